@@ -1,0 +1,189 @@
+#include "form1.h"
+
+#include "store/password.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::app {
+
+namespace {
+
+QPushButton* button(const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QFrame* redLine(const QString& name, bool vertical)
+{
+    auto* l = new QFrame;
+    l->setObjectName(name);
+    l->setFrameShape(QFrame::NoFrame);
+    l->setAutoFillBackground(true);
+    l->setStyleSheet(u"background: rgb(255,0,0);"_s);
+    if (vertical)
+        l->setFixedWidth(2);
+    else
+        l->setFixedHeight(2);
+    return l;
+}
+
+} // namespace
+
+Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_ctx(context), m_menu(std::move(menu)), Data1(context.databasePath, store::password())
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Kelumbar 1.0"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 255));
+    setPalette(pal);
+
+    Image1 = new QLabel;
+    Image1->setObjectName(u"Image1"_s);
+    Image1->setFixedSize(56, 56); // 840 twips
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QIcon(u":/kelumbar/logo.svg"_s).pixmap(56, 56));
+    Label4 = new QLabel(u"MAJLIS DAERAH TEMBULOR"_s);
+    Label4->setObjectName(u"Label4"_s);
+    Label4->setFont(QFont(u"Arial"_s, 14));
+    Label4->setStyleSheet(u"color: rgb(0,0,255);"_s);
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->installEventFilter(this);
+
+    Label1 = new QLabel(u"Katalaluan"_s);
+    Label1->setObjectName(u"Label1"_s);
+    Text1 = new QLineEdit;
+    Text1->setObjectName(u"Text1"_s);
+    Text1->setAccessibleName(u"Katalaluan"_s);
+    Text1->setEchoMode(QLineEdit::Password);
+    Text2 = new QLineEdit;
+    Text2->setObjectName(u"Text2"_s);
+    Text2->setEchoMode(QLineEdit::Password);
+    Command1 = button(u"Command1"_s, u"Ok"_s);
+    Label2 = new QLabel;
+    Label2->setObjectName(u"Label2"_s);
+    Label2->setAlignment(Qt::AlignCenter);
+    Command3 = button(u"Command3"_s, u"Maklumat Bil Pengguna"_s);
+    Command6 = button(u"Command6"_s, u"Laporan Dan Cetakan"_s);
+    Command4 = button(u"Command4"_s, u"Tetapan Nilai Sistem"_s);
+    Command2 = button(u"Command2"_s, u"Keluar"_s);
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(Image1);
+    head->addWidget(Label4, 1, Qt::AlignCenter);
+
+    // Text2 lies on the same spot as Text1.
+    auto* entry = new QGridLayout;
+    entry->addWidget(Label1, 0, 0);
+    entry->addWidget(Text1, 0, 1);
+    entry->addWidget(Text2, 0, 1);
+    entry->addWidget(Command1, 0, 2);
+
+    // The four lower buttons in one row inside a red frame, a divider before "Keluar".
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 6, 6, 6);
+    row->addWidget(Command3);
+    row->addWidget(Command6);
+    row->addWidget(Command4);
+    row->addWidget(redLine(u"Line5"_s, true));
+    row->addWidget(Command2);
+    auto* framed = new QGridLayout;
+    framed->setSpacing(0);
+    framed->addWidget(redLine(u"Line1"_s, false), 0, 0, 1, 3);
+    framed->addWidget(redLine(u"Line2"_s, true), 1, 0);
+    framed->addLayout(row, 1, 1);
+    framed->addWidget(redLine(u"Line3"_s, true), 1, 2);
+    framed->addWidget(redLine(u"Line4"_s, false), 2, 0, 1, 3);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(head);
+    top->addLayout(entry);
+    top->addWidget(Label2);
+    top->addLayout(framed);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Text1, &QLineEdit::returnPressed, this, &Form1::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, [this] { open(m_akaun, m_menu.akaun); });
+    connect(Command6, &QPushButton::clicked, this, [this] { open(m_laporan, m_menu.laporan); });
+    connect(Command4, &QPushButton::clicked, this, [this] { open(m_tetapan, m_menu.tetapan); });
+    connect(Command2, &QPushButton::clicked, this, &QWidget::close);
+}
+
+Form1::~Form1() = default;
+
+bool Form1::load()
+{
+    QString error;
+    if (!Data1.open(&error)) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+        return false;
+    }
+    m_stored = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"password"_s);
+    Text2->hide();
+    b(false);
+    return true;
+}
+
+void Form1::b(bool flag)
+{
+    Command3->setEnabled(flag);
+    Command6->setEnabled(flag);
+    Command4->setEnabled(flag);
+}
+
+void Form1::Command1_Click()
+{
+    // Read afresh: the settings window may have changed the password since the window opened.
+    Data1.MoveFirst();
+    if (!store::checkPassword(Text1->text(), Text2->text())) {
+        Label2->setText(u"Cuba sekali lagi"_s);
+        return;
+    }
+    b(true);
+    Text1->hide();
+    Command1->hide();
+    Label1->hide();
+    Text1->clear();
+    Label2->setText(u"Kelumbar"_s);
+}
+
+void Form1::open(QPointer<QWidget>& slot, const std::function<QWidget*()>& make)
+{
+    if (!slot) {
+        slot = make ? make() : nullptr;
+        if (!slot)
+            return;
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
+        ui::tentang(*m_ctx.dialogs, this);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelumbar::app

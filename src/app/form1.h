@@ -1,0 +1,63 @@
+#pragma once
+
+#include "store/cursor.h"
+#include "ui/bound.h"
+#include "ui/context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kelumbar::app {
+
+// How the menu makes each of its three windows; the window is loaded and not yet shown.
+// Returns nullptr when the window could not load (it has told the operator why).
+struct Menu
+{
+    std::function<QWidget*()> akaun;   // account screen
+    std::function<QWidget*()> laporan; // report window
+    std::function<QWidget*()> tetapan; // settings window
+};
+
+// The login window and main menu.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+public:
+    Form1(const ui::Context& context, Menu menu, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    bool load();
+
+private:
+    void b(bool flag);
+    void Command1_Click();
+    void open(QPointer<QWidget>& slot, const std::function<QWidget*()>& make);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    ui::Context m_ctx;
+    Menu m_menu;
+    store::Cursor Data1; // password
+    std::unique_ptr<ui::BoundLineEdit> m_stored;
+    QPointer<QWidget> m_akaun, m_laporan, m_tetapan;
+
+    QLabel* Image1;        // logo
+    QLabel* Label4;        // the council's name; a click shows the about box
+    QLabel* Label1;        // "Katalaluan"
+    QLineEdit* Text1;      // password typed
+    QLineEdit* Text2;      // the stored password, hidden
+    QPushButton* Command1; // "Ok"
+    QLabel* Label2;        // status line
+    QPushButton* Command3; // account screen
+    QPushButton* Command6; // report window
+    QPushButton* Command4; // settings window
+    QPushButton* Command2; // "Keluar"
+};
+
+} // namespace kelumbar::app

@@ -1,0 +1,34 @@
+#include "windows.h"
+
+#include "accounts/form6.h"
+#include "reports/form2.h"
+#include "settings/form4.h"
+
+namespace kelumbar::app {
+
+namespace {
+
+template <typename W> std::function<QWidget*()> maker(const ui::Context& context)
+{
+    return [context]() -> QWidget* {
+        auto* w = new W(context);
+        if (!w->load()) {
+            delete w;
+            return nullptr;
+        }
+        return w;
+    };
+}
+
+} // namespace
+
+Menu windows(const ui::Context& context)
+{
+    Menu menu;
+    menu.akaun = maker<accounts::Form6>(context);
+    menu.laporan = maker<reports::Form2>(context);
+    menu.tetapan = maker<settings::Form4>(context);
+    return menu;
+}
+
+} // namespace kelumbar::app

@@ -1,0 +1,82 @@
+#include "bill.h"
+
+#include "store/numbers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::printing {
+
+const QList<BillItem>& billLayout()
+{
+    using K = BillItem::Kind;
+    static const QList<BillItem> items{
+        {K::Field, u"Nama"_s, false, 1355, 0},
+        {K::StallLine, {}, false, 1355, 230},
+        {K::Text, u"Majlis Daerah Tembulor"_s, false, 1355, 460},
+        {K::Text, u"Bayaran Terakhir"_s, false, 1355, 1800},
+        {K::Field, u"BTT"_s, false, 1355, 2020},
+        {K::Field, u"BTRM"_s, true, 8000, 2020},
+        {K::Text, u"Dahulu:"_s, false, 1355, 2950},
+        {K::Field, u"Tarikh_bacaan_dahulu"_s, false, 1355, 3200},
+        {K::Field, u"Bacaan_dahulu"_s, false, 3600, 3200},
+        {K::Text, u"Semasa:"_s, false, 1355, 3450},
+        {K::Field, u"Tarikh_bacaan_semasa"_s, false, 1355, 3700},
+        {K::Field, u"Bacaan_semasa"_s, false, 3600, 3700},
+        {K::Field, u"kegunaan"_s, false, 5450, 3700},
+        {K::Field, u"harga"_s, false, 6850, 3700},
+        {K::Field, u"Bil_semasa"_s, true, 8000, 3700},
+        {K::Field, u"Bil_semasa"_s, true, 8000, 4700},
+        {K::Field, u"lain_lain"_s, true, 8000, 4950},
+        {K::Field, u"Tunggakan"_s, true, 8000, 5200},
+        {K::Field, u"Jumlah_perlu_bayar"_s, true, 8000, 5450},
+    };
+    return items;
+}
+
+QStringList billItemTexts(const BillItem& item, const FieldLookup& value)
+{
+    switch (item.kind) {
+    case BillItem::Kind::Text:
+        return {item.value};
+    case BillItem::Kind::StallLine:
+        return {u"No."_s, value(u"No"_s) + u", "_s, value(u"Gerai"_s)};
+    case BillItem::Kind::Field:
+        break;
+    }
+    const QString v = value(item.value);
+    return {item.money ? numbers::billField(v) : v};
+}
+
+void beginBill(Surface& surface, int orientation)
+{
+    surface.Orientation(orientation);
+    surface.ScaleTop(0);
+    surface.ScaleLeft(0);
+    surface.FontName(u"Verdana"_s);
+    surface.FontSize(10);
+    surface.FontBold(false);
+}
+
+void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas)
+{
+    for (const BillItem& item : billLayout()) {
+        surface.CurrentX(float(kiri + item.column));
+        surface.CurrentY(float(atas + item.row));
+        const QStringList t = billItemTexts(item, value);
+        surface.Print(t.value(0), t.size() > 1 ? t[1] : QString(), t.size() > 2 ? t[2] : QString());
+    }
+}
+
+PrintResult printTestPage(Surface& surface, int kiri, int atas, int orientation)
+{
+    surface.ScaleTop(0);
+    surface.ScaleLeft(0);
+    surface.Orientation(orientation);
+    const float x = float(kiri + 1355);
+    surface.Line(x, float(atas), 0, 6600);
+    for (int row : {0, 1800, 2950, 4700})
+        surface.Line(x, float(atas + row), 4500, 0);
+    return surface.EndDoc();
+}
+
+} // namespace kelumbar::printing

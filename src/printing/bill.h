@@ -1,0 +1,46 @@
+#pragma once
+
+#include "surface.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The bill on the pre-printed form: nineteen items, each at a column and a row measured
+// from the offsets kiri and atas.
+namespace kelumbar::printing {
+
+struct BillItem
+{
+    enum class Kind {
+        Field,     // the value of a field
+        Text,      // a fixed text
+        StallLine, // "No.", the stall number followed by ", ", the stall block
+    };
+    Kind kind;
+    QString value; // field name or fixed text
+    bool money;    // passes through "@@@@@@@@"
+    int column;
+    int row;
+};
+
+// The nineteen items in print order.
+const QList<BillItem>& billLayout();
+
+// The value of an account field (names as the database spells them).
+using FieldLookup = std::function<QString(const QString& field)>;
+
+// The texts that one item prints, formatted.
+QStringList billItemTexts(const BillItem& item, const FieldLookup& value);
+
+// Orientation, origin and font of a bill page.
+void beginBill(Surface& surface, int orientation);
+// The nineteen items at kiri and atas.
+void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas);
+
+// The alignment test page: five guide lines at the offsets, one document.
+PrintResult printTestPage(Surface& surface, int kiri, int atas, int orientation);
+
+} // namespace kelumbar::printing

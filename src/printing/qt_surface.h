@@ -1,0 +1,63 @@
+#pragma once
+
+#include "surface.h"
+
+#include <QFont>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+namespace kelumbar::printing {
+
+// The real surface: the system's default printer through Qt's print support, or, when the
+// system has no printer at all, a PDF file in the folder given.
+class QtSurface : public Surface
+{
+public:
+    // `what` names the document ("bil", "laporan", "ujian"); `pdfFolder` takes the PDF
+    // when there is no printer. A pdfFile given forces PDF output to that file.
+    QtSurface(const QString& what, const QString& pdfFolder, const QString& pdfFile = {});
+    ~QtSurface() override;
+
+    void Orientation(int code) override;
+    void ScaleLeft(float value) override { m_left = value; }
+    void ScaleTop(float value) override { m_top = value; }
+    void FontName(const QString& name) override;
+    void FontSize(float points) override;
+    void FontBold(bool bold) override;
+    void CurrentX(float x) override { m_x = x; }
+    void CurrentY(float y) override { m_y = y; }
+    void Print(const QString& a, const QString& b = {}, const QString& c = {}) override;
+    float ScaleHeight() override;
+    void Line(float x, float y, float dx, float dy) override;
+    void NewPage() override;
+    PrintResult EndDoc() override;
+
+    // Whether this system has any printer at all.
+    static bool systemHasPrinter();
+
+private:
+    bool beginOutput();
+    double toDevice(float twips) const;
+    void applyOrientation();
+
+    QString m_what, m_folder, m_forcedFile, m_file;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_pdf = false;
+    bool m_pageOpen = false;
+    bool m_failed = false;
+    QString m_error;
+    int m_orientation = 1;
+    float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
+    QFont m_font;
+};
+
+// The printers of the running program: the folder "cetakan" beside the database takes
+// the PDF files written when the system has no printer.
+std::function<std::unique_ptr<Surface>(const QString&)> systemPrinters(const QString& databasePath);
+
+} // namespace kelumbar::printing

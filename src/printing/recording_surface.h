@@ -1,0 +1,78 @@
+#pragma once
+
+#include "surface.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace kelumbar::printing {
+
+// A surface that keeps every text and line with its page, position and font, for tests.
+class RecordingSurface : public Surface
+{
+public:
+    struct Text
+    {
+        int page;
+        float x, y;
+        QString font;
+        float size;
+        bool bold;
+        int orientation;
+        QStringList texts;
+        QString joined() const { return texts.join(QString()); }
+    };
+    struct Stroke
+    {
+        int page;
+        float x, y, dx, dy;
+        int orientation;
+    };
+    struct Document
+    {
+        QList<Text> texts;
+        QList<Stroke> lines;
+        int pages = 0; // sheets that came out
+        QList<int> orientations; // per sheet
+    };
+
+    // Printable heights in twips for portrait and landscape (A4 less small margins).
+    explicit RecordingSurface(float portraitHeight = 16000, float landscapeHeight = 11200);
+
+    void Orientation(int code) override;
+    void ScaleLeft(float value) override { scaleLeft = value; }
+    void ScaleTop(float value) override { scaleTop = value; }
+    void FontName(const QString& name) override { m_font = name; }
+    void FontSize(float points) override { m_size = points; }
+    void FontBold(bool bold) override { m_bold = bold; }
+    void CurrentX(float x) override { m_x = x; }
+    void CurrentY(float y) override { m_y = y; }
+    void Print(const QString& a, const QString& b = {}, const QString& c = {}) override;
+    float ScaleHeight() override;
+    void Line(float x, float y, float dx, float dy) override;
+    void NewPage() override;
+    PrintResult EndDoc() override;
+
+    // Finished documents, in order, and the one still open.
+    QList<Document> documents;
+    Document current;
+    float scaleLeft = -1, scaleTop = -1;
+    int heightReads = 0;
+
+    // Every text of every finished document.
+    QList<Text> allTexts() const;
+
+private:
+    void touch();
+
+    float m_portrait, m_landscape;
+    int m_pending = 1;   // orientation for the next page
+    int m_pageOrientation = 1;
+    bool m_pageOpen = false;
+    QString m_font;
+    float m_size = 0;
+    bool m_bold = false;
+    float m_x = 0, m_y = 0;
+};
+
+} // namespace kelumbar::printing

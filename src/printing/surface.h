@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+// The printer surface: a paged drawing target with a current position and font and one
+// open document. Positions are twips (1,440 to the inch) from the top-left corner of the
+// printable area, X to the right and Y downwards.
+namespace kelumbar::printing {
+
+struct PrintResult
+{
+    enum class Outcome {
+        Nothing, // the document had no output: no sheet
+        Printed, // sent to the printer
+        SavedAsPdf, // no printer on this system: written to a PDF file
+        Failed,
+    };
+    Outcome outcome = Outcome::Nothing;
+    QString file;  // the PDF written, for SavedAsPdf
+    QString error; // Malay text, for Failed
+};
+
+class Surface
+{
+public:
+    virtual ~Surface() = default;
+
+    // 1 portrait, 2 landscape; applies to the pages begun after it.
+    virtual void Orientation(int code) = 0;
+    virtual void ScaleLeft(float value) = 0;
+    virtual void ScaleTop(float value) = 0;
+    virtual void FontName(const QString& name) = 0;
+    virtual void FontSize(float points) = 0;
+    virtual void FontBold(bool bold) = 0;
+    virtual void CurrentX(float x) = 0;
+    virtual void CurrentY(float y) = 0;
+    // One to three texts, one after another on one line, the line's top-left at the
+    // current position.
+    virtual void Print(const QString& a, const QString& b = {}, const QString& c = {}) = 0;
+    // Height of the printable area for the orientation in force.
+    virtual float ScaleHeight() = 0;
+    // A black line of the thinnest pen from (x, y) to (x + dx, y + dy).
+    virtual void Line(float x, float y, float dx, float dy) = 0;
+    // Ends the page; a NewPage that no output follows adds no sheet.
+    virtual void NewPage() = 0;
+    // Ends the document and releases it; a document without output prints nothing.
+    virtual PrintResult EndDoc() = 0;
+};
+
+} // namespace kelumbar::printing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/cursor.h"
+#include "ui/bound.h"
+#include "ui/context.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kelumbar::settings {
+
+// The settings window: print offsets and orientation, minimum charge, password change.
+class Form4 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Form4(const ui::Context& context, QWidget* parent = nullptr);
+    ~Form4() override;
+
+    // Opens the cursors; false (with a notice shown) when the database cannot be read.
+    bool load();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Checks the four setting boxes; shows a notice and gives false on a value refused.
+    bool settingsAreValid();
+    // "Ok" without closing: checks, then stores the Harga row.
+    bool saveSettings();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    ui::Context m_ctx;
+    store::Cursor Data1; // Harga
+    store::Cursor Data2; // password
+    std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
+    std::unique_ptr<ui::BoundComboBox> m_jenis;
+
+    QLabel* Label8;       // heading
+    QLineEdit* Text1;     // kiri: offset from the left
+    QLineEdit* Text2;     // atas: offset from the top
+    QComboBox* Combo1;    // jenis_kedudukan: 1 portrait, 2 landscape
+    QLineEdit* Text3;     // kadar_tetap: minimum charge
+    QLineEdit* Text4;     // old password
+    QLineEdit* Text5;     // new password
+    QPushButton* Command2; // "Cuba": alignment test page
+    QPushButton* Command3; // "Set": change the password
+    QPushButton* Command1; // "Ok": save and close
+    QPushButton* Command4; // "Pilihan": about box
+    bool m_closing = false;
+};
+
+} // namespace kelumbar::settings

@@ -1,0 +1,150 @@
+#include "connection.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::store {
+
+namespace {
+
+QString uniqueName()
+{
+    static QAtomicInteger<quint64> counter;
+    return u"kelumbar-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+}
+
+quint64 inodeOf(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return quint64(st.st_ino);
+}
+
+} // namespace
+
+Connection::Connection(QString path) : m_path(std::move(path)), m_name(uniqueName()) {}
+
+Connection::~Connection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+bool configure(QSqlDatabase& db, QSqlError* error)
+{
+    QSqlQuery q(db);
+    // WAL keeps readers and the one writer apart and survives a killed process whole;
+    // FULL syncs every commit, so a store reported as done is on the disk.
+    for (const auto* sql : {u"PRAGMA busy_timeout = 5000", u"PRAGMA journal_mode = WAL",
+                            u"PRAGMA synchronous = FULL"}) {
+        if (!q.exec(QString::fromUtf16(sql))) {
+            if (error)
+                *error = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Connection::open(QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    db.close();
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!QFile::exists(m_path)) {
+        if (error)
+            *error = u"Fail pangkalan data \"%1\" tidak dijumpai."_s.arg(m_path);
+        return false;
+    }
+    QSqlError e;
+    if (!db.open() || !configure(db, &e)) {
+        if (error)
+            *error = storeFailure(e.isValid() ? e : db.lastError());
+        db.close();
+        return false;
+    }
+    m_inode = inodeOf(m_path);
+    return true;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+
+bool Connection::fileIsStillOurs(QString* error)
+{
+    const quint64 now = inodeOf(m_path);
+    if (now == 0) {
+        if (error)
+            *error = u"Fail pangkalan data \"%1\" telah hilang."_s.arg(m_path);
+        return false;
+    }
+    if (now != m_inode || !isOpen())
+        return open(error); // the file was put back: work on the one now at the path
+    return true;
+}
+
+bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error)
+{
+    if (!fileIsStillOurs(error))
+        return false;
+    QSqlDatabase db = database();
+    QSqlError e;
+    if (!db.transaction()) {
+        if (error)
+            *error = storeFailure(db.lastError());
+        return false;
+    }
+    if (work(db, e) && db.commit())
+        return true;
+    if (!e.isValid())
+        e = db.lastError();
+    db.rollback();
+    if (error)
+        *error = storeFailure(e);
+    return false;
+}
+
+QString storeFailure(const QSqlError& error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff; // primary result code
+    switch (code) {
+    case 8: // SQLITE_READONLY
+        return u"Fail pangkalan data tidak boleh ditulis (hanya untuk dibaca)."_s;
+    case 13: // SQLITE_FULL
+        return u"Ruang cakera telah penuh."_s;
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return u"Pangkalan data sedang digunakan oleh program lain."_s;
+    case 10: // SQLITE_IOERR
+    case 14: // SQLITE_CANTOPEN
+        return u"Fail pangkalan data tidak dapat dibaca atau ditulis."_s;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return u"Fail pangkalan data rosak."_s;
+    case 19: // SQLITE_CONSTRAINT
+        return u"Nilai tidak diterima oleh pangkalan data."_s;
+    default:
+        break;
+    }
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return u"Ralat pangkalan data: %1"_s.arg(detail);
+}
+
+} // namespace kelumbar::store

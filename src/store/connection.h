@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <functional>
+
+namespace kelumbar::store {
+
+// One named connection to the database file. Every cursor and every direct query of a
+// window holds its own; the connection closes with the object.
+class Connection
+{
+public:
+    explicit Connection(QString path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file for reading and writing; false with a Malay message on failure.
+    bool open(QString* error);
+    bool isOpen() const;
+    QSqlDatabase database() const;
+    const QString& path() const { return m_path; }
+
+    // Runs work inside one transaction. On failure everything is rolled back and error
+    // holds a Malay message; a file removed or replaced under the program is refused
+    // rather than written into a file that no one will see again.
+    bool write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error);
+
+private:
+    bool fileIsStillOurs(QString* error);
+
+    QString m_path;
+    QString m_name;
+    quint64 m_inode = 0;
+};
+
+// Malay text for a failed store: why the database did not take it.
+QString storeFailure(const QSqlError& error);
+
+// Sets the options every connection of the program uses (journal, durability, waiting).
+bool configure(QSqlDatabase& db, QSqlError* error);
+
+} // namespace kelumbar::store

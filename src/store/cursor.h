@@ -1,0 +1,127 @@
+#pragma once
+
+#include "connection.h"
+#include "schema.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kelumbar::store {
+
+class Cursor;
+
+// The cursor's side of a bound box: a text that shows one field of the current row.
+// Once changed (by typing or by code) it is written into the row before the cursor
+// leaves it, on Update, and when the window closes. Showing a new row is no change.
+class Binding
+{
+public:
+    Binding(Cursor& cursor, QString field);
+    virtual ~Binding();
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+
+    const QString& field() const { return m_field; }
+    bool isChanged() const { return m_changed; }
+    virtual QString text() const = 0;
+
+protected:
+    virtual void setText(const QString& text) = 0;
+    // The box's own text-changed handler calls this.
+    void noteChange();
+    // A derived box calls this at the end of its constructor: it shows the current row.
+    void start();
+
+private:
+    friend class Cursor;
+    void refill(const QString& value);
+
+    Cursor* m_cursor;
+    QString m_field;
+    bool m_changed = false;
+    bool m_refilling = false;
+    quint64 m_order = 0;
+};
+
+// A record cursor over one table: rows in the order in which they were added, one current
+// row, moves, reads and writes by field name (letter case ignored), bound boxes.
+// BOF and EOF are isBOF() and isEOF(): <cstdio> owns the name EOF.
+class Cursor
+{
+public:
+    Cursor(QString path, const Table& table);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // Opens the cursor's own connection; the first row becomes current.
+    bool open(QString* error = nullptr);
+    // Closes without storing anything; a window stores first with storeChanges().
+    void close();
+    bool isOpen() const { return m_open; }
+    const Table& table() const { return *m_table; }
+
+    bool isBOF() const { return m_pos < 0 || m_keys.empty(); }
+    bool isEOF() const { return m_pos >= qsizetype(m_keys.size()); }
+    // A row is current: not past either end and not just deleted.
+    bool hasRow() const { return !isBOF() && !isEOF() && !m_deleted; }
+    bool isAdding() const { return m_adding; }
+    bool isEditing() const { return m_editing; }
+    qsizetype recordCount() const { return qsizetype(m_keys.size()); }
+    qsizetype position() const { return m_pos; }
+
+    // Each move first stores the changed boxes into the row being left. When that store
+    // fails the cursor stays where it is, the boxes keep their texts and the move gives false.
+    bool MoveFirst();
+    bool MoveLast();
+    bool MoveNext();
+    bool MovePrevious();
+
+    QString Fields(QStringView name) const;
+    void setField(QStringView name, const QString& value);
+    void Edit();
+    void AddNew();
+    bool Update();
+    void CancelUpdate();
+    bool Delete();
+
+    // What leaving the row or closing the window does: store the pending row, if any.
+    bool storeChanges();
+    bool hasPendingChanges() const;
+    const QString& lastError() const { return m_error; }
+
+private:
+    friend class Binding;
+    void attach(Binding* b);
+    void detach(Binding* b);
+    quint64 nextOrder() { return ++m_order; }
+
+    bool loadKeys();
+    void syncWithOthers();
+    void loadRow();
+    void refillBindings();
+    bool fail(const QString& message);
+    template <typename Step> bool move(Step step);
+
+    const Table* m_table;
+    Connection m_conn;
+    bool m_open = false;
+    std::vector<qint64> m_keys;
+    qsizetype m_pos = -1;
+    bool m_deleted = false;
+    bool m_adding = false;
+    bool m_editing = false;
+    QStringList m_values; // current row, in the table's field order
+    QHash<int, std::pair<QString, quint64>> m_assigned;
+    QList<Binding*> m_bindings;
+    quint64 m_order = 0;
+    qint64 m_dataVersion = -1;
+    QString m_error;
+    QSqlQuery m_rowQuery;
+};
+
+} // namespace kelumbar::store

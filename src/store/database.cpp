@@ -1,0 +1,199 @@
+#include "database.h"
+
+#include "connection.h"
+#include "schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::store {
+
+QString defaultDatabasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/bil air.db"_s;
+}
+
+namespace {
+
+QString checkOpen(QSqlDatabase& db, const QString& path)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
+        return u"Fail \"%1\" bukan pangkalan data Kelumbar (%2)"_s.arg(path, storeFailure(q.lastError()));
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    for (const Table& t : schema()) {
+        if (!tables.contains(t.name, Qt::CaseInsensitive))
+            return u"Pangkalan data \"%1\" tidak mempunyai jadual %2."_s.arg(path, t.name);
+        QStringList cols;
+        q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(t.name));
+        while (q.next())
+            cols << q.value(1).toString();
+        QStringList wanted = t.fieldNames();
+        wanted.prepend(kKey);
+        for (const QString& f : std::as_const(wanted))
+            if (!cols.contains(f, Qt::CaseInsensitive))
+                return u"Jadual %1 dalam pangkalan data \"%2\" tidak mempunyai ruangan %3."_s.arg(
+                    t.name, path, f);
+    }
+    for (const Table* t : {&password(), &harga()}) {
+        if (!q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(t->name)) || !q.next())
+            return u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(path, storeFailure(q.lastError()));
+        if (q.value(0).toLongLong() < 1)
+            return u"Jadual %1 dalam pangkalan data \"%2\" tidak mempunyai sebarang rekod."_s.arg(
+                t->name, path);
+    }
+    return {};
+}
+
+bool createFile0600(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = u"Fail \"%1\" tidak dapat dicipta."_s.arg(path);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool fillNew(const QString& path, const std::function<bool(QSqlDatabase&)>& rows, QString* error)
+{
+    QString name = u"kelumbar-create"_s;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        QSqlError e;
+        if (db.open() && configure(db, &e) && db.transaction()) {
+            QSqlQuery q(db);
+            ok = true;
+            for (const Table& t : schema())
+                ok = ok && q.exec(createStatement(t));
+            ok = ok && rows(db);
+            if (!ok) {
+                e = q.lastError().isValid() ? q.lastError() : db.lastError();
+                db.rollback();
+            } else if (!db.commit()) {
+                ok = false;
+                e = db.lastError();
+            }
+        } else if (!e.isValid()) {
+            e = db.lastError();
+        }
+        if (!ok && error)
+            *error = u"Pangkalan data tidak dapat dicipta: %1"_s.arg(storeFailure(e));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool createVia(const QString& path, const std::function<bool(QSqlDatabase&)>& rows, QString* error)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = u"Folder \"%1\" tidak dapat dicipta."_s.arg(QFileInfo(path).absolutePath());
+        return false;
+    }
+    const QString temp = path + u".baru"_s;
+    for (const auto& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(temp + suffix);
+    if (!createFile0600(temp, error))
+        return false;
+    if (!fillNew(temp, rows, error) || !QFile::rename(temp, path)) {
+        if (error && error->isEmpty())
+            *error = u"Fail \"%1\" tidak dapat dicipta."_s.arg(path);
+        for (const auto& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(temp + suffix);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString checkDatabase(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return u"Fail pangkalan data \"%1\" tidak dijumpai."_s.arg(path);
+    const QString name = u"kelumbar-check"_s;
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!db.open())
+            message = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(path, storeFailure(db.lastError()));
+        else
+            message = checkOpen(db, path);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return message;
+}
+
+bool createDatabase(const QString& path, const QString& storedPassword, QString* error,
+                    const FirstValues& v)
+{
+    return createVia(
+        path,
+        [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO password (password) VALUES (?)"_s);
+            q.addBindValue(storedPassword);
+            if (!q.exec())
+                return false;
+            q.prepare(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
+                      "VALUES (?, ?, ?, ?, ?)"_s);
+            q.addBindValue(v.kadarTetap);
+            q.addBindValue(v.kiri);
+            q.addBindValue(v.atas);
+            q.addBindValue(v.jenisKedudukan);
+            q.addBindValue(v.tanda);
+            return q.exec();
+        },
+        error);
+}
+
+bool createEmptyTables(const QString& path, QString* error)
+{
+    if (!createFile0600(path, error))
+        return false;
+    if (!fillNew(path, [](QSqlDatabase&) { return true; }, error)) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+InstanceLock::InstanceLock(const QString& databasePath)
+    : m_lock(std::make_unique<QLockFile>(databasePath + u".lock"_s))
+{
+    m_lock->setStaleLockTime(0); // stale only when its process is gone
+}
+
+bool InstanceLock::tryLock()
+{
+    if (m_lock->tryLock(0))
+        return true;
+    if (m_lock->error() == QLockFile::LockFailedError && m_lock->removeStaleLockFile())
+        return m_lock->tryLock(0);
+    return false;
+}
+
+} // namespace kelumbar::store

@@ -1,0 +1,118 @@
+#include "testdb.h"
+
+#include "store/database.h"
+#include "store/schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A short-lived connection of the test's own.
+template <typename F> auto withDb(const QString& path, F&& f)
+{
+    const QString name = u"testdb-"_s + QUuid::createUuid().toString();
+    struct Remove
+    {
+        QString name;
+        ~Remove() { QSqlDatabase::removeDatabase(name); }
+    } remove{name};
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    db.setDatabaseName(path);
+    db.open();
+    return f(db);
+}
+
+} // namespace
+
+TestDb::TestDb(const QString& password)
+{
+    m_folder = m_dir.path();
+    m_path = m_folder + u"/bil air.db"_s;
+    QString error;
+    m_ok = kelumbar::store::createDatabase(m_path, password, &error);
+    if (!m_ok)
+        qWarning("TestDb: %s", qPrintable(error));
+}
+
+void TestDb::addAccount(const QMap<QString, QString>& fields, const QString& table)
+{
+    const auto* t = kelumbar::store::findTable(table);
+    QStringList cols, marks;
+    QVariantList values;
+    for (const auto& f : t->fields) {
+        cols << u"\"%1\""_s.arg(f.name);
+        marks << u"?"_s;
+        QString v = (f.name == u"Nama" || f.name == u"No" || f.name == u"Gerai") ? u"-"_s : u"0"_s;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            if (it.key().compare(f.name, Qt::CaseInsensitive) == 0)
+                v = it.value();
+        values << v;
+    }
+    withDb(m_path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t->name, cols.join(u','), marks.join(u',')));
+        for (const auto& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            qWarning("TestDb::addAccount: %s", qPrintable(q.lastError().text()));
+        return 0;
+    });
+}
+
+void TestDb::addAccount(const QString& gerai, const QString& nama, const QString& no)
+{
+    addAccount({{u"Gerai"_s, gerai}, {u"Nama"_s, nama}, {u"No"_s, no}});
+}
+
+QStringList TestDb::column(const QString& table, const QString& field) const
+{
+    return withDb(m_path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY turutan"_s.arg(field, table));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    });
+}
+
+QString TestDb::value(const QString& table, const QString& field, int row) const
+{
+    return column(table, field).value(row);
+}
+
+int TestDb::count(const QString& table) const
+{
+    return withDb(m_path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(table));
+        return q.next() ? q.value(0).toInt() : -1;
+    });
+}
+
+void TestDb::exec(const QString& sql) const
+{
+    withDb(m_path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qWarning("TestDb::exec: %s", qPrintable(q.lastError().text()));
+        return 0;
+    });
+}
+
+void TestDb::setHarga(const QString& field, const QVariant& value) const
+{
+    withDb(m_path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(u"UPDATE Harga SET \"%1\" = ?"_s.arg(field));
+        q.addBindValue(value);
+        q.exec();
+        return 0;
+    });
+}
