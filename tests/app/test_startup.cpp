@@ -1,0 +1,171 @@
+#include "app/startup.h"
+#include "store/database.h"
+#include "store/password.h"
+#include "support/scripted_dialogs.h"
+#include "support/testdb.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartCreatesAfterTwoEqualPasswords()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"data/bil air.db"_s);
+        ScriptedDialogs d;
+        d.pick(0).type(u"Satu"_s).type(u"Dua"_s).type(u"Rahsia1"_s).type(u"Rahsia1"_s);
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
+        QCOMPARE(d.shown[0].kind, ScriptedDialogs::Kind::Choice);
+        QVERIFY(d.shown[0].text.contains(path));
+        QVERIFY(d.shown[1].secret);
+        // The two texts differ: the operator is told and asked again.
+        QCOMPARE(d.shown[3].kind, ScriptedDialogs::Kind::Notice);
+        QCOMPARE(d.shown[3].text, u"Kedua-dua kata laluan tidak sama. Sila cuba lagi."_s);
+        QCOMPARE(d.pending(), 0);
+        QVERIFY(store::checkDatabase(path).isEmpty());
+
+        // The password is stored hashed, the Harga row holds the first values, the file is 0600.
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"probe"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"SELECT password FROM password"_s) && q.next());
+        const QString stored = q.value(0).toString();
+        QVERIFY(store::isHashed(stored));
+        QVERIFY(!stored.contains(u"Rahsia1"_s));
+        QVERIFY(store::checkPassword(u"Rahsia1"_s, stored));
+        QVERIFY(q.exec(u"SELECT kadar_tetap, kiri, atas, jenis_kedudukan, tanda FROM Harga"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"3"_s);
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 1);
+        QCOMPARE(q.value(4).toString(), u"Laporan Bil Air"_s);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"probe"_s);
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    void cancelCreatesNothing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("at the choice") << 0;
+        QTest::newRow("at the first password") << 1;
+        QTest::newRow("at the second password") << 2;
+    }
+    void cancelCreatesNothing()
+    {
+        QFETCH(int, step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        ScriptedDialogs d;
+        if (step == 0)
+            d.pick(1);
+        else
+            d.pick(0);
+        if (step == 2)
+            d.type(u"abc"_s);
+        if (step > 0)
+            d.cancel();
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Cancelled);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void emptyFirstPasswordIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        ScriptedDialogs d;
+        d.pick(0).type(QString(u""_s)).type(u"x"_s).type(u"x"_s);
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
+        QCOMPARE(d.shown[2].text, u"Kata laluan tidak boleh kosong."_s);
+    }
+
+    void brokenFilesAreNamedAndLeftUnchanged_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("not a database") << QString() << QByteArray("this is a text file, not a database\n", 36)
+                                        << u"bukan pangkalan data"_s;
+        QTest::newRow("missing table") << u"DROP TABLE bil_air_aktif"_s << QByteArray() << u"bil_air_aktif"_s;
+        QTest::newRow("missing field") << u"ALTER TABLE bil_air DROP COLUMN Tunggakan"_s << QByteArray()
+                                       << u"Tunggakan"_s;
+        QTest::newRow("no Harga row") << u"DELETE FROM Harga"_s << QByteArray() << u"Harga"_s;
+        QTest::newRow("no password row") << u"DELETE FROM password"_s << QByteArray() << u"password"_s;
+    }
+    void brokenFilesAreNamedAndLeftUnchanged()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        TestDb db;
+        if (!sql.isEmpty())
+            db.exec(sql);
+        if (!bytes.isEmpty()) {
+            QFile f(db.path());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QFile f(db.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        ScriptedDialogs d;
+        QCOMPARE(app::prepareDatabase(db.path(), d), app::Start::Failed);
+        QCOMPARE(d.shown.size(), 1);
+        QCOMPARE(d.shown[0].icon, ui::Icon::Critical);
+        QVERIFY2(d.shown[0].text.contains(named), qPrintable(d.shown[0].text));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void soundFileStartsWithoutAQuestion()
+    {
+        TestDb db;
+        ScriptedDialogs d;
+        QCOMPARE(app::prepareDatabase(db.path(), d), app::Start::Ready);
+        QVERIFY(d.shown.isEmpty());
+    }
+
+    void secondCopyIsKeptOff()
+    {
+        TestDb db;
+        store::InstanceLock first(db.path());
+        QVERIFY(first.tryLock());
+        store::InstanceLock second(db.path());
+        QVERIFY(!second.tryLock());
+    }
+
+    void lockOfACrashedCopyDoesNotBlock()
+    {
+        TestDb db;
+        // A lock file whose process is gone, as a crashed copy leaves it.
+        QFile lock(db.path() + u".lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\nkelumbar\n");
+        lock.write(QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        store::InstanceLock next(db.path());
+        QVERIFY(next.tryLock());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
