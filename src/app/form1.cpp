@@ -14,6 +14,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The logo lives in a static library: its resources are registered by hand.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 namespace kelumbar::app {
 
 namespace {
@@ -55,6 +58,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(192, 192, 255));
     setPalette(pal);
 
+    initResources();
     Image1 = new QLabel;
     Image1->setObjectName(u"Image1"_s);
     Image1->setFixedSize(56, 56); // 840 twips

@@ -8,7 +8,6 @@ namespace kelumbar::ui {
 
 ActivationWatcher::ActivationWatcher(QWidget* window) : QObject(window), m_window(window)
 {
-    m_previous = QGuiApplication::focusWindow();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ActivationWatcher::focusChanged);
 }
 
@@ -24,13 +23,13 @@ bool ActivationWatcher::isOwnDialog(QWindow* w) const
 void ActivationWatcher::focusChanged(QWindow* now)
 {
     if (!now)
-        return; // between two windows; the previous one is still the one that counts
-    QWindow* before = m_previous;
-    m_previous = now;
-    if (now != m_window->windowHandle() || before == now)
-        return;
-    if (!isOwnDialog(before))
+        return; // between two windows; the one before still counts
+    // The dialog may be gone by the time the focus comes back: judge it while it has the focus.
+    const bool mine = now == m_window->windowHandle();
+    if (mine && !m_lastWasMine && !m_lastWasOwnDialog)
         Q_EMIT activated();
+    m_lastWasMine = mine;
+    m_lastWasOwnDialog = isOwnDialog(now);
 }
 
 } // namespace kelumbar::ui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QWidget;
 class QWindow;
@@ -26,7 +25,9 @@ private:
     bool isOwnDialog(QWindow* w) const;
 
     QWidget* m_window;
-    QPointer<QWindow> m_previous;
+    // What had the focus last: this window itself, or one of its own dialogs.
+    bool m_lastWasMine = false;
+    bool m_lastWasOwnDialog = false;
 };
 
 } // namespace kelumbar::ui

@@ -1,0 +1,156 @@
+#include "app/form1.h"
+#include "store/password.h"
+#include "support/scripted_dialogs.h"
+#include "support/testdb.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar;
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+    struct Login
+    {
+        TestDb db;
+        ScriptedDialogs dialogs;
+        int made = 0;
+        QPointer<QWidget> made1;
+        QPointer<app::Form1> form;
+
+        explicit Login(const QString& stored) : db(stored)
+        {
+            app::Menu menu;
+            menu.akaun = [this]() -> QWidget* {
+                ++made;
+                made1 = new QWidget(nullptr, Qt::Window);
+                made1->setAttribute(Qt::WA_DeleteOnClose);
+                return made1;
+            };
+            form = new app::Form1(ui::Context{db.path(), &dialogs, {}}, menu);
+            form->load();
+            form->show();
+        }
+        ~Login()
+        {
+            delete form;
+            delete made1;
+        }
+        template <typename T> T* get(const QString& name) { return form->findChild<T*>(name); }
+        void login(const QString& typed)
+        {
+            get<QLineEdit>(u"Text1"_s)->setText(typed);
+            get<QPushButton>(u"Command1"_s)->click();
+        }
+        bool menuEnabled()
+        {
+            return get<QPushButton>(u"Command3"_s)->isEnabled() && get<QPushButton>(u"Command6"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command4"_s)->isEnabled();
+        }
+    };
+
+private Q_SLOTS:
+    void startsLocked()
+    {
+        Login w(u"rahsia"_s);
+        QCOMPARE(w.form->windowTitle(), u"Kelumbar 1.0"_s);
+        QVERIFY(!w.get<QLineEdit>(u"Text2"_s)->isVisible());
+        QVERIFY(w.get<QLineEdit>(u"Text1"_s)->isVisible());
+        QCOMPARE(w.get<QLineEdit>(u"Text1"_s)->echoMode(), QLineEdit::Password);
+        QVERIFY(!w.get<QPushButton>(u"Command3"_s)->isEnabled());
+        QVERIFY(!w.get<QPushButton>(u"Command6"_s)->isEnabled());
+        QVERIFY(!w.get<QPushButton>(u"Command4"_s)->isEnabled());
+        QVERIFY(w.get<QPushButton>(u"Command2"_s)->isEnabled());
+        QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), QString());
+    }
+
+    void wrongThenRight_data()
+    {
+        QTest::addColumn<bool>("hashed");
+        QTest::newRow("plain stored value") << false;
+        QTest::newRow("hashed stored value") << true;
+    }
+    void wrongThenRight()
+    {
+        QFETCH(bool, hashed);
+        Login w(hashed ? store::hashPassword(u"Rahsia"_s) : u"Rahsia"_s);
+        w.login(u"rahsia"_s); // letter case counts
+        QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
+        QCOMPARE(w.get<QLineEdit>(u"Text1"_s)->text(), u"rahsia"_s);
+        QVERIFY(!w.menuEnabled());
+        w.login(QString());
+        QVERIFY(!w.menuEnabled());
+        w.login(u"Rahsia"_s);
+        QVERIFY(w.menuEnabled());
+        QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Kelumbar"_s);
+        QVERIFY(!w.get<QLineEdit>(u"Text1"_s)->isVisible());
+        QVERIFY(!w.get<QPushButton>(u"Command1"_s)->isVisible());
+        QVERIFY(!w.get<QLabel>(u"Label1"_s)->isVisible());
+        QVERIFY(w.dialogs.shown.isEmpty());
+    }
+
+    void emptyEntryMatchesOnlyAnEmptyStoredValue()
+    {
+        Login w{QString()};
+        w.login(QString());
+        QVERIFY(w.menuEnabled());
+    }
+
+    void passwordChangedElsewhereCountsAtOnce()
+    {
+        Login w(u"lama"_s);
+        w.db.exec(u"UPDATE password SET password = 'baru'"_s);
+        w.login(u"lama"_s);
+        QVERIFY(!w.menuEnabled());
+        w.login(u"baru"_s);
+        QVERIFY(w.menuEnabled());
+    }
+
+    void councilNameShowsTheAboutBox()
+    {
+        Login w(u"x"_s);
+        QTest::mouseClick(w.get<QLabel>(u"Label4"_s), Qt::LeftButton);
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        const auto& box = w.dialogs.shown[0];
+        QCOMPARE(box.title, u"Tentang Kami"_s);
+        QCOMPARE(box.icon, ui::Icon::Information);
+        QCOMPARE(box.buttons, QStringList{u"OK"_s});
+        const QStringList lines = box.text.split(u"\r\n"_s);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[2], u"Disediakan untuk Majlis Daerah Tembulor."_s);
+        QCOMPARE(lines[3], QString());
+    }
+
+    void menuButtonBringsAnOpenWindowBack()
+    {
+        Login w(u"x"_s);
+        w.login(u"x"_s);
+        w.get<QPushButton>(u"Command3"_s)->click();
+        QVERIFY(w.made1 && w.made1->isVisible());
+        w.get<QPushButton>(u"Command3"_s)->click();
+        QCOMPARE(w.made, 1);
+        // Once closed, the next press opens a new one.
+        w.made1->close();
+        QTRY_VERIFY(!w.made1);
+        w.get<QPushButton>(u"Command3"_s)->click();
+        QCOMPARE(w.made, 2);
+    }
+
+    void keluarClosesOnlyTheLoginWindow()
+    {
+        Login w(u"x"_s);
+        w.login(u"x"_s);
+        w.get<QPushButton>(u"Command3"_s)->click();
+        w.get<QPushButton>(u"Command2"_s)->click();
+        QTRY_VERIFY(!w.form);
+        QVERIFY(w.made1 && w.made1->isVisible());
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "test_form1.moc"
