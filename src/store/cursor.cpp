@@ -207,6 +207,15 @@ bool Cursor::MovePrevious()
     return move([this] { --m_pos; });
 }
 
+bool Cursor::MoveTo(qint64 key)
+{
+    return move([this, key] {
+        const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+        m_pos = (it != m_keys.end() && *it == key) ? qsizetype(it - m_keys.begin())
+                                                   : qsizetype(m_keys.size());
+    });
+}
+
 QString Cursor::Fields(QStringView name) const
 {
     const int i = m_table->indexOf(name);

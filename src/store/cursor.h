@@ -80,6 +80,8 @@ public:
     bool MoveLast();
     bool MoveNext();
     bool MovePrevious();
+    // Moves to the row with this hidden key (kKey); past the last row when none has it.
+    bool MoveTo(qint64 key);
 
     QString Fields(QStringView name) const;
     void setField(QStringView name, const QString& value);
