@@ -55,7 +55,6 @@ private:
     QPushButton* Command3; // "Set": change the password
     QPushButton* Command1; // "Ok": save and close
     QPushButton* Command4; // "Pilihan": about box
-    bool m_closing = false;
 };
 
 } // namespace kelumbar::settings
