@@ -11,7 +11,10 @@ ifeq ($(SANITIZE),1)
   CMAKE_EXTRA := -DKELUMBAR_SANITIZE=ON
 endif
 
-.PHONY: run test build deps bench format clean
+.PHONY: run test build deps bench format clean fuzz
+
+FUZZ_SECONDS ?= 60
+FUZZERS      ?= numbers
 
 # Installs whichever Debian packages of packages.txt are missing; nothing when all are there.
 deps:
@@ -35,8 +38,20 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Each fuzzer runs for FUZZ_SECONDS; new inputs are kept in tests/fuzz/corpus/<name>, crashes in
+# build-fuzz/crashes (fix them, then add the input to the corpus as a regression case).
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELUMBAR_FUZZ=ON \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
+	mkdir -p build-fuzz/crashes
+	for f in $(FUZZERS); do \
+	    build-fuzz/tests/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=build-fuzz/crashes/ tests/fuzz/corpus/$$f || exit 1; \
+	done
+
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-sanitize build-release
+	rm -rf build build-sanitize build-release build-fuzz
