@@ -1,17 +1,961 @@
 #include "form6.h"
 
+#include "printing/bill.h"
+#include "senarai.h"
+#include "store/numbers.h"
+#include "ui/activation.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::accounts {
 
-Form6::Form6(const ui::Context& context, QWidget* parent) : QWidget(parent, Qt::Window), m_ctx(context)
+namespace {
+
+const QString kOk = u"Ok"_s;
+const QString kSimpan = u"Simpan"_s;
+const QString kKemaskini = u"Kemaskini"_s;
+const QString kBaru = u"Baru"_s;
+const QString kBacaanBaru = u"Bacaan Baru"_s;
+const QString kBilTetap = u"Bil Tetap"_s;
+const QString kBayaran = u"Bayaran"_s;
+const QString kUbahHarga = u"Ubah Harga"_s;
+const QString kMesej = u"Mesej"_s;
+const QString kPasti = u"Anda pasti?"_s;
+const QString kPastiNilai = u"Anda pasti dengan nilai yang telah dimasukkan?"_s;
+
+// Field and label (its accessible name) of each box; Text13 has no field.
+struct BoxInfo
+{
+    const char16_t* field;
+    const char16_t* name;
+};
+constexpr std::array<BoxInfo, 20> kBoxes{{
+    {nullptr, nullptr},
+    {u"Nama", u"Nama"},
+    {u"No", u"No"},
+    {u"Gerai", u"Gerai"},
+    {u"BTRM", u"Bayaran Terakhir RM"},
+    {u"BTT", u"Bayaran Terakhir Tarikh"},
+    {u"Tarikh_bacaan_dahulu", u"Tarikh Bacaan Dahulu"},
+    {u"Tarikh_bacaan_semasa", u"Tarikh Bacaan Semasa"},
+    {u"Bacaan_dahulu", u"Bacaan Dahulu"},
+    {u"Bacaan_semasa", u"Bacaan Semasa"},
+    {u"kegunaan", u"Kegunaan"},
+    {u"Kegunaan", u"Caj Kadar"},
+    {u"harga", u"Caj Harga"},
+    {nullptr, u"Caj Jumlah"},
+    {u"Bil_semasa", u"Bil Semasa"},
+    {u"Tunggakan", u"Tunggakan"},
+    {u"lain_lain", u"Lain-lain"},
+    {u"Jumlah_perlu_bayar", u"Jumlah perlu bayar"},
+    {u"JD", u"Jumlah Dibayar"},
+    {u"b", u"Baki"},
+}};
+
+// The boxes whose texts the single bill prints, by the field each item names.
+constexpr std::array<std::pair<const char16_t*, int>, 15> kBillBoxes{{
+    {u"Nama", 1},
+    {u"No", 2},
+    {u"Gerai", 3},
+    {u"BTRM", 4},
+    {u"BTT", 5},
+    {u"Tarikh_bacaan_dahulu", 6},
+    {u"Tarikh_bacaan_semasa", 7},
+    {u"Bacaan_dahulu", 8},
+    {u"Bacaan_semasa", 9},
+    {u"kegunaan", 11},
+    {u"harga", 12},
+    {u"Bil_semasa", 14},
+    {u"Tunggakan", 15},
+    {u"lain_lain", 16},
+    {u"Jumlah_perlu_bayar", 17},
+}};
+
+QLabel* label(const QString& name, const QString& caption, bool bold = false, bool underline = false)
+{
+    auto* l = new QLabel(caption);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setBold(bold);
+    f.setUnderline(underline);
+    l->setFont(f);
+    return l;
+}
+
+QPushButton* button(const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* check(const QString& name, const QString& accessible)
+{
+    auto* c = new QCheckBox(u"Kira Semula"_s);
+    c->setObjectName(name);
+    c->setAccessibleName(accessible);
+    QFont f = c->font();
+    f.setBold(true);
+    f.setItalic(true);
+    c->setFont(f);
+    return c;
+}
+
+QGroupBox* frame(const QString& name, const QString& caption)
+{
+    auto* g = new QGroupBox(caption);
+    g->setObjectName(name);
+    return g;
+}
+
+QFrame* ruled(const QString& name)
+{
+    auto* f = new QFrame;
+    f->setObjectName(name);
+    f->setFrameShape(QFrame::Box);
+    return f;
+}
+
+// Keeps its place in the layout while hidden, so that the fixed window does not shift.
+void keepPlace(QWidget* w)
+{
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
+} // namespace
+
+Form6::Form6(const ui::Context& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_ctx(context), Data1(context.databasePath, store::bilAir()),
+      Data2(context.databasePath, store::harga()), m_lists(context.databasePath)
 {
     setObjectName(u"Form6"_s);
+    setWindowTitle(u"Majlis Daerah Tembulor"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+
+    Label22 = label(u"Label22"_s, u"Maklumat Bil Pengguna"_s);
+    Label22->setAlignment(Qt::AlignCenter);
+    QFont title(u"Arial"_s);
+    title.setPointSizeF(15.75);
+    title.setBold(true);
+    Label22->setFont(title);
+    Label22->setStyleSheet(u"QLabel { color: rgb(255,0,0); background: rgb(192,224,255); padding: 6px; }"_s);
+
+    for (int n = 1; n <= 19; ++n) {
+        auto* e = new QLineEdit;
+        e->setObjectName(u"Text%1"_s.arg(n));
+        e->setAccessibleName(QString::fromUtf16(kBoxes[size_t(n)].name));
+        ui::setBackground(e, ui::kWhite);
+        m_box[size_t(n)] = e;
+    }
+    Text1 = m_box[1], Text2 = m_box[2], Text3 = m_box[3], Text4 = m_box[4], Text5 = m_box[5];
+    Text6 = m_box[6], Text7 = m_box[7], Text8 = m_box[8], Text9 = m_box[9], Text10 = m_box[10];
+    Text11 = m_box[11], Text12 = m_box[12], Text13 = m_box[13], Text14 = m_box[14];
+    Text15 = m_box[15], Text16 = m_box[16], Text17 = m_box[17], Text18 = m_box[18];
+    Text19 = m_box[19];
+    QFont bold = Text17->font();
+    bold.setBold(true);
+    Text17->setFont(bold);
+    Text13->setText(u"x"_s);
+    // The charge box follows the current bill, whatever changes it.
+    connect(Text14, &QLineEdit::textChanged, Text13, [this](const QString& t) { Text13->setText(t); });
+
+    Check1 = check(u"Check1"_s, u"Kira Semula Kegunaan"_s);
+    Check2 = check(u"Check2"_s, u"Kira Semula Caj"_s);
+    Check3 = check(u"Check3"_s, u"Kira Semula Jumlah"_s);
+
+    Command5 = button(u"Command5"_s, kKemaskini);
+    Command10 = button(u"Command10"_s, u"Padam"_s);
+    Command6 = button(u"Command6"_s, kBaru);
+    Command1 = button(u"Command1"_s, kBacaanBaru);
+    Command4 = button(u"Command4"_s, kBilTetap);
+    Command2 = button(u"Command2"_s, kBayaran);
+    Command12 = button(u"Command12"_s, kUbahHarga);
+    Command3 = button(u"Command3"_s, u"Cetak Bil"_s);
+    Command9 = button(u"Command9"_s, u"Keluar"_s);
+    Command13 = button(u"Command13"_s, u"<<"_s);
+    Command14 = button(u"Command14"_s, u"<"_s);
+    Command15 = button(u"Command15"_s, u">"_s);
+    Command16 = button(u"Command16"_s, u">>"_s);
+    Command7 = button(u"Command7"_s, kOk);
+    Combo1 = new QComboBox;
+    Combo1->setObjectName(u"Combo1"_s);
+    Combo1->setAccessibleName(u"Pergi Ke"_s);
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setMinimumContentsLength(16);
+
+    // The account data.
+    auto* data = ruled(u"Shape1"_s);
+    auto* gd = new QGridLayout(data);
+    gd->addWidget(label(u"Label1"_s, u"Nama : "_s, true), 0, 0);
+    gd->addWidget(Text1, 0, 1, 1, 3);
+    gd->addWidget(label(u"Label2"_s, u"No "_s, true), 0, 4);
+    gd->addWidget(Text2, 0, 5);
+    gd->addWidget(label(u"Label3"_s, u"Gerai "_s, true), 0, 6);
+    gd->addWidget(Text3, 0, 7);
+    gd->addWidget(label(u"Label4"_s, u"Bayaran Terakhir"_s, true), 1, 0);
+    gd->addWidget(label(u"Label5"_s, u"RM"_s), 1, 1, Qt::AlignRight);
+    gd->addWidget(Text4, 1, 2);
+    gd->addWidget(label(u"Label6"_s, u"Tarikh "_s), 1, 4);
+    gd->addWidget(Text5, 1, 5);
+    gd->addWidget(label(u"Label25"_s, u"Bacaan"_s, true), 2, 0);
+    gd->addWidget(label(u"Label9"_s, u"Dahulu"_s, false, true), 2, 1);
+    gd->addWidget(label(u"Label10"_s, u"Semasa"_s, false, true), 2, 2);
+    gd->addWidget(Check1, 2, 3);
+    gd->addWidget(label(u"Label7"_s, u"Tarikh Bacaan"_s), 3, 0);
+    gd->addWidget(Text6, 3, 1);
+    gd->addWidget(Text7, 3, 2);
+    gd->addWidget(label(u"Label11"_s, u"Kegunaan"_s), 3, 3);
+    gd->addWidget(label(u"Label8"_s, u"Bacaan"_s), 4, 0);
+    gd->addWidget(Text8, 4, 1);
+    gd->addWidget(Text9, 4, 2);
+    gd->addWidget(Text10, 4, 3);
+    gd->addWidget(label(u"Label13"_s, u"Kadar"_s), 5, 1);
+    gd->addWidget(label(u"Label14"_s, u"Harga"_s), 5, 2);
+    auto* jumlah = new QHBoxLayout;
+    jumlah->addWidget(label(u"Label15"_s, u"Jumlah"_s));
+    jumlah->addWidget(Check2);
+    gd->addLayout(jumlah, 5, 3);
+    Label12 = label(u"Label12"_s, u"Caj "_s, true);
+    Label12->installEventFilter(this);
+    gd->addWidget(Label12, 6, 0);
+    gd->addWidget(Text11, 6, 1);
+    gd->addWidget(Text12, 6, 2);
+    gd->addWidget(Text13, 6, 3);
+
+    // The bill figures.
+    auto* bill = ruled(u"Shape2"_s);
+    auto* gb = new QGridLayout(bill);
+    gb->addWidget(label(u"Label16"_s, u"Bil"_s, true), 0, 0);
+    gb->addWidget(Check3, 0, 1);
+    gb->addWidget(label(u"Label17"_s, u"Bil Semasa "_s), 1, 0);
+    gb->addWidget(Text14, 1, 1);
+    gb->addWidget(label(u"Label18"_s, u"Tunggakan"_s), 2, 0);
+    gb->addWidget(Text15, 2, 1);
+    gb->addWidget(label(u"Label19"_s, u"Lain-lain"_s), 3, 0);
+    gb->addWidget(Text16, 3, 1);
+    gb->addWidget(label(u"Label24"_s, u"Jumlah perlu bayar"_s), 4, 0);
+    gb->addWidget(Text17, 4, 1);
+    Label20 = label(u"Label20"_s, u"Jumlah Dibayar"_s);
+    Label21 = label(u"Label21"_s, u"Baki"_s);
+    gb->addWidget(Label20, 5, 0);
+    gb->addWidget(Text18, 5, 1);
+    gb->addWidget(Label21, 6, 0);
+    gb->addWidget(Text19, 6, 1);
+    for (QWidget* w : {static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2),
+                       static_cast<QWidget*>(Check3), static_cast<QWidget*>(Label20),
+                       static_cast<QWidget*>(Label21), static_cast<QWidget*>(Text18),
+                       static_cast<QWidget*>(Text19)})
+        keepPlace(w);
+
+    // The buttons: three frames, then the navigation row.
+    auto row = [](QGroupBox* g, std::initializer_list<QPushButton*> buttons) {
+        auto* h = new QHBoxLayout(g);
+        for (auto* b : buttons)
+            h->addWidget(b);
+        return g;
+    };
+    auto* left = new QVBoxLayout;
+    left->addWidget(row(frame(u"Frame1"_s, u"Data"_s), {Command5, Command10, Command6}));
+    left->addWidget(row(frame(u"Frame2"_s, u"Kiraan"_s), {Command1, Command4, Command2}));
+    left->addWidget(row(frame(u"Frame3"_s, u"Pilihan"_s), {Command12, Command3, Command9}));
+    auto* nav = new QHBoxLayout;
+    for (auto* b : {Command13, Command14, Command15, Command16})
+        nav->addWidget(b);
+    left->addLayout(nav);
+    left->addStretch();
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(left);
+    middle->addWidget(bill, 0, Qt::AlignTop);
+
+    // Go to the first account of a stall block.
+    auto* pergi = frame(u"Frame4"_s, u"Gerai"_s);
+    auto* hp = new QHBoxLayout(pergi);
+    Label23 = label(u"Label23"_s, u"Pergi Ke :"_s);
+    hp->addWidget(Label23);
+    hp->addWidget(Combo1, 1);
+    hp->addWidget(Command7);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(Label22);
+    top->addWidget(data);
+    top->addLayout(middle);
+    top->addWidget(pergi);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Command5, &QPushButton::clicked, this, &Form6::Command5_Click);
+    connect(Command10, &QPushButton::clicked, this, &Form6::Command10_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form6::Command6_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form6::Command4_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
+    connect(Command12, &QPushButton::clicked, this, &Form6::Command12_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form6::Command7_Click);
+    connect(Command9, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command13, &QPushButton::clicked, this, [this] { navigate(13); });
+    connect(Command14, &QPushButton::clicked, this, [this] { navigate(14); });
+    connect(Command15, &QPushButton::clicked, this, [this] { navigate(15); });
+    connect(Command16, &QPushButton::clicked, this, [this] { navigate(16); });
+
+    auto* watch = new ui::ActivationWatcher(this);
+    connect(watch, &ui::ActivationWatcher::activated, this, &Form6::Form_Activate);
 }
 
 Form6::~Form6() = default;
 
-bool Form6::load() { return true; }
+bool Form6::load()
+{
+    QString error;
+    if (!Data1.open(&error) || !Data2.open(&error) || !m_lists.open(&error)) {
+        m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
+        return false;
+    }
+    for (int n = 1; n <= 19; ++n)
+        if (const char16_t* field = kBoxes[size_t(n)].field)
+            m_bound.push_back(std::make_unique<ui::BoundLineEdit>(m_box[size_t(n)], Data1,
+                                                                  QString::fromUtf16(field)));
+    text(false);
+    Command10->setEnabled(false);
+    Check1->hide();
+    Check2->hide();
+    Check3->hide();
+    return true;
+}
+
+// --- The shared procedures --------------------------------------------------------------
+
+void Form6::text(bool flag)
+{
+    for (int n = 1; n <= 19; ++n)
+        m_box[size_t(n)]->setEnabled(flag);
+}
+
+void Form6::butang(bool flag)
+{
+    for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2),
+                       static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command4),
+                       static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command6),
+                       static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command9),
+                       static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
+                       static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
+                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Combo1)})
+        w->setEnabled(flag);
+}
+
+Outcome Form6::ok(bool)
+{
+    Boxes b = boxes();
+    const Outcome r = accounts::ok(b, kadarTetap());
+    if (r)
+        refuse(*r);
+    else
+        apply(b);
+    return r;
+}
+
+void Form6::bentuk(bool)
+{
+    Boxes b = boxes();
+    accounts::bentuk(b);
+    apply(b);
+}
+
+Boxes Form6::boxes() const
+{
+    Boxes b;
+    for (int n = 1; n <= 19; ++n)
+        if (n != 13)
+            b.set(n, m_box[size_t(n)]->text());
+    b.set(13, Text13->text()); // after Text14, whose writing copies into it
+    return b;
+}
+
+void Form6::apply(const Boxes& b)
+{
+    // Text14 before Text13: writing the bill copies it into the charge box.
+    for (int n = 1; n <= 19; ++n)
+        if (n != 13 && m_box[size_t(n)]->text() != b[n])
+            m_box[size_t(n)]->setText(b[n]);
+    if (Text13->text() != b[13])
+        Text13->setText(b[13]);
+}
+
+bool Form6::entryOpen() const
+{
+    return Command5->text() == kSimpan || Command6->text() == kOk || Command1->text() == kOk ||
+           Command4->text() == kOk || Command2->text() == kOk || Command12->text() == kOk;
+}
+
+bool Form6::needAccount()
+{
+    if (Data1.hasRow())
+        return true;
+    m_ctx.dialogs->notice(this, kMesej, u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s,
+                          ui::Icon::Exclamation);
+    return false;
+}
+
+void Form6::refuse(const Refusal& r)
+{
+    QString what;
+    if (r.box == kKadarTetap)
+        what = u"Nilai caj minimum dalam tetapan sistem"_s;
+    else
+        what = u"Nilai dalam ruangan "_s + m_box[size_t(r.box)]->accessibleName();
+    const QString text = what + (r.why == Refusal::Why::NotANumber ? u" bukan nombor."_s
+                                                                   : u" terlalu besar."_s);
+    m_ctx.dialogs->notice(this, kMesej, text, ui::Icon::Exclamation);
+}
+
+std::optional<double> Form6::number(int box)
+{
+    const auto v = numbers::readDouble(m_box[size_t(box)]->text());
+    if (!v)
+        refuse({Refusal::Why::NotANumber, box});
+    return v;
+}
+
+bool Form6::moved(bool result)
+{
+    if (!result)
+        ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+    return result;
+}
+
+QString Form6::kadarTetap()
+{
+    Data2.MoveFirst(); // read afresh: the settings window may have changed it
+    return Data2.Fields(u"kadar_tetap"_s);
+}
+
+void Form6::browsingState()
+{
+    text(false);
+    butang(true);
+    Command10->setEnabled(false);
+    Check1->hide();
+    Check2->hide();
+    Check3->hide();
+    Label20->show();
+    Label21->show();
+    Text18->show();
+    Text19->show();
+}
+
+// --- Activation, navigation, go-to, closing ---------------------------------------------
+
+void Form6::Form_Activate()
+{
+    if (!Data1.isOpen())
+        return;
+    QStringList gerai;
+    QString error;
+    if (geraiInOrder(m_lists, &gerai, &error)) {
+        const QString typed = Combo1->currentText();
+        Combo1->clear();
+        Combo1->addItems(blockList(gerai));
+        Combo1->setEditText(typed);
+    } else {
+        m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
+    }
+    // An open entry stays on its own account.
+    if (!entryOpen())
+        moved(Data1.MoveFirst());
+}
+
+void Form6::navigate(int button)
+{
+    switch (button) {
+    case 13:
+        moved(Data1.MoveFirst());
+        break;
+    case 14:
+        if (!Data1.isBOF() && moved(Data1.MovePrevious()) && Data1.isBOF())
+            moved(Data1.MoveNext());
+        break;
+    case 15:
+        if (!Data1.isEOF() && moved(Data1.MoveNext()) && Data1.isEOF())
+            moved(Data1.MovePrevious());
+        break;
+    case 16:
+        moved(Data1.MoveLast());
+        break;
+    default:
+        break;
+    }
+}
+
+void Form6::Command7_Click()
+{
+    const QString block = Combo1->currentText().toUpper();
+    if (block.isEmpty())
+        return;
+    std::optional<qint64> key;
+    QString error;
+    if (!firstOfBlock(m_lists, block, &key, &error)) {
+        m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
+        return;
+    }
+    if (key)
+        moved(Data1.MoveTo(*key));
+    else if (moved(Data1.MoveLast())) // no such block: past the last account
+        moved(Data1.MoveNext());
+}
+
+void Form6::closeEvent(QCloseEvent* event)
+{
+    if (Data1.isOpen()) {
+        // An open entry is cancelled as its own cancel does; an edit is stored as it stands.
+        if (Command1->text() == kOk)
+            cancelBacaan();
+        if (Command4->text() == kOk)
+            cancelBilTetap();
+        if (Command2->text() == kOk)
+            cancelBayaran();
+        if (Command12->text() == kOk)
+            cancelHarga();
+        if (Command6->text() == kOk)
+            cancelBaru();
+        if (!Data1.storeChanges()) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+bool Form6::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label12 && event->type() == QEvent::MouseButtonDblClick) {
+        Label12_DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Account maintenance ----------------------------------------------------------------
+
+void Form6::Command5_Click()
+{
+    if (Command5->text() != kSimpan) {
+        if (!needAccount())
+            return;
+        text(true);
+        butang(false);
+        Command10->setEnabled(true);
+        Command5->setEnabled(true);
+        Command5->setText(kSimpan);
+        Check1->show();
+        Check2->show();
+        Check3->show();
+        Label20->hide();
+        Label21->hide();
+        Text18->hide();
+        Text19->hide();
+        bentuk(false);
+        return;
+    }
+    Boxes b = boxes();
+    const bool charge = Check2->isChecked();
+    if (const Outcome r = simpan(b, Check1->isChecked(), charge, Check3->isChecked(),
+                                 charge ? kadarTetap() : QString())) {
+        refuse(*r); // the edit stays open for the operator to correct the box
+        return;
+    }
+    Command5->setText(kKemaskini);
+    apply(b);
+    browsingState();
+    Check1->setChecked(false);
+    Check2->setChecked(false);
+    Check3->setChecked(false);
+    bentuk(false);
+}
+
+void Form6::Command10_Click()
+{
+    if (!m_ctx.dialogs->question(this, u"Padam..."_s, u"Anda pasti untuk padam rekod ini?"_s)) {
+        m_ctx.dialogs->notice(this, kMesej, u"Rekod Tidak Dipadam!"_s, ui::Icon::Information);
+        return;
+    }
+    if (!Data1.Delete()) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+        return;
+    }
+    if (moved(Data1.MoveNext()) && Data1.isEOF())
+        moved(Data1.MovePrevious());
+    Command5->setText(kKemaskini);
+    browsingState(); // the ticks stay for the next edit
+    m_ctx.dialogs->notice(this, kMesej, u"Rekod Dipadam"_s, ui::Icon::Information);
+}
+
+void Form6::Command6_Click()
+{
+    if (Command6->text() != kOk) {
+        // The account shown keeps what its boxes say before the new one begins.
+        if (!moved(Data1.storeChanges()))
+            return;
+        text(true);
+        butang(false);
+        Data1.AddNew();
+        for (int n = 1; n <= 19; ++n)
+            m_box[size_t(n)]->setText(n <= 3 ? u"-"_s : u"0"_s);
+        Command6->setEnabled(true);
+        Command6->setText(kOk);
+        bentuk(false);
+        return;
+    }
+    for (int n = 1; n <= 19; ++n) {
+        if (m_box[size_t(n)]->text().isEmpty()) {
+            m_ctx.dialogs->notice(this, kMesej,
+                                  u"Ada ruangan yang kosong. Sila masukkan maklumat tersebut"_s,
+                                  ui::Icon::Question);
+            bentuk(false);
+            return;
+        }
+    }
+    if (!moved(Data1.MoveLast())) // appends the new account; on failure the entry stays open
+        return;
+    text(false);
+    butang(true);
+    Command6->setText(kBaru);
+    bentuk(false);
+}
+
+void Form6::cancelBaru()
+{
+    Data1.CancelUpdate();
+    text(false);
+    butang(true);
+    Command6->setText(kBaru);
+    bentuk(false);
+}
+
+// --- Meter reading ----------------------------------------------------------------------
+
+void Form6::Command1_Click()
+{
+    if (Command1->text() != kOk) {
+        if (!needAccount())
+            return;
+        ui::setBackground(Text7, ui::kRed);
+        ui::setBackground(Text9, ui::kRed);
+        if (!m_ctx.dialogs->question(this, kBacaanBaru, kPasti)) {
+            ui::setBackground(Text7, ui::kWhite);
+            ui::setBackground(Text9, ui::kWhite);
+            bentuk(false);
+            return;
+        }
+        butang(false);
+        Command1->setEnabled(true);
+        Text7->setEnabled(true);
+        ui::setBackground(Text7, ui::kGreen);
+        Text9->setEnabled(true);
+        ui::setBackground(Text9, ui::kGreen);
+        Command1->setText(kOk);
+        m_bacaan6 = Text6->text();
+        m_bacaan8 = Text8->text();
+        m_bacaan10 = Text10->text();
+        m_bacaan11 = Text11->text();
+        m_bacaan13 = Text13->text();
+        Text6->setText(Text7->text());
+        Text7->clear();
+        Text8->setText(Text9->text());
+        Text9->clear();
+        Text10->clear();
+        Text11->clear();
+        Text13->clear();
+        bentuk(false);
+        return;
+    }
+    if (Text9->text().isEmpty()) {
+        cancelBacaan();
+        return;
+    }
+    Boxes trial = boxes();
+    if (const Outcome r = tutupBacaan(trial, kadarTetap())) {
+        refuse(*r);
+        return;
+    }
+    if (!m_ctx.dialogs->question(this, kBacaanBaru, kPastiNilai)) {
+        cancelBacaan();
+        return;
+    }
+    Text15->setText(Text17->text());
+    Text16->setText(u"0"_s);
+    ok(false);
+    butang(true);
+    Text7->setEnabled(false);
+    Text9->setEnabled(false);
+    ui::setBackground(Text7, ui::kWhite);
+    ui::setBackground(Text9, ui::kWhite);
+    Command1->setText(kBacaanBaru);
+    bentuk(false);
+}
+
+void Form6::cancelBacaan()
+{
+    Text7->setText(Text6->text());
+    Text6->setText(m_bacaan6);
+    Text9->setText(Text8->text());
+    Text8->setText(m_bacaan8);
+    Text10->setText(m_bacaan10);
+    Text11->setText(m_bacaan11);
+    Text13->setText(m_bacaan13);
+    butang(true);
+    Text7->setEnabled(false);
+    Text9->setEnabled(false);
+    ui::setBackground(Text7, ui::kWhite);
+    ui::setBackground(Text9, ui::kWhite);
+    Command1->setText(kBacaanBaru);
+    bentuk(false);
+}
+
+// --- Fixed bill -------------------------------------------------------------------------
+
+void Form6::Command4_Click()
+{
+    if (Command4->text() != kOk) {
+        if (!needAccount())
+            return;
+        ui::setBackground(Text14, ui::kRed);
+        if (!m_ctx.dialogs->question(this, kBilTetap, kPasti)) {
+            ui::setBackground(Text14, ui::kWhite);
+            bentuk(false);
+            return;
+        }
+        butang(false);
+        Command4->setEnabled(true);
+        Text14->setEnabled(true);
+        ui::setBackground(Text14, ui::kGreen);
+        Command4->setText(kOk);
+        m_bilTetap14 = Text14->text();
+        bentuk(false);
+        return;
+    }
+    if (Text14->text().isEmpty()) {
+        cancelBilTetap();
+        return;
+    }
+    Boxes b = boxes();
+    if (const Outcome r = bilTetap(b)) {
+        refuse(*r);
+        return;
+    }
+    if (!m_ctx.dialogs->question(this, kBilTetap, kPastiNilai)) {
+        cancelBilTetap();
+        return;
+    }
+    apply(b);
+    butang(true);
+    Text14->setEnabled(false);
+    ui::setBackground(Text14, ui::kWhite);
+    Command4->setText(kBilTetap);
+    bentuk(false);
+}
+
+void Form6::cancelBilTetap()
+{
+    Text14->setText(m_bilTetap14);
+    butang(true);
+    Text14->setEnabled(false);
+    ui::setBackground(Text14, ui::kWhite);
+    Command4->setText(kBilTetap);
+    bentuk(false);
+}
+
+// --- Payment ----------------------------------------------------------------------------
+
+void Form6::Command2_Click()
+{
+    if (Command2->text() != kOk) {
+        if (!needAccount())
+            return;
+        ui::setBackground(Text18, ui::kRed);
+        if (!m_ctx.dialogs->question(this, kBayaran, kPasti)) {
+            ui::setBackground(Text18, ui::kWhite);
+            bentuk(false);
+            return;
+        }
+        butang(false);
+        Command2->setEnabled(true);
+        Text18->setEnabled(true);
+        ui::setBackground(Text18, ui::kGreen);
+        Command2->setText(kOk);
+        m_bayaran18 = Text18->text();
+        bentuk(false);
+        return;
+    }
+    const auto paid = numbers::readDouble(Text18->text());
+    if (Text18->text().isEmpty() || (paid && *paid == 0)) {
+        cancelBayaran();
+        return;
+    }
+    Boxes b = boxes();
+    if (const Outcome r = baki(b)) {
+        refuse(*r);
+        return;
+    }
+    if (!m_ctx.dialogs->question(this, kBayaran, kPastiNilai)) {
+        cancelBayaran();
+        return;
+    }
+    apply(b);
+    bentuk(false);
+    Text5->setText(QDate::currentDate().toString(u"dd/MM/yyyy"_s));
+    Text4->setText(Text18->text());
+    m_ctx.dialogs->notice(this, kMesej, u"Telah Dibayar"_s, ui::Icon::Information);
+    b = boxes();
+    if (const Outcome r = tutupBayaran(b)) // the balance is a number here; kept for safety
+        refuse(*r);
+    else
+        apply(b);
+    butang(true);
+    Text18->setEnabled(false);
+    ui::setBackground(Text18, ui::kWhite);
+    Command2->setText(kBayaran);
+    bentuk(false);
+}
+
+void Form6::cancelBayaran()
+{
+    Text18->setText(m_bayaran18);
+    butang(true);
+    Text18->setEnabled(false);
+    ui::setBackground(Text18, ui::kWhite);
+    Command2->setText(kBayaran);
+    bentuk(false);
+}
+
+// --- Price and minimum charge -----------------------------------------------------------
+
+void Form6::Command12_Click()
+{
+    const bool opening = Command12->text() != kOk;
+    if (opening && !needAccount())
+        return;
+    const auto price = number(12);
+    if (!price)
+        return;
+    if (*price == 0) { // a price of zero neither opens nor closes the box
+        bentuk(false);
+        return;
+    }
+    if (opening) {
+        butang(false);
+        Command12->setEnabled(true);
+        Text12->setEnabled(true);
+        ui::setBackground(Text12, ui::kGreen);
+        Command12->setText(kOk);
+        m_harga12 = Text12->text();
+        bentuk(false);
+        return;
+    }
+    const auto bill = number(14);
+    if (!bill)
+        return;
+    Boxes b = boxes();
+    if (*bill != 0) {
+        if (const Outcome r = ubahHarga(b, kadarTetap())) {
+            refuse(*r);
+            return;
+        }
+    }
+    butang(true);
+    Text12->setEnabled(false);
+    ui::setBackground(Text12, ui::kWhite);
+    apply(b);
+    Command12->setText(kUbahHarga);
+    bentuk(false);
+}
+
+void Form6::cancelHarga()
+{
+    Text12->setText(m_harga12);
+    butang(true);
+    Text12->setEnabled(false);
+    ui::setBackground(Text12, ui::kWhite);
+    Command12->setText(kUbahHarga);
+    bentuk(false);
+}
+
+void Form6::Label12_DblClick()
+{
+    Data2.MoveFirst(); // the stored value, as the settings window may have left it
+    Data2.Edit();
+    const QString old = Data2.Fields(u"kadar_tetap"_s);
+    const auto answer = m_ctx.dialogs->input(
+        this, u"Caj Minimum"_s,
+        u"Nilai caj minimum sebelum ini ialah : RM"_s + old +
+            u"\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
+    const QString value = answer.value_or(QString()).trimmed();
+    if (value.isEmpty()) { // Cancel or an empty answer keeps the old minimum
+        Data2.CancelUpdate();
+        return;
+    }
+    if (const auto v = numbers::readDouble(value); !v || *v < 0) {
+        Data2.CancelUpdate();
+        m_ctx.dialogs->notice(this, kMesej, u"Nilai caj minimum mesti nombor, 0 atau lebih."_s,
+                              ui::Icon::Exclamation);
+        return;
+    }
+    Data2.setField(u"kadar_tetap"_s, value);
+    if (!Data2.Update()) {
+        const QString reason = Data2.lastError();
+        Data2.CancelUpdate();
+        ui::tellStoreFailure(*m_ctx.dialogs, this, reason);
+    }
+}
+
+// --- Single bill ------------------------------------------------------------------------
+
+void Form6::Command3_Click()
+{
+    if (!needAccount())
+        return;
+    if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, kPasti))
+        return;
+    Data2.MoveFirst(); // the offsets as stored now
+    const int kiri = Data2.Fields(u"kiri"_s).toInt();
+    const int atas = Data2.Fields(u"atas"_s).toInt();
+    const int jenis = Data2.Fields(u"jenis_kedudukan"_s).toInt();
+    const printing::FieldLookup shown = [this](const QString& field) {
+        for (const auto& [name, box] : kBillBoxes)
+            if (field.compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0)
+                return m_box[size_t(box)]->text();
+        return QString();
+    };
+    auto surface = m_ctx.printers ? m_ctx.printers(u"bil"_s) : nullptr;
+    if (!surface) {
+        ui::tellPrintResult(*m_ctx.dialogs, this,
+                            {printing::PrintResult::Outcome::Failed, {}, u"Tiada pencetak."_s});
+        return;
+    }
+    printing::beginBill(*surface, jenis);
+    printing::printBillItems(*surface, shown, kiri, atas);
+    if (!ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc()))
+        return;
+    m_ctx.dialogs->notice(this, kMesej, u"Bil untuk "_s + Text1->text() + u" dicetak"_s,
+                          ui::Icon::Information);
+}
 
 } // namespace kelumbar::accounts

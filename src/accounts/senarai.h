@@ -1,0 +1,22 @@
+#pragma once
+
+#include "store/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The account screen's direct reads of bil_air, each one query over the window's own
+// connection: the blocks of every row for the stall-block list, and the go-to search.
+namespace kelumbar::accounts {
+
+// Gerai of every account in the order of adding. False with a Malay message on failure.
+bool geraiInOrder(store::Connection& connection, QStringList* gerai, QString* error);
+
+// The hidden key of the first account whose Gerai, in upper case, equals block (already in
+// upper case); no value when none does. False with a Malay message on failure.
+bool firstOfBlock(store::Connection& connection, const QString& block, std::optional<qint64>* key,
+                  QString* error);
+
+} // namespace kelumbar::accounts
