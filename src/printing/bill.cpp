@@ -38,8 +38,11 @@ QStringList billItemTexts(const BillItem& item, const FieldLookup& value)
     switch (item.kind) {
     case BillItem::Kind::Text:
         return {item.value};
-    case BillItem::Kind::StallLine:
-        return {u"No."_s, value(u"No"_s) + u", "_s, value(u"Gerai"_s)};
+    case BillItem::Kind::StallLine: {
+        // Always three texts, the block's too when it is empty.
+        const QString gerai = value(u"Gerai"_s);
+        return {u"No."_s, value(u"No"_s) + u", "_s, gerai.isNull() ? u""_s : gerai};
+    }
     case BillItem::Kind::Field:
         break;
     }

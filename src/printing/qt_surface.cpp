@@ -13,16 +13,17 @@ using namespace Qt::StringLiterals;
 
 namespace kelumbar::printing {
 
-QtSurface::QtSurface(const QString& what, const QString& pdfFolder, const QString& pdfFile)
-    : m_what(what), m_folder(pdfFolder), m_forcedFile(pdfFile),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
+    : m_what(what), m_folder(pdfFolder), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
-    m_font.setStyleHint(QFont::SansSerif);
     // Qt quietly turns a printer into a PDF writer when the system has none: ask first.
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter().isNull()
-                                  ? QPrinterInfo::availablePrinters().value(0)
-                                  : QPrinterInfo::defaultPrinter();
-    m_pdf = !pdfFile.isEmpty() || info.isNull();
+    QPrinterInfo info;
+    if (output == Output::DefaultPrinter) {
+        info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            info = QPrinterInfo::availablePrinters().value(0);
+    }
+    m_pdf = info.isNull();
     if (m_pdf) {
         m_printer->setOutputFormat(QPrinter::PdfFormat);
         m_printer->setPageSize(QPageSize(QPageSize::A4));
@@ -33,6 +34,13 @@ QtSurface::QtSurface(const QString& what, const QString& pdfFolder, const QStrin
     }
     m_printer->setFullPage(false);
     m_printer->setDocName(u"Kelumbar - %1"_s.arg(what));
+    m_font.setStyleHint(QFont::SansSerif);
+}
+
+QtSurface::QtSurface(const QString& what, const QString& pdfFolder, const QString& pdfFile)
+    : QtSurface(what, pdfFolder, Output::PdfFolder)
+{
+    m_forcedFile = pdfFile;
 }
 
 QtSurface::~QtSurface()
@@ -43,16 +51,21 @@ QtSurface::~QtSurface()
 
 bool QtSurface::systemHasPrinter() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
-void QtSurface::Orientation(int code)
+QString QtSurface::pdfFileName(const QString& folder, const QString& what, const QDateTime& when)
 {
-    m_orientation = code;
-    if (!m_painter)
-        applyOrientation();
+    const QString stem = u"%1-%2"_s.arg(what, when.toString(u"yyyyMMdd-HHmmss"_s));
+    const QDir dir(folder);
+    QString file = dir.filePath(stem + u".pdf"_s);
+    for (int n = 2; QFileInfo::exists(file); ++n)
+        file = dir.filePath(u"%1-%2.pdf"_s.arg(stem).arg(n));
+    return file;
 }
 
-void QtSurface::applyOrientation()
+void QtSurface::Orientation(int code) { m_orientation = code; }
+
+QPageLayout::Orientation QtSurface::orientation() const
 {
-    m_printer->setPageOrientation(m_orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return m_orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 void QtSurface::FontName(const QString& name) { m_font.setFamily(name); }
@@ -64,41 +77,40 @@ double QtSurface::toDevice(float twips) const
     return double(twips) * m_printer->resolution() / 1440.0;
 }
 
+bool QtSurface::fail(const QString& error)
+{
+    m_failed = true;
+    if (m_error.isEmpty())
+        m_error = error;
+    return false;
+}
+
+// Opens the page that the next output goes on: the document's first, or a new sheet after
+// a NewPage, each in the orientation set last.
 bool QtSurface::beginOutput()
 {
     if (m_failed)
         return false;
     if (m_pageOpen)
         return true;
+    m_printer->setPageOrientation(orientation());
     if (!m_painter) {
         if (m_pdf) {
             if (!m_forcedFile.isEmpty()) {
                 m_file = m_forcedFile;
             } else {
-                QDir().mkpath(m_folder);
-                m_file = QDir(m_folder).filePath(
-                    u"%1-%2.pdf"_s.arg(m_what, QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s)));
-                for (int n = 2; QFileInfo::exists(m_file); ++n)
-                    m_file = QDir(m_folder).filePath(u"%1-%2-%3.pdf"_s.arg(
-                        m_what, QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s)).arg(n));
+                if (!QDir().mkpath(m_folder))
+                    return fail(u"Folder \"%1\" tidak dapat dibuat."_s.arg(QDir::toNativeSeparators(m_folder)));
+                m_file = pdfFileName(m_folder, m_what, QDateTime::currentDateTime());
             }
             m_printer->setOutputFileName(m_file);
         }
-        applyOrientation();
         m_painter = std::make_unique<QPainter>();
-        if (!m_painter->begin(m_printer.get())) {
-            m_failed = true;
-            m_error = m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(m_file)
-                            : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName());
-            return false;
-        }
-    } else {
-        applyOrientation();
-        if (!m_printer->newPage()) {
-            m_failed = true;
-            m_error = u"Halaman baharu tidak dapat dimulakan."_s;
-            return false;
-        }
+        if (!m_painter->begin(m_printer.get()))
+            return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file))
+                              : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
+    } else if (!m_printer->newPage()) {
+        return fail(u"Halaman baharu tidak dapat dimulakan."_s);
     }
     m_pageOpen = true;
     return true;
@@ -108,9 +120,9 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
 {
     if (!beginOutput())
         return;
-    QFont font(m_font);
-    m_painter->setFont(font);
-    const QFontMetricsF fm(font, m_printer.get());
+    // The painter resolves the font for the printer; the metrics must be the printer's too.
+    m_painter->setFont(m_font);
+    const QFontMetricsF fm(m_font, m_printer.get());
     double x = toDevice(m_left + m_x);
     const double baseline = toDevice(m_top + m_y) + fm.ascent();
     for (const QString* t : {&a, &b, &c}) {
@@ -123,11 +135,11 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
 
 float QtSurface::ScaleHeight()
 {
-    const int res = m_printer->resolution();
+    // The page in force: the open one, else the one the next output begins.
     QPageLayout layout = m_printer->pageLayout();
-    if (!m_painter)
-        layout.setOrientation(m_orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    return float(layout.paintRectPixels(res).height() * 1440.0 / res);
+    if (!m_pageOpen)
+        layout.setOrientation(orientation());
+    return float(layout.paintRect(QPageLayout::Inch).height() * 1440.0);
 }
 
 void QtSurface::Line(float x, float y, float dx, float dy)
@@ -147,13 +159,14 @@ PrintResult QtSurface::EndDoc()
 {
     PrintResult result;
     if (m_painter) {
-        const bool ended = m_painter->end();
-        if (m_failed || !ended) {
+        const bool ended = !m_painter->isActive() || m_painter->end();
+        const auto state = m_printer->printerState();
+        if (m_failed || !ended || state == QPrinter::Error || state == QPrinter::Aborted) {
             result.outcome = PrintResult::Outcome::Failed;
             result.error = m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
         } else {
             result.outcome = m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
-            result.file = m_file;
+            result.file = m_pdf ? m_file : QString();
         }
     } else if (m_failed) {
         result.outcome = PrintResult::Outcome::Failed;
@@ -162,6 +175,7 @@ PrintResult QtSurface::EndDoc()
     m_painter.reset();
     m_pageOpen = false;
     m_failed = false;
+    m_error.clear();
     return result;
 }
 

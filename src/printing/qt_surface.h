@@ -3,10 +3,12 @@
 #include "surface.h"
 
 #include <QFont>
+#include <QPageLayout>
 
 #include <functional>
 #include <memory>
 
+class QDateTime;
 class QPainter;
 class QPrinter;
 
@@ -17,9 +19,15 @@ namespace kelumbar::printing {
 class QtSurface : public Surface
 {
 public:
+    enum class Output {
+        DefaultPrinter, // the default printer; the PDF folder when the system has none
+        PdfFolder,      // the PDF folder, as when the system has no printer
+    };
     // `what` names the document ("bil", "laporan", "ujian"); `pdfFolder` takes the PDF
-    // when there is no printer. A pdfFile given forces PDF output to that file.
-    QtSurface(const QString& what, const QString& pdfFolder, const QString& pdfFile = {});
+    // when there is no printer.
+    QtSurface(const QString& what, const QString& pdfFolder, Output output = Output::DefaultPrinter);
+    // Writes every document to the PDF file given, whatever printers the system has.
+    QtSurface(const QString& what, const QString& pdfFolder, const QString& pdfFile);
     ~QtSurface() override;
 
     void Orientation(int code) override;
@@ -38,11 +46,18 @@ public:
 
     // Whether this system has any printer at all.
     static bool systemHasPrinter();
+    // A free name in `folder` for a PDF of `what` made at `when`: bil-20261222-093015.pdf,
+    // then bil-20261222-093015-2.pdf and so on.
+    static QString pdfFileName(const QString& folder, const QString& what, const QDateTime& when);
+
+    // The device, for its page layout and printer name.
+    const QPrinter& printer() const { return *m_printer; }
 
 private:
     bool beginOutput();
+    bool fail(const QString& error);
     double toDevice(float twips) const;
-    void applyOrientation();
+    QPageLayout::Orientation orientation() const;
 
     QString m_what, m_folder, m_forcedFile, m_file;
     std::unique_ptr<QPrinter> m_printer;

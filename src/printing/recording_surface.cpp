@@ -2,6 +2,33 @@
 
 namespace kelumbar::printing {
 
+namespace {
+
+// Passes every operation on to the recording surface.
+class Forward : public Surface
+{
+public:
+    explicit Forward(RecordingSurface& target) : m_to(target) {}
+    void Orientation(int code) override { m_to.Orientation(code); }
+    void ScaleLeft(float value) override { m_to.ScaleLeft(value); }
+    void ScaleTop(float value) override { m_to.ScaleTop(value); }
+    void FontName(const QString& name) override { m_to.FontName(name); }
+    void FontSize(float points) override { m_to.FontSize(points); }
+    void FontBold(bool bold) override { m_to.FontBold(bold); }
+    void CurrentX(float x) override { m_to.CurrentX(x); }
+    void CurrentY(float y) override { m_to.CurrentY(y); }
+    void Print(const QString& a, const QString& b, const QString& c) override { m_to.Print(a, b, c); }
+    float ScaleHeight() override { return m_to.ScaleHeight(); }
+    void Line(float x, float y, float dx, float dy) override { m_to.Line(x, y, dx, dy); }
+    void NewPage() override { m_to.NewPage(); }
+    PrintResult EndDoc() override { return m_to.EndDoc(); }
+
+private:
+    RecordingSurface& m_to;
+};
+
+} // namespace
+
 RecordingSurface::RecordingSurface(float portraitHeight, float landscapeHeight)
     : m_portrait(portraitHeight), m_landscape(landscapeHeight)
 {
@@ -60,6 +87,12 @@ QList<RecordingSurface::Text> RecordingSurface::allTexts() const
     for (const auto& d : documents)
         out += d.texts;
     return out;
+}
+
+std::unique_ptr<Surface> RecordingSurface::job(const QString& what)
+{
+    jobs << what;
+    return std::make_unique<Forward>(*this);
 }
 
 } // namespace kelumbar::printing

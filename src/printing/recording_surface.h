@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+
 namespace kelumbar::printing {
 
 // A surface that keeps every text and line with its page, position and font, for tests.
@@ -61,6 +63,13 @@ public:
 
     // Every text of every finished document.
     QList<Text> allTexts() const;
+
+    // A surface for one print job that records into this one, for a printer factory to
+    // hand out: the job is the window's to destroy, the record stays here. `what` names
+    // the job as the factory was asked for it.
+    std::unique_ptr<Surface> job(const QString& what = {});
+    // The names of the jobs handed out, in order.
+    QStringList jobs;
 
 private:
     void touch();
