@@ -1,17 +1,355 @@
 #include "form2.h"
 
+#include "batch.h"
+#include "blocks.h"
+#include "report.h"
+#include "selection.h"
+#include "store/schema.h"
+#include "totals.h"
+#include "ui/activation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::reports {
 
-Form2::Form2(const ui::Context& context, QWidget* parent) : QWidget(parent, Qt::Window), m_ctx(context)
+namespace {
+
+// Screen positions are given in twips; the screen has 15 twips to a pixel.
+constexpr int px(int twips) { return twips / 15; }
+
+template <typename W> W* place(W* w, const QString& name, int left, int top, int width, int height)
+{
+    w->setObjectName(name);
+    w->setGeometry(px(left), px(top), px(width), px(height));
+    return w;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top)
+{
+    auto* b = place(new QPushButton(caption, parent), name, left, top, 1335, 375);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, const QString& colour,
+                 int left, int top, int width, int height)
+{
+    auto* f = place(new QGroupBox(caption, parent), name, left, top, width, height);
+    f->setStyleSheet(u"QGroupBox#%1 { color: %2; }"_s.arg(name, colour));
+    return f;
+}
+
+QFrame* line(QWidget* parent, const QString& name, int left, int top, int width, int height)
+{
+    auto* l = new QFrame(parent);
+    l->setObjectName(name);
+    l->setGeometry(px(left), px(top), std::max(1, px(width)), std::max(1, px(height)));
+    l->setStyleSheet(u"QFrame { background: black; }"_s);
+    return l;
+}
+
+// The busy pointer from its making to restore() or its end, whichever comes first.
+class BusyPointer
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { restore(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    void restore()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = true;
+};
+
+enum GridColumn { Nama, No, Gerai, Semasa, Tunggakan, LainLain, PerluBayar, Bayaran };
+
+} // namespace
+
+Form2::Form2(const ui::Context& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_ctx(context), Data1(context.databasePath, store::bilAir()),
+      Data2(context.databasePath, store::bilAirAktif()), Data3(context.databasePath, store::harga()),
+      m_store(context.databasePath), Adodc1(context.databasePath)
 {
     setObjectName(u"Form2"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Majlis Daerah Tembulor"_s);
+    move(px(45), px(330));
+    setFixedSize(px(11910), px(6945));
+
+    Label1 = place(new QLabel(u"Tajuk :"_s, this), u"Label1"_s, 1920, 120, 720, 285);
+    QFont bold(u"Arial"_s, 9);
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Text1 = place(new QLineEdit(this), u"Text1"_s, 2640, 120, 6135, 285);
+    Text1->setAccessibleName(u"Tajuk"_s);
+
+    DataGrid1 = place(new QTableView(this), u"DataGrid1"_s, 0, 480, 11895, 5055);
+    DataGrid1->setAccessibleName(u"Senarai Laporan"_s);
+    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4455, 1215);
+    Combo1 = place(new QComboBox(Frame1), u"Combo1"_s, 120, 240, 2295, 315);
+    Combo1->setAccessibleName(u"Paparan Laporan"_s);
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setCompleter(nullptr); // block names are matched exactly, as typed
+    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2400, 255);
+    Check1->setAccessibleName(u"Tambah Gerai Ke Laporan"_s);
+    Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 2520, 720, 855, 375);
+    Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3480, 720, 855, 375);
+
+    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 4680, 5640, 4335, 765);
+    Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 4095, 315);
+    Combo2->setAccessibleName(u"Jumlah RM Untuk Gerai"_s);
+
+    QLabel** labels[] = {&Label2, &Label3, &Label4, &Label5, &Label6};
+    const QStringList captions = designCaptions();
+    for (int i = 0; i < 5; ++i)
+        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9480, 5640 + 240 * i,
+                           2265, 240);
+
+    Line1 = line(this, u"Line1"_s, 9240, 5640, 2520, 0);
+    Line2 = line(this, u"Line2"_s, 9240, 6840, 2520, 0);
+    Line3 = line(this, u"Line3"_s, 9240, 5640, 0, 1200);
+    Line4 = line(this, u"Line4"_s, 11760, 5640, 0, 1215);
+
+    Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 4800, 6480);
+    Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6240, 6480);
+    Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7680, 6480);
+    Command1->setAutoDefault(false);
+    Command3->setAutoDefault(false);
+
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
+    connect(Combo2, &QComboBox::activated, this, &Form2::Combo2_Click);
+    auto* watcher = new ui::ActivationWatcher(this);
+    connect(watcher, &ui::ActivationWatcher::activated, this, &Form2::buildLists);
 }
 
-Form2::~Form2() = default;
+Form2::~Form2()
+{
+    // The grid's model goes before the connection it reads from.
+    DataGrid1->setModel(nullptr);
+    m_grid.reset();
+}
 
-bool Form2::load() { return true; }
+bool Form2::load()
+{
+    QString error;
+    if (!Data1.open(&error) || !Data2.open(&error) || !Data3.open(&error) || !m_store.open(&error) ||
+        !Adodc1.open(&error)) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+        return false;
+    }
+    m_tanda = std::make_unique<ui::BoundLineEdit>(Text1, Data3, u"tanda"_s);
+    m_grid = std::make_unique<QSqlQueryModel>();
+    DataGrid1->setModel(m_grid.get());
+    readGrid();
+    buildLists();
+    return true;
+}
+
+void Form2::readGrid()
+{
+    static const QStringList fields{u"Nama"_s,      u"No"_s,        u"Gerai"_s,
+                                    u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
+                                    u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
+    static const QStringList headings{u"Nama"_s,      u"No Gerai"_s,  u"Nama Gerai"_s,
+                                      u"Semasa"_s,    u"Tunggakan"_s, u"Lain-lain"_s,
+                                      u"Perlu Bayar"_s, u"Bayaran"_s};
+    QStringList cols;
+    for (const auto& f : fields)
+        cols << u"\"%1\""_s.arg(f);
+    QSqlQuery q(Adodc1.database());
+    q.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), store::bilAirAktif().name,
+                                                          store::kKey));
+    m_grid->setQuery(std::move(q));
+    for (int c = Nama; c <= Bayaran; ++c)
+        m_grid->setHeaderData(c, Qt::Horizontal, headings[c]);
+}
+
+void Form2::buildLists()
+{
+    const auto all = readBlockList(m_store.database(), store::bilAir().name, kSemua);
+    const auto chosen = readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
+    if (!all || !chosen)
+        return; // the database cannot be read just now: the lists stay as they are
+    const QString typed = Combo1->currentText();
+    const int picked = Combo2->currentIndex();
+
+    Combo1->clear();
+    Combo1->addItems(*all);
+    Combo1->setCurrentIndex(-1);
+    Combo1->setEditText(typed);
+
+    Combo2->clear();
+    Combo2->addItems(*chosen);
+    Combo2->setCurrentIndex(picked < Combo2->count() ? picked : -1);
+}
+
+bool Form2::storeTitle()
+{
+    if (!Data3.isOpen() || Data3.storeChanges())
+        return true;
+    ui::tellStoreFailure(*m_ctx.dialogs, this, Data3.lastError());
+    return false;
+}
+
+void Form2::reload()
+{
+    // The window as it opens: an unstored title stays in the box for another try.
+    if (storeTitle())
+        Data3.MoveFirst();
+    readGrid();
+    Combo1->clearEditText();
+    Combo2->setCurrentIndex(-1);
+    buildLists();
+    Check1->setChecked(false);
+    const QStringList captions = designCaptions();
+    QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
+    for (int i = 0; i < 5; ++i)
+        labels[i]->setText(captions[i]);
+}
+
+int Form2::orientation() const
+{
+    return Data3.Fields(u"jenis_kedudukan").trimmed().toInt() == 2 ? 2 : 1;
+}
+
+// "Lihat": the accounts of the chosen block, or of all blocks, into the selection.
+void Form2::Command1_Click()
+{
+    QString error;
+    if (!salin(m_store, Combo1->currentText(), Check1->isChecked(), &error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return;
+    }
+    reload();
+}
+
+// "Bersih": the selection emptied.
+void Form2::Command3_Click()
+{
+    QString error;
+    if (!emptySelection(m_store, &error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return;
+    }
+    reload();
+}
+
+// "Keluar": the selection emptied, then the window closed. The close box keeps it.
+void Form2::Command4_Click()
+{
+    QString error;
+    if (!emptySelection(m_store, &error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return;
+    }
+    close();
+}
+
+void Form2::Combo2_Click(int index)
+{
+    const QStringList captions = totalCaptions(blockTotals(Data2, Combo2->itemText(index)));
+    QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
+    for (int i = 0; i < 5; ++i)
+        labels[i]->setText(captions[i]);
+}
+
+// "Cetak Laporan": the summary report of the selection.
+void Form2::Command2_Click()
+{
+    if (!m_ctx.dialogs->question(this, u"Cetak Laporan"_s, u"Anda pasti?"_s))
+        return;
+    const QString title = Text1->text();
+    auto surface = m_ctx.printers(u"laporan"_s);
+    beginReport(*surface, orientation());
+    if (!Data2.MoveFirst() || !Data2.hasRow())
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
+    else
+        printReport(*surface, title, Data2);
+    ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc());
+}
+
+// "Cetak Bil": one bill per account of the selection, in one document.
+void Form2::Command5_Click()
+{
+    if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, u"Anda pasti?"_s))
+        return;
+    BusyPointer busy;
+    QCoreApplication::processEvents();
+
+    qint64 count = 0;
+    printing::PrintResult result;
+    {
+        store::Connection conn(m_ctx.databasePath);
+        QString error;
+        if (!conn.open(&error)) {
+            busy.restore();
+            m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+            return;
+        }
+        QSqlQuery rows(conn.database());
+        rows.setForwardOnly(true);
+        if (!rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name, store::kKey))) {
+            busy.restore();
+            m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
+            return;
+        }
+        auto surface = m_ctx.printers(u"bil"_s);
+        count = printBills(*surface, rows, [this] {
+            return BillSettings{orientation(), Data3.Fields(u"kiri").trimmed().toInt(),
+                                Data3.Fields(u"atas").trimmed().toInt()};
+        });
+        rows.finish();
+        result = surface->EndDoc();
+    }
+    busy.restore();
+
+    // The count is told only once the document has gone out; a failure is told instead.
+    if (count == 0)
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada Bil Dicetak"_s, ui::Icon::Exclamation);
+    else if (result.outcome != printing::PrintResult::Outcome::Failed)
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"%1 bil dicetak"_s.arg(count), ui::Icon::Information);
+    ui::tellPrintResult(*m_ctx.dialogs, this, result);
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    if (!storeTitle()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
 
 } // namespace kelumbar::reports

@@ -1,8 +1,23 @@
 #pragma once
 
+#include "store/connection.h"
+#include "store/cursor.h"
+#include "ui/bound.h"
 #include "ui/context.h"
 
 #include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
 
 namespace kelumbar::reports {
 
@@ -17,8 +32,58 @@ public:
     // Opens the cursors; false (with a notice shown) when the database cannot be read.
     bool load();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Loads the window afresh after the selection changed: title stored, cursor rows,
+    // grid, lists, tick, texts and captions as on opening.
+    void reload();
+    // Both block lists, cleared and built again; the texts shown stay.
+    void buildLists();
+    void readGrid();
+    // Stores an edited title; false (with a notice shown) when the store fails.
+    bool storeTitle();
+    int orientation() const;
+
+    void Command1_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Combo2_Click(int index);
+    void Command2_Click();
+    void Command5_Click();
+
     ui::Context m_ctx;
+    store::Cursor Data1;      // bil_air: the accounts the selection is drawn from
+    store::Cursor Data2;      // bil_air_aktif: the active selection
+    store::Cursor Data3;      // Harga: title and print settings
+    store::Connection m_store; // fills and empties the selection, reads the block lists
+    store::Connection Adodc1;  // the grid's own connection
+    std::unique_ptr<QSqlQueryModel> m_grid;
+    std::unique_ptr<ui::BoundLineEdit> m_tanda;
+
+    QLabel* Label1;          // "Tajuk :"
+    QLineEdit* Text1;        // tanda: the report title
+    QTableView* DataGrid1;   // the active selection
+    QGroupBox* Frame1;       // "Paparan Laporan"
+    QComboBox* Combo1;       // "Semua" and the blocks of bil_air; may be typed
+    QCheckBox* Check1;       // "Tambah Gerai Ke Laporan": add instead of replace
+    QPushButton* Command1;   // "Lihat": fill the selection
+    QPushButton* Command3;   // "Bersih": empty the selection
+    QGroupBox* Frame2;       // "Jumlah RM Untuk Gerai"
+    QComboBox* Combo2;       // the blocks of the selection
+    QLabel* Label2;          // total of Bil_semasa
+    QLabel* Label3;          // total of Tunggakan
+    QLabel* Label4;          // total of lain_lain
+    QLabel* Label5;          // total of Jumlah_perlu_bayar
+    QLabel* Label6;          // total of BTRM
+    QFrame* Line1;           // top of the frame around the totals
+    QFrame* Line2;           // bottom of that frame
+    QFrame* Line3;           // its left side
+    QFrame* Line4;           // its right side
+    QPushButton* Command2;   // "Cetak Laporan": the summary report
+    QPushButton* Command5;   // "Cetak Bil": the bills of the selection
+    QPushButton* Command4;   // "Keluar": empty the selection and close
 };
 
 } // namespace kelumbar::reports

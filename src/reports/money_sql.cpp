@@ -1,0 +1,124 @@
+#include "money_sql.h"
+
+#include "sqlite_handle.h"
+#include "store/numbers.h"
+
+#include <sqlite3.h>
+
+#include <array>
+
+namespace kelumbar::reports {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The common case, an amount written "-?digits[.digits]" as the screens store it, worked
+// out on its bytes by the same steps as numbers::money (round the third decimal half away
+// from zero, group the whole part by three, no sign on zero). False for anything else.
+bool plainMoney(QByteArrayView text, QByteArray& out)
+{
+    const char* p = text.data();
+    qsizetype n = text.size(), i = 0;
+    const bool negative = n > 0 && p[0] == '-';
+    if (negative)
+        ++i;
+    const qsizetype wholeStart = i;
+    while (i < n && isDigit(p[i]))
+        ++i;
+    qsizetype wholeLen = i - wholeStart;
+    if (wholeLen == 0 || wholeLen > 15)
+        return false;
+    qsizetype fracStart = i, fracLen = 0;
+    if (i < n) {
+        if (p[i] != '.')
+            return false;
+        fracStart = ++i;
+        while (i < n && isDigit(p[i]))
+            ++i;
+        if (i != n)
+            return false;
+        fracLen = n - fracStart;
+    }
+
+    // Whole digits without leading zeros (one digit at least), then the two cents.
+    qsizetype ws = wholeStart;
+    while (wholeLen > 1 && p[ws] == '0') {
+        ++ws;
+        --wholeLen;
+    }
+    std::array<char, 20> digits{}; // whole part and cents, with room for a carry in front
+    qsizetype len = 0;
+    digits[len++] = '0';
+    for (qsizetype k = 0; k < wholeLen; ++k)
+        digits[len++] = p[ws + k];
+    digits[len++] = fracLen > 0 ? p[fracStart] : '0';
+    digits[len++] = fracLen > 1 ? p[fracStart + 1] : '0';
+    if (fracLen > 2 && p[fracStart + 2] >= '5') {
+        qsizetype k = len - 1;
+        while (digits[k] == '9')
+            digits[k--] = '0';
+        ++digits[k];
+    }
+    qsizetype start = digits[0] == '0' ? 1 : 0; // the carry digit, when it was used
+    const qsizetype whole = len - 2 - start;
+    bool zero = true;
+    for (qsizetype k = start; k < len; ++k)
+        zero = zero && digits[k] == '0';
+
+    out.clear();
+    out.reserve(whole + whole / 3 + 4);
+    if (negative && !zero)
+        out += '-';
+    for (qsizetype k = 0; k < whole; ++k) {
+        if (k > 0 && (whole - k) % 3 == 0)
+            out += ',';
+        out += digits[start + k];
+    }
+    out += '.';
+    out += digits[len - 2];
+    out += digits[len - 1];
+    return true;
+}
+
+void moneySql(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    QByteArray out;
+    if (plainMoney(QByteArrayView(p, n), out)) {
+        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const auto m = numbers::money(QString::fromUtf8(p, n));
+    if (!m) {
+        sqlite3_result_value(ctx, argv[0]); // no amount: copied as it is
+        return;
+    }
+    out = m->toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+QByteArray moneyOrSameUtf8(QByteArrayView text)
+{
+    QByteArray out;
+    if (plainMoney(text, out))
+        return out;
+    return numbers::moneyOrSame(QString::fromUtf8(text)).toUtf8();
+}
+
+bool registerMoneyFunction(const QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    return h && sqlite3_create_function_v2(h, kMoneyFunction, 1,
+                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                           nullptr, moneySql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace kelumbar::reports

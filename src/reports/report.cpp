@@ -1,0 +1,134 @@
+#include "report.h"
+
+#include "store/numbers.h"
+#include "totals.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::reports {
+
+namespace {
+
+constexpr int kTop = 1000;    // first line of a page
+constexpr int kBottom = 1000; // space kept free at the foot of a page
+
+struct Column
+{
+    int x;
+    QString heading;
+    QString field;
+};
+
+const std::array<Column, 7>& columns()
+{
+    static const std::array<Column, 7> cols{{
+        {1000, u"Nama"_s, u"Nama"_s},
+        {4750, u"No"_s, u"No"_s},
+        {5500, u"Semasa"_s, u"Bil_semasa"_s},
+        {6500, u"Tunggak"_s, u"Tunggakan"_s},
+        {7500, u"Lain-lain"_s, u"lain_lain"_s},
+        {8500, u"Tuntutan"_s, u"Jumlah_perlu_bayar"_s},
+        {9500, u"Bayaran"_s, u"BTRM"_s},
+    }};
+    return cols;
+}
+
+class Report
+{
+public:
+    explicit Report(printing::Surface& surface) : s(surface) {}
+
+    void font(float size, bool bold)
+    {
+        s.FontName(u"Verdana"_s);
+        s.FontSize(size);
+        s.FontBold(bold);
+    }
+    void at(int x, const QString& text)
+    {
+        s.CurrentX(float(x));
+        s.CurrentY(float(y));
+        s.Print(text);
+    }
+    // Past the foot of the page the report goes on at the top of a new one.
+    void pageTest()
+    {
+        const float limit = s.ScaleHeight() - float(kBottom);
+        if (float(y) > limit) {
+            y = kTop;
+            s.NewPage();
+            s.ScaleTop(0);
+            s.ScaleLeft(0);
+        }
+    }
+    void openBlock(const QString& name)
+    {
+        y += 400;
+        pageTest();
+        font(10, true);
+        at(1000, name);
+        font(8, true);
+        y += 300;
+        for (const Column& c : columns())
+            at(c.x, c.heading);
+        y += 200;
+        totals = BlockTotals{};
+    }
+    void totalsLine()
+    {
+        font(8, true);
+        at(1000, u"Jumlah"_s);
+        for (size_t i = 0; i < totals.sums.size(); ++i)
+            at(columns()[i + 2].x, numbers::money(totals.sums[i]));
+    }
+
+    printing::Surface& s;
+    int y = kTop;
+    BlockTotals totals;
+};
+
+} // namespace
+
+void beginReport(printing::Surface& surface, int orientation)
+{
+    surface.Orientation(orientation);
+    surface.ScaleTop(0);
+    surface.ScaleLeft(0);
+}
+
+void printReport(printing::Surface& surface, const QString& title, store::Cursor& selection)
+{
+    if (!selection.MoveFirst() || !selection.hasRow())
+        return;
+    Report r(surface);
+    r.font(12, true);
+    r.at(1000, title);
+    r.y += 300;
+
+    QString block = selection.Fields(u"Gerai");
+    r.openBlock(block);
+    for (;;) {
+        r.font(8, false);
+        const auto value = [&](const QString& f) { return selection.Fields(f); };
+        for (const Column& c : columns())
+            r.at(c.x, value(c.field));
+        r.totals.add(value);
+        r.y += 200;
+        r.pageTest();
+
+        if (!selection.MoveNext() || !selection.hasRow()) {
+            r.totalsLine();
+            return;
+        }
+        if (const QString next = selection.Fields(u"Gerai"); next != block) {
+            r.totalsLine();
+            r.y += 200;
+            block = next;
+            r.openBlock(block);
+        }
+    }
+}
+
+} // namespace kelumbar::reports

@@ -1,0 +1,91 @@
+#include "selection.h"
+
+#include "blocks.h"
+#include "money_sql.h"
+#include "store/schema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::reports {
+
+namespace {
+
+bool exec(QSqlQuery& q, const QString& sql, QSqlError& err)
+{
+    if (q.exec(sql))
+        return true;
+    err = q.lastError();
+    return false;
+}
+
+bool emptyIn(QSqlDatabase& db, QSqlError& err)
+{
+    const QString& t = store::bilAirAktif().name;
+    QSqlQuery q(db);
+    return exec(q, u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(t), err) &&
+           exec(q, u"DELETE FROM \"%1\""_s.arg(t), err);
+}
+
+// Column list of the copy and the matching SELECT list, BTRM through the money format.
+std::pair<QString, QString> copyColumns()
+{
+    QStringList cols, values;
+    const store::Table& source = store::bilAir();
+    for (const auto& f : store::bilAirAktif().fields) {
+        if (source.indexOf(f.name) < 0)
+            continue;
+        const QString col = u"\"%1\""_s.arg(f.name);
+        cols << col;
+        values << (f.name.compare(u"BTRM", Qt::CaseInsensitive) == 0
+                       ? u"%1(%2)"_s.arg(QLatin1StringView(kMoneyFunction), col)
+                       : col);
+    }
+    return {cols.join(u','), values.join(u',')};
+}
+
+} // namespace
+
+bool emptySelection(store::Connection& conn, QString* error)
+{
+    return conn.write([](QSqlDatabase& db, QSqlError& err) { return emptyIn(db, err); }, error);
+}
+
+bool salin(store::Connection& conn, const QString& block, bool tambah, QString* error)
+{
+    return conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            if (!tambah && !emptyIn(db, err))
+                return false;
+            if (block.isEmpty())
+                return true;
+            if (!registerMoneyFunction(db)) {
+                err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s,
+                                u"Fungsi format wang tidak dapat didaftarkan."_s);
+                return false;
+            }
+            const auto [cols, values] = copyColumns();
+            QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(
+                store::bilAirAktif().name, cols, values, store::bilAir().name);
+            if (block != kSemua)
+                sql += u" WHERE \"Gerai\" = ?"_s;
+            sql += u" ORDER BY \"%1\""_s.arg(store::kKey);
+            QSqlQuery q(db);
+            if (!q.prepare(sql)) {
+                err = q.lastError();
+                return false;
+            }
+            if (block != kSemua)
+                q.addBindValue(block);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+} // namespace kelumbar::reports

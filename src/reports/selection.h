@@ -1,0 +1,21 @@
+#pragma once
+
+#include "store/connection.h"
+
+#include <QString>
+
+// The active selection, table bil_air_aktif: filled from bil_air and emptied, each change
+// in one transaction, so that a failure leaves the selection as it was.
+namespace kelumbar::reports {
+
+// Empties the selection the way the system always has: an empty row is appended and then
+// every row is deleted, the added one included.
+bool emptySelection(store::Connection& conn, QString* error);
+
+// "Lihat": copies the accounts of the block (every account for "Semua"), in the order of
+// bil_air, into the selection; without `tambah` the selection is emptied first. Every
+// field but JD is copied unchanged, except BTRM, which gets the money format. An empty
+// block text copies nothing.
+bool salin(store::Connection& conn, const QString& block, bool tambah, QString* error);
+
+} // namespace kelumbar::reports

@@ -1,0 +1,20 @@
+#include "sqlite_handle.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <cstring>
+
+namespace kelumbar::reports {
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || std::strcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+} // namespace kelumbar::reports

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/cursor.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace kelumbar::reports {
+
+// The five money fields that the totals of a block sum, in the order of the labels.
+const QStringList& totalFields();
+
+// Sums of the five money fields over some accounts, in double precision. A field that is
+// empty or holds no amount counts as 0.
+struct BlockTotals
+{
+    std::array<double, 5> sums{};
+    void add(const std::function<QString(const QString& field)>& value);
+};
+
+// The totals of one block over every row of the selection (Data2), wherever its rows
+// stand. Leaves the cursor past its last row.
+BlockTotals blockTotals(store::Cursor& selection, const QString& block);
+
+// Captions of Label2 to Label6: without totals as designed, with totals followed by
+// one blank and the amount in "#,##0.00".
+QStringList designCaptions();
+QStringList totalCaptions(const BlockTotals& totals);
+
+} // namespace kelumbar::reports
