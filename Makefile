@@ -38,6 +38,12 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Release build, then every benchmark at 1,000, 10,000 and 100,000 accounts.
+bench: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS) --target kelumbar_bench
+	build-release/bench/kelumbar_bench --csv build-release/bench-results.csv
+
 # Each fuzzer runs for FUZZ_SECONDS; new inputs are kept in tests/fuzz/corpus/<name>, crashes in
 # build-fuzz/crashes (fix them, then add the input to the corpus as a regression case).
 fuzz: deps

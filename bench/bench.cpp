@@ -1,0 +1,489 @@
+// The benchmarks: every step a clerk waits on, beside its bare baseline, at 1,000 to 100,000
+// accounts. Prints one table and writes the same as CSV. Asserts nothing about time.
+#include "datagen.h"
+#include "stats.h"
+
+#include "accounts/form6.h"
+#include "printing/qt_surface.h"
+#include "printing/recording_surface.h"
+#include "reports/form2.h"
+#include "store/connection.h"
+#include "support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar;
+
+namespace {
+
+struct Result
+{
+    QString operation;
+    int size;
+    bench::Stat stat;
+    std::optional<bench::Stat> baseline;
+    QString unit = u"ms"_s;
+};
+
+QList<Result> results;
+
+void report(const QString& op, int size, bench::Stat s, std::optional<bench::Stat> base = std::nullopt,
+            const QString& unit = u"ms"_s)
+{
+    results.append({op, size, s, base, unit});
+    const QString ratio = base && base->median > 0 ? QString::number(s.median / base->median, 'f', 2) : u"-"_s;
+    std::printf("%-40s %7d %10.2f %9.2f %10s %7s %s\n", qPrintable(op), size, s.median, s.spread,
+                base ? qPrintable(QString::number(base->median, 'f', 2)) : "-", qPrintable(ratio),
+                qPrintable(unit));
+    std::fflush(stdout);
+}
+
+// Lets the window system deliver what is pending (activation, repaint), as the event loop would.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+template <typename T> T* child(QWidget* w, const QString& name) { return w->findChild<T*>(name); }
+
+// A scan of one column over bil_air, the bare cost of reading every account once.
+bench::Stat scanBaseline(const QString& path, const QString& sql, const QVariantList& binds, int runs)
+{
+    store::Connection c(path);
+    c.open(nullptr);
+    return bench::measure(runs, {}, [&] {
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        q.exec();
+        int n = 0;
+        while (q.next())
+            n += q.value(0).toString().size() > 0;
+        Q_UNUSED(n);
+    });
+}
+
+void execSql(const QString& path, const QString& sql)
+{
+    store::Connection c(path);
+    c.open(nullptr);
+    QSqlQuery q(c.database());
+    q.exec(sql);
+}
+
+QString aktifColumns()
+{
+    return u"Nama, No, Gerai, BTRM, BTT, Tarikh_bacaan_dahulu, Tarikh_bacaan_semasa, Bacaan_dahulu, "
+           "Bacaan_semasa, kegunaan, harga, Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, b"_s;
+}
+
+ui::Context contextFor(const QString& path, ScriptedDialogs& dialogs, const QString& pdfFolder)
+{
+    return ui::Context{path, &dialogs, [pdfFolder](const QString& what) -> std::unique_ptr<printing::Surface> {
+                           return std::make_unique<printing::QtSurface>(what, pdfFolder,
+                                                                         pdfFolder + u"/"_s + what + u".pdf"_s);
+                       }};
+}
+
+void benchAccountScreen(const bench::Generated& g, int size)
+{
+    const int runs = size >= 100000 ? 7 : 15;
+    ScriptedDialogs dialogs;
+    QTemporaryDir pdf;
+    const auto ctx = contextFor(g.path, dialogs, pdf.path());
+
+    // 1. Opening up to the first account shown.
+    accounts::Form6* form = nullptr;
+    const auto open = bench::measure(
+        runs, [&] { delete form; form = nullptr; },
+        [&] {
+            form = new accounts::Form6(ctx);
+            form->load();
+            form->show();
+            form->activateWindow();
+            settle();
+        });
+    report(u"1 open account screen"_s, size, open,
+           scanBaseline(g.path, u"SELECT Gerai FROM bil_air ORDER BY turutan"_s, {}, runs));
+
+    auto* next = child<QPushButton>(form, u"Command15"_s);
+    auto* first = child<QPushButton>(form, u"Command13"_s);
+    auto* last = child<QPushButton>(form, u"Command16"_s);
+    report(u"2 next account (>)"_s, size, bench::measure(runs * 4, {}, [&] { next->click(); }));
+    report(u"2 first account (<<)"_s, size, bench::measure(runs * 2, [&] { last->click(); }, [&] { first->click(); }));
+    report(u"2 last account (>>)"_s, size, bench::measure(runs * 2, [&] { first->click(); }, [&] { last->click(); }));
+
+    // 3. Go-to the last block.
+    auto* combo = child<QComboBox>(form, u"Combo1"_s);
+    auto* go = child<QPushButton>(form, u"Command7"_s);
+    report(u"3 go to the last block"_s, size,
+           bench::measure(runs, [&] { first->click(); combo->setEditText(g.lastBlock); }, [&] { go->click(); }),
+           scanBaseline(g.path, u"SELECT turutan FROM bil_air WHERE UPPER(Gerai) = ? ORDER BY turutan LIMIT 1"_s,
+                        {g.lastBlock.toUpper()}, runs));
+
+    // 4. Storing a changed account on a move.
+    auto* nama = child<QLineEdit>(form, u"Text1"_s);
+    int k = 0;
+    report(u"4 store a changed account on a move"_s, size,
+           bench::measure(runs * 2, [&] { first->click(); nama->setText(u"Nama Baru %1"_s.arg(++k)); },
+                          [&] { next->click(); }));
+    delete form;
+}
+
+void benchReportWindow(const bench::Generated& g, int size)
+{
+    const int runs = size >= 100000 ? 5 : 11;
+    ScriptedDialogs dialogs;
+    QTemporaryDir pdf;
+    const auto ctx = contextFor(g.path, dialogs, pdf.path());
+    auto* form = new reports::Form2(ctx);
+    form->load();
+    form->show();
+    form->activateWindow();
+    settle();
+
+    // 5. "Lihat" with "Semua": every account into the selection.
+    auto* combo1 = child<QComboBox>(form, u"Combo1"_s);
+    auto* lihat = child<QPushButton>(form, u"Command1"_s);
+    const auto copy = bench::measure(runs, [&] { combo1->setEditText(u"Semua"_s); }, [&] {
+        lihat->click();
+        settle();
+    });
+    const QString cols = aktifColumns();
+    store::Connection c(g.path);
+    c.open(nullptr);
+    const auto bulk = bench::measure(runs, {}, [&] {
+        c.write(
+            [&](QSqlDatabase& db, QSqlError&) {
+                QSqlQuery q(db);
+                q.exec(u"DELETE FROM bil_air_aktif"_s);
+                return q.exec(u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(cols));
+            },
+            nullptr);
+    });
+    report(u"5 Lihat Semua (copy into the selection)"_s, size, copy, bulk);
+    // Leave the selection as the window made it.
+    combo1->setEditText(u"Semua"_s);
+    lihat->click();
+    settle();
+
+    // 6. Totals of the largest block.
+    auto* combo2 = child<QComboBox>(form, u"Combo2"_s);
+    const int idx = combo2->findText(g.largestBlock);
+    report(u"6 totals of the largest block"_s, size, bench::measure(runs * 2, {}, [&] {
+               combo2->setCurrentIndex(idx);
+               Q_EMIT combo2->activated(idx);
+           }),
+           scanBaseline(g.path,
+                        u"SELECT Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM bil_air_aktif "
+                        "WHERE Gerai = ? ORDER BY turutan"_s,
+                        {g.largestBlock}, runs * 2));
+    delete form;
+
+    // 7. Opening the report window with the whole selection in the grid.
+    reports::Form2* w = nullptr;
+    report(u"7 open report window, whole selection"_s, size, bench::measure(runs, [&] { delete w; w = nullptr; }, [&] {
+               w = new reports::Form2(ctx);
+               w->load();
+               w->show();
+               w->activateWindow();
+               settle();
+           }));
+    delete w;
+}
+
+// 8. The summary report and the batch bills of 1,000 accounts into a PDF, beside a plain
+// QPainter loop that draws the same texts at the same places.
+void benchPrinting(const bench::Generated& g)
+{
+    ScriptedDialogs dialogs;
+    QTemporaryDir pdf;
+    execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
+    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan LIMIT 1000"_s.arg(aktifColumns()));
+
+    for (const auto& [name, button, what] : {std::tuple{u"8 summary report, 1,000 accounts, PDF"_s, u"Command2"_s, u"laporan"_s},
+                                             std::tuple{u"8 batch bills, 1,000 accounts, PDF"_s, u"Command5"_s, u"bil"_s}}) {
+        // What the window draws, recorded once, is what the bare loop draws.
+        auto recorder = std::make_shared<printing::RecordingSurface>(16000, 11200);
+        {
+            ScriptedDialogs d;
+            ui::Context rec{g.path, &d, [recorder](const QString&) -> std::unique_ptr<printing::Surface> {
+                                struct Forward : printing::Surface
+                                {
+                                    std::shared_ptr<printing::RecordingSurface> r;
+                                    void Orientation(int c) override { r->Orientation(c); }
+                                    void ScaleLeft(float v) override { r->ScaleLeft(v); }
+                                    void ScaleTop(float v) override { r->ScaleTop(v); }
+                                    void FontName(const QString& n) override { r->FontName(n); }
+                                    void FontSize(float p) override { r->FontSize(p); }
+                                    void FontBold(bool b) override { r->FontBold(b); }
+                                    void CurrentX(float x) override { r->CurrentX(x); }
+                                    void CurrentY(float y) override { r->CurrentY(y); }
+                                    void Print(const QString& a, const QString& b, const QString& c) override { r->Print(a, b, c); }
+                                    float ScaleHeight() override { return r->ScaleHeight(); }
+                                    void Line(float x, float y, float dx, float dy) override { r->Line(x, y, dx, dy); }
+                                    void NewPage() override { r->NewPage(); }
+                                    printing::PrintResult EndDoc() override { return r->EndDoc(); }
+                                };
+                                auto f = std::make_unique<Forward>();
+                                f->r = recorder;
+                                return f;
+                            }};
+            auto* w = new reports::Form2(rec);
+            w->load();
+            d.yes();
+            child<QPushButton>(w, button)->click();
+            delete w;
+        }
+        const auto ctx = contextFor(g.path, dialogs, pdf.path());
+        auto* form = new reports::Form2(ctx);
+        form->load();
+        const auto real = bench::measure(3, [&] { dialogs.yes(); }, [&] { child<QPushButton>(form, button)->click(); });
+        delete form;
+
+        const auto doc = recorder->documents.value(0);
+        const auto bare = bench::measure(3, {}, [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf.filePath(u"bare-%1.pdf"_s.arg(what)));
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            QPainter p(&printer);
+            const double scale = printer.resolution() / 1440.0;
+            int page = 1;
+            for (const auto& t : doc.texts) {
+                if (t.page != page) {
+                    printer.newPage();
+                    page = t.page;
+                }
+                QFont f(t.font);
+                f.setPointSizeF(t.size);
+                f.setBold(t.bold);
+                p.setFont(f);
+                const QFontMetricsF fm(f, &printer);
+                p.drawText(QPointF(t.x * scale, t.y * scale + fm.ascent()), t.joined());
+            }
+            p.end();
+        });
+        report(name, 1000, real, bare);
+    }
+}
+
+// Waits for the first top-level window that a started process maps on the X server.
+double msToFirstWindow(xcb_connection_t* conn, const QString& program, const QStringList& args,
+                       const QProcessEnvironment& env)
+{
+    while (xcb_generic_event_t* e = xcb_poll_for_event(conn))
+        free(e);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    double ms = -1;
+    const int fd = xcb_get_file_descriptor(conn);
+    while (ms < 0 && t.elapsed() < 20000) {
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, 50);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
+            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && ms < 0)
+                ms = double(t.nsecsElapsed()) / 1e6;
+            free(e);
+        }
+    }
+    p.kill();
+    p.waitForFinished();
+    return ms;
+}
+
+// 9. The program's start up to the login window, as a whole process, under Xvfb.
+void benchStart(const QString& kelumbar, const QString& bare, const bench::Generated& g, int size)
+{
+    const int display = 97;
+    QProcess xvfb;
+    xvfb.start(u"Xvfb"_s, {u":%1"_s.arg(display), u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+    if (!xvfb.waitForStarted(5000)) {
+        std::printf("9 program start: skipped, Xvfb could not be started\n");
+        return;
+    }
+    xcb_connection_t* conn = nullptr;
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(50);
+        conn = xcb_connect(qPrintable(u":%1"_s.arg(display)), nullptr);
+        if (!xcb_connection_has_error(conn))
+            break;
+        xcb_disconnect(conn);
+        conn = nullptr;
+    }
+    if (!conn) {
+        std::printf("9 program start: skipped, no X connection\n");
+        return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(conn, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(conn);
+
+    QTemporaryDir home;
+    const QString data = home.filePath(u".local/share/kelumbar"_s);
+    QDir().mkpath(data);
+    QFile::copy(g.path, data + u"/bil air.db"_s);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, u":%1"_s.arg(display));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"HOME"_s, home.path());
+    env.remove(u"XDG_DATA_HOME"_s);
+
+    QList<double> prog, base;
+    for (int i = 0; i < 11; ++i) {
+        prog << msToFirstWindow(conn, kelumbar, {}, env);
+        base << msToFirstWindow(conn, bare, {}, env);
+    }
+    report(u"9 program start to the login window"_s, size,
+           bench::summarise(prog), bench::summarise(base));
+    xcb_disconnect(conn);
+    xvfb.terminate();
+    xvfb.waitForFinished();
+}
+
+long peakRssKib()
+{
+    QFile f(u"/proc/self/status"_s);
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Child mode: opens one window over the database and prints the peak resident set.
+int rssChild(const QString& which, const QString& path)
+{
+    ScriptedDialogs dialogs;
+    ui::Context ctx{path, &dialogs, {}};
+    QWidget* w = nullptr;
+    if (which == u"account") {
+        auto* f = new accounts::Form6(ctx);
+        f->load();
+        w = f;
+    } else if (which == u"report") {
+        auto* f = new reports::Form2(ctx);
+        f->load();
+        w = f;
+    } else {
+        w = new QWidget;
+    }
+    w->show();
+    w->activateWindow();
+    settle();
+    if (which == u"account") {
+        child<QPushButton>(w, u"Command16"_s)->click();
+        child<QPushButton>(w, u"Command13"_s)->click();
+    } else if (which == u"report") {
+        if (auto* grid = child<QTableView>(w, u"DataGrid1"_s))
+            grid->scrollToBottom();
+        settle();
+    }
+    std::printf("%ld\n", peakRssKib());
+    delete w;
+    return 0;
+}
+
+void benchMemory(const bench::Generated& g)
+{
+    execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
+    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(aktifColumns()));
+    auto run = [&](const QString& which) {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {u"--rss"_s, which, g.path});
+        p.waitForFinished(120000);
+        return p.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+    };
+    const double bare = run(u"bare"_s);
+    const bench::Stat base{bare, 0, 1};
+    report(u"10 peak memory, account screen"_s, 100000, {run(u"account"_s), 0, 1}, base, u"MiB"_s);
+    report(u"10 peak memory, report window"_s, 100000, {run(u"report"_s), 0, 1}, base, u"MiB"_s);
+}
+
+void writeCsv(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QTextStream out(&f);
+    out << "operation,size,median,spread,baseline,ratio,unit\n";
+    for (const auto& r : std::as_const(results)) {
+        out << '"' << r.operation << "\"," << r.size << ',' << QString::number(r.stat.median, 'f', 3) << ','
+            << QString::number(r.stat.spread, 'f', 3) << ','
+            << (r.baseline ? QString::number(r.baseline->median, 'f', 3) : QString()) << ','
+            << (r.baseline && r.baseline->median > 0 ? QString::number(r.stat.median / r.baseline->median, 'f', 3)
+                                                     : QString())
+            << ',' << r.unit << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--rss") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return rssChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> sizes{1000, 10000, 100000};
+    const QStringList args = app.arguments();
+    if (const auto i = args.indexOf(u"--sizes"_s); i > 0 && i + 1 < args.size()) {
+        sizes.clear();
+        for (const auto& s : args[i + 1].split(u','))
+            sizes << s.toInt();
+    }
+    QString csv = u"bench-results.csv"_s;
+    if (const auto i = args.indexOf(u"--csv"_s); i > 0 && i + 1 < args.size())
+        csv = args[i + 1];
+    const QString dir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+
+    QTemporaryDir data;
+    std::printf("%-40s %7s %10s %9s %10s %7s\n", "operation", "size", "median", "spread", "baseline", "ratio");
+    bench::Generated smallest;
+    for (int size : sizes) {
+        const auto g = bench::generate(data.path(), size);
+        if (size == sizes.first())
+            smallest = g;
+        benchAccountScreen(g, size);
+        benchReportWindow(g, size);
+        if (size == sizes.last())
+            benchMemory(g);
+    }
+    benchPrinting(smallest);
+    benchStart(dir + u"/../src/app/kelumbar"_s, dir + u"/bare_window"_s, smallest, sizes.first());
+    writeCsv(csv);
+    std::printf("CSV: %s\n", qPrintable(QFileInfo(csv).absoluteFilePath()));
+    return 0;
+}

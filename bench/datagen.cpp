@@ -1,0 +1,119 @@
+#include "datagen.h"
+
+#include "store/database.h"
+#include "store/numbers.h"
+#include "store/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+using kelumbar::numbers::money;
+
+namespace bench {
+
+namespace {
+
+const QStringList kPlaces{u"Pasar Besar"_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Pasar Malam"_s,
+                          u"Pekan Lama"_s, u"Taman Sri"_s, u"Kampung Baru"_s, u"Jalan Masjid"_s,
+                          u"Tanjung Aru"_s, u"Bukit Indah"_s};
+const QStringList kKinds{u""_s, u" Blok B"_s, u" Blok C"_s, u" Tambahan"_s, u" Utara"_s};
+const QStringList kFirst{u"Ahmad"_s, u"Siti"_s, u"Kamal"_s, u"Nur Aini"_s, u"Lim"_s, u"Rajes"_s,
+                         u"Faridah"_s, u"Mohd Yusof"_s, u"Ah Chong"_s, u"Zainab"_s, u"Jos\u00e9"_s,
+                         u"Halimah"_s};
+const QStringList kLast{u"Bin Ismail"_s, u"Binti Hassan"_s, u"Bin Abd. Rahman"_s, u"A/L Muthu"_s,
+                        u"Binti Mansor"_s, u"D'Cruz"_s, u"Bin Osman"_s, u"Wei Ming"_s};
+
+} // namespace
+
+Generated generate(const QString& folder, int accounts)
+{
+    Generated g;
+    QDir().mkpath(folder);
+    g.path = QDir(folder).filePath(u"bil air %1.db"_s.arg(accounts));
+    for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(g.path + s);
+    QString error;
+    kelumbar::store::createDatabase(g.path, u"rahsia"_s, &error);
+
+    for (int b = 0; b < 50; ++b)
+        g.blocks << kPlaces[b % 10] + kKinds[b / 10];
+    // Blocks 0 to 48 are of one size, block 0 in two runs (half at the start, half at the
+    // end); the last block, 49, takes the rest and is the largest.
+    const int perBlock = accounts / 60;
+    struct Run
+    {
+        int block, count;
+    };
+    QList<Run> runs{{0, perBlock / 2}};
+    for (int b = 1; b < 49; ++b)
+        runs.append({b, perBlock});
+    runs.append({49, accounts - 49 * perBlock});
+    runs.append({0, perBlock - perBlock / 2});
+    g.largestBlock = g.blocks[49];
+    g.lastBlock = g.blocks[49];
+
+    const auto& table = kelumbar::store::bilAir();
+    QList<QVariantList> cols(table.fields.size());
+    QRandomGenerator rng(accounts);
+    int n = 0;
+    for (const Run& r : runs) {
+        for (int i = 0; i < r.count; ++i, ++n) {
+            const int before = 1000 + int(rng.bounded(5000));
+            const int used = int(rng.bounded(80));
+            const double price = 0.57;
+            const double bill = std::max(used * price, 3.0);
+            const double arrears = double(rng.bounded(20000)) / 100.0;
+            const double other = (n % 7 == 0) ? 5.0 : 0.0;
+            const QStringList values{
+                kFirst[n % kFirst.size()] + u' ' + kLast[(n / 3) % kLast.size()],
+                QString::number(i + 1),
+                g.blocks[r.block],
+                money(double(rng.bounded(30000)) / 100.0),
+                u"%1/%2/2026"_s.arg(1 + n % 28, 2, 10, QChar(u'0')).arg(1 + n % 12, 2, 10, QChar(u'0')),
+                u"18/11/2026"_s,
+                u"18/12/2026"_s,
+                QString::number(before),
+                QString::number(before + used),
+                money(double(used)),
+                u"0.57"_s,
+                money(bill),
+                money(arrears),
+                money(other),
+                money(arrears + bill + other),
+                u"0.00"_s,
+                u"0.00"_s,
+            };
+            for (int c = 0; c < values.size(); ++c)
+                cols[c] << values[c];
+        }
+    }
+
+    const QString name = u"bench-gen"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(g.path);
+        db.open();
+        QStringList names, marks;
+        for (const auto& f : table.fields) {
+            names << u"\"%1\""_s.arg(f.name);
+            marks << u"?"_s;
+        }
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)"_s.arg(names.join(u','), marks.join(u',')));
+        for (const auto& c : std::as_const(cols))
+            q.addBindValue(c);
+        q.execBatch();
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return g;
+}
+
+} // namespace bench
