@@ -51,7 +51,7 @@ public:
     static QString pdfFileName(const QString& folder, const QString& what, const QDateTime& when);
 
     // The device, for its page layout and printer name.
-    const QPrinter& printer() const { return *m_printer; }
+    QPrinter& printer() const { return *m_printer; }
 
 private:
     bool beginOutput();
