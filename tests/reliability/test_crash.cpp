@@ -1,0 +1,219 @@
+// A child process keeps storing (accounts on moves, payments, "Lihat Semua" over 20,000
+// accounts, emptying of the selection) and is killed with SIGKILL at random moments. After
+// every kill the file must be sound, every store the child reported must be there, and the
+// selection must be the old one or the new one, whole.
+#include "reports/selection.h"
+#include "store/cursor.h"
+#include "store/database.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar;
+
+namespace {
+
+constexpr int kAccounts = 20000;
+
+// A bound box without a widget, as the account screen's boxes are to the cursor.
+class Box : public store::Binding
+{
+public:
+    Box(store::Cursor& c, const QString& field) : Binding(c, field) { start(); }
+    QString text() const override { return m_text; }
+    void set(const QString& t)
+    {
+        m_text = t;
+        noteChange();
+    }
+
+protected:
+    void setText(const QString& t) override { m_text = t; }
+
+private:
+    QString m_text;
+};
+
+void say(const char* kind, long a, long b)
+{
+    std::printf("%s %ld %ld\n", kind, a, b);
+    std::fflush(stdout);
+}
+
+// The child: stores forever, reporting each store once it has been committed.
+int child(const QString& path, long start)
+{
+    store::Cursor c(path, store::bilAir());
+    if (!c.open())
+        return 2;
+    Box nama(c, u"Nama"_s);
+    store::Connection conn(path);
+    if (!conn.open(nullptr))
+        return 2;
+    for (long seq = start;; ++seq) {
+        switch (seq % 10) {
+        case 3: { // "Lihat" with "Semua"
+            if (!reports::salin(conn, u"Semua"_s, false, nullptr))
+                return 3;
+            say("LIHAT", seq, 0);
+            break;
+        }
+        case 7: // emptying of the selection
+            if (!reports::emptySelection(conn, nullptr))
+                return 3;
+            say("BERSIH", seq, 0);
+            break;
+        case 5: { // a payment: several fields of one account in one store
+            const long row = c.position();
+            c.Edit();
+            const QString v = u"p%1"_s.arg(seq);
+            for (const auto* f : {u"BTRM", u"BTT", u"Tunggakan", u"JD"})
+                c.setField(QString::fromUtf16(f), v);
+            if (!c.Update())
+                return 3;
+            say("BAYAR", row, seq);
+            break;
+        }
+        default: { // an account changed on screen and stored by the move
+            const long row = c.position();
+            nama.set(u"n%1"_s.arg(seq));
+            if (!c.MoveNext())
+                return 3;
+            if (c.isEOF() && !c.MoveFirst())
+                return 3;
+            say("SIMPAN", row, seq);
+            break;
+        }
+        }
+    }
+}
+
+long seqOf(const QString& v) { return v.mid(1).toLong(); }
+
+} // namespace
+
+class TestCrash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedAtRandomLosesNothing()
+    {
+        TestDb db;
+        {
+            QSqlDatabase s = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fill"_s);
+            s.setDatabaseName(db.path());
+            QVERIFY(s.open());
+            s.transaction();
+            QSqlQuery q(s);
+            q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tunggakan, JD) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+            QVariantList nama, no, gerai, money;
+            for (int i = 0; i < kAccounts; ++i) {
+                nama << u"n0"_s;
+                no << QString::number(i % 100 + 1);
+                gerai << u"Blok %1"_s.arg(i / 400);
+                money << u"p0"_s;
+            }
+            q.addBindValue(nama);
+            q.addBindValue(no);
+            q.addBindValue(gerai);
+            q.addBindValue(money);
+            q.addBindValue(money);
+            q.addBindValue(money);
+            q.addBindValue(money);
+            QVERIFY(q.execBatch());
+            QVERIFY(s.commit());
+            s.close();
+        }
+        QSqlDatabase::removeDatabase(u"fill"_s);
+
+        QHash<long, long> stored, paid; // row position -> last reported sequence
+        long seq = 1;
+        int kills = 0, selections = 0;
+        QElapsedTimer clock;
+        clock.start();
+        auto* rng = QRandomGenerator::global();
+        while (kills < 60 && clock.elapsed() < 150000) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {u"--child"_s, db.path(), QString::number(seq)});
+            QVERIFY(p.waitForStarted());
+            QTest::qWait(int(rng->bounded(30, 400)));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+            ++kills;
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> w = line.split(' ');
+                if (w.size() != 3)
+                    continue;
+                if (w[0] == "SIMPAN")
+                    stored[w[1].toLong()] = w[2].toLong();
+                else if (w[0] == "BAYAR")
+                    paid[w[1].toLong()] = w[2].toLong();
+                else
+                    ++selections;
+                seq = std::max(seq, std::max(w[1].toLong(), w[2].toLong()) + 1);
+            }
+            seq += 10; // a store may have landed after the last line the child printed
+
+            // The file is sound and opens as a database of the program.
+            QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+            check.setDatabaseName(db.path());
+            QVERIFY(check.open());
+            {
+                QSqlQuery q(check);
+                QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
+                QCOMPARE(q.value(0).toString(), u"ok"_s);
+                QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air_aktif"_s) && q.next());
+                const int inSelection = q.value(0).toInt();
+                QVERIFY2(inSelection == 0 || inSelection == kAccounts, qPrintable(QString::number(inSelection)));
+                // Every reported store is there (or a later one of the same account).
+                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD FROM bil_air ORDER BY turutan"_s));
+                long row = 0;
+                while (q.next()) {
+                    if (auto it = stored.constFind(row); it != stored.cend())
+                        QVERIFY2(seqOf(q.value(0).toString()) >= *it, qPrintable(u"row %1"_s.arg(row)));
+                    const QString pay = q.value(1).toString();
+                    // A payment is whole: all its fields from one store.
+                    for (int f = 2; f <= 4; ++f)
+                        QCOMPARE(q.value(f).toString(), pay);
+                    if (auto it = paid.constFind(row); it != paid.cend())
+                        QVERIFY(seqOf(pay) >= *it);
+                    ++row;
+                }
+                QCOMPARE(row, long(kAccounts));
+            }
+            check.close();
+            check = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"check"_s);
+            QVERIFY2(store::checkDatabase(db.path()).isEmpty(), qPrintable(store::checkDatabase(db.path())));
+        }
+        qInfo("kills survived: %d, stores reported: %lld accounts, %lld payments, %d selection changes",
+              kills, qlonglong(stored.size()), qlonglong(paid.size()), selections);
+        QVERIFY(kills >= 50);
+        QVERIFY(!stored.isEmpty() && !paid.isEmpty() && selections > 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toLong());
+    }
+    QCoreApplication app(argc, argv);
+    TestCrash t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_crash.moc"
