@@ -1,0 +1,98 @@
+#pragma once
+
+// The report window on a database of its own, printing on a recording surface.
+#include "printing/recording_surface.h"
+#include "reports/form2.h"
+#include "store/schema.h"
+#include "support/scripted_dialogs.h"
+#include "support/testdb.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+struct Form2Window
+{
+    TestDb db;
+    ScriptedDialogs dialogs;
+    kelumbar::printing::RecordingSurface printed;
+    kelumbar::ui::PrinterFactory printers;
+    QPointer<kelumbar::reports::Form2> form;
+
+    explicit Form2Window(float portrait = 16000, float landscape = 11200) : printed(portrait, landscape)
+    {
+        printers = [this](const QString& what) { return printed.job(what); };
+    }
+    ~Form2Window() { delete form; }
+
+    // Opens the window as the menu does, and shows it.
+    bool open()
+    {
+        delete form;
+        form = new kelumbar::reports::Form2(
+            kelumbar::ui::Context{db.path(), &dialogs, printers});
+        if (!form->load())
+            return false;
+        form->show();
+        return true;
+    }
+
+    template <typename T> T* get(const QString& name) const { return form->findChild<T*>(name); }
+    QComboBox* combo1() const { return get<QComboBox>(QStringLiteral("Combo1")); }
+    QComboBox* combo2() const { return get<QComboBox>(QStringLiteral("Combo2")); }
+    QCheckBox* check1() const { return get<QCheckBox>(QStringLiteral("Check1")); }
+    QLineEdit* text1() const { return get<QLineEdit>(QStringLiteral("Text1")); }
+    QAbstractItemModel* grid() const
+    {
+        auto* m = get<QTableView>(QStringLiteral("DataGrid1"))->model();
+        while (m->canFetchMore({}))
+            m->fetchMore({});
+        return m;
+    }
+    void click(const QString& button) const
+    {
+        QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
+    }
+    // "Lihat" with the text typed into Combo1, the tick given.
+    void lihat(const QString& block, bool tambah = false) const
+    {
+        combo1()->setEditText(block);
+        check1()->setChecked(tambah);
+        click(QStringLiteral("Command1"));
+    }
+    // A pick from Combo2, as the operator's choice of an entry.
+    void pick(int index) const
+    {
+        combo2()->setCurrentIndex(index);
+        Q_EMIT combo2()->activated(index);
+    }
+    QStringList labels() const
+    {
+        QStringList out;
+        for (int i = 2; i <= 6; ++i)
+            out << get<QLabel>(QStringLiteral("Label%1").arg(i))->text();
+        return out;
+    }
+    static QStringList items(const QComboBox* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
+    // Every field of every row of a table, to see that nothing changed.
+    QList<QStringList> rows(const QString& table) const
+    {
+        QList<QStringList> out;
+        const auto* t = kelumbar::store::findTable(table);
+        for (const auto& f : t->fields)
+            out << db.column(table, f.name);
+        return out;
+    }
+};

@@ -1,0 +1,436 @@
+// The report window: its controls, the block lists, "Lihat", "Bersih", "Keluar", the close
+// box, the title and the block totals.
+#include "form2_window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar;
+
+namespace {
+
+// Accounts named after their block and place: A1, A2, B1 ...
+void addBlocks(TestDb& db, const QStringList& blocks, const QString& table = u"bil_air"_s)
+{
+    QHash<QString, int> seen;
+    for (const QString& g : blocks)
+        db.addAccount({{u"Gerai"_s, g}, {u"Nama"_s, g + QString::number(++seen[g])}}, table);
+}
+
+} // namespace
+
+class TestForm2 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowAsDesigned()
+    {
+        Form2Window w;
+        QVERIFY(w.open());
+        QWidget* f = w.form;
+        QCOMPARE(f->windowTitle(), u"Majlis Daerah Tembulor"_s);
+        QCOMPARE(f->size(), QSize(794, 463));
+        QCOMPARE(f->minimumSize(), f->maximumSize());
+        QCOMPARE(f->pos(), QPoint(3, 22));
+        QVERIFY(!(f->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f->windowFlags() & Qt::WindowCloseButtonHint);
+
+        const QList<std::tuple<QString, QString, QPoint>> buttons{
+            {u"Command1"_s, u"Lihat"_s, {168, 48}},       {u"Command3"_s, u"Bersih"_s, {232, 48}},
+            {u"Command2"_s, u"Cetak Laporan"_s, {320, 432}}, {u"Command5"_s, u"Cetak Bil"_s, {416, 432}},
+            {u"Command4"_s, u"Keluar"_s, {512, 432}}};
+        for (const auto& [name, caption, at] : buttons) {
+            auto* b = w.get<QPushButton>(name);
+            QVERIFY2(b, qPrintable(name));
+            QCOMPARE(b->text(), caption);
+            QCOMPARE(b->pos(), at);
+        }
+        const QList<std::pair<QString, QString>> accessible{
+            {u"Text1"_s, u"Tajuk"_s}, {u"DataGrid1"_s, u"Senarai Laporan"_s},
+            {u"Combo1"_s, u"Paparan Laporan"_s}, {u"Check1"_s, u"Tambah Gerai Ke Laporan"_s},
+            {u"Combo2"_s, u"Jumlah RM Untuk Gerai"_s}};
+        for (const auto& [name, text] : accessible)
+            QCOMPARE(w.get<QWidget>(name)->accessibleName(), text);
+        QCOMPARE(w.get<QLabel>(u"Label1"_s)->text(), u"Tajuk :"_s);
+        QVERIFY(w.get<QLabel>(u"Label1"_s)->font().bold());
+        QCOMPARE(w.text1()->pos(), QPoint(176, 8));
+        QCOMPARE(w.get<QWidget>(u"DataGrid1"_s)->geometry(), QRect(0, 32, 793, 337));
+        QCOMPARE(w.get<QWidget>(u"Frame1"_s)->pos(), QPoint(8, 376));
+        QCOMPARE(w.get<QWidget>(u"Frame2"_s)->pos(), QPoint(312, 376));
+        QCOMPARE(w.check1()->text(), u"Tambah Gerai Ke Laporan"_s);
+        QVERIFY(!w.check1()->isChecked());
+        QCOMPARE(w.labels(), (QStringList{u"Semasa : RM"_s, u"Tunggak : RM"_s, u"Lain-lain : RM"_s,
+                                          u"Perlu Bayar : RM"_s, u"Bayaran : RM"_s}));
+        for (int i = 2; i <= 6; ++i)
+            QCOMPARE(w.get<QLabel>(u"Label%1"_s.arg(i))->pos(), QPoint(632, 376 + 16 * (i - 2)));
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(w.get<QWidget>(u"Line%1"_s.arg(i)));
+
+        // The grid: eight columns with their headings, read-only.
+        auto* view = w.get<QTableView>(u"DataGrid1"_s);
+        QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QStringList headings;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            headings << view->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headings, (QStringList{u"Nama"_s, u"No Gerai"_s, u"Nama Gerai"_s, u"Semasa"_s,
+                                        u"Tunggakan"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s}));
+        QCOMPARE(w.text1()->text(), w.db.value(u"Harga"_s, u"tanda"_s));
+    }
+
+    void blockLists_data()
+    {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<QStringList>("combo1");
+        QTest::addColumn<QStringList>("combo2");
+        const QStringList none;
+        QTest::newRow("A A B B B C") << QStringList{u"A"_s, u"A"_s, u"B"_s, u"B"_s, u"B"_s, u"C"_s} << none
+                                     << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"C"_s} << none;
+        QTest::newRow("A B A") << QStringList{u"A"_s, u"B"_s, u"A"_s} << none
+                               << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"A"_s} << none;
+        QTest::newRow("selection C then A")
+            << QStringList{u"A"_s, u"C"_s} << QStringList{u"C"_s, u"C"_s, u"A"_s}
+            << QStringList{u"Semua"_s, u"A"_s, u"C"_s} << QStringList{u"C"_s, u"A"_s};
+        QTest::newRow("exact comparison")
+            << QStringList{u"Pasar"_s, u"pasar"_s, u"Pasar "_s} << QStringList{u"Pasar"_s, u"pasar"_s}
+            << QStringList{u"Semua"_s, u"Pasar"_s, u"pasar"_s, u"Pasar "_s} << QStringList{u"Pasar"_s, u"pasar"_s};
+        QTest::newRow("empty block is a block of its own")
+            << QStringList{u"A"_s, QString(), QString(), u"B"_s} << QStringList{QString(), u"A"_s}
+            << QStringList{u"Semua"_s, u"A"_s, QString(), u"B"_s} << QStringList{QString(), u"A"_s};
+        QTest::newRow("first block named Semua")
+            << QStringList{u"Semua"_s, u"B"_s} << none << QStringList{u"Semua"_s, u"B"_s} << none;
+        QTest::newRow("no account") << none << none << QStringList{u"Semua"_s} << none;
+    }
+    void blockLists()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, selection);
+        QFETCH(QStringList, combo1);
+        QFETCH(QStringList, combo2);
+        Form2Window w;
+        addBlocks(w.db, accounts);
+        addBlocks(w.db, selection, u"bil_air_aktif"_s);
+        QVERIFY(w.open());
+        QCOMPARE(Form2Window::items(w.combo1()), combo1);
+        QCOMPARE(Form2Window::items(w.combo2()), combo2);
+        QCOMPARE(w.combo1()->currentText(), QString());
+        QCOMPARE(w.combo2()->currentText(), QString());
+        QCOMPARE(w.grid()->rowCount(), selection.size());
+    }
+
+    // Each activation builds both lists again instead of adding a further copy.
+    void activationBuildsTheListsAgain()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"B"_s});
+        addBlocks(w.db, {u"A"_s}, u"bil_air_aktif"_s);
+        QVERIFY(w.open());
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form));
+        QWidget menu;
+        menu.show();
+        for (int round = 0; round < 2; ++round) {
+            menu.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&menu));
+            if (round == 1)
+                addBlocks(w.db, {u"C"_s}); // added meanwhile by another window
+            w.combo1()->setEditText(u"B"_s);
+            w.form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.form));
+        }
+        QCOMPARE(Form2Window::items(w.combo1()), (QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"C"_s}));
+        QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"A"_s});
+        QCOMPARE(w.combo1()->currentText(), u"B"_s); // what the operator typed stays
+    }
+
+    void lihat_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<bool>("tambah");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("combo2");
+        // bil_air holds A1 A2 B1 A3 C1; the selection holds B1 before.
+        QTest::newRow("Semua") << u"Semua"_s << false
+                               << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"A3"_s, u"C1"_s}
+                               << QStringList{u"A"_s, u"B"_s, u"A"_s, u"C"_s};
+        QTest::newRow("one block, every run of it") << u"A"_s << false
+                                                    << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << QStringList{u"A"_s};
+        QTest::newRow("empty text") << QString() << false << QStringList() << QStringList();
+        QTest::newRow("unmatched text") << u"Tiada"_s << false << QStringList() << QStringList();
+        QTest::newRow("other letter case") << u"a"_s << false << QStringList() << QStringList();
+        QTest::newRow("trailing blank") << u"A "_s << false << QStringList() << QStringList();
+        QTest::newRow("ticked: added after") << u"C"_s << true << QStringList{u"B1"_s, u"C1"_s}
+                                             << QStringList{u"B"_s, u"C"_s};
+        QTest::newRow("ticked, unmatched: kept") << u"Tiada"_s << true << QStringList{u"B1"_s}
+                                                 << QStringList{u"B"_s};
+        QTest::newRow("ticked, same block twice") << u"B"_s << true << QStringList{u"B1"_s, u"B1"_s}
+                                                  << QStringList{u"B"_s};
+    }
+    void lihat()
+    {
+        QFETCH(QString, block);
+        QFETCH(bool, tambah);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, combo2);
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"A"_s, u"B"_s, u"A"_s, u"C"_s});
+        addBlocks(w.db, {u"B"_s}, u"bil_air_aktif"_s);
+        const auto before = w.rows(u"bil_air"_s);
+        QVERIFY(w.open());
+        w.pick(0);
+        QVERIFY(w.labels()[0] != u"Semasa : RM"_s);
+
+        w.lihat(block, tambah);
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), names);
+        QCOMPARE(w.rows(u"bil_air"_s), before);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        // The window loaded afresh, in place.
+        QVERIFY(w.form && w.form->isVisible());
+        QCOMPARE(w.grid()->rowCount(), names.size());
+        for (int r = 0; r < names.size(); ++r)
+            QCOMPARE(w.grid()->index(r, 0).data().toString(), names[r]);
+        QCOMPARE(Form2Window::items(w.combo2()), combo2);
+        QCOMPARE(Form2Window::items(w.combo1()).size(), 5);
+        QVERIFY(!w.check1()->isChecked());
+        QCOMPARE(w.combo1()->currentText(), QString());
+        QCOMPARE(w.combo2()->currentText(), QString());
+        QCOMPARE(w.labels()[0], u"Semasa : RM"_s);
+    }
+
+    void oneBlockThenAnotherTicked()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"A"_s, u"B"_s});
+        QVERIFY(w.open());
+        w.lihat(u"A"_s);
+        w.lihat(u"B"_s, true);
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"A2"_s, u"B1"_s}));
+        QVERIFY(!w.check1()->isChecked());
+        QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"A"_s, u"B"_s}));
+    }
+
+    // Every field is copied as it stands, BTRM in the money format; JD has no column.
+    void copyKeepsTheFields_data()
+    {
+        QTest::addColumn<QString>("btrm");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("1234.5") << u"1234.5"_s << u"1,234.50"_s;
+        QTest::newRow("already formatted") << u"1,000.00"_s << u"1,000.00"_s;
+        QTest::newRow("rounded") << u"0.125"_s << u"0.13"_s;
+        QTest::newRow("negative") << u"-12.5"_s << u"-12.50"_s;
+        QTest::newRow("blanks around") << u" 7 "_s << u"7.00"_s;
+        QTest::newRow("no amount") << u"tiada"_s << u"tiada"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void copyKeepsTheFields()
+    {
+        QFETCH(QString, btrm);
+        QFETCH(QString, copied);
+        Form2Window w;
+        QMap<QString, QString> account;
+        for (const auto& f : store::bilAir().fields)
+            account[f.name] = f.name + u" 1.5"_s;
+        account[u"Gerai"_s] = u"Pasar"_s;
+        account[u"BTRM"_s] = btrm;
+        w.db.addAccount(account);
+        QVERIFY(w.open());
+        w.lihat(u"Pasar"_s);
+        QCOMPARE(w.db.count(u"bil_air_aktif"_s), 1);
+        for (const auto& f : store::bilAirAktif().fields)
+            QCOMPARE(w.db.value(u"bil_air_aktif"_s, f.name), f.name == u"BTRM" ? copied : account[f.name]);
+        QCOMPARE(w.grid()->index(0, 7).data().toString(), copied);
+        QCOMPARE(w.db.value(u"bil_air"_s, u"BTRM"_s), btrm);
+    }
+
+    void bersihEmptiesTheSelection()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"B"_s});
+        QVERIFY(w.open());
+        w.lihat(u"Semua"_s);
+        const QString lastKey = w.db.column(u"bil_air_aktif"_s, u"turutan"_s).last();
+        w.click(u"Command3"_s);
+        QCOMPARE(w.db.count(u"bil_air_aktif"_s), 0);
+        QCOMPARE(w.grid()->rowCount(), 0);
+        QVERIFY(w.combo2()->count() == 0);
+        QCOMPARE(w.db.count(u"bil_air"_s), 2);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QVERIFY(w.form && w.form->isVisible());
+        // The emptying appended an empty row before deleting every row: it took a key.
+        w.lihat(u"A"_s, true);
+        QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"turutan"_s).toLongLong(), lastKey.toLongLong() + 2);
+    }
+
+    void keluarEmptiesAndCloses_data()
+    {
+        QTest::addColumn<bool>("withSelection");
+        QTest::newRow("with a selection") << true;
+        QTest::newRow("already empty") << false;
+    }
+    void keluarEmptiesAndCloses()
+    {
+        QFETCH(bool, withSelection);
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s});
+        if (withSelection)
+            addBlocks(w.db, {u"A"_s, u"B"_s}, u"bil_air_aktif"_s);
+        QVERIFY(w.open());
+        w.click(u"Command4"_s);
+        QTRY_VERIFY(!w.form); // closed and gone
+        QCOMPARE(w.db.count(u"bil_air_aktif"_s), 0);
+        QCOMPARE(w.db.count(u"bil_air"_s), 1);
+        QVERIFY(w.dialogs.shown.isEmpty());
+    }
+
+    void closeBoxKeepsTheSelection()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"B"_s});
+        QVERIFY(w.open());
+        w.lihat(u"B"_s);
+        w.form->close();
+        QTRY_VERIFY(!w.form);
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), QStringList{u"B1"_s});
+        QVERIFY(w.open());
+        QCOMPARE(w.grid()->rowCount(), 1);
+        QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"B"_s});
+    }
+
+    // The title is stored when the window loads afresh and when it closes.
+    void titleIsStored_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Lihat") << u"Command1"_s;
+        QTest::newRow("Bersih") << u"Command3"_s;
+        QTest::newRow("Keluar") << u"Command4"_s;
+        QTest::newRow("close box") << QString();
+    }
+    void titleIsStored()
+    {
+        QFETCH(QString, how);
+        Form2Window w;
+        QVERIFY(w.open());
+        w.text1()->selectAll();
+        QTest::keyClicks(w.text1(), u"Laporan Pasar Mac"_s);
+        if (how.isEmpty())
+            w.form->close();
+        else
+            w.click(how);
+        QCOMPARE(w.db.value(u"Harga"_s, u"tanda"_s), u"Laporan Pasar Mac"_s);
+        if (w.form)
+            QCOMPARE(w.text1()->text(), u"Laporan Pasar Mac"_s);
+    }
+
+    // A failed store leaves the old selection whole and says so; nothing half-done.
+    void failedStoreLeavesTheSelection_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("tambah");
+        const QString midCopy = u"CREATE TRIGGER rosak BEFORE INSERT ON bil_air_aktif "
+                                "WHEN NEW.Nama = 'B2' BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s;
+        const QString noDelete = u"CREATE TRIGGER rosak BEFORE DELETE ON bil_air_aktif "
+                                 "BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s;
+        QTest::newRow("Lihat fails mid-copy") << midCopy << u"Command1"_s << false;
+        QTest::newRow("Lihat ticked fails mid-copy") << midCopy << u"Command1"_s << true;
+        QTest::newRow("Lihat cannot empty") << noDelete << u"Command1"_s << false;
+        QTest::newRow("Bersih cannot empty") << noDelete << u"Command3"_s << false;
+        QTest::newRow("Keluar cannot empty") << noDelete << u"Command4"_s << false;
+    }
+    void failedStoreLeavesTheSelection()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, button);
+        QFETCH(bool, tambah);
+        Form2Window w;
+        addBlocks(w.db, {u"B"_s, u"B"_s, u"B"_s});
+        addBlocks(w.db, {u"A"_s}, u"bil_air_aktif"_s);
+        const auto before = w.rows(u"bil_air_aktif"_s);
+        w.db.exec(trigger);
+        QVERIFY(w.open());
+        w.combo1()->setEditText(u"Semua"_s);
+        w.check1()->setChecked(tambah);
+        w.click(button);
+        QCOMPARE(w.rows(u"bil_air_aktif"_s), before);
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.last().title, u"Mesej"_s);
+        QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
+        QVERIFY(w.dialogs.last().text.startsWith(u"Maklumat tidak dapat disimpan."_s));
+        // The window stays as it was, to try again.
+        QVERIFY(w.form && w.form->isVisible());
+        QCOMPARE(w.combo1()->currentText(), u"Semua"_s);
+        QCOMPARE(w.check1()->isChecked(), tambah);
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QStringList>("bilSemasa");
+        QTest::addColumn<QStringList>("btrm");
+        QTest::addColumn<QString>("semasa");
+        QTest::addColumn<QString>("bayaran");
+        QTest::newRow("10.5 + 2") << QStringList{u"10.5"_s, u"2"_s} << QStringList{u"0"_s, u"0"_s}
+                                  << u"12.50"_s << u"0.00"_s;
+        QTest::newRow("thousands") << QStringList{u"1234.5"_s} << QStringList{u"1234.5"_s}
+                                   << u"1,234.50"_s << u"1,234.50"_s;
+        QTest::newRow("formatted texts") << QStringList{u"1,000.00"_s, u"0.25"_s}
+                                         << QStringList{u"2,000.5"_s, u"1"_s} << u"1,000.25"_s << u"2,001.50"_s;
+        QTest::newRow("no amount counts 0") << QStringList{u""_s, u"tiada"_s, u"5"_s}
+                                            << QStringList{u"-"_s, u"3"_s, QString()} << u"5.00"_s << u"3.00"_s;
+    }
+    void totals()
+    {
+        QFETCH(QStringList, bilSemasa);
+        QFETCH(QStringList, btrm);
+        QFETCH(QString, semasa);
+        QFETCH(QString, bayaran);
+        Form2Window w;
+        w.db.addAccount({{u"Gerai"_s, u"B"_s}, {u"Bil_semasa"_s, u"99"_s}, {u"BTRM"_s, u"99"_s}});
+        for (qsizetype i = 0; i < bilSemasa.size(); ++i)
+            w.db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Bil_semasa"_s, bilSemasa[i]}, {u"Tunggakan"_s, u"1.5"_s},
+                             {u"lain_lain"_s, u"0.5"_s}, {u"Jumlah_perlu_bayar"_s, u"2"_s}, {u"BTRM"_s, btrm[i]}});
+        QVERIFY(w.open());
+        w.lihat(u"Semua"_s);
+        QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"B"_s, u"A"_s}));
+        const auto before = w.rows(u"bil_air_aktif"_s);
+        const QString n = QString::number(1.5 * double(bilSemasa.size()), 'f', 2);
+        const QStringList expected{u"Semasa : RM "_s + semasa, u"Tunggak : RM "_s + n,
+                                   u"Lain-lain : RM "_s + QString::number(0.5 * double(bilSemasa.size()), 'f', 2),
+                                   u"Perlu Bayar : RM "_s + QString::number(2 * bilSemasa.size()) + u".00"_s,
+                                   u"Bayaran : RM "_s + bayaran};
+        for (int round = 0; round < 2; ++round) { // a second pick shows the same, not twice as much
+            w.pick(1);
+            QCOMPARE(w.labels(), expected);
+        }
+        w.pick(0);
+        QCOMPARE(w.labels()[0], u"Semasa : RM 99.00"_s);
+        QCOMPARE(w.rows(u"bil_air_aktif"_s), before);
+        QVERIFY(w.dialogs.shown.isEmpty());
+    }
+
+    // A block in two runs: either entry shows the totals of all its accounts.
+    void totalsOfABlockInTwoRuns()
+    {
+        Form2Window w;
+        w.db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Bil_semasa"_s, u"10.5"_s}});
+        w.db.addAccount({{u"Gerai"_s, u"B"_s}, {u"Bil_semasa"_s, u"7"_s}});
+        w.db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Bil_semasa"_s, u"2"_s}});
+        w.db.addAccount({{u"Gerai"_s, QString()}, {u"Bil_semasa"_s, u"4"_s}});
+        QVERIFY(w.open());
+        w.lihat(u"Semua"_s);
+        QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"A"_s, u"B"_s, u"A"_s, QString()}));
+        for (int entry : {0, 2}) {
+            w.pick(entry);
+            QCOMPARE(w.labels()[0], u"Semasa : RM 12.50"_s);
+        }
+        w.pick(3); // the accounts without a block
+        QCOMPARE(w.labels()[0], u"Semasa : RM 4.00"_s);
+    }
+};
+
+QTEST_MAIN(TestForm2)
+#include "test_form2.moc"
