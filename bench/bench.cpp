@@ -414,7 +414,7 @@ int rssChild(const QString& which, const QString& path)
     return 0;
 }
 
-void benchMemory(const bench::Generated& g)
+void benchMemory(const bench::Generated& g, int size)
 {
     execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
     execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(aktifColumns()));
@@ -426,8 +426,8 @@ void benchMemory(const bench::Generated& g)
     };
     const double bare = run(u"bare"_s);
     const bench::Stat base{bare, 0, 1};
-    report(u"10 peak memory, account screen"_s, 100000, {run(u"account"_s), 0, 1}, base, u"MiB"_s);
-    report(u"10 peak memory, report window"_s, 100000, {run(u"report"_s), 0, 1}, base, u"MiB"_s);
+    report(u"10 peak memory, account screen"_s, size, {run(u"account"_s), 0, 1}, base, u"MiB"_s);
+    report(u"10 peak memory, report window"_s, size, {run(u"report"_s), 0, 1}, base, u"MiB"_s);
 }
 
 void writeCsv(const QString& file)
@@ -446,10 +446,18 @@ void writeCsv(const QString& file)
     }
 }
 
+// The offscreen platform says at every fixed-size window that it cannot pass size hints on.
+void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (!message.contains(u"propagateSizeHints"_s) && type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quiet);
     if (argc >= 4 && qstrcmp(argv[1], "--rss") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -479,7 +487,7 @@ int main(int argc, char** argv)
         benchAccountScreen(g, size);
         benchReportWindow(g, size);
         if (size == sizes.last())
-            benchMemory(g);
+            benchMemory(g, size);
     }
     benchPrinting(smallest);
     benchStart(dir + u"/../src/app/kelumbar"_s, dir + u"/bare_window"_s, smallest, sizes.first());
