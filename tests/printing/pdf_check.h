@@ -23,6 +23,7 @@ public:
     {
         QString text;
         QRectF box;
+        int turns; // the direction of the text, in quarter turns (poppler's rotation)
     };
 
     explicit PdfCheck(const QString& file);
@@ -73,3 +74,6 @@ QList<PlacedWord> billWords(kelumbar::printing::QtSurface& surface,
                             const std::function<QString(const QString&)>& value, int kiri, int atas);
 // The five guide lines of the test page at (kiri, atas), in points on the surface's page.
 QList<QLineF> guideLines(kelumbar::printing::QtSurface& surface, int kiri, int atas);
+// The placed words not found on the page within `dx` and `dy` points, and the page's words
+// that no placed word accounts for; empty when all is where it should be.
+QStringList misplaced(const QList<PlacedWord>& placed, QList<PdfCheck::Word> page, double dx, double dy);

@@ -40,35 +40,6 @@ QString account(const QString& field)
     return fields.value(field);
 }
 
-// The words of `placed` not found on the page within `dx`, `dy` points, and the page's
-// words that no placed word accounts for.
-QStringList misplaced(const QList<PlacedWord>& placed, QList<PdfCheck::Word> page, double dx, double dy)
-{
-    QStringList problems;
-    for (const PlacedWord& w : placed) {
-        qsizetype found = -1;
-        for (qsizetype i = 0; i < page.size() && found < 0; ++i)
-            if (page[i].text == w.text && std::abs(page[i].box.left() - w.topLeft.x()) <= dx &&
-                std::abs(page[i].box.top() - w.topLeft.y()) <= dy)
-                found = i;
-        if (found < 0) {
-            QString near;
-            for (const auto& p : page)
-                if (p.text == w.text)
-                    near += u" (%1, %2)"_s.arg(p.box.left()).arg(p.box.top());
-            problems << u"%1 expected at (%2, %3), found at%4"_s.arg(w.text)
-                            .arg(w.topLeft.x())
-                            .arg(w.topLeft.y())
-                            .arg(near.isEmpty() ? u" no place"_s : near);
-        } else {
-            page.removeAt(found);
-        }
-    }
-    for (const auto& p : page)
-        problems << u"unexpected %1 at (%2, %3)"_s.arg(p.text).arg(p.box.left()).arg(p.box.top());
-    return problems;
-}
-
 } // namespace
 
 class TestQtSurface : public QObject
