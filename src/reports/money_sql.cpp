@@ -16,7 +16,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The common case, an amount written "-?digits[.digits]" as the screens store it, worked
 // out on its bytes by the same steps as numbers::money (round the third decimal half away
 // from zero, group the whole part by three, no sign on zero). False for anything else.
-bool plainMoney(QByteArrayView text, QByteArray& out)
+// Room for the longest plain amount: 15 digits, 4 separators, sign, point and cents.
+constexpr qsizetype kPlainMax = 24;
+
+bool plainMoney(QByteArrayView text, char (&out)[kPlainMax], qsizetype& outLen)
 {
     const char* p = text.data();
     qsizetype n = text.size(), i = 0;
@@ -66,18 +69,18 @@ bool plainMoney(QByteArrayView text, QByteArray& out)
     for (qsizetype k = start; k < len; ++k)
         zero = zero && digits[k] == '0';
 
-    out.clear();
-    out.reserve(whole + whole / 3 + 4);
+    qsizetype o = 0;
     if (negative && !zero)
-        out += '-';
+        out[o++] = '-';
     for (qsizetype k = 0; k < whole; ++k) {
         if (k > 0 && (whole - k) % 3 == 0)
-            out += ',';
-        out += digits[start + k];
+            out[o++] = ',';
+        out[o++] = digits[start + k];
     }
-    out += '.';
-    out += digits[len - 2];
-    out += digits[len - 1];
+    out[o++] = '.';
+    out[o++] = digits[len - 2];
+    out[o++] = digits[len - 1];
+    outLen = o;
     return true;
 }
 
@@ -89,9 +92,10 @@ void moneySql(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int n = sqlite3_value_bytes(argv[0]);
-    QByteArray out;
-    if (plainMoney(QByteArrayView(p, n), out)) {
-        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    char plain[kPlainMax];
+    qsizetype len = 0;
+    if (plainMoney(QByteArrayView(p, n), plain, len)) {
+        sqlite3_result_text(ctx, plain, int(len), SQLITE_TRANSIENT);
         return;
     }
     const auto m = numbers::money(QString::fromUtf8(p, n));
@@ -99,7 +103,7 @@ void moneySql(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_value(ctx, argv[0]); // no amount: copied as it is
         return;
     }
-    out = m->toUtf8();
+    const QByteArray out = m->toUtf8();
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -107,9 +111,10 @@ void moneySql(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 QByteArray moneyOrSameUtf8(QByteArrayView text)
 {
-    QByteArray out;
-    if (plainMoney(text, out))
-        return out;
+    char plain[kPlainMax];
+    qsizetype len = 0;
+    if (plainMoney(text, plain, len))
+        return QByteArray(plain, len);
     return numbers::moneyOrSame(QString::fromUtf8(text)).toUtf8();
 }
 

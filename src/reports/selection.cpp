@@ -25,7 +25,10 @@ bool emptyIn(QSqlDatabase& db, QSqlError& err)
 {
     const QString& t = store::bilAirAktif().name;
     QSqlQuery q(db);
-    return exec(q, u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(t), err) &&
+    // Freed pages of the selection need not be overwritten with zeros: the same accounts
+    // stand in bil_air. Overwriting them made emptying a large selection slow.
+    return exec(q, u"PRAGMA secure_delete = FAST"_s, err) &&
+           exec(q, u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(t), err) &&
            exec(q, u"DELETE FROM \"%1\""_s.arg(t), err);
 }
 
