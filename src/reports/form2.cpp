@@ -279,7 +279,13 @@ void Form2::Command4_Click()
 
 void Form2::Combo2_Click(int index)
 {
-    const QStringList captions = totalCaptions(blockTotals(Data2, Combo2->itemText(index)));
+    QString error;
+    const auto totals = blockTotals(m_store.database(), Combo2->itemText(index), &error);
+    if (!totals) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+        return;
+    }
+    const QStringList captions = totalCaptions(*totals);
     QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
     for (int i = 0; i < 5; ++i)
         labels[i]->setText(captions[i]);

@@ -1,6 +1,10 @@
 #include "totals.h"
 
+#include "store/connection.h"
 #include "store/numbers.h"
+#include "store/schema.h"
+
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -20,17 +24,26 @@ void BlockTotals::add(const std::function<QString(const QString&)>& value)
         sums[size_t(i)] += numbers::readDouble(value(fields[i])).value_or(0.0);
 }
 
-BlockTotals blockTotals(store::Cursor& selection, const QString& block)
+std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
 {
-    BlockTotals totals;
-    if (!selection.MoveFirst())
-        return totals;
-    while (selection.hasRow()) {
-        if (selection.Fields(u"Gerai") == block)
-            totals.add([&](const QString& f) { return selection.Fields(f); });
-        if (!selection.MoveNext())
-            break;
+    QStringList cols;
+    for (const auto& f : totalFields())
+        cols << u"\"%1\""_s.arg(f);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Gerai compared exactly (SQLite compares texts byte for byte); no value is the empty name.
+    q.prepare(u"SELECT %1 FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = COALESCE(?, '')"_s.arg(
+        cols.join(u','), store::bilAirAktif().name));
+    q.addBindValue(block);
+    if (!q.exec()) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
     }
+    BlockTotals totals;
+    const auto value = [&](const QString& f) { return q.value(int(totalFields().indexOf(f))).toString(); };
+    while (q.next())
+        totals.add(value);
     return totals;
 }
 

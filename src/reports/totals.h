@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/cursor.h"
-
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kelumbar::reports {
 
@@ -21,9 +21,10 @@ struct BlockTotals
     void add(const std::function<QString(const QString& field)>& value);
 };
 
-// The totals of one block over every row of the selection (Data2), wherever its rows
-// stand. Leaves the cursor past its last row.
-BlockTotals blockTotals(store::Cursor& selection, const QString& block);
+// The totals of one block over every row of the selection, wherever its rows stand; an
+// empty block name stands for the accounts without a block. No value (and the reason)
+// when the selection cannot be read.
+std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error);
 
 // Captions of Label2 to Label6: without totals as designed, with totals followed by
 // one blank and the amount in "#,##0.00".
