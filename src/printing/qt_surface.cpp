@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -12,6 +13,29 @@
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::printing {
+
+namespace {
+
+// Why the print queue refused the job just handed to it, or nothing. Qt hands a document to
+// CUPS without looking at the answer, so the answer is read from CUPS itself, which keeps the
+// status of the last request of this thread.
+QString cupsRefusal()
+{
+    using LastError = int (*)();
+    using LastErrorString = const char* (*)();
+    static QLibrary cups(u"cups"_s, 2);
+    static const auto lastError = reinterpret_cast<LastError>(cups.resolve("cupsLastError"));
+    static const auto lastErrorString = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
+    if (!lastError)
+        return {};
+    const int status = lastError();
+    if (status < 0x0400) // the successes and redirections
+        return {};
+    const char* text = lastErrorString ? lastErrorString() : nullptr;
+    return text && *text ? QString::fromUtf8(text) : u"kod %1"_s.arg(status, 4, 16, QChar(u'0'));
+}
+
+} // namespace
 
 QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
     : m_what(what), m_folder(pdfFolder), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
@@ -160,6 +184,10 @@ PrintResult QtSurface::EndDoc()
     PrintResult result;
     if (m_painter) {
         const bool ended = !m_painter->isActive() || m_painter->end();
+        if (ended && !m_failed && !m_pdf && m_printer->outputFormat() == QPrinter::NativeFormat) {
+            if (const QString why = cupsRefusal(); !why.isEmpty())
+                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(m_printer->printerName(), why));
+        }
         const auto state = m_printer->printerState();
         if (m_failed || !ended || state == QPrinter::Error || state == QPrinter::Aborted) {
             result.outcome = PrintResult::Outcome::Failed;

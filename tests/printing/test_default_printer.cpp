@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void billThroughTheDefaultPrinter_data();
     void billThroughTheDefaultPrinter();
     void testPageThroughTheDefaultPrinter();
+    void jobRefusedByTheQueueIsAFailure();
     void cleanupTestCase();
 };
 
@@ -241,6 +243,33 @@ void TestDefaultPrinter::testPageThroughTheDefaultPrinter()
                  qPrintable(u"guide from (%1, %2) to (%3, %4) not drawn"_s.arg(l.x1()).arg(l.y1()).arg(l.x2()).arg(l.y2())));
     }
     QCOMPARE(ink.strays(lines, 3.0), 0);
+}
+
+void TestDefaultPrinter::jobRefusedByTheQueueIsAFailure()
+{
+    if (!checkPrinter())
+        return;
+    const auto run = [](const QString& program, const QString& queue) {
+        QProcess p;
+        p.start(program, {queue});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run(u"cupsreject"_s, m_queue)) {
+        notChecked("the queue \"" + m_queue.toLocal8Bit() + "\" cannot be set to refuse jobs here (cupsreject "
+                   "failed), so a refused job is not checked.");
+        return;
+    }
+    // The queue takes jobs again whatever happens below.
+    const auto accept = qScopeGuard([&] { run(u"cupsaccept"_s, m_queue); });
+    const QSet<QString> before = pdfsIn(m_folder);
+    QTemporaryDir unused;
+    QtSurface surface(u"bil"_s, unused.path());
+    surface.Print(u"ditolak"_s);
+    const PrintResult result = surface.EndDoc();
+    QCOMPARE(result.outcome, PrintResult::Outcome::Failed);
+    QVERIFY2(result.error.contains(u"tidak menerima"_s) && result.error.contains(m_queue), qPrintable(result.error));
+    QVERIFY(QDir(unused.path()).isEmpty());
+    QCOMPARE(pdfsIn(m_folder), before);
 }
 
 void TestDefaultPrinter::cleanupTestCase()
