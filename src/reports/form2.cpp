@@ -198,10 +198,20 @@ void Form2::readGrid()
 
 void Form2::buildLists()
 {
-    const auto all = readBlockList(m_store.database(), store::bilAir().name, kSemua);
+    QSqlQuery v(m_store.database());
+    const qint64 version = v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
+    v.finish();
+    if (version < 0 || version != m_allBlocksVersion) {
+        const auto all = readBlockList(m_store.database(), store::bilAir().name, kSemua);
+        if (!all)
+            return; // the database cannot be read just now: the lists stay as they are
+        m_allBlocks = *all;
+        m_allBlocksVersion = version;
+    }
     const auto chosen = readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
-    if (!all || !chosen)
-        return; // the database cannot be read just now: the lists stay as they are
+    if (!chosen)
+        return;
+    const QStringList* all = &m_allBlocks;
     const QString typed = Combo1->currentText();
     const int picked = Combo2->currentIndex();
 

@@ -61,6 +61,10 @@ private:
     store::Connection Adodc1;  // the grid's own connection
     std::unique_ptr<QSqlQueryModel> m_grid;
     std::unique_ptr<ui::BoundLineEdit> m_tanda;
+    // The list of all blocks as last read, and the file's change count on m_store then:
+    // this window never writes bil_air, so the list stands until another connection writes.
+    QStringList m_allBlocks;
+    qint64 m_allBlocksVersion = -1;
 
     QLabel* Label1;          // "Tajuk :"
     QLineEdit* Text1;        // tanda: the report title

@@ -137,13 +137,15 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             menu.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&menu));
-            if (round == 1)
-                addBlocks(w.db, {u"C"_s}); // added meanwhile by another window
+            if (round == 1) { // changed meanwhile by another window
+                addBlocks(w.db, {u"C"_s});
+                w.db.exec(u"UPDATE bil_air SET Gerai = 'D' WHERE Nama = 'A1'"_s);
+            }
             w.combo1()->setEditText(u"B"_s);
             w.form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(w.form));
         }
-        QCOMPARE(Form2Window::items(w.combo1()), (QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"C"_s}));
+        QCOMPARE(Form2Window::items(w.combo1()), (QStringList{u"Semua"_s, u"D"_s, u"B"_s, u"C"_s}));
         QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"A"_s});
         QCOMPARE(w.combo1()->currentText(), u"B"_s); // what the operator typed stays
     }
