@@ -84,7 +84,8 @@ constexpr std::array<std::pair<const char16_t*, int>, 15> kBillBoxes{{
     {u"Jumlah_perlu_bayar", 17},
 }};
 
-QLabel* label(const QString& name, const QString& caption, bool bold = false, bool underline = false)
+QLabel* label(const QString& name, const QString& caption, bool bold = false,
+              bool underline = false)
 {
     auto* l = new QLabel(caption);
     l->setObjectName(name);
@@ -156,7 +157,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     title.setPointSizeF(15.75);
     title.setBold(true);
     Label22->setFont(title);
-    Label22->setStyleSheet(u"QLabel { color: rgb(255,0,0); background: rgb(192,224,255); padding: 6px; }"_s);
+    Label22->setStyleSheet(
+        u"QLabel { color: rgb(255,0,0); background: rgb(192,224,255); padding: 6px; }"_s);
 
     for (int n = 1; n <= 19; ++n) {
         auto* e = new QLineEdit;
@@ -175,7 +177,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Text17->setFont(bold);
     Text13->setText(u"x"_s);
     // The charge box follows the current bill, whatever changes it.
-    connect(Text14, &QLineEdit::textChanged, Text13, [this](const QString& t) { Text13->setText(t); });
+    connect(Text14, &QLineEdit::textChanged, Text13,
+            [this](const QString& t) { Text13->setText(t); });
 
     Check1 = check(u"Check1"_s, u"Kira Semula Kegunaan"_s);
     Check2 = check(u"Check2"_s, u"Kira Semula Caj"_s);
@@ -421,8 +424,8 @@ void Form6::refuse(const Refusal& r)
         what = u"Nilai caj minimum dalam tetapan sistem"_s;
     else
         what = u"Nilai dalam ruangan "_s + m_box[size_t(r.box)]->accessibleName();
-    const QString text = what + (r.why == Refusal::Why::NotANumber ? u" bukan nombor."_s
-                                                                   : u" terlalu besar."_s);
+    const QString text =
+        what + (r.why == Refusal::Why::NotANumber ? u" bukan nombor."_s : u" terlalu besar."_s);
     m_ctx.dialogs->notice(this, kMesej, text, ui::Icon::Exclamation);
 }
 
@@ -903,10 +906,10 @@ void Form6::Label12_DblClick()
     Data2.MoveFirst(); // the stored value, as the settings window may have left it
     Data2.Edit();
     const QString old = Data2.Fields(u"kadar_tetap"_s);
-    const auto answer = m_ctx.dialogs->input(
-        this, u"Caj Minimum"_s,
-        u"Nilai caj minimum sebelum ini ialah : RM"_s + old +
-            u"\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
+    const auto answer =
+        m_ctx.dialogs->input(this, u"Caj Minimum"_s,
+                             u"Nilai caj minimum sebelum ini ialah : RM"_s + old +
+                                 u"\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
     const QString value = answer.value_or(QString()).trimmed();
     if (value.isEmpty()) { // Cancel or an empty answer keeps the old minimum
         Data2.CancelUpdate();

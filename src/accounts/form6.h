@@ -7,7 +7,6 @@
 #include "ui/context.h"
 
 #include <QWidget>
-
 #include <array>
 #include <memory>
 #include <vector>
@@ -45,15 +44,15 @@ private:
     void bentuk(bool flag);
 
     void Form_Activate();
-    void Command5_Click();  // "Kemaskini" / "Simpan"
-    void Command10_Click(); // "Padam"
-    void Command6_Click();  // "Baru" / "Ok"
-    void Command1_Click();  // "Bacaan Baru" / "Ok"
-    void Command4_Click();  // "Bil Tetap" / "Ok"
-    void Command2_Click();  // "Bayaran" / "Ok"
-    void Command12_Click(); // "Ubah Harga" / "Ok"
-    void Command3_Click();  // "Cetak Bil"
-    void Command7_Click();  // go to a stall block
+    void Command5_Click();   // "Kemaskini" / "Simpan"
+    void Command10_Click();  // "Padam"
+    void Command6_Click();   // "Baru" / "Ok"
+    void Command1_Click();   // "Bacaan Baru" / "Ok"
+    void Command4_Click();   // "Bil Tetap" / "Ok"
+    void Command2_Click();   // "Bayaran" / "Ok"
+    void Command12_Click();  // "Ubah Harga" / "Ok"
+    void Command3_Click();   // "Cetak Bil"
+    void Command7_Click();   // go to a stall block
     void Label12_DblClick(); // minimum charge
     void navigate(int button);
 
@@ -76,54 +75,54 @@ private:
     void browsingState();
 
     ui::Context m_ctx;
-    store::Cursor Data1; // bil_air: the accounts
-    store::Cursor Data2; // Harga: the system values
+    store::Cursor Data1;       // bil_air: the accounts
+    store::Cursor Data2;       // Harga: the system values
     store::Connection m_lists; // the direct reads of the block list and the go-to
     std::vector<std::unique_ptr<ui::BoundLineEdit>> m_bound;
 
-    QLabel* Label22;        // title band
+    QLabel* Label22;                    // title band
     std::array<QLineEdit*, 20> m_box{}; // Text1..Text19 by number
-    QLineEdit* Text1;       // Nama: holder's name
-    QLineEdit* Text2;       // No: stall number
-    QLineEdit* Text3;       // Gerai: stall block
-    QLineEdit* Text4;       // BTRM: amount of the last payment
-    QLineEdit* Text5;       // BTT: date of the last payment
-    QLineEdit* Text6;       // Tarikh_bacaan_dahulu: previous reading date
-    QLineEdit* Text7;       // Tarikh_bacaan_semasa: current reading date
-    QLineEdit* Text8;       // Bacaan_dahulu: previous reading
-    QLineEdit* Text9;       // Bacaan_semasa: current reading
-    QLineEdit* Text10;      // kegunaan: usage
-    QLineEdit* Text11;      // kegunaan again: the quantity charged
-    QLineEdit* Text12;      // harga: unit price
-    QLineEdit* Text13;      // unbound: charge, follows Text14
-    QLineEdit* Text14;      // Bil_semasa: current bill
-    QLineEdit* Text15;      // Tunggakan: arrears
-    QLineEdit* Text16;      // lain_lain: other charges
-    QLineEdit* Text17;      // Jumlah_perlu_bayar: total payable
-    QLineEdit* Text18;      // JD: amount paid
-    QLineEdit* Text19;      // b: balance of a payment
-    QLabel* Label12;        // "Caj ": a double-click changes the minimum charge
-    QLabel* Label20;        // "Jumlah Dibayar"
-    QLabel* Label21;        // "Baki"
-    QLabel* Label23;        // "Pergi Ke :"
-    QCheckBox* Check1;      // work the usage out again
-    QCheckBox* Check2;      // work the charge out again
-    QCheckBox* Check3;      // work the total payable out again
-    QPushButton* Command5;  // "Kemaskini" / "Simpan"
-    QPushButton* Command10; // "Padam"
-    QPushButton* Command6;  // "Baru" / "Ok"
-    QPushButton* Command1;  // "Bacaan Baru"
-    QPushButton* Command4;  // "Bil Tetap"
-    QPushButton* Command2;  // "Bayaran"
-    QPushButton* Command12; // "Ubah Harga"
-    QPushButton* Command3;  // "Cetak Bil"
-    QPushButton* Command9;  // "Keluar"
-    QPushButton* Command13; // "<<" first account
-    QPushButton* Command14; // "<" previous account
-    QPushButton* Command15; // ">" next account
-    QPushButton* Command16; // ">>" last account
-    QComboBox* Combo1;      // stall blocks to go to; editable
-    QPushButton* Command7;  // "Ok" of the go-to
+    QLineEdit* Text1;                   // Nama: holder's name
+    QLineEdit* Text2;                   // No: stall number
+    QLineEdit* Text3;                   // Gerai: stall block
+    QLineEdit* Text4;                   // BTRM: amount of the last payment
+    QLineEdit* Text5;                   // BTT: date of the last payment
+    QLineEdit* Text6;                   // Tarikh_bacaan_dahulu: previous reading date
+    QLineEdit* Text7;                   // Tarikh_bacaan_semasa: current reading date
+    QLineEdit* Text8;                   // Bacaan_dahulu: previous reading
+    QLineEdit* Text9;                   // Bacaan_semasa: current reading
+    QLineEdit* Text10;                  // kegunaan: usage
+    QLineEdit* Text11;                  // kegunaan again: the quantity charged
+    QLineEdit* Text12;                  // harga: unit price
+    QLineEdit* Text13;                  // unbound: charge, follows Text14
+    QLineEdit* Text14;                  // Bil_semasa: current bill
+    QLineEdit* Text15;                  // Tunggakan: arrears
+    QLineEdit* Text16;                  // lain_lain: other charges
+    QLineEdit* Text17;                  // Jumlah_perlu_bayar: total payable
+    QLineEdit* Text18;                  // JD: amount paid
+    QLineEdit* Text19;                  // b: balance of a payment
+    QLabel* Label12;                    // "Caj ": a double-click changes the minimum charge
+    QLabel* Label20;                    // "Jumlah Dibayar"
+    QLabel* Label21;                    // "Baki"
+    QLabel* Label23;                    // "Pergi Ke :"
+    QCheckBox* Check1;                  // work the usage out again
+    QCheckBox* Check2;                  // work the charge out again
+    QCheckBox* Check3;                  // work the total payable out again
+    QPushButton* Command5;              // "Kemaskini" / "Simpan"
+    QPushButton* Command10;             // "Padam"
+    QPushButton* Command6;              // "Baru" / "Ok"
+    QPushButton* Command1;              // "Bacaan Baru"
+    QPushButton* Command4;              // "Bil Tetap"
+    QPushButton* Command2;              // "Bayaran"
+    QPushButton* Command12;             // "Ubah Harga"
+    QPushButton* Command3;              // "Cetak Bil"
+    QPushButton* Command9;              // "Keluar"
+    QPushButton* Command13;             // "<<" first account
+    QPushButton* Command14;             // "<" previous account
+    QPushButton* Command15;             // ">" next account
+    QPushButton* Command16;             // ">>" last account
+    QComboBox* Combo1;                  // stall blocks to go to; editable
+    QPushButton* Command7;              // "Ok" of the go-to
 
     // Saved texts that the cancels put back.
     QString m_bacaan6, m_bacaan8, m_bacaan10, m_bacaan11, m_bacaan13; // "Bacaan Baru"

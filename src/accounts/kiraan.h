@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <optional>
 
@@ -25,7 +24,11 @@ private:
 // Why a step refused to work: a text it reads is no number, or a result is too large to write.
 struct Refusal
 {
-    enum class Why { NotANumber, TooLarge };
+    enum class Why
+    {
+        NotANumber,
+        TooLarge
+    };
     Why why;
     int box; // 1..19, or kKadarTetap for the stored minimum charge
 };

@@ -26,7 +26,9 @@ bool run(QSqlQuery& q, const QString& sql, QString* error)
 bool geraiInOrder(store::Connection& connection, QStringList* gerai, QString* error)
 {
     QSqlQuery q(connection.database());
-    if (!run(q, u"SELECT \"Gerai\" FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAir().name, store::kKey),
+    if (!run(q,
+             u"SELECT \"Gerai\" FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAir().name,
+                                                                   store::kKey),
              error))
         return false;
     gerai->clear();
@@ -39,7 +41,9 @@ bool firstOfBlock(store::Connection& connection, const QString& block, std::opti
                   QString* error)
 {
     QSqlQuery q(connection.database());
-    if (!run(q, u"SELECT \"%2\", \"Gerai\" FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAir().name, store::kKey),
+    if (!run(q,
+             u"SELECT \"%2\", \"Gerai\" FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAir().name,
+                                                                           store::kKey),
              error))
         return false;
     key->reset();

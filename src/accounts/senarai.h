@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // The account screen's direct reads of bil_air, each one query over the window's own

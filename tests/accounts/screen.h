@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
-
 #include <memory>
 
 // Hands every print job to one recording surface that the test keeps, or fails it.
@@ -29,7 +28,10 @@ public:
     void FontBold(bool b) override { m_to->FontBold(b); }
     void CurrentX(float x) override { m_to->CurrentX(x); }
     void CurrentY(float y) override { m_to->CurrentY(y); }
-    void Print(const QString& a, const QString& b = {}, const QString& c = {}) override { m_to->Print(a, b, c); }
+    void Print(const QString& a, const QString& b = {}, const QString& c = {}) override
+    {
+        m_to->Print(a, b, c);
+    }
     float ScaleHeight() override { return m_to->ScaleHeight(); }
     void Line(float x, float y, float dx, float dy) override { m_to->Line(x, y, dx, dy); }
     void NewPage() override { m_to->NewPage(); }
@@ -37,7 +39,9 @@ public:
     {
         auto r = m_to->EndDoc();
         if (m_fail)
-            r = {kelumbar::printing::PrintResult::Outcome::Failed, {}, QStringLiteral("Kertas tersekat.")};
+            r = {kelumbar::printing::PrintResult::Outcome::Failed,
+                 {},
+                 QStringLiteral("Kertas tersekat.")};
         return r;
     }
 
@@ -83,7 +87,10 @@ struct Screen
         return QTest::qWaitForWindowActive(w);
     }
 
-    QLineEdit* box(int n) const { return w->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(n)); }
+    QLineEdit* box(int n) const
+    {
+        return w->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(n));
+    }
     QString t(int n) const { return box(n)->text(); }
     void type(int n, const QString& text) const
     {
@@ -97,7 +104,10 @@ struct Screen
         QVERIFY2(b->isEnabled(), qPrintable(name + QStringLiteral(" is disabled")));
         b->click();
     }
-    QCheckBox* check(int n) const { return w->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(n)); }
+    QCheckBox* check(int n) const
+    {
+        return w->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(n));
+    }
     QComboBox* combo() const { return w->findChild<QComboBox*>(QStringLiteral("Combo1")); }
     QLabel* label(const QString& name) const { return w->findChild<QLabel*>(name); }
     QStringList items() const
@@ -116,5 +126,8 @@ struct Screen
             out << t(n);
         return out;
     }
-    QString stored(const QString& field, int row = 0) const { return db.value(QStringLiteral("bil_air"), field, row); }
+    QString stored(const QString& field, int row = 0) const
+    {
+        return db.value(QStringLiteral("bil_air"), field, row);
+    }
 };

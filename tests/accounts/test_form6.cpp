@@ -1,5 +1,4 @@
 #include "screen.h"
-
 #include "store/numbers.h"
 #include "store/schema.h"
 
@@ -60,9 +59,9 @@ int questions(const ScriptedDialogs& d)
 QString buttons(const Screen& s)
 {
     QString out;
-    for (const auto* name : {u"Command1", u"Command2", u"Command3", u"Command4", u"Command5", u"Command6",
-                             u"Command7", u"Command9", u"Command12", u"Command13", u"Command14", u"Command15",
-                             u"Command16"})
+    for (const auto* name :
+         {u"Command1", u"Command2", u"Command3", u"Command4", u"Command5", u"Command6", u"Command7",
+          u"Command9", u"Command12", u"Command13", u"Command14", u"Command15", u"Command16"})
         out += s.button(QString::fromUtf16(name))->isEnabled() ? u'1' : u'0';
     out += s.combo()->isEnabled() ? u'1' : u'0';
     return out;
@@ -83,11 +82,18 @@ QString state(const Screen& s)
     auto shown = [&](const QString& name) { return s.w->findChild<QWidget*>(name)->isVisible(); };
     const bool checks = shown(u"Check1"_s) && shown(u"Check2"_s) && shown(u"Check3"_s);
     const bool noChecks = !shown(u"Check1"_s) && !shown(u"Check2"_s) && !shown(u"Check3"_s);
-    const bool pay = shown(u"Label20"_s) && shown(u"Label21"_s) && shown(u"Text18"_s) && shown(u"Text19"_s);
-    const bool noPay = !shown(u"Label20"_s) && !shown(u"Label21"_s) && !shown(u"Text18"_s) && !shown(u"Text19"_s);
+    const bool pay =
+        shown(u"Label20"_s) && shown(u"Label21"_s) && shown(u"Text18"_s) && shown(u"Text19"_s);
+    const bool noPay =
+        !shown(u"Label20"_s) && !shown(u"Label21"_s) && !shown(u"Text18"_s) && !shown(u"Text19"_s);
     return u"boxes=%1 buttons=%2 padam=%3 checks=%4 pay=%5"_s.arg(
         openBoxes(s), buttons(s), s.button(u"Command10"_s)->isEnabled() ? u"1"_s : u"0"_s,
-        checks ? u"shown"_s : noChecks ? u"hidden"_s : u"mixed"_s, pay ? u"shown"_s : noPay ? u"hidden"_s : u"mixed"_s);
+        checks     ? u"shown"_s
+        : noChecks ? u"hidden"_s
+                   : u"mixed"_s,
+        pay     ? u"shown"_s
+        : noPay ? u"hidden"_s
+                : u"mixed"_s);
 }
 
 const QString kBrowsing = u"boxes=none buttons=11111111111111 padam=0 checks=hidden pay=shown"_s;
@@ -154,16 +160,18 @@ private Q_SLOTS:
         s.click(u"Command1"_s);
         QCOMPARE(s.d.last().text, u"Anda pasti dengan nilai yang telah dimasukkan?"_s);
         QCOMPARE((QStringList{s.t(10), s.t(11), s.t(13), s.t(14), s.t(15), s.t(16), s.t(17)}),
-                 (QStringList{u"34.00"_s, u"34.00"_s, u"19.38"_s, u"19.38"_s, u"25.00"_s, u"0.00"_s, u"44.38"_s}));
+                 (QStringList{u"34.00"_s, u"34.00"_s, u"19.38"_s, u"19.38"_s, u"25.00"_s, u"0.00"_s,
+                              u"44.38"_s}));
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
         QCOMPARE(state(s), kBrowsing);
         QCOMPARE(s.colour(9), QColor(255, 255, 255));
         QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"120"_s); // nothing stored before the cursor leaves
 
         s.click(u"Command15"_s); // the only account: ">" comes back to it, storing it
-        QCOMPARE(row(s, 0), (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"10.00"_s, u"05/10/2026"_s, u"01/11/2026"_s,
-                                         u"01/12/2026"_s, u"120"_s, u"154"_s, u"34.00"_s, u"0.57"_s, u"19.38"_s,
-                                         u"25.00"_s, u"0.00"_s, u"44.38"_s, u"0.00"_s, u"0.00"_s}));
+        QCOMPARE(row(s, 0), (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"10.00"_s, u"05/10/2026"_s,
+                                         u"01/11/2026"_s, u"01/12/2026"_s, u"120"_s, u"154"_s,
+                                         u"34.00"_s, u"0.57"_s, u"19.38"_s, u"25.00"_s, u"0.00"_s,
+                                         u"44.38"_s, u"0.00"_s, u"0.00"_s}));
 
         // The bill of the new figures.
         s.d.yes();
@@ -185,9 +193,10 @@ private Q_SLOTS:
         QCOMPARE(balanceAtNotice, u"4.38"_s);
         s.click(u"Command13"_s);
         const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
-        QCOMPARE(row(s, 0), (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"40.00"_s, today, u"01/11/2026"_s,
-                                         u"01/12/2026"_s, u"120"_s, u"154"_s, u"34.00"_s, u"0.57"_s, u"0.00"_s,
-                                         u"4.38"_s, u"0.00"_s, u"4.38"_s, u"0.00"_s, u"0.00"_s}));
+        QCOMPARE(row(s, 0),
+                 (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"40.00"_s, today, u"01/11/2026"_s,
+                              u"01/12/2026"_s, u"120"_s, u"154"_s, u"34.00"_s, u"0.57"_s, u"0.00"_s,
+                              u"4.38"_s, u"0.00"_s, u"4.38"_s, u"0.00"_s, u"0.00"_s}));
         QCOMPARE(s.d.unanswered, 0);
     }
 
@@ -248,7 +257,8 @@ private Q_SLOTS:
         QFETCH(QString, paid);
         QFETCH(QString, balance);
         Screen s;
-        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, payable}, {u"lain_lain"_s, u"2.00"_s}}));
+        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s,
+                                {{u"Jumlah_perlu_bayar"_s, payable}, {u"lain_lain"_s, u"2.00"_s}}));
         QVERIFY(s.open());
         QString atNotice;
         QColor during;
@@ -289,21 +299,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("box");
-        QTest::addColumn<bool>("first");   // answer to "Anda pasti?"
+        QTest::addColumn<bool>("first");    // answer to "Anda pasti?"
         QTest::addColumn<QString>("typed"); // "#": left as it is
         QTest::addColumn<int>("second");    // -1: no second question expected
         QTest::addColumn<QString>("caption");
-        QTest::newRow("reading, first No") << u"Command1"_s << 9 << false << u"#"_s << -1 << u"Bacaan Baru"_s;
-        QTest::newRow("reading, empty") << u"Command1"_s << 9 << true << u"#"_s << -1 << u"Bacaan Baru"_s;
-        QTest::newRow("reading, second No") << u"Command1"_s << 9 << true << u"154"_s << 0 << u"Bacaan Baru"_s;
-        QTest::newRow("fixed bill, first No") << u"Command4"_s << 14 << false << u"#"_s << -1 << u"Bil Tetap"_s;
-        QTest::newRow("fixed bill, empty") << u"Command4"_s << 14 << true << u""_s << -1 << u"Bil Tetap"_s;
-        QTest::newRow("fixed bill, second No") << u"Command4"_s << 14 << true << u"10"_s << 0 << u"Bil Tetap"_s;
-        QTest::newRow("payment, first No") << u"Command2"_s << 18 << false << u"#"_s << -1 << u"Bayaran"_s;
-        QTest::newRow("payment, left at 0.00") << u"Command2"_s << 18 << true << u"#"_s << -1 << u"Bayaran"_s;
+        QTest::newRow("reading, first No")
+            << u"Command1"_s << 9 << false << u"#"_s << -1 << u"Bacaan Baru"_s;
+        QTest::newRow("reading, empty")
+            << u"Command1"_s << 9 << true << u"#"_s << -1 << u"Bacaan Baru"_s;
+        QTest::newRow("reading, second No")
+            << u"Command1"_s << 9 << true << u"154"_s << 0 << u"Bacaan Baru"_s;
+        QTest::newRow("fixed bill, first No")
+            << u"Command4"_s << 14 << false << u"#"_s << -1 << u"Bil Tetap"_s;
+        QTest::newRow("fixed bill, empty")
+            << u"Command4"_s << 14 << true << u""_s << -1 << u"Bil Tetap"_s;
+        QTest::newRow("fixed bill, second No")
+            << u"Command4"_s << 14 << true << u"10"_s << 0 << u"Bil Tetap"_s;
+        QTest::newRow("payment, first No")
+            << u"Command2"_s << 18 << false << u"#"_s << -1 << u"Bayaran"_s;
+        QTest::newRow("payment, left at 0.00")
+            << u"Command2"_s << 18 << true << u"#"_s << -1 << u"Bayaran"_s;
         QTest::newRow("payment, 0") << u"Command2"_s << 18 << true << u"0"_s << -1 << u"Bayaran"_s;
-        QTest::newRow("payment, empty") << u"Command2"_s << 18 << true << u""_s << -1 << u"Bayaran"_s;
-        QTest::newRow("payment, second No") << u"Command2"_s << 18 << true << u"40"_s << 0 << u"Bayaran"_s;
+        QTest::newRow("payment, empty")
+            << u"Command2"_s << 18 << true << u""_s << -1 << u"Bayaran"_s;
+        QTest::newRow("payment, second No")
+            << u"Command2"_s << 18 << true << u"40"_s << 0 << u"Bayaran"_s;
     }
     void cancels()
     {
@@ -342,12 +362,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("editing") << u"Command5"_s << u"boxes=all buttons=00001000000000 padam=1 checks=shown pay=hidden"_s;
-        QTest::newRow("new account") << u"Command6"_s << u"boxes=all buttons=00000100000000 padam=0 checks=hidden pay=shown"_s;
-        QTest::newRow("reading") << u"Command1"_s << u"boxes=7,9 buttons=10000000000000 padam=0 checks=hidden pay=shown"_s;
-        QTest::newRow("fixed bill") << u"Command4"_s << u"boxes=14 buttons=00010000000000 padam=0 checks=hidden pay=shown"_s;
-        QTest::newRow("payment") << u"Command2"_s << u"boxes=18 buttons=01000000000000 padam=0 checks=hidden pay=shown"_s;
-        QTest::newRow("price") << u"Command12"_s << u"boxes=12 buttons=00000000100000 padam=0 checks=hidden pay=shown"_s;
+        QTest::newRow("editing")
+            << u"Command5"_s
+            << u"boxes=all buttons=00001000000000 padam=1 checks=shown pay=hidden"_s;
+        QTest::newRow("new account")
+            << u"Command6"_s
+            << u"boxes=all buttons=00000100000000 padam=0 checks=hidden pay=shown"_s;
+        QTest::newRow("reading")
+            << u"Command1"_s
+            << u"boxes=7,9 buttons=10000000000000 padam=0 checks=hidden pay=shown"_s;
+        QTest::newRow("fixed bill")
+            << u"Command4"_s
+            << u"boxes=14 buttons=00010000000000 padam=0 checks=hidden pay=shown"_s;
+        QTest::newRow("payment")
+            << u"Command2"_s
+            << u"boxes=18 buttons=01000000000000 padam=0 checks=hidden pay=shown"_s;
+        QTest::newRow("price")
+            << u"Command12"_s
+            << u"boxes=12 buttons=00000000100000 padam=0 checks=hidden pay=shown"_s;
     }
     void states()
     {
@@ -461,7 +493,8 @@ private Q_SLOTS:
         QFETCH(QString, charge);
         Screen s;
         s.db.setHarga(u"kadar_tetap"_s, u"4.50"_s);
-        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Bacaan_dahulu"_s, u"120"_s}, {u"Bacaan_semasa"_s, u"154"_s}}));
+        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s,
+                                {{u"Bacaan_dahulu"_s, u"120"_s}, {u"Bacaan_semasa"_s, u"154"_s}}));
         QVERIFY(s.open());
         s.click(u"Command5"_s);
         s.type(12, price);
@@ -470,7 +503,8 @@ private Q_SLOTS:
         s.click(u"Command5"_s);
         QCOMPARE((QStringList{s.t(10), s.t(11), s.t(13), s.t(14), s.t(17)}),
                  (QStringList{u"34.00"_s, u"34.00"_s, charge, charge,
-                              kelumbar::numbers::money(13.60 + kelumbar::numbers::readDouble(charge).value())}));
+                              kelumbar::numbers::money(
+                                  13.60 + kelumbar::numbers::readDouble(charge).value())}));
         QVERIFY(!s.check(1)->isChecked() && !s.check(2)->isChecked() && !s.check(3)->isChecked());
         s.click(u"Command13"_s);
         QCOMPARE(s.stored(u"Bil_semasa"_s), charge);
@@ -499,9 +533,9 @@ private Q_SLOTS:
         QCOMPARE(s.button(u"Command6"_s)->text(), u"Baru"_s);
         QCOMPARE(state(s), kBrowsing);
         QCOMPARE(s.db.count(u"bil_air"_s), 2);
-        QCOMPARE(row(s, 1), (QStringList{u"Chong"_s, u" "_s, u"-"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
-                                         u"0.00"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
-                                         u"0.00"_s}));
+        QCOMPARE(row(s, 1), (QStringList{u"Chong"_s, u" "_s, u"-"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
+                                         u"0"_s, u"0"_s, u"0.00"_s, u"0"_s, u"0.00"_s, u"0.00"_s,
+                                         u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
         // It shows as the last account.
         s.click(u"Command15"_s);
         QCOMPARE(s.t(1), u"Chong"_s);
@@ -516,9 +550,9 @@ private Q_SLOTS:
         s.click(u"Command6"_s);
         s.click(u"Command6"_s);
         // The money boxes as the first step formatted them.
-        QCOMPARE(row(s, 0), (QStringList{u"-"_s, u"-"_s, u"-"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
-                                         u"0.00"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
-                                         u"0.00"_s}));
+        QCOMPARE(row(s, 0), (QStringList{u"-"_s, u"-"_s, u"-"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
+                                         u"0"_s, u"0"_s, u"0.00"_s, u"0"_s, u"0.00"_s, u"0.00"_s,
+                                         u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
         QCOMPARE(s.t(1), u"-"_s);
     }
 
@@ -688,12 +722,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedField");
         QTest::addColumn<QString>("storedValue");
         QTest::addColumn<int>("count");
-        QTest::newRow("reading") << u"Command1"_s << 9 << u"Ali"_s << u"Bacaan_semasa"_s << u"120"_s << 1;
-        QTest::newRow("fixed bill") << u"Command4"_s << 14 << u"Ali"_s << u"Bil_semasa"_s << u"11.40"_s << 1;
+        QTest::newRow("reading") << u"Command1"_s << 9 << u"Ali"_s << u"Bacaan_semasa"_s << u"120"_s
+                                 << 1;
+        QTest::newRow("fixed bill")
+            << u"Command4"_s << 14 << u"Ali"_s << u"Bil_semasa"_s << u"11.40"_s << 1;
         QTest::newRow("payment") << u"Command2"_s << 18 << u"Ali"_s << u"JD"_s << u"0.00"_s << 1;
         QTest::newRow("price") << u"Command12"_s << 12 << u"Ali"_s << u"harga"_s << u"0.57"_s << 1;
-        QTest::newRow("new account not stored") << u"Command6"_s << 1 << u"Ali"_s << u"Nama"_s << u"Ali"_s << 1;
-        QTest::newRow("edit is stored") << u"Command5"_s << 1 << u"77"_s << u"Nama"_s << u"77"_s << 1;
+        QTest::newRow("new account not stored")
+            << u"Command6"_s << 1 << u"Ali"_s << u"Nama"_s << u"Ali"_s << 1;
+        QTest::newRow("edit is stored")
+            << u"Command5"_s << 1 << u"77"_s << u"Nama"_s << u"77"_s << 1;
     }
     void closingCancelsAnOpenEntry()
     {
@@ -733,8 +771,9 @@ private Q_SLOTS:
                                        << u"Nilai dalam ruangan Bacaan Semasa bukan nombor."_s;
         QTest::newRow("reading --5") << u"Command1"_s << 9 << u"--5"_s << u"3"_s
                                      << u"Nilai dalam ruangan Bacaan Semasa bukan nombor."_s;
-        QTest::newRow("stored minimum no number") << u"Command1"_s << 9 << u"121"_s << u"tiga"_s
-                                                  << u"Nilai caj minimum dalam tetapan sistem bukan nombor."_s;
+        QTest::newRow("stored minimum no number")
+            << u"Command1"_s << 9 << u"121"_s << u"tiga"_s
+            << u"Nilai caj minimum dalam tetapan sistem bukan nombor."_s;
         QTest::newRow("fixed bill") << u"Command4"_s << 14 << u"sepuluh"_s << u"3"_s
                                     << u"Nilai dalam ruangan Bil Semasa bukan nombor."_s;
         QTest::newRow("payment") << u"Command2"_s << 18 << u"4O"_s << u"3"_s
@@ -793,7 +832,8 @@ private Q_SLOTS:
     void noAccountShown_data()
     {
         QTest::addColumn<QString>("button");
-        for (const auto* b : {u"Command5", u"Command1", u"Command4", u"Command2", u"Command12", u"Command3"})
+        for (const auto* b :
+             {u"Command5", u"Command1", u"Command4", u"Command2", u"Command12", u"Command3"})
             QTest::newRow(QString::fromUtf16(b).toLatin1().constData()) << QString::fromUtf16(b);
     }
     void noAccountShown()
@@ -854,8 +894,10 @@ private Q_SLOTS:
     {
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s,
-                                {{u"kegunaan"_s, u"34.00"_s}, {u"Bil_semasa"_s, u"19.38"_s},
-                                 {u"Tunggakan"_s, u"12.00"_s}, {u"lain_lain"_s, u"5.00"_s},
+                                {{u"kegunaan"_s, u"34.00"_s},
+                                 {u"Bil_semasa"_s, u"19.38"_s},
+                                 {u"Tunggakan"_s, u"12.00"_s},
+                                 {u"lain_lain"_s, u"5.00"_s},
                                  {u"Jumlah_perlu_bayar"_s, u"36.38"_s}}));
         s.db.addAccount(account(u"Abu"_s, u"Pasar"_s, {{u"Bil_semasa"_s, u"0.00"_s}}));
         QVERIFY(s.open());
@@ -876,7 +918,8 @@ private Q_SLOTS:
         s.click(u"Command12"_s);
         s.type(12, u"0.70"_s);
         s.click(u"Command12"_s);
-        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}), (QStringList{u"0.70"_s, u"0.00"_s, u"25.00"_s}));
+        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}),
+                 (QStringList{u"0.70"_s, u"0.00"_s, u"25.00"_s}));
         // A price of zero neither opens the box nor closes it.
         s.click(u"Command12"_s);
         s.type(12, u"0"_s);
@@ -903,8 +946,9 @@ private Q_SLOTS:
         dbl();
         QCOMPARE(s.d.last().kind, Kind::Input);
         QCOMPARE(s.d.last().title, u"Caj Minimum"_s);
-        QCOMPARE(s.d.last().text,
-                 u"Nilai caj minimum sebelum ini ialah : RM3\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
+        QCOMPARE(
+            s.d.last().text,
+            u"Nilai caj minimum sebelum ini ialah : RM3\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
         QCOMPARE(s.db.value(harga, u"kadar_tetap"_s), u"5"_s);
         // Cancel, an empty answer and an answer that is no number keep the stored value.
         s.d.cancel();

@@ -62,7 +62,8 @@ const QList<Item> kAliBill{
 QStringList everything(const TestDb& db)
 {
     QStringList out;
-    for (const auto* f : {u"Nama", u"BTRM", u"kegunaan", u"Bil_semasa", u"Jumlah_perlu_bayar", u"JD", u"b"})
+    for (const auto* f :
+         {u"Nama", u"BTRM", u"kegunaan", u"Bil_semasa", u"Jumlah_perlu_bayar", u"JD", u"b"})
         out += db.column(u"bil_air"_s, QString::fromUtf16(f));
     for (const auto* f : {u"kadar_tetap", u"kiri", u"atas", u"jenis_kedudukan", u"tanda"})
         out += db.column(u"Harga"_s, QString::fromUtf16(f));
@@ -141,7 +142,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("printed");
         QTest::newRow("an empty box prints nothing") << 5 << u""_s << 4 << u""_s;
-        QTest::newRow("an empty money box prints eight blanks") << 16 << u""_s << 16 << u"        "_s;
+        QTest::newRow("an empty money box prints eight blanks")
+            << 16 << u""_s << 16 << u"        "_s;
         QTest::newRow("12.50 after three blanks") << 15 << u"12.5"_s << 17 << u"   12.50"_s;
         QTest::newRow("a long money text whole") << 17 << u"1234567"_s << 18 << u"1,234,567.00"_s;
         QTest::newRow("usage from Text11") << 11 << u"7.00"_s << 12 << u"7.00"_s;

@@ -54,30 +54,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kadar");
         QTest::addColumn<QStringList>("plain"); // 10, 13, 17 as ok writes them
         QTest::addColumn<QStringList>("shown"); // 10, 11, 13, 14, 17 after bentuk
-        QTest::newRow("120 to 154 at 0.57") << account(u"120"_s, u"154"_s, u"0.57"_s, u"25.00"_s) << u"3"_s
-                                            << QStringList{u"34"_s, u"19.38"_s, u"44.38"_s}
-                                            << QStringList{u"34.00"_s, u"34.00"_s, u"19.38"_s, u"19.38"_s, u"44.38"_s};
-        QTest::newRow("exactly 3 stays") << account(u"0"_s, u"6"_s, u"0.5"_s) << u"5"_s
-                                         << QStringList{u"6"_s, u"3"_s, u"3"_s}
-                                         << QStringList{u"6.00"_s, u"6.00"_s, u"3.00"_s, u"3.00"_s, u"3.00"_s};
-        QTest::newRow("2.99 takes the minimum") << account(u"10"_s, u"11"_s, u"2.99"_s) << u"5"_s
-                                                << QStringList{u"1"_s, u"5"_s, u"5"_s}
-                                                << QStringList{u"1.00"_s, u"1.00"_s, u"5.00"_s, u"5.00"_s, u"5.00"_s};
-        QTest::newRow("minimum 5, charge 4 stays") << account(u"0"_s, u"8"_s, u"0.5"_s) << u"5"_s
-                                                   << QStringList{u"8"_s, u"4"_s, u"4"_s}
-                                                   << QStringList{u"8.00"_s, u"8.00"_s, u"4.00"_s, u"4.00"_s, u"4.00"_s};
-        QTest::newRow("minimum 2, charge 2.50 gives 2") << account(u"0"_s, u"5"_s, u"0.5"_s) << u"2"_s
-                                                        << QStringList{u"5"_s, u"2"_s, u"2"_s}
-                                                        << QStringList{u"5.00"_s, u"5.00"_s, u"2.00"_s, u"2.00"_s, u"2.00"_s};
-        QTest::newRow("stored minimum written as its number") << account(u"0"_s, u"1"_s, u"1"_s) << u"3.50"_s
-                                                              << QStringList{u"1"_s, u"3.5"_s, u"3.5"_s}
-                                                              << QStringList{u"1.00"_s, u"1.00"_s, u"3.50"_s, u"3.50"_s, u"3.50"_s};
-        QTest::newRow("reading below the previous") << account(u"154"_s, u"120"_s, u"0.57"_s) << u"3"_s
-                                                    << QStringList{u"-34"_s, u"3"_s, u"3"_s}
-                                                    << QStringList{u"-34.00"_s, u"-34.00"_s, u"3.00"_s, u"3.00"_s, u"3.00"_s};
-        QTest::newRow("double charge has no long fraction") << account(u"0"_s, u"3"_s, u"1.1"_s) << u"3"_s
-                                                            << QStringList{u"3"_s, u"3.3"_s, u"3.3"_s}
-                                                            << QStringList{u"3.00"_s, u"3.00"_s, u"3.30"_s, u"3.30"_s, u"3.30"_s};
+        QTest::newRow("120 to 154 at 0.57")
+            << account(u"120"_s, u"154"_s, u"0.57"_s, u"25.00"_s) << u"3"_s
+            << QStringList{u"34"_s, u"19.38"_s, u"44.38"_s}
+            << QStringList{u"34.00"_s, u"34.00"_s, u"19.38"_s, u"19.38"_s, u"44.38"_s};
+        QTest::newRow("exactly 3 stays")
+            << account(u"0"_s, u"6"_s, u"0.5"_s) << u"5"_s << QStringList{u"6"_s, u"3"_s, u"3"_s}
+            << QStringList{u"6.00"_s, u"6.00"_s, u"3.00"_s, u"3.00"_s, u"3.00"_s};
+        QTest::newRow("2.99 takes the minimum")
+            << account(u"10"_s, u"11"_s, u"2.99"_s) << u"5"_s << QStringList{u"1"_s, u"5"_s, u"5"_s}
+            << QStringList{u"1.00"_s, u"1.00"_s, u"5.00"_s, u"5.00"_s, u"5.00"_s};
+        QTest::newRow("minimum 5, charge 4 stays")
+            << account(u"0"_s, u"8"_s, u"0.5"_s) << u"5"_s << QStringList{u"8"_s, u"4"_s, u"4"_s}
+            << QStringList{u"8.00"_s, u"8.00"_s, u"4.00"_s, u"4.00"_s, u"4.00"_s};
+        QTest::newRow("minimum 2, charge 2.50 gives 2")
+            << account(u"0"_s, u"5"_s, u"0.5"_s) << u"2"_s << QStringList{u"5"_s, u"2"_s, u"2"_s}
+            << QStringList{u"5.00"_s, u"5.00"_s, u"2.00"_s, u"2.00"_s, u"2.00"_s};
+        QTest::newRow("stored minimum written as its number")
+            << account(u"0"_s, u"1"_s, u"1"_s) << u"3.50"_s
+            << QStringList{u"1"_s, u"3.5"_s, u"3.5"_s}
+            << QStringList{u"1.00"_s, u"1.00"_s, u"3.50"_s, u"3.50"_s, u"3.50"_s};
+        QTest::newRow("reading below the previous")
+            << account(u"154"_s, u"120"_s, u"0.57"_s) << u"3"_s
+            << QStringList{u"-34"_s, u"3"_s, u"3"_s}
+            << QStringList{u"-34.00"_s, u"-34.00"_s, u"3.00"_s, u"3.00"_s, u"3.00"_s};
+        QTest::newRow("double charge has no long fraction")
+            << account(u"0"_s, u"3"_s, u"1.1"_s) << u"3"_s
+            << QStringList{u"3"_s, u"3.3"_s, u"3.3"_s}
+            << QStringList{u"3.00"_s, u"3.00"_s, u"3.30"_s, u"3.30"_s, u"3.30"_s};
         // Totals in double precision: six digits before the point keep their cents.
         QTest::newRow("six-digit total keeps its cents")
             << account(u"120"_s, u"154"_s, u"0.57"_s, u"123,456.78"_s, u"0.01"_s) << u"3"_s
@@ -118,23 +122,30 @@ private Q_SLOTS:
             return b;
         };
         QTest::newRow("empty reading") << u"bacaan"_s << with(good, 9, {}) << u"3"_s << 9 << false;
-        QTest::newRow("abc previous") << u"bacaan"_s << with(good, 8, u"abc"_s) << u"3"_s << 8 << false;
-        QTest::newRow("1.2.3 price") << u"bacaan"_s << with(good, 12, u"1.2.3"_s) << u"3"_s << 12 << false;
-        QTest::newRow("--5 old total") << u"bacaan"_s << with(good, 17, u"--5"_s) << u"3"_s << 17 << false;
-        QTest::newRow("stored minimum no number") << u"bacaan"_s << account(u"0"_s, u"1"_s, u"1"_s) << u""_s
-                                                  << kKadarTetap << false;
-        QTest::newRow("huge charge") << u"bacaan"_s
-                                     << account(u"0"_s, u"1"_s + QString(200, u'0'), u"1"_s + QString(200, u'0'))
-                                     << u"3"_s << 13 << true;
-        QTest::newRow("fixed bill abc") << u"bilTetap"_s << with(good, 14, u"abc"_s) << u"3"_s << 14 << false;
-        QTest::newRow("fixed bill, old total no number") << u"bilTetap"_s << with(good, 17, u"x"_s) << u"3"_s << 17
-                                                         << false;
-        QTest::newRow("fixed bill, other charges") << u"bilTetap"_s << with(good, 16, u"1,2"_s) << u"3"_s << 16
-                                                   << false;
-        QTest::newRow("payment abc") << u"baki"_s << with(good, 18, u"abc"_s) << u"3"_s << 18 << false;
-        QTest::newRow("payment, total no number") << u"baki"_s << with(with(good, 18, u"5"_s), 17, u"-"_s) << u"3"_s
-                                                  << 17 << false;
-        QTest::newRow("price, usage no number") << u"harga"_s << with(good, 11, u"?"_s) << u"3"_s << 11 << false;
+        QTest::newRow("abc previous")
+            << u"bacaan"_s << with(good, 8, u"abc"_s) << u"3"_s << 8 << false;
+        QTest::newRow("1.2.3 price")
+            << u"bacaan"_s << with(good, 12, u"1.2.3"_s) << u"3"_s << 12 << false;
+        QTest::newRow("--5 old total")
+            << u"bacaan"_s << with(good, 17, u"--5"_s) << u"3"_s << 17 << false;
+        QTest::newRow("stored minimum no number")
+            << u"bacaan"_s << account(u"0"_s, u"1"_s, u"1"_s) << u""_s << kKadarTetap << false;
+        QTest::newRow("huge charge")
+            << u"bacaan"_s
+            << account(u"0"_s, u"1"_s + QString(200, u'0'), u"1"_s + QString(200, u'0')) << u"3"_s
+            << 13 << true;
+        QTest::newRow("fixed bill abc")
+            << u"bilTetap"_s << with(good, 14, u"abc"_s) << u"3"_s << 14 << false;
+        QTest::newRow("fixed bill, old total no number")
+            << u"bilTetap"_s << with(good, 17, u"x"_s) << u"3"_s << 17 << false;
+        QTest::newRow("fixed bill, other charges")
+            << u"bilTetap"_s << with(good, 16, u"1,2"_s) << u"3"_s << 16 << false;
+        QTest::newRow("payment abc")
+            << u"baki"_s << with(good, 18, u"abc"_s) << u"3"_s << 18 << false;
+        QTest::newRow("payment, total no number")
+            << u"baki"_s << with(with(good, 18, u"5"_s), 17, u"-"_s) << u"3"_s << 17 << false;
+        QTest::newRow("price, usage no number")
+            << u"harga"_s << with(good, 11, u"?"_s) << u"3"_s << 11 << false;
     }
     void refusals()
     {
@@ -189,7 +200,8 @@ private Q_SLOTS:
         QTest::newRow("usage only") << true << false << false << u"34 9.00 7.00 7.00 99.00"_s;
         QTest::newRow("usage and charge") << true << true << false << u"34 34 19.38 7.00 99.00"_s;
         QTest::newRow("charge only") << false << true << false << u"9.00 9.00 5.13 7.00 99.00"_s;
-        QTest::newRow("charge and total") << false << true << true << u"9.00 9.00 5.13 5.13 30.13"_s;
+        QTest::newRow("charge and total")
+            << false << true << true << u"9.00 9.00 5.13 5.13 30.13"_s;
         QTest::newRow("all three") << true << true << true << u"34 34 19.38 19.38 44.38"_s;
     }
     void simpan()
@@ -198,8 +210,8 @@ private Q_SLOTS:
         QFETCH(bool, c2);
         QFETCH(bool, c3);
         QFETCH(QString, expected);
-        Boxes b = make({u"8=120"_s, u"9=154"_s, u"10=9.00"_s, u"11=9.00"_s, u"12=0.57"_s, u"14=7.00"_s,
-                        u"13=7.00"_s, u"15=25.00"_s, u"16=0.00"_s, u"17=99.00"_s});
+        Boxes b = make({u"8=120"_s, u"9=154"_s, u"10=9.00"_s, u"11=9.00"_s, u"12=0.57"_s,
+                        u"14=7.00"_s, u"13=7.00"_s, u"15=25.00"_s, u"16=0.00"_s, u"17=99.00"_s});
         QVERIFY(!kelumbar::accounts::simpan(b, c1, c2, c3, u"3"_s));
         QCOMPARE((QStringList{b[10], b[11], b[13], b[14], b[17]}).join(u' '), expected);
     }
@@ -251,15 +263,16 @@ private Q_SLOTS:
         QTest::newRow("100 - 40") << u"100.00"_s << u"40"_s << u"60.00"_s;
         QTest::newRow("30 - 50") << u"30.00"_s << u"50"_s << u"-20.00"_s;
         QTest::newRow("paid in full") << u"45.50"_s << u"45.50"_s << u"0.00"_s;
-        QTest::newRow("large amounts keep their cents") << u"1,234,567.89"_s << u"0.01"_s << u"1,234,567.88"_s;
+        QTest::newRow("large amounts keep their cents")
+            << u"1,234,567.89"_s << u"0.01"_s << u"1,234,567.88"_s;
     }
     void bayaran()
     {
         QFETCH(QString, payable);
         QFETCH(QString, paid);
         QFETCH(QString, balance);
-        Boxes b = make({u"14=10.00"_s, u"15=80.00"_s, u"16=10.00"_s, u"17="_s + payable, u"18="_s + paid,
-                        u"19=0.00"_s});
+        Boxes b = make({u"14=10.00"_s, u"15=80.00"_s, u"16=10.00"_s, u"17="_s + payable,
+                        u"18="_s + paid, u"19=0.00"_s});
         QVERIFY(!baki(b));
         bentuk(b);
         QCOMPARE(b[19], balance);
@@ -277,7 +290,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bill");
         QTest::addColumn<QString>("total");
         QTest::newRow("0.57 to 0.60") << u"0.60"_s << u"20.40"_s << u"37.40"_s;
-        QTest::newRow("charge 2.00 under a minimum of 3") << u"0.0588235294117647"_s << u"3.00"_s << u"20.00"_s;
+        QTest::newRow("charge 2.00 under a minimum of 3")
+            << u"0.0588235294117647"_s << u"3.00"_s << u"20.00"_s;
     }
     void ubahHarga()
     {
@@ -296,12 +310,14 @@ private Q_SLOTS:
 
     void bentukFormatsNineBoxes()
     {
-        Boxes b = make({u"4=40"_s, u"8=120"_s, u"9=154"_s, u"10=34"_s, u"11=34"_s, u"12=0.57"_s, u"14=19.375"_s,
-                        u"15=1234.5"_s, u"16=abc"_s, u"17="_s, u"18=0"_s, u"19=-2.5"_s});
+        Boxes b =
+            make({u"4=40"_s, u"8=120"_s, u"9=154"_s, u"10=34"_s, u"11=34"_s, u"12=0.57"_s,
+                  u"14=19.375"_s, u"15=1234.5"_s, u"16=abc"_s, u"17="_s, u"18=0"_s, u"19=-2.5"_s});
         b.set(13, u"x"_s);
         bentuk(b);
-        QCOMPARE(dump(b), u"4=40 8=120 9=154 10=34.00 11=34.00 12=0.57 13=19.38 14=19.38 15=1,234.50 "
-                          "16=abc 18=0.00 19=-2.50"_s);
+        QCOMPARE(dump(b),
+                 u"4=40 8=120 9=154 10=34.00 11=34.00 12=0.57 13=19.38 14=19.38 15=1,234.50 "
+                 "16=abc 18=0.00 19=-2.50"_s);
     }
 
     void mirror()
@@ -321,9 +337,10 @@ private Q_SLOTS:
         QTest::newRow("no account") << QStringList{} << QStringList{u""_s};
         QTest::newRow("A A B A") << QStringList{u"A"_s, u"A"_s, u"B"_s, u"A"_s}
                                  << QStringList{u""_s, u"A"_s, u"B"_s, u"A"_s};
-        QTest::newRow("letter case counts") << QStringList{u"pasar"_s, u"Pasar"_s}
-                                            << QStringList{u""_s, u"pasar"_s, u"Pasar"_s};
-        QTest::newRow("empty block first") << QStringList{u""_s, u"A"_s} << QStringList{u""_s, u"A"_s};
+        QTest::newRow("letter case counts")
+            << QStringList{u"pasar"_s, u"Pasar"_s} << QStringList{u""_s, u"pasar"_s, u"Pasar"_s};
+        QTest::newRow("empty block first")
+            << QStringList{u""_s, u"A"_s} << QStringList{u""_s, u"A"_s};
     }
     void blockList()
     {
