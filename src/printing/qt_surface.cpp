@@ -147,8 +147,8 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
     // The painter resolves the font for the printer; the metrics must be the printer's too.
     m_painter->setFont(m_font);
     const QFontMetricsF fm(m_font, m_printer.get());
-    double x = toDevice(m_left + m_x);
-    const double baseline = toDevice(m_top + m_y) + fm.ascent();
+    double x = toDevice(m_x - m_left);
+    const double baseline = toDevice(m_y - m_top) + fm.ascent();
     for (const QString* t : {&a, &b, &c}) {
         if (t->isEmpty())
             continue;
@@ -173,8 +173,8 @@ void QtSurface::Line(float x, float y, float dx, float dy)
     QPen pen(Qt::black);
     pen.setWidth(0); // cosmetic: the thinnest line the device draws
     m_painter->setPen(pen);
-    m_painter->drawLine(QPointF(toDevice(m_left + x), toDevice(m_top + y)),
-                        QPointF(toDevice(m_left + x + dx), toDevice(m_top + y + dy)));
+    m_painter->drawLine(QPointF(toDevice(x - m_left), toDevice(y - m_top)),
+                        QPointF(toDevice(x + dx - m_left), toDevice(y + dy - m_top)));
 }
 
 void QtSurface::NewPage() { m_pageOpen = false; }

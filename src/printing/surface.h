@@ -27,6 +27,7 @@ public:
 
     // 1 portrait, 2 landscape; applies to the pages begun after it.
     virtual void Orientation(int code) = 0;
+    // The coordinates of the left and top edges of the printable area (every print uses 0).
     virtual void ScaleLeft(float value) = 0;
     virtual void ScaleTop(float value) = 0;
     virtual void FontName(const QString& name) = 0;

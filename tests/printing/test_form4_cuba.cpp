@@ -78,11 +78,20 @@ private Q_SLOTS:
         QVERIFY(w.form && w.form->isVisible());
     }
 
+    void newValuesTakeEffectInTheSameClickAndAreStored_data()
+    {
+        QTest::addColumn<QString>("kiri");
+        QTest::addColumn<QString>("atas");
+        QTest::newRow("250, -40") << u"250"_s << u"-40"_s;
+        QTest::newRow("typed with blanks") << u" 250 "_s << u" -40"_s;
+    }
     void newValuesTakeEffectInTheSameClickAndAreStored()
     {
+        QFETCH(QString, kiri);
+        QFETCH(QString, atas);
         Window w(0, 0, 1);
-        w.type(u"Text1"_s, u"250"_s);
-        w.type(u"Text2"_s, u"-40"_s);
+        w.type(u"Text1"_s, kiri);
+        w.type(u"Text2"_s, atas);
         w.get<QComboBox>(u"Combo1"_s)->setCurrentIndex(1);
         w.cuba();
         QCOMPARE(w.starts(), startsFor(250, -40));

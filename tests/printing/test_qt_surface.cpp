@@ -56,6 +56,7 @@ private Q_SLOTS:
     void guideLinesOfTheTestPage();
     void orientationAppliesFromTheNextPage();
     void newPageWithoutOutputAddsNoSheet();
+    void scaleLeftAndTopNameTheEdges();
     void emptyDocumentWritesNoFile();
     void scaleHeightFollowsTheOrientationInForce();
     void pdfInTheFolderWhenThereIsNoPrinter();
@@ -188,6 +189,34 @@ void TestQtSurface::newPageWithoutOutputAddsNoSheet()
     QCOMPARE(check.pages(), 2);
     QCOMPARE(check.words(0).size(), 1);
     QVERIFY(check.words(1).isEmpty());
+}
+
+void TestQtSurface::scaleLeftAndTopNameTheEdges()
+{
+    const QString pdf = file(u"skala.pdf"_s);
+    QtSurface surface(u"bil"_s, m_dir.path(), pdf);
+    surface.ScaleLeft(1000);
+    surface.ScaleTop(-400);
+    surface.CurrentX(3000);
+    surface.CurrentY(600);
+    surface.Print(u"satu"_s); // 2000 twips from the left edge, 1000 from the top
+    surface.NewPage();
+    surface.ScaleLeft(0);
+    surface.ScaleTop(0);
+    surface.CurrentX(3000);
+    surface.CurrentY(600);
+    surface.Print(u"dua"_s);
+    surface.EndDoc();
+    PdfCheck check(pdf);
+    const QPointF origin = surface.printer().pageLayout().paintRect(QPageLayout::Point).topLeft();
+    const auto first = check.words(0).value(0);
+    const auto second = check.words(1).value(0);
+    QCOMPARE(first.text, u"satu"_s);
+    QVERIFY(std::abs(first.box.left() - (origin.x() + 100)) <= 0.5);
+    QVERIFY(std::abs(first.box.top() - (origin.y() + 50)) <= 0.5);
+    QCOMPARE(second.text, u"dua"_s);
+    QVERIFY(std::abs(second.box.left() - (origin.x() + 150)) <= 0.5);
+    QVERIFY(std::abs(second.box.top() - (origin.y() + 30)) <= 0.5);
 }
 
 void TestQtSurface::emptyDocumentWritesNoFile()
