@@ -14,8 +14,9 @@ class QPrinter;
 
 namespace kelumbar::printing {
 
-// The real surface: the system's default printer through Qt's print support, or, when the
-// system has no printer at all, a PDF file in the folder given.
+// The real surface: the system's default printer (the first printer when none is set as the
+// default) through Qt's print support, or, when the system has no printer at all, a PDF file
+// in the folder given.
 class QtSurface : public Surface
 {
 public:
