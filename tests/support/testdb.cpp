@@ -30,9 +30,9 @@ template <typename F> auto withDb(const QString& path, F&& f)
 
 } // namespace
 
-TestDb::TestDb(const QString& password)
+TestDb::TestDb(const QString& password, const QString& folder)
 {
-    m_folder = m_dir.path();
+    m_folder = folder.isEmpty() ? m_dir.path() : folder;
     m_path = m_folder + u"/bil air.db"_s;
     QString error;
     m_ok = kelumbar::store::createDatabase(m_path, password, &error);

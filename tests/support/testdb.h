@@ -9,8 +9,9 @@
 class TestDb
 {
 public:
-    // A new database with the Harga row of a first start and the password given (plain).
-    explicit TestDb(const QString& password = QStringLiteral("rahsia"));
+    // A new database with the Harga row of a first start and the password given (plain),
+    // in a temporary folder of its own or in the folder given.
+    explicit TestDb(const QString& password = QStringLiteral("rahsia"), const QString& folder = {});
 
     const QString& path() const { return m_path; }
     const QString& folder() const { return m_folder; }
