@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace kelumbar::reports {
 
@@ -84,6 +86,71 @@ bool plainMoney(QByteArrayView text, char (&out)[kPlainMax], qsizetype& outLen)
     return true;
 }
 
+// A number written "-?d{1,3}(,ddd)*[.d*]" or "-?d*[.d*]" without blanks, read on its bytes
+// by the steps of numbers::readDouble. False when the text is not of that plain form.
+bool plainDouble(QByteArrayView text, std::optional<double>& value)
+{
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    char buf[64];
+    qsizetype o = 0, i = 0;
+    if (n > qsizetype(sizeof buf) - 2)
+        return false;
+    if (i < n && p[i] == '-') {
+        buf[o++] = '-';
+        ++i;
+    }
+    int group = 0;
+    bool grouped = false;
+    qsizetype wholeDigits = 0;
+    for (; i < n && p[i] != '.'; ++i) {
+        if (isDigit(p[i])) {
+            buf[o++] = p[i];
+            ++group;
+            ++wholeDigits;
+        } else if (p[i] == ',') {
+            if (group == 0 || (grouped && group != 3) || (!grouped && group > 3)) {
+                value.reset();
+                return true;
+            }
+            grouped = true;
+            group = 0;
+        } else {
+            return false; // blanks and anything else: the number rules decide
+        }
+    }
+    if (grouped && group != 3) {
+        value.reset();
+        return true;
+    }
+    if (wholeDigits == 0)
+        buf[o++] = '0';
+    qsizetype fraction = 0;
+    if (i < n) {
+        const qsizetype point = o;
+        buf[o++] = '.';
+        for (++i; i < n; ++i) {
+            if (!isDigit(p[i]))
+                return false;
+            buf[o++] = p[i];
+            ++fraction;
+        }
+        if (fraction == 0)
+            o = point;
+    }
+    if (wholeDigits == 0 && fraction == 0) {
+        value.reset();
+        return true;
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buf, buf + o, v);
+    if (ec != std::errc() || end != buf + o || !std::isfinite(v))
+        value.reset();
+    else
+        value = v;
+    return true;
+}
+
 void moneySql(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -116,6 +183,14 @@ QByteArray moneyOrSameUtf8(QByteArrayView text)
     if (plainMoney(text, plain, len))
         return QByteArray(plain, len);
     return numbers::moneyOrSame(QString::fromUtf8(text)).toUtf8();
+}
+
+std::optional<double> readDoubleUtf8(QByteArrayView text)
+{
+    std::optional<double> v;
+    if (plainDouble(text, v))
+        return v;
+    return numbers::readDouble(QString::fromUtf8(text));
 }
 
 bool registerMoneyFunction(const QSqlDatabase& db)

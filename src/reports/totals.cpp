@@ -1,10 +1,14 @@
 #include "totals.h"
 
+#include "money_sql.h"
+#include "sqlite_handle.h"
 #include "store/connection.h"
 #include "store/numbers.h"
 #include "store/schema.h"
 
-#include <QSqlQuery>
+#include <QSqlError>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,24 +30,45 @@ void BlockTotals::add(const std::function<QString(const QString&)>& value)
 
 std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
 {
+    // Read straight from SQLite: a large block has many rows, and each field is read once.
+    sqlite3* h = sqliteHandle(db);
+    if (!h) {
+        if (error)
+            *error = u"Pangkalan data tidak dibuka."_s;
+        return std::nullopt;
+    }
     QStringList cols;
     for (const auto& f : totalFields())
         cols << u"\"%1\""_s.arg(f);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     // Gerai compared exactly (SQLite compares texts byte for byte); no value is the empty name.
-    q.prepare(u"SELECT %1 FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = COALESCE(?, '')"_s.arg(
-        cols.join(u','), store::bilAirAktif().name));
-    q.addBindValue(block);
-    if (!q.exec()) {
+    const QByteArray sql = u"SELECT %1 FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = ?1"_s
+                               .arg(cols.join(u','), store::bilAirAktif().name)
+                               .toUtf8();
+    const QByteArray name = block.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    BlockTotals totals;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW)
+            break;
+        for (int c = 0; c < int(totals.sums.size()); ++c) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            totals.sums[size_t(c)] += readDoubleUtf8(QByteArrayView(p, n)).value_or(0.0);
+        }
+    }
+    if (rc != SQLITE_DONE) {
         if (error)
-            *error = store::storeFailure(q.lastError());
+            *error = store::storeFailure(QSqlError(QString::fromUtf8(sqlite3_errmsg(h)),
+                                                   QString::fromUtf8(sqlite3_errmsg(h)),
+                                                   QSqlError::StatementError, QString::number(rc)));
+        sqlite3_finalize(st);
         return std::nullopt;
     }
-    BlockTotals totals;
-    const auto value = [&](const QString& f) { return q.value(int(totalFields().indexOf(f))).toString(); };
-    while (q.next())
-        totals.add(value);
+    sqlite3_finalize(st);
     return totals;
 }
 

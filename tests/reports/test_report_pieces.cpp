@@ -7,6 +7,8 @@
 #include "support/testdb.h"
 
 #include <QRandomGenerator>
+
+#include <cstring>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -42,6 +44,12 @@ private Q_SLOTS:
         QTest::newRow("minus alone") << u"-"_s << u"-"_s;
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("not ASCII") << u"٣"_s << u"٣"_s;
+        QTest::newRow("grouped without cents") << u"1,234"_s << u"1,234.00"_s;
+        QTest::newRow("group too long") << u"1234,567"_s << u"1234,567"_s;
+        QTest::newRow("minus point") << u"-.5"_s << u"-0.50"_s;
+        QTest::newRow("point alone") << u"."_s << u"."_s;
+        QTest::newRow("long fraction") << u"1.0000000000000000000000000000000000000000000000000000000000000000005"_s
+                                       << u"1.00"_s;
     }
     void moneyAsTheNumberRules()
     {
@@ -49,16 +57,19 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(numbers::moneyOrSame(text), expected); // the rule itself
         QCOMPARE(QString::fromUtf8(reports::moneyOrSameUtf8(text.toUtf8())), expected);
+        QCOMPARE(reports::readDoubleUtf8(text.toUtf8()), numbers::readDouble(text));
     }
 
     // The quick path of the copy gives what the number rules give, over many texts.
     void moneyAgreesWithTheNumberRules()
     {
         QRandomGenerator rng(20260322);
-        const QString alphabet = u"0123456789999500-.,"_s;
+        const QString alphabet = u"0123456789999500-.,,, "_s;
         for (int i = 0; i < 200000; ++i) {
             QString t;
-            if (i % 2 == 0) {
+            if (i % 4 == 1) {
+                t = numbers::money(double(rng.bounded(100000000)) / 100.0 - 500000.0);
+            } else if (i % 2 == 0) {
                 t = QString::number(rng.bounded(2000000) - 1000000) + u'.' +
                     QString::number(rng.bounded(100000)).rightJustified(int(rng.bounded(1, 6)), u'0');
             } else {
@@ -70,6 +81,11 @@ private Q_SLOTS:
             const QByteArray want = numbers::moneyOrSame(t).toUtf8();
             if (got != want)
                 QFAIL(qPrintable(u"\"%1\": %2 instead of %3"_s.arg(t, QString::fromUtf8(got), QString::fromUtf8(want))));
+            // The totals read amounts by the same rule.
+            const auto read = reports::readDoubleUtf8(t.toUtf8());
+            const auto rule = numbers::readDouble(t);
+            if (read.has_value() != rule.has_value() || (read && std::memcmp(&*read, &*rule, sizeof(double)) != 0))
+                QFAIL(qPrintable(u"\"%1\" read differently"_s.arg(t)));
         }
     }
 
