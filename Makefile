@@ -11,7 +11,7 @@ ifeq ($(SANITIZE),1)
   CMAKE_EXTRA := -DKELUMBAR_SANITIZE=ON
 endif
 
-.PHONY: run test build deps bench format clean fuzz
+.PHONY: run test build deps bench format clean fuzz install package screenshots
 
 FUZZ_SECONDS ?= 60
 FUZZERS      ?= numbers
@@ -37,6 +37,25 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Installs the program, its helper, the menu entry and the icons under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	@if [ -w "$(PREFIX)" ] || [ ! -e "$(PREFIX)" -a -w "$$(dirname "$(PREFIX)")" ]; then \
+	    cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	else \
+	    $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	fi
+
+# The Debian package, written into $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls -1 $(BUILD)/*.deb
+
+# Pictures of every window, a bill, the test page and a report into docs/screenshots/.
+screenshots: build
+	cmake --build $(BUILD) -j $(JOBS) --target kelumbar_screenshots
+	packaging/screenshots.sh $(BUILD) docs/screenshots
 
 # Release build, then every benchmark at 1,000, 10,000 and 100,000 accounts.
 bench: deps
