@@ -211,12 +211,11 @@ void Form2::buildLists()
     const auto chosen = readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
     if (!chosen)
         return;
-    const QStringList* all = &m_allBlocks;
     const QString typed = Combo1->currentText();
     const int picked = Combo2->currentIndex();
 
     Combo1->clear();
-    Combo1->addItems(*all);
+    Combo1->addItems(m_allBlocks);
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(typed);
 
@@ -247,6 +246,15 @@ void Form2::reload()
     QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
     for (int i = 0; i < 5; ++i)
         labels[i]->setText(captions[i]);
+}
+
+std::unique_ptr<printing::Surface> Form2::printer(const QString& what)
+{
+    auto surface = m_ctx.printers ? m_ctx.printers(what) : nullptr;
+    if (!surface)
+        ui::tellPrintResult(*m_ctx.dialogs, this,
+                            {printing::PrintResult::Outcome::Failed, {}, u"Tiada pencetak."_s});
+    return surface;
 }
 
 int Form2::orientation() const
@@ -307,7 +315,9 @@ void Form2::Command2_Click()
     if (!m_ctx.dialogs->question(this, u"Cetak Laporan"_s, u"Anda pasti?"_s))
         return;
     const QString title = Text1->text();
-    auto surface = m_ctx.printers(u"laporan"_s);
+    auto surface = printer(u"laporan"_s);
+    if (!surface)
+        return;
     beginReport(*surface, orientation());
     if (!Data2.MoveFirst() || !Data2.hasRow())
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
@@ -321,8 +331,11 @@ void Form2::Command5_Click()
 {
     if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, u"Anda pasti?"_s))
         return;
+    auto surface = printer(u"bil"_s);
+    if (!surface)
+        return;
     BusyPointer busy;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // shows the pointer
 
     qint64 count = 0;
     printing::PrintResult result;
@@ -341,7 +354,6 @@ void Form2::Command5_Click()
             m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
             return;
         }
-        auto surface = m_ctx.printers(u"bil"_s);
         count = printBills(*surface, rows, [this] {
             return BillSettings{orientation(), Data3.Fields(u"kiri").trimmed().toInt(),
                                 Data3.Fields(u"atas").trimmed().toInt()};

@@ -44,6 +44,9 @@ private:
     void readGrid();
     // Stores an edited title; false (with a notice shown) when the store fails.
     bool storeTitle();
+    // A new surface for one print job; nullptr (with a notice shown) when there is none.
+    std::unique_ptr<printing::Surface> printer(const QString& what);
+    // jenis_kedudukan: 2 landscape, any other value portrait.
     int orientation() const;
 
     void Command1_Click();
