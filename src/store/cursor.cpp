@@ -76,13 +76,7 @@ bool Cursor::open(QString* error)
             *error = m_error;
         return false;
     }
-    QStringList cols;
-    for (const auto& f : m_table->fields)
-        cols << u"\"%1\""_s.arg(f.name);
-    m_rowQuery = QSqlQuery(m_conn.database());
-    m_rowQuery.setForwardOnly(true);
-    m_rowQuery.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','),
-                                                                        m_table->name, kKey));
+    prepareRowQuery();
     m_open = true;
     if (!loadKeys()) {
         if (error)
@@ -94,6 +88,17 @@ bool Cursor::open(QString* error)
     loadRow();
     refillBindings();
     return true;
+}
+
+void Cursor::prepareRowQuery()
+{
+    QStringList cols;
+    for (const auto& f : m_table->fields)
+        cols << u"\"%1\""_s.arg(f.name);
+    m_rowQuery = QSqlQuery(m_conn.database());
+    m_rowQuery.setForwardOnly(true);
+    m_rowQuery.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','),
+                                                                        m_table->name, kKey));
 }
 
 void Cursor::close()
@@ -149,7 +154,15 @@ void Cursor::loadRow()
     if (!hasRow())
         return;
     m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
-    if (m_rowQuery.exec() && m_rowQuery.next()) {
+    bool ran = m_rowQuery.exec();
+    if (!ran && m_conn.isOpen()) {
+        // The connection was opened again on a file put back in place, which ends the
+        // queries prepared on it: prepare the row query anew.
+        prepareRowQuery();
+        m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
+        ran = m_rowQuery.exec();
+    }
+    if (ran && m_rowQuery.next()) {
         const int n = int(m_table->fields.size());
         m_values.reserve(n);
         for (int i = 0; i < n; ++i)

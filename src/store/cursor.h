@@ -104,6 +104,7 @@ private:
 
     bool loadKeys();
     void syncWithOthers();
+    void prepareRowQuery();
     void loadRow();
     void refillBindings();
     bool fail(const QString& message);
