@@ -976,8 +976,15 @@ private Q_SLOTS:
 
     // A store that fails as the cursor leaves a row or the window closes: the operator is told,
     // the row and its texts stay, and the next store works once the file is back.
+    void storeFailure_data()
+    {
+        QTest::addColumn<bool>("asCopy");
+        QTest::newRow("moved aside and back") << false;
+        QTest::newRow("removed, then put back as a copy") << true;
+    }
     void storeFailure()
     {
+        QFETCH(bool, asCopy);
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         s.db.addAccount(account(u"Abu"_s));
@@ -987,8 +994,16 @@ private Q_SLOTS:
         s.type(14, u"10"_s);
         s.click(u"Command4"_s);
         const QStringList shown = s.texts();
-        const QString away = s.db.path() + u".pergi"_s;
-        QVERIFY(QFile::rename(s.db.path(), away));
+        const QString path = s.db.path();
+        const QString away = path + u".pergi"_s;
+        if (asCopy) {
+            QVERIFY(QFile::copy(path, away));
+            QVERIFY(QFile::remove(path));
+            QFile::remove(path + u"-wal"_s);
+            QFile::remove(path + u"-shm"_s);
+        } else {
+            QVERIFY(QFile::rename(path, away));
+        }
         s.click(u"Command15"_s);
         QCOMPARE(s.d.last().kind, Kind::Notice);
         QCOMPARE(s.d.last().icon, Icon::Critical);
@@ -1002,10 +1017,14 @@ private Q_SLOTS:
         QVERIFY(s.w && s.w->isVisible());
         QCOMPARE(s.texts(), shown);
 
-        QVERIFY(QFile::rename(away, s.db.path()));
+        // The file back: the store is done and the rows show again.
+        QVERIFY(asCopy ? QFile::copy(away, path) : QFile::rename(away, path));
         s.click(u"Command15"_s);
         QCOMPARE(s.t(1), u"Abu"_s);
         QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"35.00"_s);
+        s.click(u"Command14"_s);
+        QCOMPARE(s.t(1), u"Ali"_s);
+        QCOMPARE(s.t(17), u"35.00"_s);
         s.w->close();
         QTRY_VERIFY(s.w.isNull());
     }
