@@ -328,6 +328,33 @@ private Q_SLOTS:
             QCOMPARE(w.text1()->text(), u"Laporan Pasar Mac"_s);
     }
 
+    // A title that cannot be stored: the operator is told, the typed title stays, and the
+    // close box leaves the window open to try again.
+    void titleThatCannotBeStored()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s});
+        addBlocks(w.db, {u"A"_s}, u"bil_air_aktif"_s);
+        const QString stored = w.db.value(u"Harga"_s, u"tanda"_s);
+        w.db.exec(u"CREATE TRIGGER rosak BEFORE UPDATE ON Harga BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s);
+        QVERIFY(w.open());
+        w.text1()->selectAll();
+        QTest::keyClicks(w.text1(), u"Tajuk Baru"_s);
+        w.click(u"Command3"_s); // "Bersih" still empties, then keeps the title to store later
+        QCOMPARE(w.db.count(u"bil_air_aktif"_s), 0);
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
+        QCOMPARE(w.text1()->text(), u"Tajuk Baru"_s);
+        w.form->close();
+        QCOMPARE(w.dialogs.shown.size(), 2);
+        QVERIFY(w.form && w.form->isVisible());
+        QCOMPARE(w.db.value(u"Harga"_s, u"tanda"_s), stored);
+        w.db.exec(u"DROP TRIGGER rosak"_s);
+        w.form->close();
+        QTRY_VERIFY(!w.form);
+        QCOMPARE(w.db.value(u"Harga"_s, u"tanda"_s), u"Tajuk Baru"_s);
+    }
+
     // A failed store leaves the old selection whole and says so; nothing half-done.
     void failedStoreLeavesTheSelection_data()
     {

@@ -334,6 +334,36 @@ private Q_SLOTS:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // A print that fails is told as a failure, without the count of bills printed.
+    void failedPrintIsTold_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("report") << u"Command2"_s;
+        QTest::newRow("bills") << u"Command5"_s;
+    }
+    void failedPrintIsTold()
+    {
+        QFETCH(QString, button);
+        struct Failing : RecordingSurface
+        {
+            printing::PrintResult EndDoc() override
+            {
+                RecordingSurface::EndDoc();
+                return {printing::PrintResult::Outcome::Failed, {}, u"Kertas tersekat."_s};
+            }
+        };
+        Form2Window w;
+        w.printers = [](const QString&) { return std::make_unique<Failing>(); };
+        addAccount(w.db, u"A"_s, u"A1"_s, u"1"_s);
+        QVERIFY(w.open());
+        w.dialogs.yes();
+        w.click(button);
+        QCOMPARE(w.dialogs.shown.size(), 2);
+        QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
+        QCOMPARE(w.dialogs.last().text, u"Cetakan gagal: Kertas tersekat."_s);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     // The batch bill of an account is the single bill that the account screen prints for it.
     void batchBillIsTheSingleBill()
     {
