@@ -3,7 +3,11 @@
 #include "store/database.h"
 #include "store/password.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -33,15 +37,57 @@ std::optional<QString> firstPassword(ui::Dialogs& dialogs)
     }
 }
 
+// Imports the Access file with the busy pointer on and, when it takes a while, a progress
+// window; empty when done, else the Malay message.
+QString importFile(const QString& source, const QString& path, const StartOptions& options)
+{
+    std::unique_ptr<QProgressDialog> window;
+    if (options.progressWindow && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        window = std::make_unique<QProgressDialog>(u"Pangkalan data Access sedang diimport..."_s, QString(),
+                                                   0, 1000);
+        window->setWindowTitle(u"Import"_s);
+        window->setWindowModality(Qt::ApplicationModal);
+        // Shown only when the import lasts longer than this, as it does for a large file.
+        window->setMinimumDuration(1000);
+        window->setValue(0);
+    }
+    const bool busy = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString message = import::importAccess(source, path, options.import, [&](qint64 done, qint64 total) {
+        if (window && total > 0)
+            window->setValue(int(qMin<qint64>(1000, done * 1000 / total)));
+    });
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    return message;
+}
+
 } // namespace
 
-Start prepareDatabase(const QString& path, ui::Dialogs& dialogs)
+Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOptions& options)
 {
-    if (!QFileInfo::exists(path)) {
+    while (!QFileInfo::exists(path)) {
         const int pick = dialogs.choice(
             nullptr, u"Kelumbar"_s,
-            u"Pangkalan data belum ada:\r\n%1\r\n\r\nCipta pangkalan data baharu?"_s.arg(path),
-            {u"Cipta Baharu"_s, u"Batal"_s});
+            u"Pangkalan data belum ada:\r\n%1\r\n\r\nCipta pangkalan data baharu, atau import pangkalan "
+            "data Access yang lama (bil air.mdb)?"_s.arg(path),
+            {u"Cipta Baharu"_s, u"Import Access"_s, u"Batal"_s});
+        if (pick == 1) {
+            const QString source = dialogs.openFile(nullptr, u"Pilih Pangkalan Data Access"_s,
+                                                    u"Pangkalan data Access (*.mdb)"_s);
+            if (source.isEmpty())
+                continue;
+            const QString problem = importFile(source, path, options);
+            if (!problem.isEmpty()) {
+                dialogs.notice(nullptr, u"Mesej"_s, problem, ui::Icon::Critical);
+                continue;
+            }
+            dialogs.notice(nullptr, u"Mesej"_s,
+                           u"Pangkalan data Access telah diimport. Log masuk dengan kata laluan yang lama."_s,
+                           ui::Icon::Information);
+            break;
+        }
         if (pick != 0)
             return Start::Cancelled;
         const auto typed = firstPassword(dialogs);

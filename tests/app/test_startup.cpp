@@ -1,3 +1,4 @@
+#include "app/form1.h"
 #include "app/startup.h"
 #include "store/database.h"
 #include "store/password.h"
@@ -5,6 +6,8 @@
 #include "support/testdb.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -14,6 +17,14 @@
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
+
+namespace {
+
+QString fixture(const QString& name) { return qEnvironmentVariable("KELUMBAR_FIXTURES") + u'/' + name; }
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -74,7 +85,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"bil air.db"_s);
         ScriptedDialogs d;
         if (step == 0)
-            d.pick(1);
+            d.pick(2);
         else
             d.pick(0);
         if (step == 2)
@@ -84,6 +95,135 @@ private Q_SLOTS:
         QCOMPARE(app::prepareDatabase(path, d), app::Start::Cancelled);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void firstStartImportsTheOldAccessFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"data/bil air.db"_s);
+        ScriptedDialogs d;
+        d.pick(1).file(fixture(u"bil-air-sample.mdb"_s));
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
+        QCOMPARE(d.shown.size(), 3);
+        QCOMPARE(d.shown[0].kind, ScriptedDialogs::Kind::Choice);
+        QCOMPARE(d.shown[0].buttons, (QStringList{u"Cipta Baharu"_s, u"Import Access"_s, u"Batal"_s}));
+        QCOMPARE(d.shown[1].kind, ScriptedDialogs::Kind::OpenFile);
+        QCOMPARE(d.shown[1].title, u"Pilih Pangkalan Data Access"_s);
+        QCOMPARE(d.shown[1].text, u"Pangkalan data Access (*.mdb)"_s);
+        QCOMPARE(d.shown[2].kind, ScriptedDialogs::Kind::Notice);
+        QCOMPARE(d.shown[2].title, u"Mesej"_s);
+        QCOMPARE(d.shown[2].icon, ui::Icon::Information);
+        // The database is in place and its temporary file is gone.
+        QVERIFY(filesIn(dir.filePath(u"data"_s)).contains(u"bil air.db"_s));
+        QCOMPARE(filesIn(dir.filePath(u"data"_s)).filter(u".import"_s), QStringList());
+        QVERIFY(store::checkDatabase(path).isEmpty());
+
+        // The login window opens on the imported data, with the old plain password.
+        ScriptedDialogs loginDialogs;
+        app::Form1 form(ui::Context{path, &loginDialogs, {}}, app::Menu{});
+        QVERIFY(form.load());
+        auto* text1 = form.findChild<QLineEdit*>(u"Text1"_s);
+        auto* command1 = form.findChild<QPushButton*>(u"Command1"_s);
+        auto* command3 = form.findChild<QPushButton*>(u"Command3"_s);
+        QVERIFY(text1 && command1 && command3);
+        text1->setText(u"Rahsia"_s);
+        command1->click();
+        QVERIFY(!command3->isEnabled());
+        text1->setText(u"rahsia"_s);
+        command1->click();
+        QVERIFY(command3->isEnabled());
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"probe"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 40);
+        QVERIFY(q.exec(u"SELECT Nama FROM bil_air WHERE Nama LIKE 'Jos%'"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"Jos\u00e9 D'Cruz"_s);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"probe"_s);
+    }
+
+    // A refused file is named in a notice, leaves nothing behind, and the choice comes again.
+    void refusedImportAsksAgain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("another database") << fixture(u"foreign/DateTestDatabase.mdb"_s)
+                                          << u"bukan pangkalan data bil air"_s;
+        QTest::newRow("Access 97, another database") << fixture(u"foreign/testV1997.mdb"_s)
+                                                     << u"bukan pangkalan data bil air"_s;
+        QTest::newRow("random bytes") << QString() << u"bukan pangkalan data Access"_s;
+    }
+    void refusedImportAsksAgain()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, named);
+        QTemporaryDir work;
+        if (file.isEmpty()) {
+            file = work.filePath(u"bil air.mdb"_s);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(64 * 1024, '\0');
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) % 251);
+            f.write(bytes);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        ScriptedDialogs d;
+        d.pick(1).file(file).pick(2);
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Cancelled);
+        QCOMPARE(d.shown.size(), 4);
+        QCOMPARE(d.shown[2].kind, ScriptedDialogs::Kind::Notice);
+        QCOMPARE(d.shown[2].title, u"Mesej"_s);
+        QCOMPARE(d.shown[2].icon, ui::Icon::Critical);
+        QVERIFY2(d.shown[2].text.contains(named), qPrintable(d.shown[2].text));
+        QVERIFY2(d.shown[2].text.contains(file), qPrintable(d.shown[2].text));
+        QCOMPARE(d.shown[3].kind, ScriptedDialogs::Kind::Choice);
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    }
+
+    // A helper that never finishes is ended at the limit; the clerk may then create an empty database.
+    void stuckImportIsEndedThenCreateStillWorks()
+    {
+        QTemporaryDir tools;
+        const QString helper = tools.filePath(u"stuck.sh"_s);
+        QFile f(helper);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch \"$2\"\nexec sleep 60\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        app::StartOptions options;
+        options.import.helper = helper;
+        options.import.quietLimitMs = 200;
+        options.progressWindow = false;
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        ScriptedDialogs d;
+        d.pick(1).file(fixture(u"bil-air-sample.mdb"_s)).pick(0).type(u"baru"_s).type(u"baru"_s);
+        QCOMPARE(app::prepareDatabase(path, d, options), app::Start::Ready);
+        QCOMPARE(d.shown[2].kind, ScriptedDialogs::Kind::Notice);
+        QVERIFY2(d.shown[2].text.contains(u"terlalu lama"_s), qPrintable(d.shown[2].text));
+        QCOMPARE(d.pending(), 0);
+        QVERIFY(store::checkDatabase(path).isEmpty());
+        QVERIFY(!QFile::exists(path + u".import"_s));
+    }
+
+    void cancelledFileChoiceAsksAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        ScriptedDialogs d;
+        d.pick(1).cancel().pick(2);
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Cancelled);
+        QCOMPARE(d.shown.size(), 3);
+        QCOMPARE(d.shown[1].kind, ScriptedDialogs::Kind::OpenFile);
+        QCOMPARE(d.shown[2].kind, ScriptedDialogs::Kind::Choice);
+        QCOMPARE(filesIn(dir.path()), QStringList());
     }
 
     void emptyFirstPasswordIsRefused()
