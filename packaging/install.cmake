@@ -22,6 +22,8 @@ add_custom_command(OUTPUT ${_icon_files}
     VERBATIM)
 add_custom_target(kelumbar_icons ALL DEPENDS ${_icon_files})
 
+include(${CMAKE_CURRENT_LIST_DIR}/screenshots.cmake)
+
 install(TARGETS kelumbar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program looks for its import helper beside itself.
 if(TARGET kelumbar-import)
