@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -211,6 +212,43 @@ private Q_SLOTS:
         QCOMPARE(d.pending(), 0);
         QVERIFY(store::checkDatabase(path).isEmpty());
         QVERIFY(!QFile::exists(path + u".import"_s));
+    }
+
+    // A long import shows the busy pointer and a progress window that moves; both go at the end.
+    void longImportShowsItsProgress()
+    {
+        QTemporaryDir tools;
+        const QString helper = tools.filePath(u"slow.sh"_s);
+        QFile f(helper);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8; do echo progress $i 10; sleep 0.25; done\n"
+                "printf 'fail\\nBerhenti.\\n'\nexit 1\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        app::StartOptions options;
+        options.import.helper = helper;
+
+        bool shown = false, busy = false;
+        int value = -1;
+        QTimer::singleShot(1700, this, [&] {
+            busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
+                    shown = true;
+                    value = p->value();
+                }
+        });
+        QTemporaryDir dir;
+        ScriptedDialogs d;
+        d.pick(1).file(fixture(u"bil-air-sample.mdb"_s)).pick(2);
+        QCOMPARE(app::prepareDatabase(dir.filePath(u"bil air.db"_s), d, options), app::Start::Cancelled);
+        QVERIFY(busy);
+        QVERIFY(shown);
+        QVERIFY2(value > 0 && value < 1000, qPrintable(QString::number(value)));
+        QCOMPARE(d.shown[2].text, u"Berhenti."_s);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QProgressDialog*>(w) || !w->isVisible());
     }
 
     void cancelledFileChoiceAsksAgain()
