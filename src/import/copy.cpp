@@ -13,7 +13,9 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -57,6 +59,19 @@ QString notAccess(const QString& path)
 QString broken(const QString& path, const QString& table)
 {
     return u"Fail \"%1\" rosak: jadual %2 tidak dapat dibaca dengan lengkap."_s.arg(path, table);
+}
+
+QByteArray jet3Charset(unsigned codePage)
+{
+    static const unsigned windows[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    if (std::find(std::begin(windows), std::end(windows), codePage) == std::end(windows))
+        return "CP1252";
+    const QByteArray name = "CP" + QByteArray::number(codePage);
+    const iconv_t probe = iconv_open("UTF-8", name.constData());
+    if (probe == iconv_t(-1))
+        return "CP1252";
+    iconv_close(probe);
+    return name;
 }
 
 QString insertStatement(const store::Table& t)
@@ -225,11 +240,22 @@ QString copyAccessFile(const QString& source, const QString& target, const Progr
     const QFileInfo info(source);
     if (!info.isFile() || !info.isReadable())
         return u"Fail \"%1\" tidak dapat dibuka."_s.arg(source);
-    // Access 97 files carry no Unicode: their text is read as the Windows Western code page.
+    const QByteArray file = QFile::encodeName(source);
+    // Access 97 files carry no Unicode: their text is in the Windows code page named in the
+    // file's header, Western (1252) unless it names another that can be converted.
     ::setenv("MDB_JET3_CHARSET", "CP1252", 1);
-    MdbPtr mdb(mdb_open(QFile::encodeName(source).constData(), MDB_NOFLAGS));
+    MdbPtr mdb(mdb_open(file.constData(), MDB_NOFLAGS));
     if (!mdb)
         return notAccess(source);
+    if (IS_JET3(mdb.get())) {
+        const QByteArray named = jet3Charset(mdb->f->code_page);
+        if (named != "CP1252") {
+            ::setenv("MDB_JET3_CHARSET", named.constData(), 1);
+            mdb.reset(mdb_open(file.constData(), MDB_NOFLAGS));
+            if (!mdb)
+                return notAccess(source);
+        }
+    }
     // Without a Unicode target libmdb would replace every accented letter.
     const char* charset = mdb_target_charset(mdb.get());
     if (!charset || qstrcmp(charset, "UTF-8") != 0)
