@@ -911,7 +911,7 @@ void Form6::Label12_DblClick()
                              u"Nilai caj minimum sebelum ini ialah : RM"_s + old +
                                  u"\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
     const QString value = answer.value_or(QString()).trimmed();
-    if (value.isEmpty()) { // Cancel or an empty answer keeps the old minimum
+    if (answer.value_or(QString()).isEmpty()) { // Cancel or an empty answer keeps the old minimum
         Data2.CancelUpdate();
         return;
     }
