@@ -85,8 +85,8 @@ QString importAccess(const QString& source, const QString& target, const RunOpti
     child.setStandardErrorFile(QProcess::nullDevice());
 
     QEventLoop loop;
-    QByteArray output;
-    qsizetype scanned = 0;
+    // What the helper said besides its progress lines, and a line not yet complete.
+    QByteArray output, partial;
     bool timedOut = false;
     QTimer quiet;
     quiet.setSingleShot(true);
@@ -100,18 +100,24 @@ QString importAccess(const QString& source, const QString& target, const RunOpti
     };
     QObject::connect(&quiet, &QTimer::timeout, &loop, stop);
     QObject::connect(&overall, &QTimer::timeout, &loop, stop);
-    QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
-        output += child.readAllStandardOutput();
-        quiet.start();
-        // Progress lines, as far as they are complete.
-        for (qsizetype end; (end = output.indexOf('\n', scanned)) >= 0; scanned = end + 1) {
-            const QByteArray line = output.mid(scanned, end - scanned);
-            if (!progress || !line.startsWith("progress "))
+    const auto take = [&] {
+        partial += child.readAllStandardOutput();
+        qsizetype start = 0;
+        for (qsizetype end; (end = partial.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArray line = partial.mid(start, end - start);
+            if (!line.startsWith("progress ")) {
+                output += line + '\n';
                 continue;
+            }
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 3)
+            if (progress && parts.size() == 3)
                 progress(parts[1].toLongLong(), parts[2].toLongLong());
         }
+        partial.remove(0, start);
+    };
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+        take();
+        quiet.start();
     });
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&child, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
@@ -130,7 +136,8 @@ QString importAccess(const QString& source, const QString& target, const RunOpti
         child.kill();
         child.waitForFinished(5000);
     }
-    output += child.readAllStandardOutput();
+    take();
+    output += partial;
 
     QString message;
     if (child.error() == QProcess::FailedToStart) {
