@@ -141,6 +141,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"kelumbar"_s);
     QApplication::setApplicationDisplayName(u"Kelumbar"_s);
     QApplication::setWindowIcon(QIcon(u":/kelumbar/logo.svg"_s));
+    QApplication::setCursorFlashTime(0); // a steady text cursor: the same pictures every run
     if (argc != 2) {
         say(u"usage: kelumbar_screenshots <folder>"_s);
         return 2;
