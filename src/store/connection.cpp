@@ -95,8 +95,11 @@ bool Connection::fileIsStillOurs(QString* error)
             *error = u"Fail pangkalan data \"%1\" telah hilang."_s.arg(m_path);
         return false;
     }
-    if (now != m_inode || !isOpen())
-        return open(error); // the file was put back: work on the one now at the path
+    if (now != m_inode || !isOpen() || m_reopen) {
+        // The file was put back, or refused writing before: work on the one now at the path.
+        m_reopen = false;
+        return open(error);
+    }
     return true;
 }
 
@@ -107,6 +110,7 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
     QSqlDatabase db = database();
     QSqlError e;
     if (!db.transaction()) {
+        m_reopen = (db.lastError().nativeErrorCode().toInt() & 0xff) == 8;
         if (error)
             *error = storeFailure(db.lastError());
         return false;
@@ -116,6 +120,7 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
     if (!e.isValid())
         e = db.lastError();
     db.rollback();
+    m_reopen = (e.nativeErrorCode().toInt() & 0xff) == 8; // SQLITE_READONLY
     if (error)
         *error = storeFailure(e);
     return false;

@@ -35,6 +35,9 @@ private:
     QString m_path;
     QString m_name;
     quint64 m_inode = 0;
+    // The file refused a write as read-only: the next write opens it again, so that it
+    // succeeds once the file can be written.
+    bool m_reopen = false;
 };
 
 // Malay text for a failed store: why the database did not take it.

@@ -57,6 +57,7 @@ struct Screen
     ScriptedDialogs d;
     kelumbar::printing::RecordingSurface paper;
     bool printFails = false;
+    QString dbPath; // the file the window opens, when not db.path()
     QPointer<kelumbar::accounts::Form6> w;
 
     ~Screen() { delete w; }
@@ -64,7 +65,7 @@ struct Screen
     // Makes, loads and shows the window; it is active (and so on its first account) after.
     bool open()
     {
-        kelumbar::ui::Context ctx{db.path(), &d, [this](const QString&) {
+        kelumbar::ui::Context ctx{dbPath.isEmpty() ? db.path() : dbPath, &d, [this](const QString&) {
                                       return std::unique_ptr<kelumbar::printing::Surface>(
                                           new SharedSurface(&paper, printFails));
                                   }};

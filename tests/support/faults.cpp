@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -26,14 +28,36 @@ Faults::Faults()
     m_mounted = run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4m,mode=0755"_s, u"tmpfs"_s, m_dir.path()}, &err);
     if (!m_mounted)
         m_why = u"cannot mount a small file system here (%1)"_s.arg(err.isEmpty() ? u"mount failed"_s : err);
+    else
+        m_viewMounted = run(u"mount"_s, {u"--bind"_s, m_dir.path(), m_view.path()}, &err);
+    if (m_mounted && !m_viewMounted) {
+        m_why = u"cannot bind-mount a view of the file system (%1)"_s.arg(err);
+        run(u"umount"_s, {u"-l"_s, m_dir.path()});
+        m_mounted = false;
+    }
+}
+
+void Faults::keepOpen(const QString& path)
+{
+    m_keeper = u"faults-keeper"_s;
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_keeper);
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery q(db);
+    q.exec(u"SELECT COUNT(*) FROM Harga"_s);
+    q.next();
 }
 
 Faults::~Faults()
 {
-    if (m_mounted) {
-        writable();
-        run(u"umount"_s, {u"-l"_s, m_dir.path()});
+    if (!m_keeper.isEmpty()) {
+        QSqlDatabase::database(m_keeper, false).close();
+        QSqlDatabase::removeDatabase(m_keeper);
     }
+    if (m_viewMounted)
+        run(u"umount"_s, {u"-l"_s, m_view.path()});
+    if (m_mounted)
+        run(u"umount"_s, {u"-l"_s, m_dir.path()});
 }
 
 bool Faults::fill()
@@ -53,8 +77,8 @@ bool Faults::fill()
 
 bool Faults::unfill() { return QFile::remove(QDir(m_dir.path()).filePath(u".fill"_s)); }
 
-bool Faults::readOnly() { return mount({u"-o"_s, u"remount,ro"_s, m_dir.path()}); }
-bool Faults::writable() { return mount({u"-o"_s, u"remount,rw"_s, m_dir.path()}); }
+bool Faults::readOnly() { return mount({u"-o"_s, u"remount,bind,ro"_s, m_view.path()}); }
+bool Faults::writable() { return mount({u"-o"_s, u"remount,bind,rw"_s, m_view.path()}); }
 
 bool Faults::mount(const QStringList& args) { return run(u"mount"_s, args); }
 

@@ -1,0 +1,248 @@
+// Stores that fail for real: a full disk, a read-only file system, the file taken away. Every
+// store of every window tells the clerk in Malay, keeps what is on screen, and the next store
+// after the fault is gone succeeds.
+#include "accounts/screen.h"
+#include "reports/form2.h"
+#include "settings/form4.h"
+#include "store/password.h"
+#include "support/faults.h"
+
+using namespace Qt::StringLiterals;
+using kelumbar::ui::Icon;
+
+namespace {
+
+enum class Fault { Full, ReadOnly, Removed };
+
+bool apply(Faults& f, Fault which, const QString& path)
+{
+    switch (which) {
+    case Fault::Full:
+        return f.fill();
+    case Fault::ReadOnly:
+        return f.readOnly();
+    case Fault::Removed:
+        return f.removeFile(path);
+    }
+    return false;
+}
+
+bool lift(Faults& f, Fault which, const QString& path)
+{
+    switch (which) {
+    case Fault::Full:
+        return f.unfill();
+    case Fault::ReadOnly:
+        return f.writable();
+    case Fault::Removed:
+        return f.restoreFile(path);
+    }
+    return false;
+}
+
+// A file system with files open for writing cannot be made read-only: that fault comes before
+// the window opens its database, as when the clerk starts the program on a read-only disk.
+bool applyBeforeOpening(Faults& f, Fault which, const QString& rwPath)
+{
+    if (which != Fault::ReadOnly)
+        return true;
+    f.keepOpen(rwPath);
+    return f.readOnly();
+}
+bool applyAfterOpening(Faults& f, Fault which, const QString& path)
+{
+    return which == Fault::ReadOnly || apply(f, which, path);
+}
+
+// The one notice of a failed store.
+bool toldStoreFailed(const ScriptedDialogs& d)
+{
+    return d.shown.size() == 1 && d.shown[0].title == u"Mesej" && d.shown[0].icon == Icon::Critical &&
+           d.shown[0].text.contains(u"tidak dapat disimpan"_s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+    void faults_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("disk full") << Fault::Full;
+        QTest::newRow("read-only") << Fault::ReadOnly;
+        QTest::newRow("file removed") << Fault::Removed;
+    }
+
+    // A store of the account screen, done once under the fault and once after it.
+    // `prepare` changes what is on screen, `store` runs the step that stores it, `stored`
+    // tells whether the database holds it.
+    void accountScreen(Fault fault, const std::function<void(Screen&)>& prepare,
+                       const std::function<void(Screen&)>& store, const std::function<bool(Screen&)>& stored)
+    {
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        Screen s;
+        s.db.~TestDb();
+        new (&s.db) TestDb(u"rahsia"_s, f.folder());
+        s.db.addAccount(u"Pasar"_s, u"Ali"_s);
+        s.db.addAccount(u"Pasar"_s, u"Bakar"_s);
+        s.dbPath = f.view() + u"/bil air.db"_s;
+        QVERIFY(applyBeforeOpening(f, fault, s.db.path()));
+        QVERIFY(s.open());
+        prepare(s);
+        const QStringList onScreen = s.texts();
+        QVERIFY(applyAfterOpening(f, fault, s.dbPath));
+        store(s);
+        QVERIFY2(toldStoreFailed(s.d), qPrintable(s.d.last().text));
+        QCOMPARE(s.texts(), onScreen);
+        QVERIFY(lift(f, fault, s.dbPath));
+        s.d.shown.clear();
+        store(s);
+        QVERIFY2(s.d.shown.isEmpty(), qPrintable(s.d.last().text));
+        QVERIFY(stored(s));
+    }
+
+private Q_SLOTS:
+    void accountOnMove_data() { faults_data(); }
+    void accountOnMove()
+    {
+        QFETCH(Fault, fault);
+        accountScreen(
+            fault, [](Screen& s) { s.box(1)->setText(u"Ali Bin Abu"_s); },
+            [](Screen& s) { s.button(u"Command15"_s)->click(); },
+            [](Screen& s) { return s.stored(u"Nama"_s) == u"Ali Bin Abu" && s.t(1) == u"Bakar"; });
+    }
+
+    void accountOnClose_data() { faults_data(); }
+    void accountOnClose()
+    {
+        QFETCH(Fault, fault);
+        accountScreen(
+            fault, [](Screen& s) { s.box(1)->setText(u"Ali Bin Abu"_s); },
+            [](Screen& s) { s.w->close(); },
+            [](Screen& s) { return s.stored(u"Nama"_s) == u"Ali Bin Abu"; });
+    }
+
+    void newAccount_data() { faults_data(); }
+    void newAccount()
+    {
+        QFETCH(Fault, fault);
+        accountScreen(
+            fault,
+            [](Screen& s) {
+                s.button(u"Command6"_s)->click();
+                s.box(1)->setText(u"Dewi"_s);
+            },
+            [](Screen& s) { s.button(u"Command6"_s)->click(); },
+            [](Screen& s) { return s.db.count(u"bil_air"_s) == 3 && s.stored(u"Nama"_s, 2) == u"Dewi"; });
+    }
+
+    void minimumCharge_data() { faults_data(); }
+    void minimumCharge()
+    {
+        QFETCH(Fault, fault);
+        accountScreen(
+            fault, [](Screen&) {},
+            [](Screen& s) {
+                s.d.type(u"4.50"_s);
+                QTest::mouseDClick(s.label(u"Label12"_s), Qt::LeftButton);
+                s.d.shown.removeFirst(); // the prompt itself
+            },
+            [](Screen& s) { return s.db.value(u"Harga"_s, u"kadar_tetap"_s) == u"4.50"; });
+    }
+
+    void settings_data() { faults_data(); }
+    void settings()
+    {
+        QFETCH(Fault, fault);
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        TestDb db(u"lama"_s, f.folder());
+        ScriptedDialogs d;
+        const QString path = f.view() + u"/bil air.db"_s;
+        QVERIFY(applyBeforeOpening(f, fault, db.path()));
+        QPointer<kelumbar::settings::Form4> w = new kelumbar::settings::Form4(kelumbar::ui::Context{path, &d, {}});
+        QVERIFY(w->load());
+        w->show();
+        auto box = [&](const QString& n) { return w->findChild<QLineEdit*>(n); };
+        box(u"Text1"_s)->setText(u"120"_s);
+        box(u"Text4"_s)->setText(u"lama"_s);
+        box(u"Text5"_s)->setText(u"baru"_s);
+        QVERIFY(applyAfterOpening(f, fault, path));
+        // "Set", "Ok" and the close box all fail and keep the window and its texts.
+        for (const QString& button : {u"Command3"_s, u"Command1"_s, QString()}) {
+            d.shown.clear();
+            if (button.isEmpty())
+                w->close();
+            else
+                w->findChild<QPushButton*>(button)->click();
+            QVERIFY2(toldStoreFailed(d), qPrintable(d.last().text));
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(box(u"Text1"_s)->text(), u"120"_s);
+        }
+        QVERIFY(lift(f, fault, path));
+        d.shown.clear();
+        w->findChild<QPushButton*>(u"Command3"_s)->click();
+        QCOMPARE(d.last().text, u"Kata Laluan Baru Di Set"_s);
+        w->findChild<QPushButton*>(u"Command1"_s)->click();
+        QTRY_VERIFY(!w);
+        QCOMPARE(db.value(u"Harga"_s, u"kiri"_s), u"120"_s);
+        QVERIFY(kelumbar::store::checkPassword(u"baru"_s, db.value(u"password"_s, u"password"_s)));
+    }
+
+    void reportWindow_data() { faults_data(); }
+    void reportWindow()
+    {
+        QFETCH(Fault, fault);
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        TestDb db(u"rahsia"_s, f.folder());
+        db.addAccount(u"A"_s, u"A1"_s);
+        db.addAccount(u"B"_s, u"B1"_s);
+        db.addAccount(u"A"_s, u"A2"_s, u"1"_s);
+        db.exec(u"INSERT INTO bil_air_aktif (Nama, Gerai) VALUES ('B1', 'B')"_s);
+        ScriptedDialogs d;
+        const QString path = f.view() + u"/bil air.db"_s;
+        QVERIFY(applyBeforeOpening(f, fault, db.path()));
+        QPointer<kelumbar::reports::Form2> w = new kelumbar::reports::Form2(kelumbar::ui::Context{path, &d, {}});
+        QVERIFY(w->load());
+        w->show();
+        auto* combo1 = w->findChild<QComboBox*>(u"Combo1"_s);
+        auto* title = w->findChild<QLineEdit*>(u"Text1"_s);
+        title->setText(u"Laporan Disember"_s);
+        QVERIFY(applyAfterOpening(f, fault, path));
+        // "Lihat", "Bersih", "Keluar" and the close box (which stores the title) all fail; the
+        // old selection stays whole and the window stays.
+        for (const QString& button : {u"Command1"_s, u"Command3"_s, u"Command4"_s, QString()}) {
+            d.shown.clear();
+            combo1->setEditText(u"Semua"_s);
+            if (button.isEmpty())
+                w->close();
+            else
+                w->findChild<QPushButton*>(button)->click();
+            QVERIFY2(toldStoreFailed(d), qPrintable(button + u": "_s + d.last().text));
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(title->text(), u"Laporan Disember"_s);
+        }
+        QVERIFY(lift(f, fault, path));
+        QCOMPARE(db.column(u"bil_air_aktif"_s, u"Nama"_s), QStringList{u"B1"_s});
+        d.shown.clear();
+        combo1->setEditText(u"Semua"_s);
+        w->findChild<QPushButton*>(u"Command1"_s)->click();
+        QVERIFY2(d.shown.isEmpty(), qPrintable(d.last().text));
+        QCOMPARE(db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"B1"_s, u"A2"_s}));
+        QCOMPARE(db.value(u"Harga"_s, u"tanda"_s), u"Laporan Disember"_s);
+        w->close();
+        QTRY_VERIFY(!w);
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
