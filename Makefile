@@ -14,7 +14,7 @@ endif
 .PHONY: run test build deps bench format clean fuzz install package screenshots
 
 FUZZ_SECONDS ?= 60
-FUZZERS      ?= numbers
+FUZZERS      ?= numbers import
 
 # Installs whichever Debian packages of packages.txt are missing; nothing when all are there.
 deps:
@@ -63,16 +63,23 @@ bench: deps
 	cmake --build build-release -j $(JOBS) --target kelumbar_bench
 	build-release/bench/kelumbar_bench --csv build-release/bench-results.csv
 
-# Each fuzzer runs for FUZZ_SECONDS; new inputs are kept in tests/fuzz/corpus/<name>, crashes in
-# build-fuzz/crashes (fix them, then add the input to the corpus as a regression case).
+# Each fuzzer runs for FUZZ_SECONDS; new inputs are kept in tests/fuzz/corpus/<name> (those of the
+# import, mostly pieces of the real Access files it is seeded with, in build-fuzz), crashes in
+# build-fuzz/crashes: fix them and keep the input as a regression case (tests/fuzz/corpus for
+# the number rules; tests/fuzz/regressions/import for files on which the Access reader, which
+# runs in the import helper, hangs or crashes).
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELUMBAR_FUZZ=ON \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
 	mkdir -p build-fuzz/crashes
 	for f in $(FUZZERS); do \
-	    build-fuzz/tests/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	        -artifact_prefix=build-fuzz/crashes/ tests/fuzz/corpus/$$f || exit 1; \
+	    corpus=tests/fuzz/corpus/$$f; seeds=; more=; \
+	    if [ $$f = import ]; then corpus=build-fuzz/corpus/import; mkdir -p $$corpus; \
+	        seeds="tests/fuzz/corpus/import ../shared/fixtures"; \
+	        more="-max_len=300000 -timeout=10 -close_fd_mask=2 -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"; fi; \
+	    build-fuzz/tests/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$more \
+	        -artifact_prefix=build-fuzz/crashes/ $$corpus $$seeds || exit 1; \
 	done
 
 format:
