@@ -135,15 +135,28 @@ void benchAccountScreen(const bench::Generated& g, int size)
     auto* next = child<QPushButton>(form, u"Command15"_s);
     auto* first = child<QPushButton>(form, u"Command13"_s);
     auto* last = child<QPushButton>(form, u"Command16"_s);
-    report(u"2 next account (>)"_s, size, bench::measure(runs * 4, {}, [&] { next->click(); }));
-    report(u"2 first account (<<)"_s, size, bench::measure(runs * 2, [&] { last->click(); }, [&] { first->click(); }));
-    report(u"2 last account (>>)"_s, size, bench::measure(runs * 2, [&] { first->click(); }, [&] { last->click(); }));
+    // Each step is timed up to the repaint that shows its result, as the operator waits for it.
+    const auto click = [](QPushButton* b) {
+        return [b] {
+            b->click();
+            settle();
+        };
+    };
+    report(u"2 next account (>)"_s, size, bench::measure(runs * 4, {}, click(next)));
+    report(u"2 first account (<<)"_s, size, bench::measure(runs * 2, click(last), click(first)));
+    report(u"2 last account (>>)"_s, size, bench::measure(runs * 2, click(first), click(last)));
 
     // 3. Go-to the last block.
     auto* combo = child<QComboBox>(form, u"Combo1"_s);
     auto* go = child<QPushButton>(form, u"Command7"_s);
     report(u"3 go to the last block"_s, size,
-           bench::measure(runs, [&] { first->click(); combo->setEditText(g.lastBlock); }, [&] { go->click(); }),
+           bench::measure(
+               runs,
+               [&] {
+                   click(first)();
+                   combo->setEditText(g.lastBlock);
+               },
+               click(go)),
            scanBaseline(g.path, u"SELECT turutan FROM bil_air WHERE UPPER(Gerai) = ? ORDER BY turutan LIMIT 1"_s,
                         {g.lastBlock.toUpper()}, runs));
 
@@ -151,14 +164,19 @@ void benchAccountScreen(const bench::Generated& g, int size)
     auto* nama = child<QLineEdit>(form, u"Text1"_s);
     int k = 0;
     report(u"4 store a changed account on a move"_s, size,
-           bench::measure(runs * 2, [&] { first->click(); nama->setText(u"Nama Baru %1"_s.arg(++k)); },
-                          [&] { next->click(); }));
+           bench::measure(
+               runs * 2,
+               [&] {
+                   click(first)();
+                   nama->setText(u"Nama Baru %1"_s.arg(++k));
+               },
+               click(next)));
     delete form;
 }
 
 void benchReportWindow(const bench::Generated& g, int size)
 {
-    const int runs = size >= 100000 ? 5 : 11;
+    const int runs = size >= 100000 ? 9 : 15;
     ScriptedDialogs dialogs;
     QTemporaryDir pdf;
     const auto ctx = contextFor(g.path, dialogs, pdf.path());
@@ -182,6 +200,8 @@ void benchReportWindow(const bench::Generated& g, int size)
         c.write(
             [&](QSqlDatabase& db, QSqlError&) {
                 QSqlQuery q(db);
+                // Emptied as cheaply as SQLite can: freed pages are not overwritten.
+                q.exec(u"PRAGMA secure_delete = FAST"_s);
                 q.exec(u"DELETE FROM bil_air_aktif"_s);
                 return q.exec(u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(cols));
             },
@@ -199,6 +219,7 @@ void benchReportWindow(const bench::Generated& g, int size)
     report(u"6 totals of the largest block"_s, size, bench::measure(runs * 2, {}, [&] {
                combo2->setCurrentIndex(idx);
                Q_EMIT combo2->activated(idx);
+               settle();
            }),
            scanBaseline(g.path,
                         u"SELECT Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM bil_air_aktif "
@@ -222,6 +243,7 @@ void benchReportWindow(const bench::Generated& g, int size)
 // QPainter loop that draws the same texts at the same places.
 void benchPrinting(const bench::Generated& g)
 {
+    const int runs = 9;
     ScriptedDialogs dialogs;
     QTemporaryDir pdf;
     execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
@@ -230,31 +252,10 @@ void benchPrinting(const bench::Generated& g)
     for (const auto& [name, button, what] : {std::tuple{u"8 summary report, 1,000 accounts, PDF"_s, u"Command2"_s, u"laporan"_s},
                                              std::tuple{u"8 batch bills, 1,000 accounts, PDF"_s, u"Command5"_s, u"bil"_s}}) {
         // What the window draws, recorded once, is what the bare loop draws.
-        auto recorder = std::make_shared<printing::RecordingSurface>(16000, 11200);
+        printing::RecordingSurface recorder(16000, 11200);
         {
             ScriptedDialogs d;
-            ui::Context rec{g.path, &d, [recorder](const QString&) -> std::unique_ptr<printing::Surface> {
-                                struct Forward : printing::Surface
-                                {
-                                    std::shared_ptr<printing::RecordingSurface> r;
-                                    void Orientation(int c) override { r->Orientation(c); }
-                                    void ScaleLeft(float v) override { r->ScaleLeft(v); }
-                                    void ScaleTop(float v) override { r->ScaleTop(v); }
-                                    void FontName(const QString& n) override { r->FontName(n); }
-                                    void FontSize(float p) override { r->FontSize(p); }
-                                    void FontBold(bool b) override { r->FontBold(b); }
-                                    void CurrentX(float x) override { r->CurrentX(x); }
-                                    void CurrentY(float y) override { r->CurrentY(y); }
-                                    void Print(const QString& a, const QString& b, const QString& c) override { r->Print(a, b, c); }
-                                    float ScaleHeight() override { return r->ScaleHeight(); }
-                                    void Line(float x, float y, float dx, float dy) override { r->Line(x, y, dx, dy); }
-                                    void NewPage() override { r->NewPage(); }
-                                    printing::PrintResult EndDoc() override { return r->EndDoc(); }
-                                };
-                                auto f = std::make_unique<Forward>();
-                                f->r = recorder;
-                                return f;
-                            }};
+            ui::Context rec{g.path, &d, [&recorder](const QString& what) { return recorder.job(what); }};
             auto* w = new reports::Form2(rec);
             w->load();
             d.yes();
@@ -264,30 +265,60 @@ void benchPrinting(const bench::Generated& g)
         const auto ctx = contextFor(g.path, dialogs, pdf.path());
         auto* form = new reports::Form2(ctx);
         form->load();
-        const auto real = bench::measure(3, [&] { dialogs.yes(); }, [&] { child<QPushButton>(form, button)->click(); });
+        const auto real = bench::measure(runs, [&] { dialogs.yes(); }, [&] { child<QPushButton>(form, button)->click(); });
         delete form;
 
-        const auto doc = recorder->documents.value(0);
-        const auto bare = bench::measure(3, {}, [&] {
+        // The same texts and lines at the same places, each page in its orientation and the
+        // margins the surface works in; a font is made when it changes, as a plain loop would.
+        const auto doc = recorder.documents.value(0);
+        const auto bare = bench::measure(runs, {}, [&] {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf.filePath(u"bare-%1.pdf"_s.arg(what)));
             printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setFullPage(false);
+            const auto orientationOf = [&](int page) {
+                return doc.orientations.value(page - 1) == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+            };
+            printer.setPageOrientation(orientationOf(1));
             QPainter p(&printer);
+            p.setPen(QPen(Qt::black, 0));
             const double scale = printer.resolution() / 1440.0;
             int page = 1;
-            for (const auto& t : doc.texts) {
-                if (t.page != page) {
-                    printer.newPage();
-                    page = t.page;
+            qsizetype line = 0;
+            QString family;
+            float size = -1;
+            bool bold = false;
+            double ascent = 0;
+            const auto toPage = [&](int next) {
+                // Lines go out with the texts of their page, before the page is left.
+                for (; line < doc.lines.size() && doc.lines[line].page == page; ++line) {
+                    const auto& l = doc.lines[line];
+                    p.drawLine(QPointF(l.x * scale, l.y * scale), QPointF((l.x + l.dx) * scale, (l.y + l.dy) * scale));
                 }
-                QFont f(t.font);
-                f.setPointSizeF(t.size);
-                f.setBold(t.bold);
-                p.setFont(f);
-                const QFontMetricsF fm(f, &printer);
-                p.drawText(QPointF(t.x * scale, t.y * scale + fm.ascent()), t.joined());
+                while (page < next) {
+                    ++page;
+                    printer.setPageOrientation(orientationOf(page));
+                    printer.newPage();
+                }
+            };
+            for (const auto& t : doc.texts) {
+                if (t.page != page)
+                    toPage(t.page);
+                if (t.font != family || t.size != size || t.bold != bold) {
+                    family = t.font;
+                    size = t.size;
+                    bold = t.bold;
+                    QFont f(family);
+                    f.setStyleHint(QFont::SansSerif);
+                    f.setPointSizeF(size);
+                    f.setBold(bold);
+                    p.setFont(f);
+                    ascent = QFontMetricsF(f, &printer).ascent();
+                }
+                p.drawText(QPointF(t.x * scale, t.y * scale + ascent), t.joined());
             }
+            toPage(doc.pages);
             p.end();
         });
         report(name, 1000, real, bare);
@@ -360,7 +391,9 @@ void benchStart(const QString& kelumbar, const QString& bare, const bench::Gener
     env.remove(u"XDG_DATA_HOME"_s);
 
     QList<double> prog, base;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 21; ++i) {
+        // The killed program leaves its lock behind; a program closed normally does not.
+        QFile::remove(data + u"/bil air.db.lock"_s);
         prog << msToFirstWindow(conn, kelumbar, {}, env);
         base << msToFirstWindow(conn, bare, {}, env);
     }
@@ -424,10 +457,16 @@ void benchMemory(const bench::Generated& g, int size)
         p.waitForFinished(120000);
         return p.readAllStandardOutput().trimmed().toDouble() / 1024.0;
     };
-    const double bare = run(u"bare"_s);
-    const bench::Stat base{bare, 0, 1};
-    report(u"10 peak memory, account screen"_s, size, {run(u"account"_s), 0, 1}, base, u"MiB"_s);
-    report(u"10 peak memory, report window"_s, size, {run(u"report"_s), 0, 1}, base, u"MiB"_s);
+    // Each in a fresh process, five times: the peak varies a little with the allocator.
+    auto peak = [&](const QString& which) {
+        QList<double> mib;
+        for (int i = 0; i < 5; ++i)
+            mib << run(which);
+        return bench::summarise(mib);
+    };
+    const auto base = peak(u"bare"_s);
+    report(u"10 peak memory, account screen"_s, size, peak(u"account"_s), base, u"MiB"_s);
+    report(u"10 peak memory, report window"_s, size, peak(u"report"_s), base, u"MiB"_s);
 }
 
 void writeCsv(const QString& file)
@@ -472,6 +511,10 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
+    // --only account,report,printing,start,memory runs those groups alone.
+    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s, u"memory"_s};
+    if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
+        only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
     if (const auto i = args.indexOf(u"--csv"_s); i > 0 && i + 1 < args.size())
         csv = args[i + 1];
@@ -484,13 +527,17 @@ int main(int argc, char** argv)
         const auto g = bench::generate(data.path(), size);
         if (size == sizes.first())
             smallest = g;
-        benchAccountScreen(g, size);
-        benchReportWindow(g, size);
-        if (size == sizes.last())
+        if (only.contains(u"account"_s))
+            benchAccountScreen(g, size);
+        if (only.contains(u"report"_s))
+            benchReportWindow(g, size);
+        if (size == sizes.last() && only.contains(u"memory"_s))
             benchMemory(g, size);
     }
-    benchPrinting(smallest);
-    benchStart(dir + u"/../src/app/kelumbar"_s, dir + u"/bare_window"_s, smallest, sizes.first());
+    if (only.contains(u"printing"_s))
+        benchPrinting(smallest);
+    if (only.contains(u"start"_s))
+        benchStart(dir + u"/../src/app/kelumbar"_s, dir + u"/bare_window"_s, smallest, sizes.first());
     writeCsv(csv);
     std::printf("CSV: %s\n", qPrintable(QFileInfo(csv).absoluteFilePath()));
     return 0;
