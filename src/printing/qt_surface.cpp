@@ -92,9 +92,30 @@ QPageLayout::Orientation QtSurface::orientation() const
     return m_orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-void QtSurface::FontName(const QString& name) { m_font.setFamily(name); }
-void QtSurface::FontSize(float points) { m_font.setPointSizeF(points); }
-void QtSurface::FontBold(bool bold) { m_font.setBold(bold); }
+// A report sets the same font again before every line: only a real change resolves it anew.
+void QtSurface::FontName(const QString& name)
+{
+    if (m_font.family() != name || !(m_font.resolveMask() & QFont::FamilyResolved)) {
+        m_font.setFamily(name);
+        m_fontChanged = true;
+    }
+}
+
+void QtSurface::FontSize(float points)
+{
+    if (m_font.pointSizeF() != double(points) || !(m_font.resolveMask() & QFont::SizeResolved)) {
+        m_font.setPointSizeF(points);
+        m_fontChanged = true;
+    }
+}
+
+void QtSurface::FontBold(bool bold)
+{
+    if (m_font.bold() != bold || !(m_font.resolveMask() & QFont::WeightResolved)) {
+        m_font.setBold(bold);
+        m_fontChanged = true;
+    }
+}
 
 double QtSurface::toDevice(float twips) const
 {
@@ -133,6 +154,9 @@ bool QtSurface::beginOutput()
         if (!m_painter->begin(m_printer.get()))
             return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file))
                               : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
+        // Black, cosmetic: the thinnest line the device draws; texts take its colour.
+        m_painter->setPen(QPen(Qt::black, 0));
+        m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
         return fail(u"Halaman baharu tidak dapat dimulakan."_s);
     }
@@ -145,15 +169,21 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
     if (!beginOutput())
         return;
     // The painter resolves the font for the printer; the metrics must be the printer's too.
-    m_painter->setFont(m_font);
-    const QFontMetricsF fm(m_font, m_printer.get());
+    if (m_fontChanged || !m_metrics) {
+        m_painter->setFont(m_font);
+        m_metrics.emplace(m_font, m_printer.get());
+        m_ascent = m_metrics->ascent();
+        m_fontChanged = false;
+    }
     double x = toDevice(m_x - m_left);
-    const double baseline = toDevice(m_y - m_top) + fm.ascent();
-    for (const QString* t : {&a, &b, &c}) {
-        if (t->isEmpty())
+    const double baseline = toDevice(m_y - m_top) + m_ascent;
+    const QString* parts[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i]->isEmpty())
             continue;
-        m_painter->drawText(QPointF(x, baseline), *t);
-        x += fm.horizontalAdvance(*t);
+        m_painter->drawText(QPointF(x, baseline), *parts[i]);
+        if ((i < 1 && !b.isEmpty()) || (i < 2 && !c.isEmpty()))
+            x += m_metrics->horizontalAdvance(*parts[i]); // only a text that follows needs it
     }
 }
 
@@ -170,9 +200,6 @@ void QtSurface::Line(float x, float y, float dx, float dy)
 {
     if (!beginOutput())
         return;
-    QPen pen(Qt::black);
-    pen.setWidth(0); // cosmetic: the thinnest line the device draws
-    m_painter->setPen(pen);
     m_painter->drawLine(QPointF(toDevice(x - m_left), toDevice(y - m_top)),
                         QPointF(toDevice(x + dx - m_left), toDevice(y + dy - m_top)));
 }
@@ -201,6 +228,7 @@ PrintResult QtSurface::EndDoc()
         result.error = m_error;
     }
     m_painter.reset();
+    m_metrics.reset();
     m_pageOpen = false;
     m_failed = false;
     m_error.clear();

@@ -3,10 +3,12 @@
 #include "surface.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDateTime;
 class QPainter;
@@ -70,6 +72,9 @@ private:
     int m_orientation = 1;
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
     QFont m_font;
+    bool m_fontChanged = true;
+    std::optional<QFontMetricsF> m_metrics; // of m_font on the printer, while the painter lasts
+    double m_ascent = 0;
 };
 
 // The printers of the running program: the folder "cetakan" beside the database takes
