@@ -319,10 +319,18 @@ void Form2::Command2_Click()
     if (!surface)
         return;
     beginReport(*surface, orientation());
-    if (!Data2.MoveFirst() || !Data2.hasRow())
+    if (!Data2.MoveFirst() || !Data2.hasRow()) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
-    else
-        printReport(*surface, title, Data2);
+    } else {
+        // One read of the whole selection in its order: a move per account re-reads the row.
+        QSqlQuery rows(m_store.database());
+        rows.setForwardOnly(true);
+        if (rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name, store::kKey)))
+            printReport(*surface, title, rows);
+        else
+            m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
+        rows.finish();
+    }
     ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc());
 }
 

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "batch.h"
+
 #include "store/numbers.h"
 #include "totals.h"
 
@@ -98,31 +100,31 @@ void beginReport(printing::Surface& surface, int orientation)
     surface.ScaleLeft(0);
 }
 
-void printReport(printing::Surface& surface, const QString& title, store::Cursor& selection)
+void printReport(printing::Surface& surface, const QString& title, QSqlQuery& rows)
 {
-    if (!selection.MoveFirst() || !selection.hasRow())
+    if (!rows.next())
         return;
+    const printing::FieldLookup value = rowLookup(rows);
     Report r(surface);
     r.font(12, true);
     r.at(1000, title);
     r.y += 300;
 
-    QString block = selection.Fields(u"Gerai");
+    QString block = value(u"Gerai"_s);
     r.openBlock(block);
     for (;;) {
         r.font(8, false);
-        const auto value = [&](const QString& f) { return selection.Fields(f); };
         for (const Column& c : columns())
             r.at(c.x, value(c.field));
         r.totals.add(value);
         r.y += 200;
         r.pageTest();
 
-        if (!selection.MoveNext() || !selection.hasRow()) {
+        if (!rows.next()) {
             r.totalsLine();
             return;
         }
-        if (const QString next = selection.Fields(u"Gerai"); next != block) {
+        if (const QString next = value(u"Gerai"_s); next != block) {
             r.totalsLine();
             r.y += 200;
             block = next;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "printing/surface.h"
-#include "store/cursor.h"
 
+#include <QSqlQuery>
 #include <QString>
 
 // The summary report of the active selection on plain paper: the title, then per block of
@@ -12,9 +12,9 @@ namespace kelumbar::reports {
 // Orientation (1 portrait, 2 landscape) and origin of the report.
 void beginReport(printing::Surface& surface, int orientation);
 
-// Prints the report of every row of the selection (Data2), walked from its first row, and
-// leaves the cursor past its last row. Prints nothing when the selection is empty. The
-// document stays open for the caller to end.
-void printReport(printing::Surface& surface, const QString& title, store::Cursor& selection);
+// Prints the report of every row of the active query over the selection, read once from
+// before its first row to past its last, in the selection's order. Prints nothing when the
+// selection is empty. The document stays open for the caller to end.
+void printReport(printing::Surface& surface, const QString& title, QSqlQuery& rows);
 
 } // namespace kelumbar::reports
