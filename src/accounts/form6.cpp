@@ -615,11 +615,10 @@ void Form6::Command6_Click()
 {
     if (Command6->text() != kOk) {
         // The account shown keeps what its boxes say before the new one begins.
-        if (!moved(Data1.storeChanges()))
+        if (!moved(Data1.AddNew()))
             return;
         text(true);
         butang(false);
-        Data1.AddNew();
         for (int n = 1; n <= 19; ++n)
             m_box[size_t(n)]->setText(n <= 3 ? u"-"_s : u"0"_s);
         Command6->setEnabled(true);

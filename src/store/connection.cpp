@@ -77,7 +77,14 @@ bool Connection::open(QString* error)
         return false;
     }
     m_inode = inodeOf(m_path);
+    ++m_generation;
     return true;
+}
+
+bool Connection::follow()
+{
+    const quint64 now = inodeOf(m_path);
+    return now != 0 && now != m_inode && open(nullptr);
 }
 
 bool Connection::isOpen() const

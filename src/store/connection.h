@@ -23,6 +23,11 @@ public:
     bool isOpen() const;
     QSqlDatabase database() const;
     const QString& path() const { return m_path; }
+    // Counts the openings: queries prepared on an earlier one must be prepared again.
+    quint64 generation() const { return m_generation; }
+    // Reading too follows the file at the path: when another file has been put there (the
+    // database restored from a copy), the connection opens that one. True when it did.
+    bool follow();
 
     // Runs work inside one transaction. On failure everything is rolled back and error
     // holds a Malay message; a file removed or replaced under the program is refused
@@ -35,6 +40,7 @@ private:
     QString m_path;
     QString m_name;
     quint64 m_inode = 0;
+    quint64 m_generation = 0;
     // The file refused a write as read-only: the next write opens it again, so that it
     // succeeds once the file can be written.
     bool m_reopen = false;

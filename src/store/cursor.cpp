@@ -99,6 +99,7 @@ void Cursor::prepareRowQuery()
     m_rowQuery.setForwardOnly(true);
     m_rowQuery.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','),
                                                                         m_table->name, kKey));
+    m_rowQueryGeneration = m_conn.generation();
 }
 
 void Cursor::close()
@@ -117,6 +118,7 @@ bool Cursor::loadKeys()
     if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
         return fail(storeFailure(q.lastError()));
     m_dataVersion = q.value(0).toLongLong();
+    m_keysGeneration = m_conn.generation();
     if (!q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY \"%1\""_s.arg(kKey, m_table->name)))
         return fail(storeFailure(q.lastError()));
     m_keys.clear();
@@ -130,7 +132,9 @@ bool Cursor::loadKeys()
 void Cursor::syncWithOthers()
 {
     QSqlQuery q(m_conn.database());
-    if (!q.exec(u"PRAGMA data_version"_s) || !q.next() || q.value(0).toLongLong() == m_dataVersion)
+    // Rows read on an earlier opening of the connection (another file) are read afresh too.
+    if (!q.exec(u"PRAGMA data_version"_s) || !q.next() ||
+        (q.value(0).toLongLong() == m_dataVersion && m_keysGeneration == m_conn.generation()))
         return;
     const bool bof = isBOF(), eof = isEOF();
     const qint64 key = (!bof && !eof) ? m_keys[size_t(m_pos)] : 0;
@@ -153,16 +157,10 @@ void Cursor::loadRow()
     m_values.clear();
     if (!hasRow())
         return;
+    if (m_rowQueryGeneration != m_conn.generation())
+        prepareRowQuery(); // the connection was opened again, which ends its prepared queries
     m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
-    bool ran = m_rowQuery.exec();
-    if (!ran && m_conn.isOpen()) {
-        // The connection was opened again on a file put back in place, which ends the
-        // queries prepared on it: prepare the row query anew.
-        prepareRowQuery();
-        m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
-        ran = m_rowQuery.exec();
-    }
-    if (ran && m_rowQuery.next()) {
+    if (m_rowQuery.exec() && m_rowQuery.next()) {
         const int n = int(m_table->fields.size());
         m_values.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -187,6 +185,7 @@ template <typename Step> bool Cursor::move(Step step)
         return fail(u"Pangkalan data tidak dibuka."_s);
     if (!storeChanges())
         return false;
+    m_conn.follow();
     syncWithOthers();
     step();
     m_deleted = false;
@@ -250,13 +249,16 @@ void Cursor::setField(QStringView name, const QString& value)
 
 void Cursor::Edit() { m_editing = hasRow(); }
 
-void Cursor::AddNew()
+bool Cursor::AddNew()
 {
+    if (!storeChanges())
+        return false;
     m_assigned.clear();
     m_editing = false;
     m_adding = true;
     for (Binding* b : std::as_const(m_bindings))
         b->refill(QString());
+    return true;
 }
 
 void Cursor::CancelUpdate()

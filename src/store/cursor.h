@@ -86,7 +86,8 @@ public:
     QString Fields(QStringView name) const;
     void setField(QStringView name, const QString& value);
     void Edit();
-    void AddNew();
+    // Stores the row shown first (false, and no new row, when that fails).
+    bool AddNew();
     bool Update();
     void CancelUpdate();
     bool Delete();
@@ -123,8 +124,10 @@ private:
     QList<Binding*> m_bindings;
     quint64 m_order = 0;
     qint64 m_dataVersion = -1;
+    quint64 m_keysGeneration = 0;
     QString m_error;
     QSqlQuery m_rowQuery;
+    quint64 m_rowQueryGeneration = 0; // the opening of the connection it was prepared on
 };
 
 } // namespace kelumbar::store

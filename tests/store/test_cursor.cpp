@@ -302,6 +302,37 @@ private Q_SLOTS:
         QCOMPARE(db.value(u"bil_air"_s, u"Nama"_s), u"Ali Bin Abu"_s);
     }
 
+    void readingFollowsADatabaseRestoredFromACopy()
+    {
+        TestDb db;
+        threeAccounts(db);
+        Cursor c(db.path(), bilAir());
+        QVERIFY(c.open());
+        const QString copy = db.folder() + u"/salinan.db"_s;
+        QVERIFY(QFile::copy(db.path(), copy));
+        db.exec(u"UPDATE bil_air SET Nama = 'lama'"_s);
+        db.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        // The copy, from before the change, is put back in place of the file.
+        QVERIFY(QFile::remove(db.path()));
+        QVERIFY(QFile::rename(copy, db.path()));
+        QVERIFY(c.MoveNext());
+        QCOMPARE(c.Fields(u"Nama"_s), u"Bakar"_s);
+        QVERIFY(c.MoveFirst());
+        QCOMPARE(c.Fields(u"Nama"_s), u"Ali"_s);
+    }
+
+    void addNewStoresTheRowShownFirst()
+    {
+        TestDb db;
+        threeAccounts(db);
+        Cursor c(db.path(), bilAir());
+        QVERIFY(c.open());
+        Box nama(c, u"Nama"_s);
+        nama.type(u"Ali Bin Abu"_s);
+        QVERIFY(c.AddNew());
+        QCOMPARE(db.value(u"bil_air"_s, u"Nama"_s), u"Ali Bin Abu"_s);
+    }
+
     void rejectedWriteIsRolledBackWhole()
     {
         TestDb db;
