@@ -111,6 +111,8 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     DataGrid1->setAccessibleName(u"Senarai Laporan"_s);
     DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // All eight columns fit the window; the names take what the figures leave.
+    DataGrid1->horizontalHeader()->setDefaultSectionSize(86);
 
     Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4455, 1215);
     Combo1 = place(new QComboBox(Frame1), u"Combo1"_s, 120, 240, 2295, 315);
@@ -194,6 +196,8 @@ void Form2::readGrid()
     m_grid->setQuery(std::move(q));
     for (int c = Nama; c <= Bayaran; ++c)
         m_grid->setHeaderData(c, Qt::Horizontal, headings[c]);
+    if (m_grid->columnCount() > Nama)
+        DataGrid1->horizontalHeader()->setSectionResizeMode(Nama, QHeaderView::Stretch);
 }
 
 void Form2::buildLists()
