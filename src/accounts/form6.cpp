@@ -652,6 +652,47 @@ void Form6::cancelBaru()
     bentuk(false);
 }
 
+// --- Two-click entries ------------------------------------------------------------------
+
+// First click of an entry: its boxes turn red while "Anda pasti?" is open; Yes opens it.
+bool Form6::openEntry(QPushButton* button, const QString& title,
+                      std::initializer_list<QLineEdit*> entry)
+{
+    for (QLineEdit* box : entry)
+        ui::setBackground(box, ui::kRed);
+    if (!m_ctx.dialogs->question(this, title, kPasti)) {
+        for (QLineEdit* box : entry)
+            ui::setBackground(box, ui::kWhite);
+        return false;
+    }
+    beginEntry(button, entry);
+    return true;
+}
+
+// The other buttons are disabled and the boxes open in green, the button reading "Ok".
+void Form6::beginEntry(QPushButton* button, std::initializer_list<QLineEdit*> entry)
+{
+    butang(false);
+    button->setEnabled(true);
+    for (QLineEdit* box : entry) {
+        box->setEnabled(true);
+        ui::setBackground(box, ui::kGreen);
+    }
+    button->setText(kOk);
+}
+
+// The end of an entry, taken or cancelled: the buttons come back, the boxes close.
+void Form6::closeEntry(QPushButton* button, const QString& caption,
+                       std::initializer_list<QLineEdit*> entry)
+{
+    butang(true);
+    for (QLineEdit* box : entry) {
+        box->setEnabled(false);
+        ui::setBackground(box, ui::kWhite);
+    }
+    button->setText(caption);
+}
+
 // --- Meter reading ----------------------------------------------------------------------
 
 void Form6::Command1_Click()
@@ -659,21 +700,10 @@ void Form6::Command1_Click()
     if (Command1->text() != kOk) {
         if (!needAccount())
             return;
-        ui::setBackground(Text7, ui::kRed);
-        ui::setBackground(Text9, ui::kRed);
-        if (!m_ctx.dialogs->question(this, kBacaanBaru, kPasti)) {
-            ui::setBackground(Text7, ui::kWhite);
-            ui::setBackground(Text9, ui::kWhite);
+        if (!openEntry(Command1, kBacaanBaru, {Text7, Text9})) {
             bentuk(false);
             return;
         }
-        butang(false);
-        Command1->setEnabled(true);
-        Text7->setEnabled(true);
-        ui::setBackground(Text7, ui::kGreen);
-        Text9->setEnabled(true);
-        ui::setBackground(Text9, ui::kGreen);
-        Command1->setText(kOk);
         m_bacaan6 = Text6->text();
         m_bacaan8 = Text8->text();
         m_bacaan10 = Text10->text();
@@ -705,12 +735,7 @@ void Form6::Command1_Click()
     Text15->setText(Text17->text());
     Text16->setText(u"0"_s);
     ok(false);
-    butang(true);
-    Text7->setEnabled(false);
-    Text9->setEnabled(false);
-    ui::setBackground(Text7, ui::kWhite);
-    ui::setBackground(Text9, ui::kWhite);
-    Command1->setText(kBacaanBaru);
+    closeEntry(Command1, kBacaanBaru, {Text7, Text9});
     bentuk(false);
 }
 
@@ -723,12 +748,7 @@ void Form6::cancelBacaan()
     Text10->setText(m_bacaan10);
     Text11->setText(m_bacaan11);
     Text13->setText(m_bacaan13);
-    butang(true);
-    Text7->setEnabled(false);
-    Text9->setEnabled(false);
-    ui::setBackground(Text7, ui::kWhite);
-    ui::setBackground(Text9, ui::kWhite);
-    Command1->setText(kBacaanBaru);
+    closeEntry(Command1, kBacaanBaru, {Text7, Text9});
     bentuk(false);
 }
 
@@ -739,18 +759,8 @@ void Form6::Command4_Click()
     if (Command4->text() != kOk) {
         if (!needAccount())
             return;
-        ui::setBackground(Text14, ui::kRed);
-        if (!m_ctx.dialogs->question(this, kBilTetap, kPasti)) {
-            ui::setBackground(Text14, ui::kWhite);
-            bentuk(false);
-            return;
-        }
-        butang(false);
-        Command4->setEnabled(true);
-        Text14->setEnabled(true);
-        ui::setBackground(Text14, ui::kGreen);
-        Command4->setText(kOk);
-        m_bilTetap14 = Text14->text();
+        if (openEntry(Command4, kBilTetap, {Text14}))
+            m_bilTetap14 = Text14->text();
         bentuk(false);
         return;
     }
@@ -768,20 +778,14 @@ void Form6::Command4_Click()
         return;
     }
     apply(b);
-    butang(true);
-    Text14->setEnabled(false);
-    ui::setBackground(Text14, ui::kWhite);
-    Command4->setText(kBilTetap);
+    closeEntry(Command4, kBilTetap, {Text14});
     bentuk(false);
 }
 
 void Form6::cancelBilTetap()
 {
     Text14->setText(m_bilTetap14);
-    butang(true);
-    Text14->setEnabled(false);
-    ui::setBackground(Text14, ui::kWhite);
-    Command4->setText(kBilTetap);
+    closeEntry(Command4, kBilTetap, {Text14});
     bentuk(false);
 }
 
@@ -792,18 +796,8 @@ void Form6::Command2_Click()
     if (Command2->text() != kOk) {
         if (!needAccount())
             return;
-        ui::setBackground(Text18, ui::kRed);
-        if (!m_ctx.dialogs->question(this, kBayaran, kPasti)) {
-            ui::setBackground(Text18, ui::kWhite);
-            bentuk(false);
-            return;
-        }
-        butang(false);
-        Command2->setEnabled(true);
-        Text18->setEnabled(true);
-        ui::setBackground(Text18, ui::kGreen);
-        Command2->setText(kOk);
-        m_bayaran18 = Text18->text();
+        if (openEntry(Command2, kBayaran, {Text18}))
+            m_bayaran18 = Text18->text();
         bentuk(false);
         return;
     }
@@ -831,20 +825,14 @@ void Form6::Command2_Click()
         refuse(*r);
     else
         apply(b);
-    butang(true);
-    Text18->setEnabled(false);
-    ui::setBackground(Text18, ui::kWhite);
-    Command2->setText(kBayaran);
+    closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
 }
 
 void Form6::cancelBayaran()
 {
     Text18->setText(m_bayaran18);
-    butang(true);
-    Text18->setEnabled(false);
-    ui::setBackground(Text18, ui::kWhite);
-    Command2->setText(kBayaran);
+    closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
 }
 
@@ -862,12 +850,8 @@ void Form6::Command12_Click()
         bentuk(false);
         return;
     }
-    if (opening) {
-        butang(false);
-        Command12->setEnabled(true);
-        Text12->setEnabled(true);
-        ui::setBackground(Text12, ui::kGreen);
-        Command12->setText(kOk);
+    if (opening) { // no question: the box opens at once
+        beginEntry(Command12, {Text12});
         m_harga12 = Text12->text();
         bentuk(false);
         return;
@@ -882,21 +866,15 @@ void Form6::Command12_Click()
             return;
         }
     }
-    butang(true);
-    Text12->setEnabled(false);
-    ui::setBackground(Text12, ui::kWhite);
     apply(b);
-    Command12->setText(kUbahHarga);
+    closeEntry(Command12, kUbahHarga, {Text12});
     bentuk(false);
 }
 
 void Form6::cancelHarga()
 {
     Text12->setText(m_harga12);
-    butang(true);
-    Text12->setEnabled(false);
-    ui::setBackground(Text12, ui::kWhite);
-    Command12->setText(kUbahHarga);
+    closeEntry(Command12, kUbahHarga, {Text12});
     bentuk(false);
 }
 

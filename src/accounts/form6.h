@@ -57,6 +57,11 @@ private:
     void navigate(int button);
 
     // The cancels of the open entries; closing the window uses them too.
+    bool openEntry(QPushButton* button, const QString& title,
+                   std::initializer_list<QLineEdit*> entry);
+    void beginEntry(QPushButton* button, std::initializer_list<QLineEdit*> entry);
+    void closeEntry(QPushButton* button, const QString& caption,
+                    std::initializer_list<QLineEdit*> entry);
     void cancelBacaan();
     void cancelBilTetap();
     void cancelBayaran();
