@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -181,19 +182,29 @@ bool createEmptyTables(const QString& path, QString* error)
     return true;
 }
 
-InstanceLock::InstanceLock(const QString& databasePath)
-    : m_lock(std::make_unique<QLockFile>(databasePath + u".lock"_s))
+// The lock is the system's lock on the open file "bil air.db.lock": the system lets go of it
+// when the process ends, however it ends, and taking it writes nothing to the disk.
+InstanceLock::InstanceLock(const QString& databasePath) : m_path(databasePath + u".lock"_s) {}
+
+InstanceLock::~InstanceLock()
 {
-    m_lock->setStaleLockTime(0); // stale only when its process is gone
+    if (m_fd >= 0)
+        ::close(m_fd); // the file stays: removing it could let two copies lock two files
 }
 
 bool InstanceLock::tryLock()
 {
-    if (m_lock->tryLock(0))
+    if (m_fd >= 0)
         return true;
-    if (m_lock->error() == QLockFile::LockFailedError && m_lock->removeStaleLockFile())
-        return m_lock->tryLock(0);
-    return false;
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
 }
 
 } // namespace kelumbar::store

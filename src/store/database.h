@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-
-#include <memory>
 
 namespace kelumbar::store {
 
@@ -39,10 +36,14 @@ class InstanceLock
 {
 public:
     explicit InstanceLock(const QString& databasePath);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
     bool tryLock();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    int m_fd = -1;
 };
 
 } // namespace kelumbar::store
