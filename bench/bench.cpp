@@ -390,15 +390,17 @@ void benchStart(const QString& kelumbar, const QString& bare, const bench::Gener
     env.insert(u"HOME"_s, home.path());
     env.remove(u"XDG_DATA_HOME"_s);
 
-    QList<double> prog, base;
-    for (int i = 0; i < 21; ++i) {
+    QList<double> prog, base, text;
+    for (int i = 0; i < 31; ++i) {
         // The killed program leaves its lock behind; a program closed normally does not.
         QFile::remove(data + u"/bil air.db.lock"_s);
         prog << msToFirstWindow(conn, kelumbar, {}, env);
         base << msToFirstWindow(conn, bare, {}, env);
+        text << msToFirstWindow(conn, bare, {u"--text"_s}, env);
     }
-    report(u"9 program start to the login window"_s, size,
-           bench::summarise(prog), bench::summarise(base));
+    report(u"9 program start to the login window"_s, size, bench::summarise(prog), bench::summarise(base));
+    // For reading the row above: what showing any text at all adds to the bare window.
+    report(u"9 bare window with one line of text"_s, size, bench::summarise(text), bench::summarise(base));
     xcb_disconnect(conn);
     xvfb.terminate();
     xvfb.waitForFinished();
@@ -504,6 +506,11 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // --generate FOLDER N: only writes the database of N accounts, for profiling by hand.
+    if (argc >= 4 && qstrcmp(argv[1], "--generate") == 0) {
+        std::printf("%s\n", qPrintable(bench::generate(QString::fromLocal8Bit(argv[2]), atoi(argv[3])).path));
+        return 0;
+    }
     QList<int> sizes{1000, 10000, 100000};
     const QStringList args = app.arguments();
     if (const auto i = args.indexOf(u"--sizes"_s); i > 0 && i + 1 < args.size()) {
