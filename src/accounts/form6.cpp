@@ -472,7 +472,7 @@ void Form6::Form_Activate()
         return;
     QStringList gerai;
     QString error;
-    if (geraiInOrder(m_lists, &gerai, &error)) {
+    if (geraiRuns(m_lists, &gerai, &error)) {
         const QString typed = Combo1->currentText();
         Combo1->clear();
         Combo1->addItems(blockList(gerai));

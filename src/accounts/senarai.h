@@ -7,11 +7,13 @@
 #include <optional>
 
 // The account screen's direct reads of bil_air, each one query over the window's own
-// connection: the blocks of every row for the stall-block list, and the go-to search.
+// connection: the blocks of the rows for the stall-block list, and the go-to search.
 namespace kelumbar::accounts {
 
-// Gerai of every account in the order of adding. False with a Malay message on failure.
-bool geraiInOrder(store::Connection& connection, QStringList* gerai, QString* error);
+// Gerai of the accounts in the order of adding, each run of consecutive accounts of one
+// block given once (by its first account): enough for the stall-block list, which changes
+// only where the block does. False with a Malay message on failure.
+bool geraiRuns(store::Connection& connection, QStringList* gerai, QString* error);
 
 // The hidden key of the first account whose Gerai, in upper case, equals block (already in
 // upper case); no value when none does. False with a Malay message on failure.
