@@ -200,21 +200,38 @@ void Form2::readGrid()
         DataGrid1->horizontalHeader()->setSectionResizeMode(Nama, QHeaderView::Stretch);
 }
 
-void Form2::buildLists()
+qint64 Form2::dataVersion()
 {
     QSqlQuery v(m_store.database());
     const qint64 version = v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
     v.finish();
+    return version;
+}
+
+void Form2::buildLists()
+{
+    const qint64 version = dataVersion();
     if (version < 0 || version != m_allBlocksVersion) {
-        const auto all = readBlockList(m_store.database(), store::bilAir().name, kSemua);
-        if (!all)
+        const auto runs = readBlockList(m_store.database(), store::bilAir().name, std::nullopt);
+        if (!runs)
             return; // the database cannot be read just now: the lists stay as they are
-        m_allBlocks = *all;
+        // The same list as read with "Semua" first: an entry comes only where the block changes.
+        BlockList all(kSemua);
+        for (const QString& gerai : *runs)
+            all.add(gerai);
+        m_allRuns = *runs;
+        m_allBlocks = all.entries();
         m_allBlocksVersion = version;
     }
-    const auto chosen = readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
-    if (!chosen)
-        return;
+    // Read again only when the selection may have changed since it was last read.
+    if (!m_chosenKnown || version < 0 || version != m_chosenVersion) {
+        const auto chosen = readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
+        if (!chosen)
+            return;
+        m_chosen = *chosen;
+        m_chosenVersion = version;
+        m_chosenKnown = version >= 0;
+    }
     const QString typed = Combo1->currentText();
     const int picked = Combo2->currentIndex();
 
@@ -224,7 +241,7 @@ void Form2::buildLists()
     Combo1->setEditText(typed);
 
     Combo2->clear();
-    Combo2->addItems(*chosen);
+    Combo2->addItems(m_chosen);
     Combo2->setCurrentIndex(picked < Combo2->count() ? picked : -1);
 }
 
@@ -270,9 +287,19 @@ int Form2::orientation() const
 void Form2::Command1_Click()
 {
     QString error;
-    if (!salin(m_store, Combo1->currentText(), Check1->isChecked(), &error)) {
+    const QString block = Combo1->currentText();
+    const bool tambah = Check1->isChecked();
+    m_chosenKnown = false;
+    if (!salin(m_store, block, tambah, &error)) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return;
+    }
+    // Every account copied in order while nobody else wrote: the selection's blocks are the
+    // runs of bil_air as last read, which spares reading the whole selection again.
+    if (block == kSemua && !tambah && m_allBlocksVersion >= 0 && dataVersion() == m_allBlocksVersion) {
+        m_chosen = m_allRuns;
+        m_chosenVersion = m_allBlocksVersion;
+        m_chosenKnown = true;
     }
     reload();
 }
@@ -281,6 +308,7 @@ void Form2::Command1_Click()
 void Form2::Command3_Click()
 {
     QString error;
+    m_chosenKnown = false;
     if (!emptySelection(m_store, &error)) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return;
@@ -292,6 +320,7 @@ void Form2::Command3_Click()
 void Form2::Command4_Click()
 {
     QString error;
+    m_chosenKnown = false;
     if (!emptySelection(m_store, &error)) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return;

@@ -64,10 +64,19 @@ private:
     store::Connection Adodc1;  // the grid's own connection
     std::unique_ptr<QSqlQueryModel> m_grid;
     std::unique_ptr<ui::BoundLineEdit> m_tanda;
-    // The list of all blocks as last read, and the file's change count on m_store then:
-    // this window never writes bil_air, so the list stands until another connection writes.
+    // The runs of blocks of bil_air as last read, the list of all blocks made of them, and
+    // the file's change count on m_store then: this window never writes bil_air, so the
+    // list stands until another connection writes.
+    QStringList m_allRuns;
     QStringList m_allBlocks;
     qint64 m_allBlocksVersion = -1;
+    // The blocks of the selection as last known and the change count then; stale after
+    // this window's own writes to the selection, which the count does not show.
+    QStringList m_chosen;
+    qint64 m_chosenVersion = -1;
+    bool m_chosenKnown = false;
+    // Current change count of the file on m_store; -1 when it cannot be read.
+    qint64 dataVersion();
 
     QLabel* Label1;          // "Tajuk :"
     QLineEdit* Text1;        // tanda: the report title
