@@ -189,24 +189,34 @@ void benchReportWindow(const bench::Generated& g, int size)
     // 5. "Lihat" with "Semua": every account into the selection.
     auto* combo1 = child<QComboBox>(form, u"Combo1"_s);
     auto* lihat = child<QPushButton>(form, u"Command1"_s);
-    const auto copy = bench::measure(runs, [&] { combo1->setEditText(u"Semua"_s); }, [&] {
-        lihat->click();
-        settle();
-    });
     const QString cols = aktifColumns();
-    store::Connection c(g.path);
+    // The bulk copy works on a copy of the file: its writes would otherwise be another
+    // connection's writes to the window, which then reads its lists again.
+    const QString bulkPath = g.path + u".bulk"_s;
+    for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(bulkPath + s);
+    QFile::copy(g.path, bulkPath);
+    store::Connection c(bulkPath);
     c.open(nullptr);
-    const auto bulk = bench::measure(runs, {}, [&] {
-        c.write(
-            [&](QSqlDatabase& db, QSqlError&) {
-                QSqlQuery q(db);
-                // Emptied as cheaply as SQLite can: freed pages are not overwritten.
-                q.exec(u"PRAGMA secure_delete = FAST"_s);
-                q.exec(u"DELETE FROM bil_air_aktif"_s);
-                return q.exec(u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(cols));
-            },
-            nullptr);
-    });
+    const auto [copy, bulk] = bench::measureInTurn(
+        runs, [&] { combo1->setEditText(u"Semua"_s); },
+        [&] {
+            lihat->click();
+            settle();
+        },
+        {},
+        [&] {
+            c.write(
+                [&](QSqlDatabase& db, QSqlError&) {
+                    QSqlQuery q(db);
+                    // Emptied as cheaply as SQLite can: freed pages are not overwritten.
+                    q.exec(u"PRAGMA secure_delete = FAST"_s);
+                    q.exec(u"DELETE FROM bil_air_aktif"_s);
+                    return q.exec(
+                        u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(cols));
+                },
+                nullptr);
+        });
     report(u"5 Lihat Semua (copy into the selection)"_s, size, copy, bulk);
     // Leave the selection as the window made it.
     combo1->setEditText(u"Semua"_s);

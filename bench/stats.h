@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace bench {
 
@@ -41,6 +43,27 @@ inline Stat measure(int runs, const std::function<void()>& setup, const std::fun
         ms << double(t.nsecsElapsed()) / 1e6;
     }
     return summarise(ms);
+}
+
+// Two measures taken in turn, run by run, so that a disk or processor busy for a while
+// with other work weighs on both alike.
+inline std::pair<Stat, Stat> measureInTurn(int runs, const std::function<void()>& setupA,
+                                           const std::function<void()>& stepA,
+                                           const std::function<void()>& setupB,
+                                           const std::function<void()>& stepB)
+{
+    QList<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        for (auto [setup, step, out] : {std::tuple{&setupA, &stepA, &a}, std::tuple{&setupB, &stepB, &b}}) {
+            if (*setup)
+                (*setup)();
+            QElapsedTimer t;
+            t.start();
+            (*step)();
+            *out << double(t.nsecsElapsed()) / 1e6;
+        }
+    }
+    return {summarise(a), summarise(b)};
 }
 
 } // namespace bench
