@@ -150,6 +150,38 @@ private Q_SLOTS:
         QCOMPARE(w.combo1()->currentText(), u"B"_s); // what the operator typed stays
     }
 
+    // The lists are kept between reads; whatever another window wrote meanwhile shows at the
+    // next "Lihat" or activation, and this window's own "Bersih" at once.
+    void listsFollowOtherWindowsWrites()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"B"_s});
+        QVERIFY(w.open());
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form));
+
+        w.db.exec(u"UPDATE bil_air SET Gerai = 'D' WHERE Nama = 'A1'"_s); // another window
+        w.lihat(u"Semua"_s);
+        QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"D"_s, u"B"_s}));
+        QCOMPARE(Form2Window::items(w.combo1()), (QStringList{u"Semua"_s, u"D"_s, u"B"_s}));
+        w.lihat(u"Semua"_s);
+        QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"D"_s, u"B"_s}));
+
+        QWidget menu;
+        menu.show();
+        menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        w.db.exec(u"DELETE FROM bil_air_aktif WHERE Gerai = 'D'"_s);
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form));
+        QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"B"_s});
+
+        w.click(u"Command3"_s);
+        QCOMPARE(Form2Window::items(w.combo2()), QStringList());
+        w.lihat(u"B"_s, true);
+        QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"B"_s});
+    }
+
     void lihat_data()
     {
         QTest::addColumn<QString>("block");
