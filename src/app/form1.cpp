@@ -1,21 +1,19 @@
 #include "form1.h"
 
+#include "logo.h"
+
 #include "store/password.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-// The logo lives in a static library: its resources are registered by hand.
-static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace kelumbar::app {
 
@@ -58,12 +56,11 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(192, 192, 255));
     setPalette(pal);
 
-    initResources();
     Image1 = new QLabel;
     Image1->setObjectName(u"Image1"_s);
     Image1->setFixedSize(56, 56); // 840 twips
     Image1->setScaledContents(true);
-    Image1->setPixmap(QIcon(u":/kelumbar/logo.svg"_s).pixmap(56, 56));
+    Image1->setPixmap(logoPixmap(56));
     Label4 = new QLabel(u"MAJLIS DAERAH TEMBULOR"_s);
     Label4->setObjectName(u"Label4"_s);
     Label4->setFont(QFont(u"Arial"_s, 14));

@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/logo.h"
 #include "app/startup.h"
 #include "app/windows.h"
 #include "printing/qt_surface.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"kelumbar"_s);
     QApplication::setApplicationDisplayName(u"Kelumbar"_s);
-    QApplication::setWindowIcon(QIcon(u":/kelumbar/logo.svg"_s));
+    QApplication::setWindowIcon(app::logoIcon());
 
     ui::MessageBoxDialogs dialogs;
     const QString path = store::defaultDatabasePath();

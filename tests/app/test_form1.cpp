@@ -1,8 +1,10 @@
 #include "app/form1.h"
+#include "app/logo.h"
 #include "store/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,32 @@ private Q_SLOTS:
         QVERIFY(!w.get<QPushButton>(u"Command4"_s)->isEnabled());
         QVERIFY(w.get<QPushButton>(u"Command2"_s)->isEnabled());
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), QString());
+    }
+
+    // The logo drawn at build time is the SVG logo as the icon engine draws it, and the
+    // login window shows it.
+    void logoAsTheSvgDrawsIt_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 32, 48, 56, 64})
+            QTest::addRow("%d", size) << size;
+    }
+    void logoAsTheSvgDrawsIt()
+    {
+        QFETCH(int, size);
+        const QImage drawn = app::logoPixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage svg = QIcon(QStringLiteral(KELUMBAR_LOGO_SVG))
+                               .pixmap(size, size)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(drawn.size(), QSize(size, size));
+        QCOMPARE(drawn, svg);
+        QVERIFY(app::logoIcon().availableSizes().contains(QSize(size, size)));
+        if (size == 56) {
+            Login w(u"rahsia"_s);
+            QCOMPARE(w.get<QLabel>(u"Image1"_s)->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     svg);
+        }
     }
 
     void wrongThenRight_data()
