@@ -7,6 +7,7 @@
 #include "printing/qt_surface.h"
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
+#include "reports/sqlite_handle.h"
 #include "store/connection.h"
 #include "support/scripted_dialogs.h"
 
@@ -27,6 +28,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -70,21 +72,26 @@ void settle()
 
 template <typename T> T* child(QWidget* w, const QString& name) { return w->findChild<T*>(name); }
 
-// A scan of one column over bil_air, the bare cost of reading every account once.
-bench::Stat scanBaseline(const QString& path, const QString& sql, const QVariantList& binds, int runs)
+// One SQL scan, read straight from SQLite as cheaply as it can be: the bare cost of reading
+// the rows once. Each row's first column is read as text.
+bench::Stat scanBaseline(const QString& path, const QString& sql, const QStringList& binds, int runs)
 {
     store::Connection c(path);
     c.open(nullptr);
+    sqlite3* h = reports::sqliteHandle(c.database());
+    const QByteArray text = sql.toUtf8();
+    QList<QByteArray> values;
+    for (const auto& b : binds)
+        values << b.toUtf8();
     return bench::measure(runs, {}, [&] {
-        QSqlQuery q(c.database());
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (const auto& b : binds)
-            q.addBindValue(b);
-        q.exec();
-        int n = 0;
-        while (q.next())
-            n += q.value(0).toString().size() > 0;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+        for (int i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+        qint64 n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            n += sqlite3_column_text(st, 0) != nullptr && sqlite3_column_bytes(st, 0) > 0;
+        sqlite3_finalize(st);
         Q_UNUSED(n);
     });
 }
