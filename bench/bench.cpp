@@ -279,16 +279,10 @@ void benchPrinting(const bench::Generated& g)
             child<QPushButton>(w, button)->click();
             delete w;
         }
-        const auto ctx = contextFor(g.path, dialogs, pdf.path());
-        auto* form = new reports::Form2(ctx);
-        form->load();
-        const auto real = bench::measure(runs, [&] { dialogs.yes(); }, [&] { child<QPushButton>(form, button)->click(); });
-        delete form;
-
         // The same texts and lines at the same places, each page in its orientation and the
         // margins the surface works in; a font is made when it changes, as a plain loop would.
         const auto doc = recorder.documents.value(0);
-        const auto bare = bench::measure(runs, {}, [&] {
+        const auto plainLoop = [&] {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf.filePath(u"bare-%1.pdf"_s.arg(what)));
@@ -337,7 +331,13 @@ void benchPrinting(const bench::Generated& g)
             }
             toPage(doc.pages);
             p.end();
-        });
+        };
+        const auto ctx = contextFor(g.path, dialogs, pdf.path());
+        auto* form = new reports::Form2(ctx);
+        form->load();
+        const auto [real, bare] = bench::measureInTurn(
+            runs, [&] { dialogs.yes(); }, [&] { child<QPushButton>(form, button)->click(); }, {}, plainLoop);
+        delete form;
         report(name, 1000, real, bare);
     }
 }
