@@ -8,18 +8,18 @@ namespace kelumbar::reports {
 
 printing::FieldLookup rowLookup(const QSqlQuery& row)
 {
-    // The columns of a query stay as they are from row to row: each name is looked up once.
+    // The columns of a query stay as they are from row to row: each name, as the caller
+    // spells it, is looked up once.
     auto columns = std::make_shared<QHash<QString, int>>();
     return [&row, columns](const QString& field) {
-        const QString key = field.toLower();
-        auto it = columns->constFind(key);
+        auto it = columns->constFind(field);
         if (it == columns->constEnd()) {
             const QSqlRecord rec = row.record();
             int found = -1;
             for (int i = 0; i < rec.count() && found < 0; ++i)
                 if (rec.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
                     found = i;
-            it = columns->insert(key, found);
+            it = columns->insert(field, found);
         }
         return *it >= 0 ? row.value(*it).toString() : QString();
     };
