@@ -7,7 +7,7 @@
 #include "printing/qt_surface.h"
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
-#include "reports/sqlite_handle.h"
+#include "store/sqlite_handle.h"
 #include "store/connection.h"
 #include "support/scripted_dialogs.h"
 
@@ -78,7 +78,7 @@ bench::Stat scanBaseline(const QString& path, const QString& sql, const QStringL
 {
     store::Connection c(path);
     c.open(nullptr);
-    sqlite3* h = reports::sqliteHandle(c.database());
+    sqlite3* h = store::sqliteHandle(c.database());
     const QByteArray text = sql.toUtf8();
     QList<QByteArray> values;
     for (const auto& b : binds)

@@ -1,6 +1,6 @@
 #include "senarai.h"
 
-#include "reports/sqlite_handle.h"
+#include "store/sqlite_handle.h"
 #include "store/schema.h"
 
 #include <QSqlError>
@@ -30,7 +30,7 @@ QString failure(sqlite3* h)
 // go on. False with a Malay message when the table cannot be read.
 template <typename Start> bool walkRuns(store::Connection& connection, Start start, QString* error)
 {
-    sqlite3* h = reports::sqliteHandle(connection.database());
+    sqlite3* h = store::sqliteHandle(connection.database());
     const QByteArray sql = u"SELECT \"%2\", \"Gerai\" FROM \"%1\" ORDER BY \"%2\""_s
                                .arg(store::bilAir().name, store::kKey)
                                .toUtf8();

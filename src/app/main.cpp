@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"kelumbar"_s);
     QApplication::setApplicationDisplayName(u"Kelumbar"_s);
+    QGuiApplication::setDesktopFileName(u"kelumbar"_s); // the menu entry, for the window's icon
     QApplication::setWindowIcon(app::logoIcon());
 
     ui::MessageBoxDialogs dialogs;

@@ -1,6 +1,6 @@
 #include "blocks.h"
 
-#include "sqlite_handle.h"
+#include "store/sqlite_handle.h"
 #include "store/schema.h"
 
 #include <sqlite3.h>
@@ -36,7 +36,7 @@ std::optional<QStringList> readBlockList(const QSqlDatabase& db, const QString& 
 {
     // Read straight from SQLite: after "Lihat" over a large table this runs twice as part
     // of reloading the window, and only the changes between rows need a QString.
-    sqlite3* h = sqliteHandle(db);
+    sqlite3* h = store::sqliteHandle(db);
     if (!h)
         return std::nullopt;
     const QByteArray sql = QStringLiteral("SELECT \"Gerai\" FROM \"%1\" ORDER BY \"%2\"")

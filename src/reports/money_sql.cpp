@@ -1,6 +1,6 @@
 #include "money_sql.h"
 
-#include "sqlite_handle.h"
+#include "store/sqlite_handle.h"
 #include "store/numbers.h"
 
 #include <sqlite3.h>
@@ -195,7 +195,7 @@ std::optional<double> readDoubleUtf8(QByteArrayView text)
 
 bool registerMoneyFunction(const QSqlDatabase& db)
 {
-    sqlite3* h = sqliteHandle(db);
+    sqlite3* h = store::sqliteHandle(db);
     return h && sqlite3_create_function_v2(h, kMoneyFunction, 1,
                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                            nullptr, moneySql, nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -1,7 +1,7 @@
 #include "totals.h"
 
 #include "money_sql.h"
-#include "sqlite_handle.h"
+#include "store/sqlite_handle.h"
 #include "store/connection.h"
 #include "store/numbers.h"
 #include "store/schema.h"
@@ -31,7 +31,7 @@ void BlockTotals::add(const std::function<QString(const QString&)>& value)
 std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
 {
     // Read straight from SQLite: a large block has many rows, and each field is read once.
-    sqlite3* h = sqliteHandle(db);
+    sqlite3* h = store::sqliteHandle(db);
     if (!h) {
         if (error)
             *error = u"Pangkalan data tidak dibuka."_s;

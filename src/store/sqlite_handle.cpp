@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace kelumbar::reports {
+namespace kelumbar::store {
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
@@ -17,4 +17,4 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-} // namespace kelumbar::reports
+} // namespace kelumbar::store
