@@ -48,6 +48,8 @@ void RecordingSurface::touch()
 
 void RecordingSurface::Print(const QString& a, const QString& b, const QString& c)
 {
+    if (onPrint)
+        onPrint();
     touch();
     QStringList texts{a};
     if (!b.isNull() || !c.isNull())
@@ -78,6 +80,8 @@ PrintResult RecordingSurface::EndDoc()
     const bool any = current.pages > 0;
     documents.append(current);
     current = Document{};
+    if (endDocResult)
+        return *endDocResult;
     return {any ? PrintResult::Outcome::Printed : PrintResult::Outcome::Nothing, {}, {}};
 }
 

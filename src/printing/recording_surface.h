@@ -5,7 +5,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelumbar::printing {
 
@@ -70,6 +72,10 @@ public:
     std::unique_ptr<Surface> job(const QString& what = {});
     // The names of the jobs handed out, in order.
     QStringList jobs;
+    // Run at every Print, before it is recorded (to look at the program's state while it prints).
+    std::function<void()> onPrint;
+    // What EndDoc says instead of its own outcome (to make a print fail); the pages are kept.
+    std::optional<PrintResult> endDocResult;
 
 private:
     void touch();

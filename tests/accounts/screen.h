@@ -15,41 +15,6 @@
 #include <QtTest>
 #include <memory>
 
-// Hands every print job to one recording surface that the test keeps, or fails it.
-class SharedSurface : public kelumbar::printing::Surface
-{
-public:
-    SharedSurface(kelumbar::printing::RecordingSurface* to, bool fail) : m_to(to), m_fail(fail) {}
-    void Orientation(int code) override { m_to->Orientation(code); }
-    void ScaleLeft(float v) override { m_to->ScaleLeft(v); }
-    void ScaleTop(float v) override { m_to->ScaleTop(v); }
-    void FontName(const QString& n) override { m_to->FontName(n); }
-    void FontSize(float p) override { m_to->FontSize(p); }
-    void FontBold(bool b) override { m_to->FontBold(b); }
-    void CurrentX(float x) override { m_to->CurrentX(x); }
-    void CurrentY(float y) override { m_to->CurrentY(y); }
-    void Print(const QString& a, const QString& b = {}, const QString& c = {}) override
-    {
-        m_to->Print(a, b, c);
-    }
-    float ScaleHeight() override { return m_to->ScaleHeight(); }
-    void Line(float x, float y, float dx, float dy) override { m_to->Line(x, y, dx, dy); }
-    void NewPage() override { m_to->NewPage(); }
-    kelumbar::printing::PrintResult EndDoc() override
-    {
-        auto r = m_to->EndDoc();
-        if (m_fail)
-            r = {kelumbar::printing::PrintResult::Outcome::Failed,
-                 {},
-                 QStringLiteral("Kertas tersekat.")};
-        return r;
-    }
-
-private:
-    kelumbar::printing::RecordingSurface* m_to;
-    bool m_fail;
-};
-
 // The account screen on a small database of the test's own, shown and active.
 struct Screen
 {
@@ -65,10 +30,11 @@ struct Screen
     // Makes, loads and shows the window; it is active (and so on its first account) after.
     bool open()
     {
-        kelumbar::ui::Context ctx{dbPath.isEmpty() ? db.path() : dbPath, &d, [this](const QString&) {
-                                      return std::unique_ptr<kelumbar::printing::Surface>(
-                                          new SharedSurface(&paper, printFails));
-                                  }};
+        if (printFails)
+            paper.endDocResult = kelumbar::printing::PrintResult{
+                kelumbar::printing::PrintResult::Outcome::Failed, {}, QStringLiteral("Kertas tersekat.")};
+        kelumbar::ui::Context ctx{dbPath.isEmpty() ? db.path() : dbPath, &d,
+                                  [this](const QString& what) { return paper.job(what); }};
         w = new kelumbar::accounts::Form6(ctx);
         if (!w->load())
             return false;

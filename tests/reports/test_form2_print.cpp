@@ -69,34 +69,6 @@ int pdfPages(const QString& file, QString* firstPageText = nullptr)
     return doc->pages();
 }
 
-// Forwards to a recording job and notes, at each print, whether the busy pointer shows.
-class WatchedSurface : public printing::Surface
-{
-public:
-    WatchedSurface(std::unique_ptr<printing::Surface> to, QList<bool>& busy) : m_to(std::move(to)), m_busy(busy) {}
-    void Orientation(int c) override { m_to->Orientation(c); }
-    void ScaleLeft(float v) override { m_to->ScaleLeft(v); }
-    void ScaleTop(float v) override { m_to->ScaleTop(v); }
-    void FontName(const QString& n) override { m_to->FontName(n); }
-    void FontSize(float p) override { m_to->FontSize(p); }
-    void FontBold(bool b) override { m_to->FontBold(b); }
-    void CurrentX(float x) override { m_to->CurrentX(x); }
-    void CurrentY(float y) override { m_to->CurrentY(y); }
-    void Print(const QString& a, const QString& b, const QString& c) override
-    {
-        m_busy << (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
-        m_to->Print(a, b, c);
-    }
-    float ScaleHeight() override { return m_to->ScaleHeight(); }
-    void Line(float x, float y, float dx, float dy) override { m_to->Line(x, y, dx, dy); }
-    void NewPage() override { m_to->NewPage(); }
-    printing::PrintResult EndDoc() override { return m_to->EndDoc(); }
-
-private:
-    std::unique_ptr<printing::Surface> m_to;
-    QList<bool>& m_busy;
-};
-
 } // namespace
 
 class TestForm2Print : public QObject
@@ -261,8 +233,9 @@ private Q_SLOTS:
     {
         Form2Window w;
         QList<bool> busy;
-        w.printers = [&](const QString& what) {
-            return std::make_unique<WatchedSurface>(w.printed.job(what), busy);
+        // At each print: whether the busy pointer shows.
+        w.printed.onPrint = [&] {
+            busy << (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         };
         w.db.setHarga(u"kiri"_s, 100);
         w.db.setHarga(u"atas"_s, -50);
