@@ -6,9 +6,8 @@ set(KELUMBAR_ICON_SIZES 16 32 48 64 128 256)
 set(KELUMBAR_LOGO ${CMAKE_CURRENT_LIST_DIR}/../data/logo.svg)
 set(KELUMBAR_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 
-# The PNG icons are drawn from the SVG logo at build time.
-add_executable(kelumbar_render_icons ${CMAKE_CURRENT_LIST_DIR}/render_icons.cpp)
-target_link_libraries(kelumbar_render_icons PRIVATE kelumbar_options Qt6::Gui Qt6::Svg)
+# The PNG icons are drawn from the SVG logo at build time, by the tool that draws the
+# logo the program shows.
 
 set(_icon_files)
 foreach(size IN LISTS KELUMBAR_ICON_SIZES)
@@ -16,8 +15,8 @@ foreach(size IN LISTS KELUMBAR_ICON_SIZES)
 endforeach()
 add_custom_command(OUTPUT ${_icon_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KELUMBAR_ICON_DIR}
-    COMMAND kelumbar_render_icons ${KELUMBAR_LOGO} ${KELUMBAR_ICON_DIR} ${KELUMBAR_ICON_SIZES}
-    DEPENDS kelumbar_render_icons ${KELUMBAR_LOGO}
+    COMMAND kelumbar_logo_pixels ${KELUMBAR_LOGO} --png ${KELUMBAR_ICON_DIR} ${KELUMBAR_ICON_SIZES}
+    DEPENDS kelumbar_logo_pixels ${KELUMBAR_LOGO}
     COMMENT "Drawing the PNG icons from data/logo.svg"
     VERBATIM)
 add_custom_target(kelumbar_icons ALL DEPENDS ${_icon_files})
