@@ -26,20 +26,6 @@ const char* textName(const QString& t)
     return keep.constData();
 }
 
-// An account whose every figure reads; one field may be replaced before the screen opens.
-QMap<QString, QString> account()
-{
-    return {{u"Nama"_s, u"Ali"_s},           {u"No"_s, u"12"_s},
-            {u"Gerai"_s, u"Pasar"_s},        {u"BTRM"_s, u"10.00"_s},
-            {u"BTT"_s, u"05/10/2026"_s},     {u"Tarikh_bacaan_dahulu"_s, u"01/10/2026"_s},
-            {u"Tarikh_bacaan_semasa"_s, u"01/11/2026"_s},
-            {u"Bacaan_dahulu"_s, u"100"_s},  {u"Bacaan_semasa"_s, u"120"_s},
-            {u"kegunaan"_s, u"20.00"_s},     {u"harga"_s, u"0.57"_s},
-            {u"Bil_semasa"_s, u"11.40"_s},   {u"Tunggakan"_s, u"13.60"_s},
-            {u"lain_lain"_s, u"0.00"_s},     {u"Jumlah_perlu_bayar"_s, u"25.00"_s},
-            {u"JD"_s, u"0.00"_s},            {u"b"_s, u"0.00"_s}};
-}
-
 QStringList storedRow(const Screen& s)
 {
     QStringList out;
@@ -111,7 +97,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, text);
         Screen s;
-        auto a = account();
+        auto a = account(u"Ali"_s);
         if (!field.isEmpty())
             a[field] = text;
         s.db.addAccount(a);
@@ -175,7 +161,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         Screen s;
-        s.db.addAccount(account());
+        s.db.addAccount(account(u"Ali"_s));
         QVERIFY(s.open());
         s.d.type(text);
         QTest::mouseDClick(s.label(u"Label12"_s), Qt::LeftButton);
