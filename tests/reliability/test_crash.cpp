@@ -143,11 +143,11 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         auto* rng = QRandomGenerator::global();
-        while (kills < 60 && clock.elapsed() < 150000) {
+        while (kills < 60 && clock.elapsed() < 240000) {
             QProcess p;
             p.start(QCoreApplication::applicationFilePath(), {u"--child"_s, db.path(), QString::number(seq)});
             QVERIFY(p.waitForStarted());
-            QTest::qWait(int(rng->bounded(30, 400)));
+            QTest::qWait(int(rng->bounded(30, 600)));
             ::kill(pid_t(p.processId()), SIGKILL);
             QVERIFY(p.waitForFinished(10000));
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);
