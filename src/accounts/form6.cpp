@@ -4,6 +4,7 @@
 #include "senarai.h"
 #include "store/numbers.h"
 #include "ui/activation.h"
+#include "ui/controls.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using kelumbar::ui::button;
 
 namespace kelumbar::accounts {
 
@@ -96,14 +98,6 @@ QLabel* label(const QString& name, const QString& caption, bool bold = false,
     return l;
 }
 
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QCheckBox* check(const QString& name, const QString& accessible)
 {
     auto* c = new QCheckBox(u"Kira Semula"_s);
@@ -142,10 +136,9 @@ void keepPlace(QWidget* w)
 } // namespace
 
 Form6::Form6(const ui::Context& context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      m_ctx(context), Data1(context.databasePath, store::bilAir()),
-      Data2(context.databasePath, store::harga()), m_lists(context.databasePath)
+    : QWidget(parent, ui::kFixedWindow), m_ctx(context),
+      Data1(context.databasePath, store::bilAir()), Data2(context.databasePath, store::harga()),
+      m_lists(context.databasePath)
 {
     setObjectName(u"Form6"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);

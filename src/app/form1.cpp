@@ -1,8 +1,8 @@
 #include "form1.h"
 
 #include "logo.h"
-
 #include "store/password.h"
+#include "ui/controls.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -14,18 +14,11 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using kelumbar::ui::button;
 
 namespace kelumbar::app {
 
 namespace {
-
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QFrame* redLine(const QString& name, bool vertical)
 {
@@ -44,9 +37,8 @@ QFrame* redLine(const QString& name, bool vertical)
 } // namespace
 
 Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      m_ctx(context), m_menu(std::move(menu)), Data1(context.databasePath, store::password())
+    : QWidget(parent, ui::kFixedWindow), m_ctx(context), m_menu(std::move(menu)),
+      Data1(context.databasePath, store::password())
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Kelumbar 1.0"_s);

@@ -7,6 +7,7 @@
 #include "store/schema.h"
 #include "totals.h"
 #include "ui/activation.h"
+#include "ui/controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,8 +89,7 @@ enum GridColumn { Nama, No, Gerai, Semasa, Tunggakan, LainLain, PerluBayar, Baya
 } // namespace
 
 Form2::Form2(const ui::Context& context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, ui::kFixedWindow),
       m_ctx(context), Data1(context.databasePath, store::bilAir()),
       Data2(context.databasePath, store::bilAirAktif()), Data3(context.databasePath, store::harga()),
       m_store(context.databasePath), Adodc1(context.databasePath)

@@ -3,6 +3,7 @@
 #include "printing/bill.h"
 #include "store/numbers.h"
 #include "store/password.h"
+#include "ui/controls.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using kelumbar::ui::button;
 
 namespace kelumbar::settings {
 
@@ -45,14 +47,6 @@ QLineEdit* box(const QString& name, const QString& accessible, bool secret = fal
     return e;
 }
 
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // A whole number of twips that keeps every printed position within 16 bits.
 bool isOffset(const QString& text)
 {
@@ -64,10 +58,8 @@ bool isOffset(const QString& text)
 } // namespace
 
 Form4::Form4(const ui::Context& context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      m_ctx(context), Data1(context.databasePath, store::harga()),
-      Data2(context.databasePath, store::password())
+    : QWidget(parent, ui::kFixedWindow), m_ctx(context),
+      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password())
 {
     setObjectName(u"Form4"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
@@ -78,7 +70,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Label8->setAutoFillBackground(true);
     QFont f(u"MS Sans Serif"_s, 12, QFont::Bold);
     Label8->setFont(f);
-    Label8->setStyleSheet(u"QLabel { color: rgb(192,255,192); background: rgb(0,128,0); padding: 6px; }"_s);
+    Label8->setStyleSheet(
+        u"QLabel { color: rgb(192,255,192); background: rgb(0,128,0); padding: 6px; }"_s);
 
     Text1 = box(u"Text1"_s, u"Dari kiri"_s);
     Text2 = box(u"Text2"_s, u"Dari atas"_s);

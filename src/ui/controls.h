@@ -1,0 +1,18 @@
+#pragma once
+
+#include <Qt>
+
+class QPushButton;
+class QString;
+
+// Small pieces every window builds its controls with.
+namespace kelumbar::ui {
+
+// A window with a title and a close box but no minimise or maximise button.
+inline constexpr Qt::WindowFlags kFixedWindow =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// A command button known by its control name; Enter in a box does not press it.
+QPushButton* button(const QString& name, const QString& caption);
+
+} // namespace kelumbar::ui
