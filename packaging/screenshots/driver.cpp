@@ -44,7 +44,7 @@ class AnsweringDialogs : public ui::Dialogs
 public:
     QStringList inputs;
 
-    bool question(QWidget*, const QString& title, const QString& text) override
+    bool question(QWidget*, const QString& title, const QString& text, ui::Asking) override
     {
         say(u"  soalan \"%1\": %2 -> Ya"_s.arg(title, text));
         return true;

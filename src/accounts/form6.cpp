@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::button;
@@ -158,6 +161,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
         e->setObjectName(u"Text%1"_s.arg(n));
         e->setAccessibleName(QString::fromUtf16(kBoxes[size_t(n)].name));
         ui::setBackground(e, ui::kWhite);
+        ui::readableWhenDisabled(e);
+        e->installEventFilter(this); // Enter and Escape in an open entry
         m_box[size_t(n)] = e;
     }
     Text1 = m_box[1], Text2 = m_box[2], Text3 = m_box[3], Text4 = m_box[4], Text5 = m_box[5];
@@ -197,6 +202,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setMinimumContentsLength(16);
+    Combo1->lineEdit()->installEventFilter(this); // Enter presses the go-to's "Ok"
 
     // The account data.
     auto* data = ruled(u"Shape1"_s);
@@ -424,10 +430,36 @@ void Form6::refuse(const Refusal& r)
 
 std::optional<double> Form6::number(int box)
 {
-    const auto v = numbers::readDouble(m_box[size_t(box)]->text());
+    const QString& t = m_box[size_t(box)]->text();
+    const auto v = numbers::readDouble(t);
     if (!v)
-        refuse({Refusal::Why::NotANumber, box});
+        refuse({numbers::tooLargeForDouble(t) ? Refusal::Why::TooLarge : Refusal::Why::NotANumber, box});
     return v;
+}
+
+bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
+{
+    for (int n : boxes) {
+        const QString& t = m_box[size_t(n)]->text();
+        if (!t.isEmpty() && !number(n))
+            return false;
+    }
+    return true;
+}
+
+bool Form6::storeNow()
+{
+    return moved(Data1.storeChanges());
+}
+
+void Form6::refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry,
+                     void (Form6::*cancel)())
+{
+    refuse(r);
+    const bool typed = r.box != kKadarTetap &&
+                       std::find(entry.begin(), entry.end(), m_box[size_t(r.box)]) != entry.end();
+    if (!typed)
+        (this->*cancel)(); // the clerk cannot mend that box here: the entry closes
 }
 
 bool Form6::moved(bool result)
@@ -463,6 +495,8 @@ void Form6::Form_Activate()
 {
     if (!Data1.isOpen())
         return;
+    // The list shows the accounts as stored: the one shown is stored first, as a move does.
+    const bool stored = entryOpen() || storeNow();
     QStringList gerai;
     QString error;
     if (geraiRuns(m_lists, &gerai, &error)) {
@@ -474,7 +508,7 @@ void Form6::Form_Activate()
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
     }
     // An open entry stays on its own account.
-    if (!entryOpen())
+    if (!entryOpen() && stored)
         moved(Data1.MoveFirst());
 }
 
@@ -505,6 +539,8 @@ void Form6::Command7_Click()
     const QString block = Combo1->currentText().toUpper();
     if (block.isEmpty())
         return;
+    if (!storeNow()) // the search reads the accounts as stored
+        return;
     std::optional<qint64> key;
     QString error;
     if (!firstOfBlock(m_lists, block, &key, &error)) {
@@ -520,7 +556,15 @@ void Form6::Command7_Click()
 void Form6::closeEvent(QCloseEvent* event)
 {
     if (Data1.isOpen()) {
-        // An open entry is cancelled as its own cancel does; an edit is stored as it stands.
+        if (entryOpen() &&
+            !m_ctx.dialogs->question(this, u"Keluar"_s,
+                                     u"Kemasukan belum selesai akan dibatalkan. Tutup juga?"_s)) {
+            event->ignore();
+            return;
+        }
+        // An open entry is cancelled as its own cancel does.
+        if (Command5->text() == kSimpan)
+            cancelKemaskini();
         if (Command1->text() == kOk)
             cancelBacaan();
         if (Command4->text() == kOk)
@@ -546,7 +590,50 @@ bool Form6::eventFilter(QObject* watched, QEvent* event)
         Label12_DblClick();
         return true;
     }
+    if (event->type() == QEvent::KeyPress)
+        return keyPressed(watched, static_cast<QKeyEvent*>(event)->key());
     return QWidget::eventFilter(watched, event);
+}
+
+// Enter in a box of an open entry presses that entry's second button, Enter in the go-to box
+// its "Ok"; Escape takes the cancel of the entries that have one.
+bool Form6::keyPressed(QObject* watched, int key)
+{
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == Combo1->lineEdit()) {
+        if (enter && Command7->isEnabled())
+            Command7->click();
+        return enter;
+    }
+    if (!enter && key != Qt::Key_Escape)
+        return false;
+    if (key == Qt::Key_Escape) {
+        if (Command1->text() == kOk)
+            cancelBacaan();
+        else if (Command4->text() == kOk)
+            cancelBilTetap();
+        else if (Command2->text() == kOk)
+            cancelBayaran();
+        else
+            return false;
+        return true;
+    }
+    // The date of a reading first: Enter there goes on to the reading while it is empty.
+    if (watched == Text7 && Command1->text() == kOk && Text9->text().isEmpty()) {
+        Text9->setFocus();
+        return true;
+    }
+    for (QPushButton* b : {Command1, Command4, Command2, Command12, Command6}) {
+        if (b->text() == kOk) {
+            b->click();
+            return true;
+        }
+    }
+    if (Command5->text() == kSimpan) {
+        Command5->click();
+        return true;
+    }
+    return false;
 }
 
 // --- Account maintenance ----------------------------------------------------------------
@@ -569,8 +656,12 @@ void Form6::Command5_Click()
         Text18->hide();
         Text19->hide();
         bentuk(false);
+        focusInto(Text1);
         return;
     }
+    // Readings, usage, price and money: an empty box may stay, letters may not.
+    if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17}))
+        return;
     Boxes b = boxes();
     const bool charge = Check2->isChecked();
     if (const Outcome r = simpan(b, Check1->isChecked(), charge, Check3->isChecked(),
@@ -585,11 +676,24 @@ void Form6::Command5_Click()
     Check2->setChecked(false);
     Check3->setChecked(false);
     bentuk(false);
+    storeNow();
+}
+
+void Form6::cancelKemaskini()
+{
+    Data1.CancelUpdate(); // the boxes show the account as stored
+    Command5->setText(kKemaskini);
+    browsingState();
+    Check1->setChecked(false);
+    Check2->setChecked(false);
+    Check3->setChecked(false);
+    bentuk(false);
 }
 
 void Form6::Command10_Click()
 {
-    if (!m_ctx.dialogs->question(this, u"Padam..."_s, u"Anda pasti untuk padam rekod ini?"_s)) {
+    if (!m_ctx.dialogs->question(this, u"Padam..."_s, u"Anda pasti untuk padam rekod ini?"_s,
+                                 {ui::Icon::None, /*defaultNo=*/true})) {
         m_ctx.dialogs->notice(this, kMesej, u"Rekod Tidak Dipadam!"_s, ui::Icon::Information);
         return;
     }
@@ -617,6 +721,7 @@ void Form6::Command6_Click()
         Command6->setEnabled(true);
         Command6->setText(kOk);
         bentuk(false);
+        focusInto(Text1);
         return;
     }
     for (int n = 1; n <= 19; ++n) {
@@ -628,6 +733,8 @@ void Form6::Command6_Click()
             return;
         }
     }
+    if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19}))
+        return;
     if (!moved(Data1.MoveLast())) // appends the new account; on failure the entry stays open
         return;
     text(false);
@@ -672,6 +779,14 @@ void Form6::beginEntry(QPushButton* button, std::initializer_list<QLineEdit*> en
         ui::setBackground(box, ui::kGreen);
     }
     button->setText(kOk);
+    focusInto(*entry.begin());
+}
+
+// The keyboard goes into the box to type into, its text selected.
+void Form6::focusInto(QLineEdit* box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
 }
 
 // The end of an entry, taken or cancelled: the buttons come back, the boxes close.
@@ -718,7 +833,7 @@ void Form6::Command1_Click()
     }
     Boxes trial = boxes();
     if (const Outcome r = tutupBacaan(trial, kadarTetap())) {
-        refuse(*r);
+        refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
         return;
     }
     if (!m_ctx.dialogs->question(this, kBacaanBaru, kPastiNilai)) {
@@ -730,6 +845,7 @@ void Form6::Command1_Click()
     ok(false);
     closeEntry(Command1, kBacaanBaru, {Text7, Text9});
     bentuk(false);
+    storeNow();
 }
 
 void Form6::cancelBacaan()
@@ -763,7 +879,7 @@ void Form6::Command4_Click()
     }
     Boxes b = boxes();
     if (const Outcome r = bilTetap(b)) {
-        refuse(*r);
+        refuseIn(*r, {Text14}, &Form6::cancelBilTetap);
         return;
     }
     if (!m_ctx.dialogs->question(this, kBilTetap, kPastiNilai)) {
@@ -773,6 +889,7 @@ void Form6::Command4_Click()
     apply(b);
     closeEntry(Command4, kBilTetap, {Text14});
     bentuk(false);
+    storeNow();
 }
 
 void Form6::cancelBilTetap()
@@ -801,7 +918,7 @@ void Form6::Command2_Click()
     }
     Boxes b = boxes();
     if (const Outcome r = baki(b)) {
-        refuse(*r);
+        refuseIn(*r, {Text18}, &Form6::cancelBayaran);
         return;
     }
     if (!m_ctx.dialogs->question(this, kBayaran, kPastiNilai)) {
@@ -820,6 +937,7 @@ void Form6::Command2_Click()
         apply(b);
     closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
+    storeNow();
 }
 
 void Form6::cancelBayaran()
@@ -850,18 +968,21 @@ void Form6::Command12_Click()
         return;
     }
     const auto bill = number(14);
-    if (!bill)
+    if (!bill) { // the bill is not open for typing: the entry closes
+        cancelHarga();
         return;
+    }
     Boxes b = boxes();
     if (*bill != 0) {
         if (const Outcome r = ubahHarga(b, kadarTetap())) {
-            refuse(*r);
+            refuseIn(*r, {Text12}, &Form6::cancelHarga);
             return;
         }
     }
     apply(b);
     closeEntry(Command12, kUbahHarga, {Text12});
     bentuk(false);
+    storeNow();
 }
 
 void Form6::cancelHarga()

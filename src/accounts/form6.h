@@ -67,12 +67,22 @@ private:
     void cancelBayaran();
     void cancelHarga();
     void cancelBaru();
+    void cancelKemaskini();
     bool entryOpen() const;
+    void focusInto(QLineEdit* box);
+    bool keyPressed(QObject* watched, int key);
 
     // Helpers of the actions.
     bool needAccount();
     void refuse(const Refusal& refusal);
     std::optional<double> number(int box);
+    // The boxes given hold numbers or nothing; else the notice naming the first that does not.
+    bool numbersAreNumbers(std::initializer_list<int> boxes);
+    // A completed action is stored at once; a failure is told and the texts stay.
+    bool storeNow();
+    // A refused step of an open entry; when the box named is not one the clerk can type
+    // into, the entry closes as its cancel does, after the notice.
+    void refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry, void (Form6::*cancel)());
     bool moved(bool result);
     QString kadarTetap();
     Boxes boxes() const;

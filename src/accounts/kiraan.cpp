@@ -32,7 +32,9 @@ public:
             return 0;
         const auto v = numbers::readDouble(text);
         if (!v) {
-            refusal = Refusal{Refusal::Why::NotANumber, box};
+            refusal = Refusal{numbers::tooLargeForDouble(text) ? Refusal::Why::TooLarge
+                                                               : Refusal::Why::NotANumber,
+                              box};
             return 0;
         }
         return *v;

@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -41,6 +42,8 @@ template <typename T> std::optional<T> read(QStringView text)
 
 template <typename T> QString write(T value, int significant)
 {
+    if (!std::isfinite(value))
+        return QStringLiteral("-");
     if (value == 0)
         return QStringLiteral("0");
     char buf[64];
@@ -121,6 +124,19 @@ std::optional<Decimal> parseDecimal(QStringView text)
 std::optional<double> readDouble(QStringView text) { return read<double>(text); }
 std::optional<float> readSingle(QStringView text) { return read<float>(text); }
 
+bool tooLargeForDouble(QStringView text)
+{
+    const auto d = parseDecimal(text);
+    if (!d)
+        return false;
+    const std::string s = toAscii(*d);
+    double value{};
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    // Out of range below (a fraction too small) is not too large.
+    const bool big = std::any_of(d->whole.cbegin(), d->whole.cend(), [](QChar c) { return c != u'0'; });
+    return big && (ec == std::errc::result_out_of_range || (ec == std::errc() && std::isinf(value)));
+}
+
 QString writeDouble(double value) { return write(value, 15); }
 QString writeSingle(float value) { return write(value, 7); }
 
@@ -171,7 +187,12 @@ std::optional<QString> money(QStringView text)
     return out;
 }
 
-QString money(double value) { return *money(writeDouble(value)); }
+QString money(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("-");
+    return *money(writeDouble(value));
+}
 
 QString moneyOrSame(const QString& text)
 {

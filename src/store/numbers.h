@@ -23,14 +23,17 @@ std::optional<Decimal> parseDecimal(QStringView text);
 // The text as an IEEE double or single; no value when it is no number or out of range.
 std::optional<double> readDouble(QStringView text);
 std::optional<float> readSingle(QStringView text);
+// A decimal number in the form above that is too large for a double ("1" and 400 zeros).
+bool tooLargeForDouble(QStringView text);
 
 // Plain decimal with 15 (double) or 7 (single) significant digits, no trailing zeros.
-// The value must be finite.
+// A value that is no finite number is written "-".
 QString writeDouble(double value);
 QString writeSingle(float value);
 
 // "#,##0.00", rounding halves away from zero on the decimal value that the text shows.
 std::optional<QString> money(QStringView text);
+// A value that is no finite number (a sum too large for a double) is written "-".
 QString money(double value);
 // Money format applied to a box: a text that is no number stays as it is.
 QString moneyOrSame(const QString& text);

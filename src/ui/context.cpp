@@ -14,6 +14,13 @@ void setBackground(QWidget* box, const QColor& colour)
     box->setPalette(p);
 }
 
+void readableWhenDisabled(QWidget* box)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    box->setPalette(p);
+}
+
 QString aboutText()
 {
     return QStringList{

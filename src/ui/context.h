@@ -30,6 +30,8 @@ inline const QColor kRed{255, 0, 0};
 inline const QColor kGreen{0, 255, 0};
 inline const QColor kWhite{255, 255, 255};
 void setBackground(QWidget* box, const QColor& colour);
+// A box that is disabled while browsing still draws its text in the normal text colour.
+void readableWhenDisabled(QWidget* box);
 
 // Title and text of the about box "Tentang Kami".
 QString aboutText();

@@ -31,12 +31,12 @@ QMessageBox::Icon toQt(Icon icon)
 
 } // namespace
 
-bool MessageBoxDialogs::question(QWidget* parent, const QString& title, const QString& text)
+bool MessageBoxDialogs::question(QWidget* parent, const QString& title, const QString& text, Asking how)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(toQt(how.icon), title, text, QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(u"Ya"_s, QMessageBox::YesRole);
     QPushButton* no = box.addButton(u"Tidak"_s, QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(how.defaultNo ? no : yes);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;

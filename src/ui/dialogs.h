@@ -11,6 +11,13 @@ namespace kelumbar::ui {
 
 enum class Icon { None, Information, Exclamation, Question, Critical };
 
+// How a question is put: its icon, and whether Enter answers "Tidak" (before a deletion).
+struct Asking
+{
+    Icon icon = Icon::None;
+    bool defaultNo = false;
+};
+
 // Every modal question, notice and input box of the program goes through this, so that
 // tests can answer them from a script. The real one opens message boxes with Malay buttons.
 class Dialogs
@@ -18,8 +25,9 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    // "Ya" / "Tidak", no icon. True on "Ya".
-    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // "Ya" / "Tidak", no icon unless asked. True on "Ya".
+    virtual bool question(QWidget* parent, const QString& title, const QString& text,
+                          Asking how = {}) = 0;
     // One "OK" button.
     virtual void notice(QWidget* parent, const QString& title, const QString& text, Icon icon) = 0;
     // "OK" / "Batal"; no value on "Batal". A secret input shows "*" for each character.
@@ -36,7 +44,7 @@ public:
 class MessageBoxDialogs : public Dialogs
 {
 public:
-    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text, Asking how) override;
     void notice(QWidget* parent, const QString& title, const QString& text, Icon icon) override;
     std::optional<QString> input(QWidget* parent, const QString& title, const QString& prompt,
                                  bool secret) override;

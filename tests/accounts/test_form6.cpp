@@ -137,9 +137,7 @@ private Q_SLOTS:
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
         QCOMPARE(state(s), kBrowsing);
         QCOMPARE(s.colour(9), QColor(255, 255, 255));
-        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"120"_s); // nothing stored before the cursor leaves
-
-        s.click(u"Command15"_s); // the only account: ">" comes back to it, storing it
+        // The completed reading is stored at once, in the money format it shows.
         QCOMPARE(row(s, 0), (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"10.00"_s, u"05/10/2026"_s,
                                          u"01/11/2026"_s, u"01/12/2026"_s, u"120"_s, u"154"_s,
                                          u"34.00"_s, u"0.57"_s, u"19.38"_s, u"25.00"_s, u"0.00"_s,
@@ -163,7 +161,6 @@ private Q_SLOTS:
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
         QCOMPARE(balanceAtNotice, u"4.38"_s);
-        s.click(u"Command13"_s);
         const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
         QCOMPARE(row(s, 0),
                  (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"40.00"_s, today, u"01/11/2026"_s,
@@ -443,10 +440,9 @@ private Q_SLOTS:
         QCOMPARE((QStringList{s.t(12), s.t(14), s.t(16), s.t(17)}),
                  (QStringList{u"0.6"_s, u"11.40"_s, u"7.00"_s, u"25.00"_s}));
         QCOMPARE(state(s), kBrowsing);
-        QCOMPARE(s.stored(u"Nama"_s), u"Ali"_s);
+        QCOMPARE(s.stored(u"Nama"_s), u"Ali bin Abu"_s); // stored at "Simpan"
         s.click(u"Command15"_s);
         QCOMPARE(s.t(1), u"Abu"_s);
-        QCOMPARE(s.stored(u"Nama"_s), u"Ali bin Abu"_s);
         QCOMPARE(s.stored(u"harga"_s), u"0.6"_s);
         QCOMPARE(s.stored(u"lain_lain"_s), u"7.00"_s);
     }
@@ -685,7 +681,7 @@ private Q_SLOTS:
         QCOMPARE(s.stored(u"No"_s, 1), u"99"_s);
     }
 
-    // Closing with an open entry cancels it first, then stores as usual.
+    // Closing with an open entry asks first; "Ya" cancels it, then stores as usual.
     void closingCancelsAnOpenEntry_data()
     {
         QTest::addColumn<QString>("button");
@@ -702,8 +698,8 @@ private Q_SLOTS:
         QTest::newRow("price") << u"Command12"_s << 12 << u"Ali"_s << u"harga"_s << u"0.57"_s << 1;
         QTest::newRow("new account not stored")
             << u"Command6"_s << 1 << u"Ali"_s << u"Nama"_s << u"Ali"_s << 1;
-        QTest::newRow("edit is stored")
-            << u"Command5"_s << 1 << u"77"_s << u"Nama"_s << u"77"_s << 1;
+        QTest::newRow("edit is cancelled")
+            << u"Command5"_s << 1 << u"Ali"_s << u"Nama"_s << u"Ali"_s << 1;
     }
     void closingCancelsAnOpenEntry()
     {
@@ -717,16 +713,64 @@ private Q_SLOTS:
         s.db.addAccount(account(u"Ali"_s));
         QVERIFY(s.open());
         const QStringList before = row(s, 0);
-        s.d.yes();
+        if (button == u"Command1" || button == u"Command4" || button == u"Command2")
+            s.d.yes(); // "Anda pasti?"
         s.click(button);
         s.type(box, u"77"_s);
+        s.d.yes();
         QVERIFY(s.w->close());
+        QCOMPARE(s.d.last().kind, Kind::Question);
+        QCOMPARE(s.d.last().title, u"Keluar"_s);
+        QCOMPARE(s.d.last().text, u"Kemasukan belum selesai akan dibatalkan. Tutup juga?"_s);
         QTRY_VERIFY(s.w.isNull());
         QCOMPARE(s.db.count(u"bil_air"_s), count);
         QCOMPARE(s.stored(u"Nama"_s), storedName);
         QCOMPARE(s.stored(storedField), storedValue);
-        if (button != u"Command5") // nothing else of the account changed
-            QCOMPARE(row(s, 0), before);
+        QCOMPARE(row(s, 0), before); // nothing else of the account changed
+        QCOMPARE(s.d.unanswered, 0);
+        QCOMPARE(s.d.pending(), 0);
+    }
+
+    // "Tidak" to the question keeps the window and the entry with what was typed.
+    void closingAnsweredTidakKeepsTheEntry_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("box");
+        QTest::newRow("reading") << u"Command1"_s << 9;
+        QTest::newRow("edit") << u"Command5"_s << 1;
+        QTest::newRow("new account") << u"Command6"_s << 1;
+    }
+    void closingAnsweredTidakKeepsTheEntry()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, box);
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s));
+        QVERIFY(s.open());
+        if (button == u"Command1")
+            s.d.yes();
+        s.click(button);
+        s.type(box, u"77"_s);
+        const QString caption = s.button(button)->text();
+        s.d.no();
+        QVERIFY(!s.w->close());
+        QVERIFY(s.w->isVisible());
+        QCOMPARE(s.t(box), u"77"_s);
+        QCOMPARE(s.button(button)->text(), caption);
+        QVERIFY(s.box(box)->isEnabled());
+        QCOMPARE(s.db.count(u"bil_air"_s), 1);
+        QCOMPARE(s.stored(u"Nama"_s), u"Ali"_s);
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"120"_s);
+    }
+
+    // No question when nothing is open.
+    void closingWhileBrowsingAsksNothing()
+    {
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s));
+        QVERIFY(s.open());
+        QVERIFY(s.w->close());
+        QVERIFY(s.d.shown.isEmpty());
     }
 
     // A box read as a number that holds none: a notice names it, nothing changes, the entry stays.
@@ -743,9 +787,6 @@ private Q_SLOTS:
                                        << u"Nilai dalam ruangan Bacaan Semasa bukan nombor."_s;
         QTest::newRow("reading --5") << u"Command1"_s << 9 << u"--5"_s << u"3"_s
                                      << u"Nilai dalam ruangan Bacaan Semasa bukan nombor."_s;
-        QTest::newRow("stored minimum no number")
-            << u"Command1"_s << 9 << u"121"_s << u"tiga"_s
-            << u"Nilai caj minimum dalam tetapan sistem bukan nombor."_s;
         QTest::newRow("fixed bill") << u"Command4"_s << 14 << u"sepuluh"_s << u"3"_s
                                     << u"Nilai dalam ruangan Bil Semasa bukan nombor."_s;
         QTest::newRow("payment") << u"Command2"_s << 18 << u"4O"_s << u"3"_s
@@ -783,6 +824,65 @@ private Q_SLOTS:
         QCOMPARE(s.texts(), open);
         QCOMPARE(s.button(button)->text(), caption);
         QVERIFY(s.box(box)->isEnabled());
+    }
+
+    // A box the entry does not open cannot be mended there: after the notice the entry closes
+    // as its cancel does, the account as it was.
+    void refusalOfABoxNotOpenClosesTheEntry_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("kadar");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reading, stored minimum no number")
+            << u"Command1"_s << 9 << u"121"_s << u"Jumlah_perlu_bayar"_s << u"25.00"_s << u"tiga"_s
+            << u"Nilai caj minimum dalam tetapan sistem bukan nombor."_s;
+        QTest::newRow("reading, previous reading no number")
+            << u"Command1"_s << 9 << u"154"_s << u"Bacaan_semasa"_s << u"l20"_s << u"3"_s
+            << u"Nilai dalam ruangan Bacaan Dahulu bukan nombor."_s;
+        QTest::newRow("fixed bill, old total no number")
+            << u"Command4"_s << 14 << u"10"_s << u"Jumlah_perlu_bayar"_s << u"25.0O"_s << u"3"_s
+            << u"Nilai dalam ruangan Jumlah perlu bayar bukan nombor."_s;
+        QTest::newRow("payment, total no number")
+            << u"Command2"_s << 18 << u"10"_s << u"Jumlah_perlu_bayar"_s << u"x"_s << u"3"_s
+            << u"Nilai dalam ruangan Jumlah perlu bayar bukan nombor."_s;
+        QTest::newRow("price, empty bill")
+            << u"Command12"_s << 12 << u"0.60"_s << u"Bil_semasa"_s << u""_s << u"3"_s
+            << u"Nilai dalam ruangan Bil Semasa bukan nombor."_s;
+        QTest::newRow("price, bill no number")
+            << u"Command12"_s << 12 << u"0.60"_s << u"Bil_semasa"_s << u"lima"_s << u"3"_s
+            << u"Nilai dalam ruangan Bil Semasa bukan nombor."_s;
+    }
+    void refusalOfABoxNotOpenClosesTheEntry()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, kadar);
+        QFETCH(QString, message);
+        Screen s;
+        s.db.setHarga(u"kadar_tetap"_s, kadar);
+        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{field, stored}}));
+        QVERIFY(s.open());
+        const QStringList before = row(s, 0);
+        const QString idle = s.button(button)->text();
+        s.d.yes();
+        s.click(button);
+        s.type(box, typed);
+        s.click(button);
+        QCOMPARE(s.d.last().kind, Kind::Notice);
+        QCOMPARE(s.d.last().text, message);
+        QCOMPARE(s.button(button)->text(), idle);
+        QCOMPARE(state(s), kBrowsing);
+        const QMap<int, QString> boxField{
+            {9, u"Bacaan_semasa"_s}, {14, u"Bil_semasa"_s}, {18, u"JD"_s}, {12, u"harga"_s}};
+        QCOMPARE(s.t(box), s.stored(boxField[box]));
+        QCOMPARE(row(s, 0), before);
     }
 
     void afterARefusalTheEntryCanBeFinished()
@@ -964,8 +1064,6 @@ private Q_SLOTS:
         s.d.yes().yes();
         s.click(u"Command4"_s);
         s.type(14, u"10"_s);
-        s.click(u"Command4"_s);
-        const QStringList shown = s.texts();
         const QString path = s.db.path();
         const QString away = path + u".pergi"_s;
         if (asCopy) {
@@ -976,6 +1074,14 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFile::rename(path, away));
         }
+        // The completed bill is stored at once: that store fails, the figures stay shown.
+        s.click(u"Command4"_s);
+        QCOMPARE(s.d.last().kind, Kind::Notice);
+        QCOMPARE(s.d.last().icon, Icon::Critical);
+        QVERIFY(s.d.last().text.contains(u"telah hilang"_s));
+        QCOMPARE(s.t(17), u"35.00"_s);
+        QCOMPARE(s.button(u"Command4"_s)->text(), u"Bil Tetap"_s);
+        const QStringList shown = s.texts();
         s.click(u"Command15"_s);
         QCOMPARE(s.d.last().kind, Kind::Notice);
         QCOMPARE(s.d.last().icon, Icon::Critical);

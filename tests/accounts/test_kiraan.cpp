@@ -144,6 +144,10 @@ private Q_SLOTS:
             << u"baki"_s << with(good, 18, u"abc"_s) << u"3"_s << 18 << false;
         QTest::newRow("payment, total no number")
             << u"baki"_s << with(with(good, 18, u"5"_s), 17, u"-"_s) << u"3"_s << 17 << false;
+        QTest::newRow("typed reading too large for a double")
+            << u"bacaan"_s << with(good, 9, QString(400, u'9')) << u"3"_s << 9 << true;
+        QTest::newRow("typed payment too large for a double")
+            << u"baki"_s << with(good, 18, u"-"_s + QString(320, u'1')) << u"3"_s << 18 << true;
         QTest::newRow("price, usage no number")
             << u"harga"_s << with(good, 11, u"?"_s) << u"3"_s << 11 << false;
     }

@@ -1,8 +1,10 @@
 // Every box that a step reads as a number, on every action that reads it, with texts that
-// are no number: each gives the notice that names the box, changes nothing in the database
-// and leaves the entry open.
+// are no number: each gives the notice that names the box and changes nothing in the
+// database; the entry stays open when that box is open for typing, else it closes as its
+// cancel does.
 #include "accounts/screen.h"
 #include "settings/form4.h"
+#include "store/numbers.h"
 #include "store/schema.h"
 
 #include <QRegularExpression>
@@ -141,9 +143,10 @@ private Q_SLOTS:
         QCOMPARE(notice.kind, ScriptedDialogs::Kind::Notice);
         QCOMPARE(notice.title, u"Mesej"_s);
         QCOMPARE(notice.icon, Icon::Exclamation);
-        QCOMPARE(notice.text, u"Nilai dalam ruangan %1 bukan nombor."_s.arg(label));
-        if (refusedAtOpening)
-            QCOMPARE(s.button(action)->text(), idle);
+        const QString why = kelumbar::numbers::tooLargeForDouble(text) ? u"terlalu besar"_s : u"bukan nombor"_s;
+        QCOMPARE(notice.text, u"Nilai dalam ruangan %1 %2."_s.arg(label, why));
+        if (refusedAtOpening || !typed)
+            QCOMPARE(s.button(action)->text(), idle); // nothing to mend there: closed
         else
             QVERIFY(s.button(action)->text() != idle); // still open
         // Nothing was stored, not even after the window lets go of the row.

@@ -1,7 +1,10 @@
 // The money format as the copy into the selection applies it in SQL, and the block lists
 // read straight from the tables.
+#include "printing/recording_surface.h"
 #include "reports/blocks.h"
 #include "reports/money_sql.h"
+#include "reports/report.h"
+#include "reports/totals.h"
 #include "store/connection.h"
 #include "store/numbers.h"
 #include "support/testdb.h"
@@ -136,6 +139,38 @@ private Q_SLOTS:
         QCOMPARE(reports::readBlockList(conn.database(), u"bil_air"_s, reports::kSemua), all);
         QCOMPARE(reports::readBlockList(conn.database(), u"bil_air_aktif"_s, std::nullopt), selection);
         QVERIFY(!reports::readBlockList(conn.database(), u"tiada"_s, std::nullopt));
+    }
+
+    // Two amounts near the largest double in one block: the sum is no finite number. It shows
+    // and prints as "-", and nothing stops.
+    void sumTooLargeForADoubleIsADash()
+    {
+        TestDb db;
+        const QString huge = u"1"_s + QString(308, u'0');
+        for (int i = 0; i < 2; ++i)
+            db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Nama"_s, u"Besar"_s}, {u"Bil_semasa"_s, huge},
+                           {u"Tunggakan"_s, u"1.00"_s}},
+                          u"bil_air_aktif"_s);
+        store::Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        QString error;
+        const auto totals = reports::blockTotals(conn.database(), u"A"_s, &error);
+        QVERIFY2(totals, qPrintable(error));
+        const QStringList captions = reports::totalCaptions(*totals);
+        QCOMPARE(captions.value(0), u"Semasa : RM -"_s);
+        QCOMPARE(captions.value(1), u"Tunggak : RM 2.00"_s);
+
+        printing::RecordingSurface paper;
+        QSqlQuery rows(conn.database());
+        QVERIFY(rows.exec(u"SELECT * FROM bil_air_aktif ORDER BY turutan"_s));
+        reports::beginReport(paper, 1);
+        reports::printReport(paper, u"Tajuk"_s, rows);
+        paper.EndDoc();
+        const auto texts = paper.allTexts();
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(texts.last().joined(), u"0.00"_s);        // BTRM total, the last item
+        QCOMPARE(texts[texts.size() - 5].joined(), u"-"_s); // the current charges' total
+        QCOMPARE(texts[texts.size() - 4].joined(), u"2.00"_s);
     }
 };
 

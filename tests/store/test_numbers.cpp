@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar::numbers;
@@ -56,6 +57,39 @@ private Q_SLOTS:
         QCOMPARE(readSingle(text).has_value(), isNumber);
         if (isNumber)
             QCOMPARE(*d, value);
+    }
+
+    void tooLarge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("400 digits") << QString(400, u'9') << true;
+        QTest::newRow("negative, 400 digits") << u"-"_s + QString(400, u'9') << true;
+        QTest::newRow("just past the largest double") << u"2"_s + QString(308, u'0') << true;
+        QTest::newRow("largest range") << u"1"_s + QString(308, u'0') << false;
+        QTest::newRow("far too small") << u"0."_s + QString(400, u'0') + u"1"_s << false;
+        QTest::newRow("ordinary") << u"1,234.50"_s << false;
+        QTest::newRow("letters") << u"abc"_s << false;
+        QTest::newRow("exponent") << u"1e400"_s << false;
+    }
+    void tooLarge()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, tooLarge);
+        QCOMPARE(tooLargeForDouble(text), tooLarge);
+    }
+
+    // A sum beyond the range of a double is shown, never a reason to stop.
+    void noFiniteNumberIsWrittenAsDash()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        QCOMPARE(money(inf), u"-"_s);
+        QCOMPARE(money(-inf), u"-"_s);
+        QCOMPARE(money(std::nan("")), u"-"_s);
+        QCOMPARE(money(1e308 + 1e308), u"-"_s);
+        QCOMPARE(writeDouble(inf), u"-"_s);
+        QCOMPARE(writeSingle(std::numeric_limits<float>::infinity()), u"-"_s);
+        QCOMPARE(money(1.5e308).left(4), u"150,"_s);
     }
 
     void longTextIsNoNumber()

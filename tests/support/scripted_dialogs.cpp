@@ -14,9 +14,9 @@ QVariant ScriptedDialogs::next()
     return m_answers.dequeue();
 }
 
-bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text)
+bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text, kelumbar::ui::Asking how)
 {
-    shown.append({Kind::Question, title, text, Icon::None, {u"Ya"_s, u"Tidak"_s}});
+    shown.append({Kind::Question, title, text, how.icon, {u"Ya"_s, u"Tidak"_s}, false, how.defaultNo ? 1 : 0});
     const QVariant a = next();
     return a.typeId() == QMetaType::Bool && a.toBool();
 }

@@ -19,6 +19,7 @@ public:
         kelumbar::ui::Icon icon;
         QStringList buttons;
         bool secret = false;
+        int defaultButton = 0; // the button Enter presses
     };
 
     // Queue answers, in the order the dialogs will come.
@@ -31,7 +32,7 @@ public:
     // Called for each dialog while it is open (before it is answered).
     std::function<void(const Shown&)> onShow;
 
-    bool question(QWidget*, const QString& title, const QString& text) override;
+    bool question(QWidget*, const QString& title, const QString& text, kelumbar::ui::Asking how) override;
     void notice(QWidget*, const QString& title, const QString& text, kelumbar::ui::Icon icon) override;
     std::optional<QString> input(QWidget*, const QString& title, const QString& prompt, bool secret) override;
     int choice(QWidget*, const QString& title, const QString& text, const QStringList& buttons) override;
