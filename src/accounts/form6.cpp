@@ -447,9 +447,9 @@ bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
     return true;
 }
 
-bool Form6::storeNow()
+bool Form6::storeNow(std::optional<store::journal::Kind> kind)
 {
-    return moved(Data1.storeChanges());
+    return moved(Data1.storeChanges({kind, {}, {}}));
 }
 
 void Form6::refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry,
@@ -845,7 +845,7 @@ void Form6::Command1_Click()
     ok(false);
     closeEntry(Command1, kBacaanBaru, {Text7, Text9});
     bentuk(false);
-    storeNow();
+    storeNow(store::journal::Kind::BacaanBaru);
 }
 
 void Form6::cancelBacaan()
@@ -889,7 +889,7 @@ void Form6::Command4_Click()
     apply(b);
     closeEntry(Command4, kBilTetap, {Text14});
     bentuk(false);
-    storeNow();
+    storeNow(store::journal::Kind::BilTetap);
 }
 
 void Form6::cancelBilTetap()
@@ -937,7 +937,7 @@ void Form6::Command2_Click()
         apply(b);
     closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
-    storeNow();
+    storeNow(store::journal::Kind::Bayaran);
 }
 
 void Form6::cancelBayaran()
@@ -982,7 +982,7 @@ void Form6::Command12_Click()
     apply(b);
     closeEntry(Command12, kUbahHarga, {Text12});
     bentuk(false);
-    storeNow();
+    storeNow(store::journal::Kind::UbahHarga);
 }
 
 void Form6::cancelHarga()

@@ -79,7 +79,7 @@ private:
     // The boxes given hold numbers or nothing; else the notice naming the first that does not.
     bool numbersAreNumbers(std::initializer_list<int> boxes);
     // A completed action is stored at once; a failure is told and the texts stay.
-    bool storeNow();
+    bool storeNow(std::optional<store::journal::Kind> kind = {});
     // A refused step of an open entry; when the box named is not one the clerk can type
     // into, the entry closes as its cancel does, after the notice.
     void refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry, void (Form6::*cancel)());

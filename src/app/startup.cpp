@@ -2,8 +2,11 @@
 
 #include "store/database.h"
 #include "store/password.h"
+#include "store/versions.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 
@@ -63,6 +66,16 @@ QString importFile(const QString& source, const QString& path, const StartOption
     return message;
 }
 
+// A copy of the file as it was, beside it, before its first step changes it.
+bool keepCopy(const QString& path, int version, QString* error)
+{
+    const QFileInfo info(path);
+    const QString copy = info.absoluteDir().filePath(
+        u"%1-versi%2-%3.db"_s.arg(info.completeBaseName()).arg(version).arg(
+            QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s)));
+    return !QFileInfo::exists(copy) && store::copyDatabase(path, copy, error);
+}
+
 } // namespace
 
 Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOptions& options)
@@ -106,6 +119,12 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
     const QString problem = store::checkDatabase(path);
     if (!problem.isEmpty()) {
         dialogs.notice(nullptr, u"Mesej"_s, problem + u"\r\nProgram akan ditutup."_s, ui::Icon::Critical);
+        return Start::Failed;
+    }
+    // A file of an older version, or an imported one, is brought up to date before any window.
+    QString error;
+    if (!store::upgrade(path, &error, [&](int from) { return keepCopy(path, from, &error); })) {
+        dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s, ui::Icon::Critical);
         return Start::Failed;
     }
     return Start::Ready;

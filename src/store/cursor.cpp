@@ -263,6 +263,7 @@ bool Cursor::AddNew()
 
 void Cursor::CancelUpdate()
 {
+    m_pendingEvent.reset();
     m_assigned.clear();
     m_adding = m_editing = false;
     refillBindings();
@@ -276,7 +277,7 @@ bool Cursor::hasPendingChanges() const
                        [](const Binding* b) { return b->isChanged(); });
 }
 
-bool Cursor::storeChanges()
+bool Cursor::storeChanges(const Event& event)
 {
     if (!hasPendingChanges())
         return true;
@@ -287,11 +288,63 @@ bool Cursor::storeChanges()
             b->m_changed = false;
         return true;
     }
-    return Update();
+    return Update(event);
 }
 
-bool Cursor::Update()
+journal::Row Cursor::row(const QStringList& values) const
 {
+    journal::Row out;
+    for (int i = 0; i < m_table->fields.size(); ++i)
+        out << std::pair{m_table->fields[i].name, values.value(i)};
+    return out;
+}
+
+// The journal entry of a store, in its transaction. A file that has no journal yet (one not
+// brought up to date) takes the store without one.
+bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key, const QStringList& before,
+                          const QStringList& after, QSqlError& err)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sejarah'"_s)) {
+        err = q.lastError();
+        return false;
+    }
+    const bool journalled = q.next();
+    q.finish();
+    QList<journal::Draft> drafts;
+    if (!journalled) {
+    } else if (m_table == &bilAir()) {
+        const journal::Kind kind =
+            event.kind.value_or(before.isEmpty() ? journal::Kind::AkaunBaru : journal::Kind::Kemaskini);
+        journal::Draft d = journal::accountEntry(kind, key, before.isEmpty() ? journal::Row{} : row(before),
+                                                 after.isEmpty() ? journal::Row{} : row(after));
+        if (!d.changes.isEmpty() || event.kind)
+            drafts << d;
+    } else if (m_table == &harga()) {
+        drafts = journal::hargaEntries(row(before), row(after));
+    } else if (m_table == &password()) {
+        if (before != after) {
+            journal::Draft d;
+            d.kind = journal::Kind::TukarKataLaluan; // no value of either password
+            drafts << d;
+        }
+    }
+    qint64 id = 0;
+    for (journal::Draft& d : drafts) {
+        d.catatan = event.note;
+        if (!(id = journal::append(db, d, err)))
+            return false;
+    }
+    if (event.also && !event.also(db, id, err))
+        return false;
+    m_lastEntry = id;
+    return true;
+}
+
+bool Cursor::Update(const Event& given)
+{
+    const bool named = given.kind || given.also || !given.note.isEmpty();
+    const Event event = named ? given : m_pendingEvent.value_or(Event{});
     m_error.clear();
     if (!m_open)
         return fail(u"Pangkalan data tidak dibuka."_s);
@@ -332,6 +385,11 @@ bool Cursor::Update()
         m_editing = false;
         return true;
     }
+    // The row as it stands and as it will be stored, for the journal.
+    const QStringList before = m_adding ? QStringList() : m_values;
+    QStringList after = m_adding ? QStringList(m_table->fields.size(), QString()) : m_values;
+    for (int i : order)
+        after[i] = values[i].first;
 
     qint64 newKey = 0;
     const bool ok = m_conn.write(
@@ -370,11 +428,15 @@ bool Cursor::Update()
                 return false;
             }
             newKey = q.lastInsertId().toLongLong();
-            return true;
+            return writeJournal(db, event, m_adding ? newKey : m_keys[size_t(m_pos)], before, after, err);
         },
         &m_error);
-    if (!ok)
+    if (!ok) {
+        if (named || m_pendingEvent)
+            m_pendingEvent = event; // the next store of these changes is the same event
         return false;
+    }
+    m_pendingEvent.reset();
 
     if (m_adding) {
         m_keys.push_back(newKey);
@@ -389,12 +451,14 @@ bool Cursor::Update()
     return true;
 }
 
-bool Cursor::Delete()
+bool Cursor::Delete(const Event& given)
 {
     m_error.clear();
     if (!hasRow())
         return fail(u"Tiada rekod untuk dipadam."_s);
     const qint64 key = m_keys[size_t(m_pos)];
+    Event event = given;
+    event.kind = journal::Kind::Padam;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlQuery q(db);
@@ -404,12 +468,13 @@ bool Cursor::Delete()
                 err = q.lastError();
                 return false;
             }
-            return true;
+            return writeJournal(db, event, key, m_values, {}, err);
         },
         &m_error);
     if (!ok)
         return false;
     m_keys.erase(m_keys.begin() + m_pos);
+    m_pendingEvent.reset();
     m_deleted = true;
     m_assigned.clear();
     m_editing = false;

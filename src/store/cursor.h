@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "journal.h"
 #include "schema.h"
 
 #include <QHash>
@@ -10,9 +11,24 @@
 
 #include <vector>
 
+#include <functional>
+#include <optional>
+
 namespace kelumbar::store {
 
 class Cursor;
+
+// What a store writes into the journal beside the row it stores (accounts, system values,
+// password; the selection keeps no journal).
+struct Event
+{
+    // None: a changed account is an edit, a new one a new account; the system values name
+    // their own kinds.
+    std::optional<journal::Kind> kind;
+    QString note;
+    // Further writes of the same transaction, given the key of the account's entry.
+    std::function<bool(QSqlDatabase&, qint64 entry, QSqlError&)> also;
+};
 
 // The cursor's side of a bound box: a text that shows one field of the current row.
 // Once changed (by typing or by code) it is written into the row before the cursor
@@ -88,12 +104,17 @@ public:
     void Edit();
     // Stores the row shown first (false, and no new row, when that fails).
     bool AddNew();
-    bool Update();
+    // Stores the row with its journal entry in one transaction. A store that fails keeps its
+    // event for the next store of the same changes.
+    bool Update(const Event& event = {});
     void CancelUpdate();
-    bool Delete();
+    bool Delete(const Event& event = {});
 
     // What leaving the row or closing the window does: store the pending row, if any.
-    bool storeChanges();
+    bool storeChanges(const Event& event = {});
+    // The key of the current row (0 when none), and the last journal entry this cursor wrote.
+    qint64 currentKey() const { return hasRow() ? m_keys[size_t(m_pos)] : 0; }
+    qint64 lastEntry() const { return m_lastEntry; }
     bool hasPendingChanges() const;
     const QString& lastError() const { return m_error; }
 
@@ -109,6 +130,9 @@ private:
     void loadRow();
     void refillBindings();
     bool fail(const QString& message);
+    journal::Row row(const QStringList& values) const;
+    bool writeJournal(QSqlDatabase& db, const Event& event, qint64 key, const QStringList& before,
+                      const QStringList& after, QSqlError& err);
     template <typename Step> bool move(Step step);
 
     const Table* m_table;
@@ -126,6 +150,8 @@ private:
     qint64 m_dataVersion = -1;
     quint64 m_keysGeneration = 0;
     QString m_error;
+    std::optional<Event> m_pendingEvent; // of a store that failed
+    qint64 m_lastEntry = 0;
     QSqlQuery m_rowQuery;
     quint64 m_rowQueryGeneration = 0; // the opening of the connection it was prepared on
 };

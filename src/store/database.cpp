@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "schema.h"
+#include "versions.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,16 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
                 return u"Jadual %1 dalam pangkalan data \"%2\" tidak mempunyai ruangan %3."_s.arg(
                     t.name, path, f);
     }
+    QSqlError err;
+    const int version = versionOf(db, &err);
+    if (version < 0)
+        return u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(path, storeFailure(err));
+    if (version > latestVersion())
+        return u"Pangkalan data \"%1\" dibuat oleh versi Kelumbar yang lebih baharu (versi %2). "
+               "Sila gunakan versi program yang baharu itu."_s.arg(path).arg(version);
+    for (const QString& t : tablesOfVersion(version))
+        if (!tables.contains(t, Qt::CaseInsensitive))
+            return u"Pangkalan data \"%1\" tidak mempunyai jadual %2."_s.arg(path, t);
     for (const Table* t : {&password(), &harga()}) {
         if (!q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(t->name)) || !q.next())
             return u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(path, storeFailure(q.lastError()));
@@ -166,9 +177,31 @@ bool createDatabase(const QString& path, const QString& storedPassword, QString*
             q.addBindValue(v.atas);
             q.addBindValue(v.jenisKedudukan);
             q.addBindValue(v.tanda);
-            return q.exec();
+            QSqlError err;
+            return q.exec() && applySteps(db, 0, err);
         },
         error);
+}
+
+bool copyDatabase(const QString& path, const QString& target, QString* error)
+{
+    // VACUUM INTO writes one consistent snapshot into an empty file; made first with mode
+    // 0600, the copy is never readable by others.
+    if (!createFile0600(target, error))
+        return false;
+    Connection conn(path);
+    bool ok = conn.open(error);
+    if (ok) {
+        QSqlQuery q(conn.database());
+        q.prepare(u"VACUUM INTO ?"_s);
+        q.addBindValue(target);
+        ok = q.exec();
+        if (!ok && error)
+            *error = u"Salinan \"%1\" tidak dapat dibuat: %2"_s.arg(target, storeFailure(q.lastError()));
+    }
+    if (!ok)
+        QFile::remove(target);
+    return ok;
 }
 
 bool createEmptyTables(const QString& path, QString* error)

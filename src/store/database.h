@@ -8,7 +8,8 @@ namespace kelumbar::store {
 QString defaultDatabasePath();
 
 // Checks an existing file without changing it: a database with the four tables, their
-// fields and a row in password and Harga. Empty when fine, else a Malay message.
+// fields, the tables of its version and a row in password and Harga; a file of a version newer
+// than the program knows is refused. Empty when fine, else a Malay message.
 QString checkDatabase(const QString& path);
 
 // The values of the Harga row of a new database.
@@ -22,12 +23,18 @@ struct FirstValues
 };
 
 // Creates a new database at path with its four tables, the Harga row and the password
-// row holding storedPassword. Written beside the target and moved into place whole;
+// row holding storedPassword, at the latest version. Written beside the target and moved into place whole;
 // mode 0600. False with a Malay message on failure, and nothing left behind.
 bool createDatabase(const QString& path, const QString& storedPassword, QString* error,
                     const FirstValues& values = {});
 
-// Creates an empty database (tables only) at path, mode 0600, for filling by an import.
+// A consistent copy of the open database at path into `target` (which must not exist), taken
+// while other connections may write, mode 0600. False with a Malay message on failure, and no
+// file left at target.
+bool copyDatabase(const QString& path, const QString& target, QString* error);
+
+// Creates an empty database (the four tables only, version 0) at path, mode 0600, for filling
+// by an import; the steps bring it up to date at the next start.
 bool createEmptyTables(const QString& path, QString* error);
 
 // Keeps a second copy of the program off the same database. A lock left by a copy that

@@ -1,0 +1,449 @@
+#include "journal.h"
+
+#include "numbers.h"
+#include "sqlite_handle.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimeZone>
+#include <QVariant>
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::store::journal {
+
+namespace {
+
+constexpr std::array<std::pair<Kind, const char16_t*>, 13> kNames{{
+    {Kind::BakiAwal, u"Baki awal"},
+    {Kind::AkaunBaru, u"Akaun baru"},
+    {Kind::Kemaskini, u"Kemaskini"},
+    {Kind::BacaanBaru, u"Bacaan baru"},
+    {Kind::BilTetap, u"Bil tetap"},
+    {Kind::Bayaran, u"Bayaran"},
+    {Kind::UbahHarga, u"Ubah harga"},
+    {Kind::Padam, u"Padam"},
+    {Kind::CajMinimum, u"Caj minimum"},
+    {Kind::Tetapan, u"Tetapan"},
+    {Kind::TukarKataLaluan, u"Tukar kata laluan"},
+    {Kind::BatalBayaran, u"Batal bayaran"},
+    {Kind::SusunSemula, u"Susun semula"},
+}};
+
+// The columns in the order of the chain's content; rantai last, outside it.
+const QStringList& columns()
+{
+    static const QStringList cols{u"id"_s,   u"masa"_s,     u"turutan"_s, u"No"_s,      u"Gerai"_s,
+                                  u"Nama"_s, u"jenis"_s,    u"bacaan"_s,  u"kegunaan"_s, u"caj"_s,
+                                  u"bayaran"_s, u"baki"_s,  u"perubahan"_s, u"catatan"_s};
+    return cols;
+}
+constexpr int kContentColumns = 14;
+
+Clock& clockSlot()
+{
+    static Clock clock;
+    return clock;
+}
+
+QString value(const Row& row, QStringView field)
+{
+    for (const auto& [name, text] : row)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return text;
+    return {};
+}
+
+bool has(const Row& row, QStringView field)
+{
+    for (const auto& [name, text] : row)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString changesJson(const QList<Change>& changes)
+{
+    QJsonObject o;
+    for (const Change& c : changes)
+        o.insert(c.field, QJsonArray{c.before ? QJsonValue(*c.before) : QJsonValue(),
+                                     c.after ? QJsonValue(*c.after) : QJsonValue()});
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// SHA-256 of the previous chain value followed by the content: each field as its length in
+// bytes, a colon and its UTF-8 bytes, so that no two entries share a content.
+class Hasher
+{
+public:
+    explicit Hasher(QByteArrayView previous)
+    {
+        crypto_hash_sha256_init(&m_state);
+        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char*>(previous.data()),
+                                  size_t(previous.size()));
+    }
+    void field(QByteArrayView bytes)
+    {
+        char head[24];
+        const int n = std::snprintf(head, sizeof head, "%lld:", static_cast<long long>(bytes.size()));
+        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char*>(head), size_t(n));
+        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  size_t(bytes.size()));
+    }
+    QByteArray hex()
+    {
+        unsigned char out[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&m_state, out);
+        return QByteArray(reinterpret_cast<const char*>(out), sizeof out).toHex();
+    }
+
+private:
+    crypto_hash_sha256_state m_state;
+};
+
+QStringList contentOf(const Entry& e)
+{
+    return {QString::number(e.id), e.masa, e.account ? QString::number(e.account) : QString(),
+            e.no,        e.gerai,  e.nama,     e.jenis, e.bacaan, e.kegunaan, e.caj,
+            e.bayaran,   e.baki,   e.perubahan, e.catatan};
+}
+
+Entry fromQuery(const QSqlQuery& q)
+{
+    Entry e;
+    e.id = q.value(0).toLongLong();
+    e.masa = q.value(1).toString();
+    e.account = q.value(2).toLongLong();
+    e.no = q.value(3).toString();
+    e.gerai = q.value(4).toString();
+    e.nama = q.value(5).toString();
+    e.jenis = q.value(6).toString();
+    e.bacaan = q.value(7).toString();
+    e.kegunaan = q.value(8).toString();
+    e.caj = q.value(9).toString();
+    e.bayaran = q.value(10).toString();
+    e.baki = q.value(11).toString();
+    e.perubahan = q.value(12).toString();
+    e.catatan = q.value(13).toString();
+    e.rantai = q.value(14).toString();
+    return e;
+}
+
+QString selectList()
+{
+    QStringList cols;
+    for (const QString& c : columns())
+        cols << u"\"%1\""_s.arg(c);
+    cols << u"rantai"_s;
+    return cols.join(u',');
+}
+
+QList<Entry> readAll(QSqlQuery& q, QString* error)
+{
+    QList<Entry> out;
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out << fromQuery(q);
+    return out;
+}
+
+} // namespace
+
+QString name(Kind kind)
+{
+    for (const auto& [k, n] : kNames)
+        if (k == kind)
+            return QString::fromUtf16(n);
+    return {};
+}
+
+std::optional<Kind> kindNamed(const QString& text)
+{
+    for (const auto& [k, n] : kNames)
+        if (text == QStringView(n))
+            return k;
+    return std::nullopt;
+}
+
+QList<Change> Entry::changes() const
+{
+    QList<Change> out;
+    const QJsonObject o = QJsonDocument::fromJson(perubahan.toUtf8()).object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonArray pair = it.value().toArray();
+        Change c{it.key(), std::nullopt, std::nullopt};
+        if (pair.size() > 0 && pair[0].isString())
+            c.before = pair[0].toString();
+        if (pair.size() > 1 && pair[1].isString())
+            c.after = pair[1].toString();
+        out << c;
+    }
+    return out;
+}
+
+QDateTime Entry::time() const { return QDateTime::fromString(masa, Qt::ISODate); }
+
+void setClock(Clock clock) { clockSlot() = std::move(clock); }
+
+QDateTime now() { return clockSlot() ? clockSlot()() : QDateTime::currentDateTime(); }
+
+QString isoTime(const QDateTime& time)
+{
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) +
+           u"%1%2:%3"_s.arg(offset < 0 ? u"-"_s : u"+"_s)
+               .arg(minutes / 60, 2, 10, QChar(u'0'))
+               .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QStringList createStatements()
+{
+    return {
+        u"CREATE TABLE sejarah (id INTEGER PRIMARY KEY AUTOINCREMENT, masa TEXT NOT NULL, "
+        "turutan INTEGER, \"No\" TEXT, \"Gerai\" TEXT, \"Nama\" TEXT, jenis TEXT NOT NULL, "
+        "bacaan TEXT, kegunaan TEXT, caj TEXT, bayaran TEXT, baki TEXT, perubahan TEXT NOT NULL, "
+        "catatan TEXT, rantai TEXT NOT NULL)"_s,
+        u"CREATE INDEX sejarah_akaun ON sejarah (turutan, id)"_s,
+        u"CREATE TRIGGER sejarah_tiada_ubah BEFORE UPDATE ON sejarah "
+        "BEGIN SELECT RAISE(ABORT, 'Sejarah tidak boleh diubah.'); END"_s,
+        u"CREATE TRIGGER sejarah_tiada_padam BEFORE DELETE ON sejarah "
+        "BEGIN SELECT RAISE(ABORT, 'Sejarah tidak boleh dipadam.'); END"_s,
+    };
+}
+
+QString chain(const QString& previous, const Entry& entry)
+{
+    Hasher h(previous.toUtf8());
+    for (const QString& f : contentOf(entry))
+        h.field(f.toUtf8());
+    return QString::fromLatin1(h.hex());
+}
+
+qint64 append(QSqlDatabase& db, const Draft& d, QSqlError& err)
+{
+    QSqlQuery q(db);
+    // The writer holds the database: the next key and the last chain value cannot move.
+    if (!q.exec(u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
+                "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) ||
+        !q.next()) {
+        err = q.lastError();
+        return 0;
+    }
+    Entry e;
+    e.id = q.value(0).toLongLong() + 1;
+    const QString previous = q.value(1).toString();
+    e.masa = isoTime(now());
+    e.account = d.account;
+    e.no = d.no;
+    e.gerai = d.gerai;
+    e.nama = d.nama;
+    e.jenis = name(d.kind);
+    e.bacaan = d.bacaan;
+    e.kegunaan = d.kegunaan;
+    e.caj = d.caj;
+    e.bayaran = d.bayaran;
+    e.baki = d.baki;
+    e.perubahan = changesJson(d.changes);
+    e.catatan = d.catatan;
+    e.rantai = chain(previous, e);
+
+    q.prepare(u"INSERT INTO sejarah (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s.arg(selectList()));
+    const QStringList content = contentOf(e);
+    q.addBindValue(e.id);
+    q.addBindValue(e.masa);
+    q.addBindValue(e.account ? QVariant(e.account) : QVariant(QMetaType::fromType<qint64>()));
+    for (int i = 3; i < kContentColumns; ++i)
+        q.addBindValue(content[i]);
+    q.addBindValue(e.rantai);
+    if (!q.exec()) {
+        err = q.lastError();
+        return 0;
+    }
+    return e.id;
+}
+
+Draft accountEntry(Kind kind, qint64 account, const Row& before, const Row& after)
+{
+    Draft d;
+    d.kind = kind;
+    d.account = account;
+    const Row& now = after.isEmpty() ? before : after;
+    d.no = value(now, u"No");
+    d.gerai = value(now, u"Gerai");
+    d.nama = value(now, u"Nama");
+    for (const auto& [field, text] : after) {
+        if (!has(before, field))
+            d.changes << Change{field, std::nullopt, text};
+        else if (value(before, field) != text)
+            d.changes << Change{field, value(before, field), text};
+    }
+    for (const auto& [field, text] : before)
+        if (!has(after, field))
+            d.changes << Change{field, text, std::nullopt};
+
+    auto money = [&](QStringView field) { return numbers::moneyOrSame(value(now, field)); };
+    d.baki = money(u"Jumlah_perlu_bayar");
+    switch (kind) {
+    case Kind::BakiAwal:
+    case Kind::AkaunBaru:
+    case Kind::BacaanBaru:
+        d.bacaan = value(now, u"Bacaan_semasa");
+        d.kegunaan = money(u"kegunaan");
+        d.caj = money(u"Bil_semasa");
+        break;
+    case Kind::BilTetap:
+    case Kind::UbahHarga:
+        d.caj = money(u"Bil_semasa");
+        break;
+    case Kind::Bayaran:
+        d.bayaran = money(u"BTRM");
+        break;
+    default:
+        break;
+    }
+    return d;
+}
+
+QList<Draft> hargaEntries(const Row& before, const Row& after)
+{
+    Draft minimum, settings;
+    minimum.kind = Kind::CajMinimum;
+    settings.kind = Kind::Tetapan;
+    for (const auto& [field, text] : after) {
+        const QString old = value(before, field);
+        if (has(before, field) && old == text)
+            continue;
+        Change c{field, has(before, field) ? std::optional(old) : std::nullopt, text};
+        (field.compare(u"kadar_tetap", Qt::CaseInsensitive) == 0 ? minimum : settings).changes << c;
+    }
+    QList<Draft> out;
+    for (const Draft* d : {&minimum, &settings})
+        if (!d->changes.isEmpty())
+            out << *d;
+    return out;
+}
+
+QList<Entry> entriesOf(const QSqlDatabase& db, qint64 account, const QDate& from, const QDate& to,
+                       QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The system values' entries have no account.
+    QString sql = u"SELECT %1 FROM sejarah WHERE %2"_s.arg(selectList(), account ? u"turutan = ?"_s
+                                                                                 : u"turutan IS NULL"_s);
+    if (from.isValid())
+        sql += u" AND substr(masa, 1, 10) >= ?"_s;
+    if (to.isValid())
+        sql += u" AND substr(masa, 1, 10) <= ?"_s;
+    q.prepare(sql + u" ORDER BY id"_s);
+    if (account)
+        q.addBindValue(account);
+    if (from.isValid())
+        q.addBindValue(from.toString(Qt::ISODate));
+    if (to.isValid())
+        q.addBindValue(to.toString(Qt::ISODate));
+    return readAll(q, error);
+}
+
+std::optional<Entry> entry(const QSqlDatabase& db, qint64 id, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT %1 FROM sejarah WHERE id = ?"_s.arg(selectList()));
+    q.addBindValue(id);
+    const QList<Entry> found = readAll(q, error);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QList<Entry> deletions(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT %1 FROM sejarah WHERE id IN (SELECT MAX(id) FROM sejarah WHERE jenis = ? "
+              "GROUP BY turutan) ORDER BY id"_s.arg(selectList()));
+    q.addBindValue(name(Kind::Padam));
+    return readAll(q, error);
+}
+
+Check verify(const QSqlDatabase& db, QString* error)
+{
+    Check result;
+    sqlite3* h = sqliteHandle(db);
+    if (!h) {
+        if (error)
+            *error = u"Pangkalan data tidak dibuka."_s;
+        result.whole = false;
+        return result;
+    }
+    // Straight from SQLite, on the bytes as stored: one pass, nothing copied.
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList()).toUtf8();
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+        result.whole = false;
+        return result;
+    }
+    QByteArray previous;
+    qint64 lastId = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(st, 0);
+        ++result.entries;
+        auto bytes = [&](int c) {
+            return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                  sqlite3_column_bytes(st, c));
+        };
+        if (id != lastId + 1) {
+            result = {false, result.entries, lastId + 1,
+                      u"Entri %1 tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
+            break;
+        }
+        Hasher hash(previous);
+        for (int c = 0; c < kContentColumns; ++c)
+            hash.field(bytes(c));
+        const QByteArray expected = hash.hex();
+        if (bytes(kContentColumns) != expected) {
+            result = {false, result.entries, id,
+                      u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
+                      "diubah atau disisipkan."_s
+                          .arg(id)};
+            break;
+        }
+        previous = expected;
+        lastId = id;
+    }
+    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    if (failed) {
+        result.whole = false;
+        return result;
+    }
+    if (result.whole) {
+        // Entries taken off the end leave a whole chain: the key counter still remembers them.
+        QSqlQuery q(db);
+        if (q.exec(u"SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'"_s) && q.next() &&
+            q.value(0).toLongLong() > lastId)
+            result = {false, result.entries, lastId + 1,
+                      u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
+    }
+    return result;
+}
+
+} // namespace kelumbar::store::journal

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The journal: table sejarah, one row per event, never changed or removed. Every store of an
+// account, of the system values or of the password writes its entry in the same transaction,
+// so the tables and the journal always tell the same story. Each entry carries a chain value,
+// the SHA-256 of the previous entry's chain value followed by this entry's content: an entry
+// altered, removed or inserted outside the program breaks the chain from there on.
+namespace kelumbar::store::journal {
+
+inline const QString kTable = QStringLiteral("sejarah");
+
+enum class Kind {
+    BakiAwal,        // "Baki awal": the account as the journal first saw it
+    AkaunBaru,       // "Akaun baru"
+    Kemaskini,       // "Kemaskini": the fields changed by an edit
+    BacaanBaru,      // "Bacaan baru"
+    BilTetap,        // "Bil tetap"
+    Bayaran,         // "Bayaran"
+    UbahHarga,       // "Ubah harga"
+    Padam,           // "Padam": the whole row as it was
+    CajMinimum,      // "Caj minimum"
+    Tetapan,         // "Tetapan": kiri, atas, jenis_kedudukan, tanda
+    TukarKataLaluan, // "Tukar kata laluan": no value of either password
+    BatalBayaran,    // "Batal bayaran": a payment taken back
+    SusunSemula,     // "Susun semula": the accounts put in order of their blocks
+};
+
+// The Malay name of a kind, as stored and as the screens show it.
+QString name(Kind kind);
+std::optional<Kind> kindNamed(const QString& name);
+
+// Fields of an account as a stored row: the names as the schema spells them, with their texts.
+using Row = QList<std::pair<QString, QString>>;
+
+// One field's change: its text before and after; no value where the field did not exist
+// (a new account) or no longer exists (a deletion).
+struct Change
+{
+    QString field;
+    std::optional<QString> before, after;
+};
+
+// An entry as it is written.
+struct Draft
+{
+    Kind kind = Kind::Kemaskini;
+    qint64 account = 0; // turutan of the account; 0 for the system values and the password
+    QString no, gerai, nama;
+    QString bacaan, kegunaan, caj, bayaran, baki;
+    QList<Change> changes;
+    QString catatan; // a note: a warning seen and passed, a reason, the account restored
+};
+
+// An entry as it is read back.
+struct Entry
+{
+    qint64 id = 0;
+    QString masa; // local time, ISO 8601 with its offset: 2026-12-22T17:30:05+08:00
+    qint64 account = 0;
+    QString no, gerai, nama;
+    QString jenis; // the kind's Malay name
+    QString bacaan, kegunaan, caj, bayaran, baki;
+    QString perubahan; // {"field": [before, after]} as stored
+    QString catatan;
+    QString rantai;
+
+    std::optional<Kind> kind() const { return kindNamed(jenis); }
+    QList<Change> changes() const;
+    QDateTime time() const;
+};
+
+// The clock the journal writes its times from; tests may set their own.
+using Clock = std::function<QDateTime()>;
+void setClock(Clock clock);
+QDateTime now();
+// A time as the journal writes it.
+QString isoTime(const QDateTime& time);
+
+// The SQL that makes the table, its triggers and its index, in order.
+QStringList createStatements();
+
+// Appends an entry; the caller's transaction holds it. Its key, or 0 (and err) on failure.
+qint64 append(QSqlDatabase& db, const Draft& draft, QSqlError& err);
+
+// The entry for a store of an account row: the kind given (a new row is "Akaun baru"),
+// the fields that changed from `before` to `after` and the figures the kind names.
+Draft accountEntry(Kind kind, qint64 account, const Row& before, const Row& after);
+// The entries for a store of the Harga row: "Caj minimum" for kadar_tetap, "Tetapan" for the
+// others; none when nothing changed.
+QList<Draft> hargaEntries(const Row& before, const Row& after);
+
+// The chain value of an entry that follows the entry with chain value `previous`.
+QString chain(const QString& previous, const Entry& entry);
+
+// The entries of one account, oldest first, optionally within a range of local dates.
+QList<Entry> entriesOf(const QSqlDatabase& db, qint64 account, const QDate& from = {},
+                       const QDate& to = {}, QString* error = nullptr);
+// One entry by its key.
+std::optional<Entry> entry(const QSqlDatabase& db, qint64 id, QString* error = nullptr);
+
+// Each deleted account once: the deletion entry of the last deletion of its key.
+QList<Entry> deletions(const QSqlDatabase& db, QString* error = nullptr);
+
+// The walk of "Semak" over the whole journal.
+struct Check
+{
+    bool whole = true;
+    qint64 entries = 0;
+    qint64 firstBad = 0; // the first entry that does not match; 0 when whole
+    QString why;         // Malay, when not whole
+};
+Check verify(const QSqlDatabase& db, QString* error = nullptr);
+
+} // namespace kelumbar::store::journal

@@ -1,0 +1,131 @@
+#include "versions.h"
+
+#include "connection.h"
+#include "journal.h"
+#include "schema.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::store {
+
+namespace {
+
+bool exec(QSqlQuery& q, const QString& sql, QSqlError& err)
+{
+    if (q.exec(sql))
+        return true;
+    err = q.lastError();
+    return false;
+}
+
+// 1: the journal, with an opening balance for every account as it stands.
+bool addJournal(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    for (const QString& sql : journal::createStatements())
+        if (!exec(q, sql, err))
+            return false;
+    const Table& t = bilAir();
+    QStringList cols{u"\"%1\""_s.arg(kKey)};
+    for (const Field& f : t.fields)
+        cols << u"\"%1\""_s.arg(f.name);
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!exec(rows, u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), t.name, kKey), err))
+        return false;
+    while (rows.next()) {
+        journal::Row row;
+        for (int i = 0; i < t.fields.size(); ++i)
+            row << std::pair{t.fields[i].name, rows.value(i + 1).toString()};
+        const auto d = journal::accountEntry(journal::Kind::BakiAwal, rows.value(0).toLongLong(), {}, row);
+        if (!journal::append(db, d, err))
+            return false;
+    }
+    return true;
+}
+
+struct Step
+{
+    bool (*run)(QSqlDatabase&, QSqlError&);
+    QStringList tables; // the tables it adds
+};
+
+const QList<Step>& steps()
+{
+    static const QList<Step> list{
+        {addJournal, {journal::kTable}},
+    };
+    return list;
+}
+
+} // namespace
+
+int latestVersion() { return int(steps().size()); }
+
+QStringList tablesOfVersion(int version)
+{
+    QStringList out;
+    for (int v = 1; v <= version && v <= latestVersion(); ++v)
+        out << steps()[v - 1].tables;
+    return out;
+}
+
+int versionOf(const QSqlDatabase& db, QSqlError* err)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
+        if (err)
+            *err = q.lastError();
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+bool applySteps(QSqlDatabase& db, int from, QSqlError& err)
+{
+    QSqlQuery q(db);
+    for (int v = from + 1; v <= latestVersion(); ++v)
+        if (!steps()[v - 1].run(db, err) || !exec(q, u"PRAGMA user_version = %1"_s.arg(v), err))
+            return false;
+    return true;
+}
+
+bool upgrade(const QString& path, QString* error, const std::function<bool(int)>& beforeFirst)
+{
+    Connection conn(path);
+    if (!conn.open(error))
+        return false;
+    QSqlError err;
+    const int from = versionOf(conn.database(), &err);
+    if (from < 0) {
+        if (error)
+            *error = storeFailure(err);
+        return false;
+    }
+    if (from >= latestVersion())
+        return true;
+    if (beforeFirst && !beforeFirst(from)) {
+        if (error && error->isEmpty())
+            *error = u"Salinan pangkalan data tidak dapat dibuat sebelum ia dikemas kini."_s;
+        return false;
+    }
+    for (int v = from + 1; v <= latestVersion(); ++v) {
+        const bool ok = conn.write(
+            [&](QSqlDatabase& db, QSqlError& e) {
+                QSqlQuery q(db);
+                return steps()[v - 1].run(db, e) && exec(q, u"PRAGMA user_version = %1"_s.arg(v), e);
+            },
+            error);
+        if (!ok) {
+            if (error)
+                *error = u"Pangkalan data tidak dapat dikemas kini ke versi %1: %2"_s.arg(v).arg(*error);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kelumbar::store

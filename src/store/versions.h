@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The versions of the database file. PRAGMA user_version holds the version of a file; one
+// ordered list of steps brings a file of any older version (or an imported one, which is of
+// version 0) up to the latest, each step in one transaction. A step is never changed once it
+// has shipped: a new need is a new step at the end.
+namespace kelumbar::store {
+
+// The version the program writes; a file of a higher version is from a newer program.
+int latestVersion();
+// The tables a file of this version has beyond the four of version 0.
+QStringList tablesOfVersion(int version);
+
+// The version of an open file; -1 (and err) when it cannot be read.
+int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
+
+// Runs the steps after `from` on an open connection, inside the caller's transaction.
+bool applySteps(QSqlDatabase& db, int from, QSqlError& err);
+
+// Brings the file at path up to the latest version, each step in a transaction of its own.
+// `beforeFirst` runs once before the first step that changes the file; when it gives false
+// nothing is changed. False with a Malay message on failure: the steps done stay done, the
+// failed one leaves nothing.
+bool upgrade(const QString& path, QString* error, const std::function<bool(int from)>& beforeFirst = {});
+
+} // namespace kelumbar::store
