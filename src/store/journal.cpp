@@ -1,6 +1,8 @@
 #include "journal.h"
 
+#include "connection.h"
 #include "numbers.h"
+#include "schema.h"
 #include "sqlite_handle.h"
 
 #include <QJsonArray>
@@ -444,6 +446,46 @@ Check verify(const QSqlDatabase& db, QString* error)
                       u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
     }
     return result;
+}
+
+qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
+{
+    QString why;
+    const auto gone = entry(conn.database(), deletionEntry, &why);
+    if (!gone || gone->kind() != Kind::Padam) {
+        if (error)
+            *error = why.isEmpty() ? u"Entri %1 bukan entri akaun yang dipadam."_s.arg(deletionEntry) : why;
+        return 0;
+    }
+    const Table& t = bilAir();
+    Row row;
+    for (const Change& c : gone->changes())
+        if (t.indexOf(c.field) >= 0 && c.before)
+            row << std::pair{t.fields[t.indexOf(c.field)].name, *c.before};
+    qint64 key = 0;
+    const bool ok = conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QStringList cols, marks;
+            for (const auto& [field, text] : row) {
+                cols << u"\"%1\""_s.arg(field);
+                marks << u"?"_s;
+            }
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, cols.join(u','), marks.join(u',')));
+            for (const auto& [field, text] : row)
+                q.addBindValue(text);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+            key = q.lastInsertId().toLongLong();
+            Draft d = accountEntry(Kind::AkaunBaru, key, {}, row);
+            d.catatan = u"Dipulihkan daripada akaun yang dipadam pada %1 (entri %2, turutan %3)."_s.arg(
+                gone->masa, QString::number(gone->id), QString::number(gone->account));
+            return append(db, d, err) != 0;
+        },
+        error);
+    return ok ? key : 0;
 }
 
 } // namespace kelumbar::store::journal

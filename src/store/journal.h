@@ -122,3 +122,16 @@ struct Check
 Check verify(const QSqlDatabase& db, QString* error = nullptr);
 
 } // namespace kelumbar::store::journal
+
+namespace kelumbar::store {
+class Connection;
+}
+
+namespace kelumbar::store::journal {
+
+// Adds a deleted account again as a new account with the values it had when deleted, with
+// its "Akaun baru" entry naming the deleted one, in one transaction. Its new key, or 0 (and
+// a Malay message) on failure.
+qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error);
+
+} // namespace kelumbar::store::journal

@@ -165,6 +165,40 @@ private Q_SLOTS:
         QCOMPARE(dead[0].id, e[1].id);
     }
 
+    // A deleted account comes back as a new account with the values it had, naming the one
+    // deleted; anything but a deletion entry is refused.
+    void restoreDeleted()
+    {
+        TestDb db;
+        db.addAccount({{u"Nama"_s, u"José D'Cruz"_s}, {u"No"_s, u"4"_s}, {u"Gerai"_s, u"Tamu"_s},
+                       {u"Tunggakan"_s, u"12.50"_s}, {u"Jumlah_perlu_bayar"_s, u"12.50"_s}});
+        QStringList before;
+        for (const auto& f : bilAir().fields)
+            before << db.value(u"bil_air"_s, f.name);
+        Cursor c(db.path(), bilAir());
+        QVERIFY(c.open());
+        const qint64 old = c.currentKey();
+        QVERIFY(c.Delete());
+        QCOMPARE(db.count(u"bil_air"_s), 0);
+        Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        const auto gone = journal::deletions(conn.database()).value(0);
+        QString error;
+        QCOMPARE(journal::restoreDeleted(conn, gone.id - 1, &error), 0); // not a deletion... none
+        const qint64 key = journal::restoreDeleted(conn, gone.id, &error);
+        QVERIFY2(key > old, qPrintable(error));
+        QStringList after;
+        for (const auto& f : bilAir().fields)
+            after << db.value(u"bil_air"_s, f.name);
+        QCOMPARE(after, before);
+        const auto e = all(db.path(), key);
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e[0].jenis, u"Akaun baru"_s);
+        QVERIFY(e[0].catatan.contains(u"entri %1"_s.arg(gone.id)));
+        QCOMPARE(e[0].baki, u"12.50"_s);
+        QVERIFY(check(db.path()).whole);
+    }
+
     // The system values: the minimum charge and the settings each of its own kind; the password
     // change names no value of either password.
     void systemValues()
