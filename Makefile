@@ -11,7 +11,7 @@ ifeq ($(SANITIZE),1)
   CMAKE_EXTRA := -DKELUMBAR_SANITIZE=ON
 endif
 
-.PHONY: run test build deps bench format clean fuzz install package screenshots
+.PHONY: run test build deps bench format clean fuzz install package screenshots soak
 
 FUZZ_SECONDS ?= 60
 FUZZERS      ?= numbers import
@@ -37,6 +37,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The crash test at length: a storing process killed with SIGKILL SOAK_KILLS times.
+SOAK_KILLS ?= 1000
+soak: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=36000000 \
+	    KELUMBAR_CRASH_KILLS=$(SOAK_KILLS) tests/reliability/test_crash
 
 # Installs the program, its helper, the menu entry and the icons under PREFIX.
 PREFIX ?= /usr/local

@@ -1,6 +1,7 @@
 // The benchmarks: every step a clerk waits on, beside its bare baseline, at 1,000 to 100,000
 // accounts. Prints one table and writes the same as CSV. Asserts nothing about time.
 #include "datagen.h"
+#include "groups.h"
 #include "stats.h"
 
 #include "accounts/form6.h"
@@ -52,8 +53,7 @@ struct Result
 
 QList<Result> results;
 
-void report(const QString& op, int size, bench::Stat s, std::optional<bench::Stat> base = std::nullopt,
-            const QString& unit = u"ms"_s)
+void reportRow(const QString& op, int size, bench::Stat s, std::optional<bench::Stat> base, const QString& unit)
 {
     results.append({op, size, s, base, unit});
     const QString ratio = base && base->median > 0 ? QString::number(s.median / base->median, 'f', 2) : u"-"_s;
@@ -513,6 +513,11 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
 
 } // namespace
 
+void bench::report(const QString& op, int size, Stat s, std::optional<Stat> base, const QString& unit)
+{
+    reportRow(op, size, s, base, unit);
+}
+
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quiet);
@@ -535,8 +540,8 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s, u"memory"_s};
+    // --only account,report,printing,start,memory,journal runs those groups alone.
+    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s, u"memory"_s, u"journal"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -557,6 +562,8 @@ int main(int argc, char** argv)
             benchReportWindow(g, size);
         if (size == sizes.last() && only.contains(u"memory"_s))
             benchMemory(g, size);
+        if (size == sizes.last() && only.contains(u"journal"_s))
+            bench::benchJournal(g, size);
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

@@ -104,6 +104,7 @@ void Cursor::prepareRowQuery()
 
 void Cursor::close()
 {
+    m_journal.reset();
     m_rowQuery = QSqlQuery();
     m_open = false;
     m_keys.clear();
@@ -304,13 +305,18 @@ journal::Row Cursor::row(const QStringList& values) const
 bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key, const QStringList& before,
                           const QStringList& after, QSqlError& err)
 {
-    QSqlQuery q(db);
-    if (!q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sejarah'"_s)) {
-        err = q.lastError();
-        return false;
+    if (!m_journal || m_journalGeneration != m_conn.generation()) {
+        QSqlQuery q(db);
+        if (!q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sejarah'"_s)) {
+            err = q.lastError();
+            return false;
+        }
+        m_hasJournal = q.next();
+        m_journal = std::make_unique<journal::Writer>(db);
+        m_journalGeneration = m_conn.generation();
     }
-    const bool journalled = q.next();
-    q.finish();
+    const bool journalled = m_hasJournal;
+    m_journal->restart();
     QList<journal::Draft> drafts;
     if (!journalled) {
     } else if (m_table == &bilAir()) {
@@ -332,7 +338,7 @@ bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key, cons
     qint64 id = 0;
     for (journal::Draft& d : drafts) {
         d.catatan = event.note;
-        if (!(id = journal::append(db, d, err)))
+        if (!(id = m_journal->append(d, err)))
             return false;
     }
     if (event.also && !event.also(db, id, err))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelumbar::store {
@@ -151,6 +152,11 @@ private:
     quint64 m_keysGeneration = 0;
     QString m_error;
     std::optional<Event> m_pendingEvent; // of a store that failed
+    // The journal's writer on this connection, and whether the file has a journal, as known
+    // for the connection's current opening.
+    std::unique_ptr<journal::Writer> m_journal;
+    bool m_hasJournal = false;
+    quint64 m_journalGeneration = 0;
     qint64 m_lastEntry = 0;
     QSqlQuery m_rowQuery;
     quint64 m_rowQueryGeneration = 0; // the opening of the connection it was prepared on

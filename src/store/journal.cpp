@@ -234,19 +234,38 @@ QString chain(const QString& previous, const Entry& entry)
     return QString::fromLatin1(h.hex());
 }
 
-qint64 append(QSqlDatabase& db, const Draft& d, QSqlError& err)
+Writer::Writer(const QSqlDatabase& db) : m_db(db), m_head(db), m_insert(db) {}
+
+bool Writer::start(QSqlError& err)
 {
-    QSqlQuery q(db);
-    // The writer holds the database: the next key and the last chain value cannot move.
-    if (!q.exec(u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
-                "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) ||
-        !q.next()) {
-        err = q.lastError();
-        return 0;
+    if (!m_prepared) {
+        m_prepared =
+            m_head.prepare(u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
+                           "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
+            m_insert.prepare(u"INSERT INTO sejarah (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s.arg(selectList()));
+        if (!m_prepared) {
+            err = m_head.lastError().isValid() ? m_head.lastError() : m_insert.lastError();
+            return false;
+        }
     }
+    // The writer holds the database: the next key and the last chain value cannot move.
+    if (!m_head.exec() || !m_head.next()) {
+        err = m_head.lastError();
+        return false;
+    }
+    m_next = m_head.value(0).toLongLong() + 1;
+    m_previous = m_head.value(1).toString();
+    m_head.finish();
+    m_started = true;
+    return true;
+}
+
+qint64 Writer::append(const Draft& d, QSqlError& err)
+{
+    if (!m_started && !start(err))
+        return 0;
     Entry e;
-    e.id = q.value(0).toLongLong() + 1;
-    const QString previous = q.value(1).toString();
+    e.id = m_next;
     e.masa = isoTime(now());
     e.account = d.account;
     e.no = d.no;
@@ -260,21 +279,26 @@ qint64 append(QSqlDatabase& db, const Draft& d, QSqlError& err)
     e.baki = d.baki;
     e.perubahan = changesJson(d.changes);
     e.catatan = d.catatan;
-    e.rantai = chain(previous, e);
+    e.rantai = chain(m_previous, e);
 
-    q.prepare(u"INSERT INTO sejarah (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s.arg(selectList()));
     const QStringList content = contentOf(e);
-    q.addBindValue(e.id);
-    q.addBindValue(e.masa);
-    q.addBindValue(e.account ? QVariant(e.account) : QVariant(QMetaType::fromType<qint64>()));
+    m_insert.bindValue(0, e.id);
+    m_insert.bindValue(1, e.masa);
+    m_insert.bindValue(2, e.account ? QVariant(e.account) : QVariant(QMetaType::fromType<qint64>()));
     for (int i = 3; i < kContentColumns; ++i)
-        q.addBindValue(content[i]);
-    q.addBindValue(e.rantai);
-    if (!q.exec()) {
-        err = q.lastError();
+        m_insert.bindValue(i, content[i]);
+    m_insert.bindValue(kContentColumns, e.rantai);
+    if (!m_insert.exec()) {
+        err = m_insert.lastError();
         return 0;
     }
-    return e.id;
+    m_previous = e.rantai;
+    return m_next++;
+}
+
+qint64 append(QSqlDatabase& db, const Draft& d, QSqlError& err)
+{
+    return Writer(db).append(d, err);
 }
 
 Draft accountEntry(Kind kind, qint64 account, const Row& before, const Row& after)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +92,28 @@ QStringList createStatements();
 
 // Appends an entry; the caller's transaction holds it. Its key, or 0 (and err) on failure.
 qint64 append(QSqlDatabase& db, const Draft& draft, QSqlError& err);
+
+// Appends many entries in the caller's transaction, with one prepared statement and the chain
+// kept in hand (the opening balances of a whole file, a price for a whole block).
+class Writer
+{
+public:
+    explicit Writer(const QSqlDatabase& db);
+    qint64 append(const Draft& draft, QSqlError& err);
+    // A new transaction: the next append reads the journal's end again. The statements stay
+    // prepared, so that one writer serves every store of a connection.
+    void restart() { m_started = false; }
+
+private:
+    bool start(QSqlError& err);
+
+    QSqlDatabase m_db;
+    QSqlQuery m_head, m_insert;
+    bool m_prepared = false;
+    bool m_started = false;
+    qint64 m_next = 0;
+    QString m_previous;
+};
 
 // The entry for a store of an account row: the kind given (a new row is "Akaun baru"),
 // the fields that changed from `before` to `after` and the figures the kind names.

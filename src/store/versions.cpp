@@ -36,12 +36,13 @@ bool addJournal(QSqlDatabase& db, QSqlError& err)
     rows.setForwardOnly(true);
     if (!exec(rows, u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), t.name, kKey), err))
         return false;
+    journal::Writer out(db);
     while (rows.next()) {
         journal::Row row;
         for (int i = 0; i < t.fields.size(); ++i)
             row << std::pair{t.fields[i].name, rows.value(i + 1).toString()};
         const auto d = journal::accountEntry(journal::Kind::BakiAwal, rows.value(0).toLongLong(), {}, row);
-        if (!journal::append(db, d, err))
+        if (!out.append(d, err))
             return false;
     }
     return true;

@@ -1,6 +1,9 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "store/database.h"
+#include "store/connection.h"
+#include "store/journal.h"
+#include "store/versions.h"
 #include "store/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -142,6 +145,13 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toInt(), 40);
         QVERIFY(q.exec(u"SELECT Nama FROM bil_air WHERE Nama LIKE 'Jos%'"_s) && q.next());
         QCOMPARE(q.value(0).toString(), u"Jos\u00e9 D'Cruz"_s);
+        // Brought up to date: each account has its opening balance, in the file's order.
+        QVERIFY(q.exec(u"PRAGMA user_version"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), store::latestVersion());
+        QVERIFY(q.exec(u"SELECT COUNT(*) FROM sejarah s JOIN bil_air b ON b.turutan = s.turutan "
+                       "WHERE s.jenis = 'Baki awal' AND s.id = b.turutan AND s.Nama = b.Nama"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 40);
+        QVERIFY(store::journal::verify(db).whole);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(u"probe"_s);
@@ -312,6 +322,52 @@ private Q_SLOTS:
         QVERIFY2(d.shown[0].text.contains(named), qPrintable(d.shown[0].text));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // A file of an older version is brought up to date at start, a copy of it kept beside it.
+    void olderFileIsUpgradedWithACopyBeside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        QString error;
+        QVERIFY(store::createEmptyTables(path, &error));
+        {
+            store::Connection c(path);
+            QVERIFY(c.open(nullptr));
+            QSqlQuery q(c.database());
+            QVERIFY(q.exec(u"INSERT INTO password (password) VALUES ('rahsia')"_s));
+            QVERIFY(q.exec(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
+                           "VALUES ('3', 0, 0, 1, 'Laporan')"_s));
+            QVERIFY(q.exec(u"INSERT INTO bil_air (Nama, Gerai) VALUES ('Ali', 'Pasar')"_s));
+        }
+        ScriptedDialogs d;
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
+        QVERIFY(d.shown.isEmpty());
+        const QStringList copies = filesIn(dir.path()).filter(u"bil air-versi0-"_s);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFileInfo(dir.filePath(copies[0])).permissions() ==
+                (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser));
+        store::Connection copy(dir.filePath(copies[0]));
+        QVERIFY(copy.open(nullptr));
+        QCOMPARE(store::versionOf(copy.database()), 0);
+        store::Connection now(path);
+        QVERIFY(now.open(nullptr));
+        QCOMPARE(store::versionOf(now.database()), store::latestVersion());
+        QCOMPARE(store::journal::entriesOf(now.database(), 1).value(0).jenis, u"Baki awal"_s);
+    }
+
+    // A file of a newer program is named and left as it is.
+    void newerFileIsRefused()
+    {
+        TestDb db;
+        db.exec(u"PRAGMA user_version = 999"_s);
+        ScriptedDialogs d;
+        QCOMPARE(app::prepareDatabase(db.path(), d), app::Start::Failed);
+        QCOMPARE(d.shown.size(), 1);
+        QVERIFY(d.shown[0].text.contains(u"lebih baharu"_s));
+        store::Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QCOMPARE(store::versionOf(c.database()), 999);
     }
 
     void soundFileStartsWithoutAQuestion()

@@ -1,11 +1,18 @@
-// A child process keeps storing (accounts on moves, payments, "Lihat Semua" over 20,000
-// accounts, emptying of the selection) and is killed with SIGKILL at random moments. After
-// every kill the file must be sound, every store the child reported must be there, and the
-// selection must be the old one or the new one, whole.
+// A child process keeps storing (accounts on moves, completed payments and readings stored at
+// once, "Lihat Semua" over 20,000 accounts, emptying of the selection) and is killed with
+// SIGKILL at random moments. After every kill the file must be sound, every store the child
+// reported must be there with its journal entry, no entry may lack its row, the chain must be
+// whole, and the selection must be the old one or the new one, whole. The number of kills is
+// KELUMBAR_CRASH_KILLS (60; `make soak` runs 1,000).
 #include "reports/selection.h"
 #include "store/cursor.h"
 #include "store/database.h"
+#include "store/journal.h"
 #include "support/testdb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,15 +80,23 @@ int child(const QString& path, long start)
                 return 3;
             say("BERSIH", seq, 0);
             break;
-        case 5: { // a payment: several fields of one account in one store
+        case 5: { // a completed payment: several fields of one account stored at once
             const long row = c.position();
             c.Edit();
             const QString v = u"p%1"_s.arg(seq);
             for (const auto* f : {u"BTRM", u"BTT", u"Tunggakan", u"JD"})
                 c.setField(QString::fromUtf16(f), v);
-            if (!c.Update())
+            if (!c.Update({store::journal::Kind::Bayaran, {}, {}}))
                 return 3;
             say("BAYAR", row, seq);
+            break;
+        }
+        case 9: { // a completed reading, stored at once, no move
+            const long row = c.position();
+            nama.set(u"n%1"_s.arg(seq));
+            if (!c.storeChanges({store::journal::Kind::BacaanBaru, {}, {}}))
+                return 3;
+            say("SIMPAN", row, seq);
             break;
         }
         default: { // an account changed on screen and stored by the move
@@ -99,6 +114,31 @@ int child(const QString& path, long start)
 }
 
 long seqOf(const QString& v) { return v.mid(1).toLong(); }
+
+int killsWanted()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELUMBAR_CRASH_KILLS", &ok);
+    return ok && n > 0 ? n : 60;
+}
+
+// Each account as its journal tells it: the last text written into each field it names.
+QHash<qint64, QHash<QString, QString>> replayJournal(QSqlDatabase& db, qint64* count)
+{
+    QHash<qint64, QHash<QString, QString>> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(u"SELECT turutan, perubahan FROM sejarah ORDER BY id"_s);
+    *count = 0;
+    while (q.next()) {
+        ++*count;
+        const QJsonObject o = QJsonDocument::fromJson(q.value(1).toString().toUtf8()).object();
+        auto& fields = out[q.value(0).toLongLong()];
+        for (auto it = o.begin(); it != o.end(); ++it)
+            fields[it.key()] = it.value().toArray().at(1).toString();
+    }
+    return out;
+}
 
 } // namespace
 
@@ -140,10 +180,12 @@ private Q_SLOTS:
         QHash<long, long> stored, paid; // row position -> last reported sequence
         long seq = 1;
         int kills = 0, selections = 0;
+        qint64 entries = 0;
+        const int wanted = killsWanted();
         QElapsedTimer clock;
         clock.start();
         auto* rng = QRandomGenerator::global();
-        while (kills < 60 && clock.elapsed() < 240000) {
+        while (kills < wanted && clock.elapsed() < 4000LL * wanted) {
             QProcess p;
             p.start(QCoreApplication::applicationFilePath(), {u"--child"_s, db.path(), QString::number(seq)});
             QVERIFY(p.waitForStarted());
@@ -177,10 +219,21 @@ private Q_SLOTS:
                 QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air_aktif"_s) && q.next());
                 const int inSelection = q.value(0).toInt();
                 QVERIFY2(inSelection == 0 || inSelection == kAccounts, qPrintable(QString::number(inSelection)));
+                // The journal and the table tell the same story: replaying every entry gives each
+                // field that was stored as the table holds it, so no store lacks its entry and no
+                // entry lacks its store.
+                const auto told = replayJournal(check, &entries);
                 // Every reported store is there (or a later one of the same account).
-                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD FROM bil_air ORDER BY turutan"_s));
+                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD, turutan FROM bil_air ORDER BY turutan"_s));
                 long row = 0;
                 while (q.next()) {
+                    const auto fields = told.value(q.value(5).toLongLong());
+                    const QStringList names{u"Nama"_s, u"BTRM"_s, u"BTT"_s, u"Tunggakan"_s, u"JD"_s};
+                    for (int f = 0; f < names.size(); ++f)
+                        if (fields.contains(names[f]))
+                            QCOMPARE(fields[names[f]], q.value(f).toString());
+                    if (stored.contains(row) || paid.contains(row))
+                        QVERIFY2(!fields.isEmpty(), qPrintable(u"row %1 has no entry"_s.arg(row)));
                     if (auto it = stored.constFind(row); it != stored.cend())
                         QVERIFY2(seqOf(q.value(0).toString()) >= *it, qPrintable(u"row %1"_s.arg(row)));
                     const QString pay = q.value(1).toString();
@@ -192,15 +245,19 @@ private Q_SLOTS:
                     ++row;
                 }
                 QCOMPARE(row, long(kAccounts));
+                const auto chain = store::journal::verify(check);
+                QVERIFY2(chain.whole, qPrintable(chain.why));
             }
             check.close();
             check = QSqlDatabase();
             QSqlDatabase::removeDatabase(u"check"_s);
             QVERIFY2(store::checkDatabase(db.path()).isEmpty(), qPrintable(store::checkDatabase(db.path())));
         }
-        qInfo("kills survived: %d, stores reported: %lld accounts, %lld payments, %d selection changes",
-              kills, qlonglong(stored.size()), qlonglong(paid.size()), selections);
-        QVERIFY(kills >= 50);
+        qInfo("kills survived: %d in %.1f s, accounts stored: %lld, paid: %lld, selection changes: %d, "
+              "journal entries: %lld",
+              kills, clock.elapsed() / 1000.0, qlonglong(stored.size()), qlonglong(paid.size()), selections,
+              qlonglong(entries));
+        QVERIFY(kills >= wanted * 5 / 6);
         QVERIFY(!stored.isEmpty() && !paid.isEmpty() && selections > 0);
     }
 };

@@ -1,6 +1,6 @@
 // Stores that fail for real: a full disk, a read-only file system, the file taken away. Every
-// store of every window tells the clerk in Malay, keeps what is on screen, and the next store
-// after the fault is gone succeeds.
+// store of every window tells the clerk in Malay, keeps what is on screen, leaves no journal
+// entry, and the next store after the fault is gone succeeds with its one entry.
 #include "accounts/screen.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
@@ -96,6 +96,7 @@ class TestFaults : public QObject
         QVERIFY(s.open());
         prepare(s);
         const QStringList onScreen = s.texts();
+        const int entries = s.db.count(u"sejarah"_s);
         QVERIFY(applyAfterOpening(f, fault, s.dbPath));
         store(s);
         QVERIFY2(toldStoreFailed(s.d), qPrintable(s.d.last().text));
@@ -105,6 +106,7 @@ class TestFaults : public QObject
         store(s);
         QVERIFY2(s.d.shown.isEmpty(), qPrintable(s.d.last().text));
         QVERIFY(stored(s));
+        QCOMPARE(s.db.count(u"sejarah"_s), entries + 1); // the failed store wrote none
     }
 
 private Q_SLOTS:
@@ -174,6 +176,7 @@ private Q_SLOTS:
         box(u"Text1"_s)->setText(u"120"_s);
         box(u"Text4"_s)->setText(u"lama"_s);
         box(u"Text5"_s)->setText(u"baru"_s);
+        const int entries = db.count(u"sejarah"_s);
         QVERIFY(applyAfterOpening(f, fault, path));
         // "Set", "Ok" and the close box all fail and keep the window and its texts.
         for (const QString& button : {u"Command3"_s, u"Command1"_s, QString()}) {
@@ -194,6 +197,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!w);
         QCOMPARE(db.value(u"Harga"_s, u"kiri"_s), u"120"_s);
         QVERIFY(kelumbar::store::checkPassword(u"baru"_s, db.value(u"password"_s, u"password"_s)));
+        QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s).mid(entries),
+                 (QStringList{u"Tukar kata laluan"_s, u"Tetapan"_s}));
     }
 
     void reportWindow_data() { faults_data(); }
@@ -217,6 +222,7 @@ private Q_SLOTS:
         auto* combo1 = w->findChild<QComboBox*>(u"Combo1"_s);
         auto* title = w->findChild<QLineEdit*>(u"Text1"_s);
         title->setText(u"Laporan Disember"_s);
+        const int entries = db.count(u"sejarah"_s);
         QVERIFY(applyAfterOpening(f, fault, path));
         // "Lihat", "Bersih", "Keluar" and the close box (which stores the title) all fail; the
         // old selection stays whole and the window stays.
@@ -241,6 +247,7 @@ private Q_SLOTS:
         QCOMPARE(db.value(u"Harga"_s, u"tanda"_s), u"Laporan Disember"_s);
         w->close();
         QTRY_VERIFY(!w);
+        QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s).mid(entries), QStringList{u"Tetapan"_s});
     }
 };
 

@@ -74,7 +74,7 @@ QStringList TestDb::column(const QString& table, const QString& field) const
 {
     return withDb(m_path, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY turutan"_s.arg(field, table));
+        q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY rowid"_s.arg(field, table));
         QStringList out;
         while (q.next())
             out << q.value(0).toString();

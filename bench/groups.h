@@ -1,0 +1,20 @@
+#pragma once
+
+#include "datagen.h"
+#include "stats.h"
+
+#include <QString>
+#include <optional>
+
+// The groups of benchmarks beyond the windows' steps, each in a file of its own; every group
+// reports through report() into the one table.
+namespace bench {
+
+void report(const QString& operation, int size, Stat stat, std::optional<Stat> baseline = std::nullopt,
+            const QString& unit = QStringLiteral("ms"));
+
+// The journal at `size` accounts with a journal of a million entries: a store with its entry,
+// the statement of an account of 120 entries, "Semak".
+void benchJournal(const Generated& g, int size);
+
+} // namespace bench
