@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "journal.h"
 #include "schema.h"
+#include "settings.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -48,6 +49,13 @@ bool addJournal(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 2: the settings beyond the Harga row, one key-value row each.
+bool addSettings(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    return exec(q, u"CREATE TABLE tetapan (kunci TEXT PRIMARY KEY, nilai TEXT NOT NULL)"_s, err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -58,6 +66,7 @@ const QList<Step>& steps()
 {
     static const QList<Step> list{
         {addJournal, {journal::kTable}},
+        {addSettings, {settings::kTable}},
     };
     return list;
 }

@@ -4,6 +4,7 @@
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/journal.h"
+#include "store/settings.h"
 #include "store/versions.h"
 #include "support/testdb.h"
 
@@ -225,6 +226,25 @@ private Q_SLOTS:
         QCOMPARE(e[2].perubahan, u"{}"_s);
         for (const auto& x : e)
             QVERIFY(!(x.perubahan + x.catatan).contains(u"rahsia"_s));
+    }
+
+    // The settings beyond the Harga row: the default until stored, each change journalled.
+    void keyValueSettings()
+    {
+        TestDb db;
+        Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        QCOMPARE(settings::value(conn.database(), u"had_hari"_s, u"45"_s), u"45"_s);
+        QString error;
+        QVERIFY(settings::store(conn, u"had_hari"_s, u"45"_s, u"45"_s, &error)); // the default: nothing
+        QCOMPARE(entries(db), 0);
+        QVERIFY(settings::store(conn, u"had_hari"_s, u"30"_s, u"45"_s, &error));
+        QVERIFY(settings::store(conn, u"had_hari"_s, u"30"_s, u"45"_s, &error));
+        QCOMPARE(settings::value(conn.database(), u"had_hari"_s, u"45"_s), u"30"_s);
+        const auto e = all(db.path(), 0);
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e[0].jenis, u"Tetapan"_s);
+        QCOMPARE(e[0].perubahan, u"{\"had_hari\":[\"45\",\"30\"]}"_s);
     }
 
     // The selection keeps no journal.
