@@ -98,6 +98,7 @@ void QtSurface::FontName(const QString& name)
     if (m_font.family() != name || !(m_font.resolveMask() & QFont::FamilyResolved)) {
         m_font.setFamily(name);
         m_fontChanged = true;
+        m_metrics.reset();
     }
 }
 
@@ -106,6 +107,7 @@ void QtSurface::FontSize(float points)
     if (m_font.pointSizeF() != double(points) || !(m_font.resolveMask() & QFont::SizeResolved)) {
         m_font.setPointSizeF(points);
         m_fontChanged = true;
+        m_metrics.reset();
     }
 }
 
@@ -114,6 +116,7 @@ void QtSurface::FontBold(bool bold)
     if (m_font.bold() != bold || !(m_font.resolveMask() & QFont::WeightResolved)) {
         m_font.setBold(bold);
         m_fontChanged = true;
+        m_metrics.reset();
     }
 }
 
@@ -168,32 +171,48 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
 {
     if (!beginOutput())
         return;
-    // The painter resolves the font for the printer; the metrics must be the printer's too.
-    if (m_fontChanged || !m_metrics) {
+    if (m_fontChanged) {
         m_painter->setFont(m_font);
-        m_metrics.emplace(m_font, m_printer.get());
-        m_ascent = m_metrics->ascent();
         m_fontChanged = false;
     }
+    const QFontMetricsF& fm = metrics();
     double x = toDevice(m_x - m_left);
-    const double baseline = toDevice(m_y - m_top) + m_ascent;
+    const double baseline = toDevice(m_y - m_top) + fm.ascent();
     const QString* parts[] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
         if (parts[i]->isEmpty())
             continue;
         m_painter->drawText(QPointF(x, baseline), *parts[i]);
         if ((i < 1 && !b.isEmpty()) || (i < 2 && !c.isEmpty()))
-            x += m_metrics->horizontalAdvance(*parts[i]); // only a text that follows needs it
+            x += fm.horizontalAdvance(*parts[i]); // only a text that follows needs it
     }
 }
 
-float QtSurface::ScaleHeight()
+// The printable area of the page in force: the open one, else the one the next output begins.
+QRectF QtSurface::paintRect() const
 {
-    // The page in force: the open one, else the one the next output begins.
     QPageLayout layout = m_printer->pageLayout();
     if (!m_pageOpen)
         layout.setOrientation(orientation());
-    return float(layout.paintRect(QPageLayout::Inch).height() * 1440.0);
+    return layout.paintRect(QPageLayout::Inch);
+}
+
+float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }
+
+float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
+
+// The painter resolves the font for the printer; the metrics are the printer's too, and do not
+// need the painter.
+const QFontMetricsF& QtSurface::metrics()
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font, m_printer.get());
+    return *m_metrics;
+}
+
+float QtSurface::TextWidth(const QString& text)
+{
+    return float(metrics().horizontalAdvance(text) * 1440.0 / m_printer->resolution());
 }
 
 void QtSurface::Line(float x, float y, float dx, float dy)

@@ -52,6 +52,8 @@ class TestQtSurface : public QObject
 private Q_SLOTS:
     void billTextsLandWhereTheLayoutSays_data();
     void billTextsLandWhereTheLayoutSays();
+    void amountsEndAtOneX();
+    void longTextsEndAtTheirColumn();
     void guideLinesOfTheTestPage_data();
     void guideLinesOfTheTestPage();
     void orientationAppliesFromTheNextPage();
@@ -102,6 +104,98 @@ void TestQtSurface::billTextsLandWhereTheLayoutSays()
         QVERIFY2((f.contains(u"Verdana"_s) || f.contains(u"Sans"_s)) && !f.contains(u"Bold"_s) &&
                      !f.contains(u"Serif"_s),
                  qPrintable(f));
+}
+
+// The amounts of two bills in one document, of 1 to 12 characters, end at one X: where eight
+// digits at the money column end.
+void TestQtSurface::amountsEndAtOneX()
+{
+    const QMap<QString, QString> second{
+        {u"BTRM"_s, u"1.00"_s},       {u"Bil_semasa"_s, u"999.99"_s},        {u"lain_lain"_s, QString()},
+        {u"Tunggakan"_s, u"0"_s},     {u"Jumlah_perlu_bayar"_s, u"1,234,567.00"_s},
+    };
+    const FieldLookup bills[] = {account, [&](const QString& f) { return second.value(f, account(f)); }};
+    const QString pdf = file(u"jumlah.pdf"_s);
+    const int kiri = 120, atas = 60;
+    QtSurface surface(u"bil"_s, m_dir.path(), pdf);
+    for (const FieldLookup& bill : bills) {
+        beginBill(surface, 1);
+        printBillItems(surface, bill, kiri, atas);
+        surface.NewPage();
+    }
+    QCOMPARE(surface.EndDoc().outcome, PrintResult::Outcome::SavedAsPdf);
+
+    QFont font(u"Verdana"_s);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(10);
+    const QFontMetricsF fm(font, &surface.printer());
+    const QPointF origin = surface.printer().pageLayout().paintRect(QPageLayout::Point).topLeft();
+    const double end = origin.x() + (kiri + 8000) / 20.0 +
+                       fm.horizontalAdvance(u"00000000"_s) * 72.0 / surface.printer().resolution();
+    PdfCheck check(pdf);
+    QCOMPARE(check.pages(), 2);
+    QStringList ends;
+    double least = 1e9, most = -1e9;
+    for (int page = 0; page < 2; ++page) {
+        const QList<PdfCheck::Word> words = check.words(page);
+        for (const BillItem& item : billLayout()) {
+            const QString text = bills[page](item.value);
+            if (!item.money || text.isEmpty())
+                continue;
+            const double top = origin.y() + (atas + item.row) / 20.0;
+            const auto w = std::find_if(words.begin(), words.end(), [&](const PdfCheck::Word& w) {
+                return w.text == text && std::abs(w.box.top() - top) <= 0.5;
+            });
+            QVERIFY2(w != words.end(), qPrintable(text));
+            least = std::min(least, w->box.right());
+            most = std::max(most, w->box.right());
+            ends << u"%1 %2"_s.arg(text).arg(w->box.right());
+        }
+    }
+    QCOMPARE(ends.size(), 11);
+    QVERIFY2(most - least <= 0.1, qPrintable(ends.join(u", "_s)));
+    QVERIFY2(std::abs(most - end) <= 0.25, qPrintable(u"%1 against %2"_s.arg(most).arg(end)));
+}
+
+// On paper a long name ends with "…" at the right edge of the printable area, a long usage
+// before the unit price begins.
+void TestQtSurface::longTextsEndAtTheirColumn()
+{
+    const QString pdf = file(u"panjang.pdf"_s);
+    QtSurface surface(u"bil"_s, m_dir.path(), pdf);
+    const QString name = u"Siti Nur'Aini Binti Hassan "_s.repeated(8).trimmed();
+    const FieldLookup value = [&](const QString& f) {
+        return f == u"Nama" ? name : f == u"kegunaan" ? u"1234567890123456789"_s : account(f);
+    };
+    beginBill(surface, 1);
+    printBillItems(surface, value, 0, 0);
+    QCOMPARE(surface.EndDoc().outcome, PrintResult::Outcome::SavedAsPdf);
+
+    const QRectF area = surface.printer().pageLayout().paintRect(QPageLayout::Point);
+    PdfCheck check(pdf);
+    QStringList nameWords;
+    double nameEnd = 0;
+    const PdfCheck::Word* usage = nullptr;
+    const PdfCheck::Word* price = nullptr;
+    const QList<PdfCheck::Word> words = check.words(0);
+    for (const auto& w : words) {
+        if (std::abs(w.box.top() - area.top()) <= 0.5) {
+            nameWords << w.text;
+            nameEnd = std::max(nameEnd, w.box.right());
+        }
+        if (w.text.startsWith(u"123456"_s))
+            usage = &w;
+        if (w.text == u"0.8")
+            price = &w;
+    }
+    const QString printed = nameWords.join(u' ');
+    QVERIFY2(printed.endsWith(u'\u2026') && name.startsWith(printed.chopped(1)), qPrintable(printed));
+    QVERIFY2(nameEnd <= area.right() + 0.1, qPrintable(u"%1 past %2"_s.arg(nameEnd).arg(area.right())));
+    QVERIFY2(nameEnd >= area.right() - 15, qPrintable(u"%1 well before %2"_s.arg(nameEnd).arg(area.right())));
+    QVERIFY(usage && price);
+    QVERIFY2(usage->text.endsWith(u'\u2026'), qPrintable(usage->text));
+    QVERIFY2(usage->box.right() <= price->box.left() + 0.1,
+             qPrintable(u"%1 past %2"_s.arg(usage->box.right()).arg(price->box.left())));
 }
 
 void TestQtSurface::guideLinesOfTheTestPage_data()
