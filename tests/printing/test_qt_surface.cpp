@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace kelumbar::printing;
 
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void scaleHeightFollowsTheOrientationInForce();
     void pdfInTheFolderWhenThereIsNoPrinter();
     void pdfFileNamesDoNotOverwrite();
+    void pdfFolderAndFilesAreTheOwnersAlone_data();
+    void pdfFolderAndFilesAreTheOwnersAlone();
     void failuresAreReportedInMalay();
 };
 
@@ -416,6 +420,52 @@ void TestQtSurface::pdfFileNamesDoNotOverwrite()
     QFile(second).open(QIODevice::WriteOnly);
     QCOMPARE(QtSurface::pdfFileName(folder, u"bil"_s, when), QDir(folder).filePath(u"bil-20261222-093015-3.pdf"_s));
     QCOMPARE(QtSurface::pdfFileName(folder, u"laporan"_s, when), QDir(folder).filePath(u"laporan-20261222-093015.pdf"_s));
+}
+
+void TestQtSurface::pdfFolderAndFilesAreTheOwnersAlone_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // the folder's mode before, 0 when there is none
+    QTest::newRow("umask 022") << 022 << 0;
+    QTest::newRow("umask 000") << 0 << 0;
+    QTest::newRow("umask 000, a folder open to all") << 0 << 0777;
+    QTest::newRow("umask 022, a folder others may read") << 022 << 0755;
+    QTest::newRow("umask 277: not even the owner may write") << 0277 << 0;
+}
+
+// The folder of the PDF files is its owner's alone (0700) and so is every file in it (0600),
+// from the moment the file is written into, whatever the umask.
+void TestQtSurface::pdfFolderAndFilesAreTheOwnersAlone()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    const QString folder = file(u"cetakan-%1-%2"_s.arg(mask).arg(existing));
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([&] { ::umask(before); });
+    if (existing) {
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(existing)), 0);
+    }
+    const auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QtSurface surface(u"bil"_s, folder, QtSurface::Output::PdfFolder);
+    for (const QString& text : {u"satu"_s, u"dua"_s}) {
+        surface.Print(text);
+        // While the printer writes it.
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        QCOMPARE(mode(folder), 0700);
+        for (const QString& f : files)
+            QVERIFY2(mode(QDir(folder).filePath(f)) == 0600, qPrintable(f));
+        const PrintResult r = surface.EndDoc();
+        QCOMPARE(r.outcome, PrintResult::Outcome::SavedAsPdf);
+        QCOMPARE(mode(r.file), 0600);
+        QCOMPARE(PdfCheck(r.file).words(0).value(0).text, text);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    QCOMPARE(mode(folder), 0700);
 }
 
 void TestQtSurface::failuresAreReportedInMalay()
