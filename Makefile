@@ -82,7 +82,7 @@ fuzz: deps
 	for f in $(FUZZERS); do \
 	    corpus=tests/fuzz/corpus/$$f; seeds=; more=; \
 	    if [ $$f = import ]; then corpus=build-fuzz/corpus/import; mkdir -p $$corpus; \
-	        seeds="tests/fuzz/corpus/import ../shared/fixtures"; \
+	        seeds="tests/fuzz/corpus/import tests/fixtures"; \
 	        more="-max_len=300000 -timeout=10 -close_fd_mask=2 -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"; fi; \
 	    build-fuzz/tests/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$more \
 	        -artifact_prefix=build-fuzz/crashes/ $$corpus $$seeds || exit 1; \

@@ -1,6 +1,6 @@
 #include "bill.h"
 
-#include "store/numbers.h"
+#include "fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +46,7 @@ QStringList billItemTexts(const BillItem& item, const FieldLookup& value)
     case BillItem::Kind::Field:
         break;
     }
-    const QString v = value(item.value);
-    return {item.money ? numbers::billField(v) : v};
+    return {value(item.value)};
 }
 
 void beginBill(Surface& surface, int orientation)
@@ -60,12 +59,48 @@ void beginBill(Surface& surface, int orientation)
     surface.FontBold(false);
 }
 
+namespace {
+
+// The item of the same row as item i whose column comes next; -1 for the last of its row.
+qsizetype nextInRow(const QList<BillItem>& layout, qsizetype i)
+{
+    qsizetype next = -1;
+    for (qsizetype j = 0; j < layout.size(); ++j)
+        if (layout[j].row == layout[i].row && layout[j].column > layout[i].column &&
+            (next < 0 || layout[j].column < layout[next].column))
+            next = j;
+    return next;
+}
+
+} // namespace
+
+QList<PlacedItem> placeBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas)
+{
+    const QList<BillItem>& layout = billLayout();
+    const float moneyEnd = surface.TextWidth(u"00000000"_s);
+    QList<PlacedItem> placed;
+    for (const BillItem& item : layout) {
+        PlacedItem p{float(kiri + item.column), float(atas + item.row), billItemTexts(item, value)};
+        if (item.money)
+            p.x += moneyEnd - surface.TextWidth(p.texts.join(QString()));
+        placed << p;
+    }
+    const float rightEdge = surface.ScaleWidth();
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const qsizetype next = nextInRow(layout, i);
+        const float end = next >= 0 ? placed[next].x : rightEdge;
+        if (!layout[i].money && (next >= 0 || placed[i].x < rightEdge))
+            placed[i].texts = fitTexts(surface, placed[i].texts, end - placed[i].x);
+    }
+    return placed;
+}
+
 void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas)
 {
-    for (const BillItem& item : billLayout()) {
-        surface.CurrentX(float(kiri + item.column));
-        surface.CurrentY(float(atas + item.row));
-        const QStringList t = billItemTexts(item, value);
+    for (const PlacedItem& p : placeBillItems(surface, value, kiri, atas)) {
+        surface.CurrentX(p.x);
+        surface.CurrentY(p.y);
+        const QStringList& t = p.texts;
         surface.Print(t.value(0), t.size() > 1 ? t[1] : QString(), t.size() > 2 ? t[2] : QString());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLibrary>
@@ -9,6 +10,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +39,45 @@ QString cupsRefusal()
         return {};
     const char* text = lastErrorString ? lastErrorString() : nullptr;
     return text && *text ? QString::fromUtf8(text) : u"kod %1"_s.arg(status, 4, 16, QChar(u'0'));
+}
+
+// The folder of the PDF files made, or narrowed when it is there already, to be its owner's
+// alone (0700) whatever the umask; what went wrong, or nothing.
+QString ownersFolder(const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
+        (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST))
+        return u"Folder \"%1\" tidak dapat dibuat."_s.arg(shown);
+    struct stat st{};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return u"Folder \"%1\" tidak dapat dibuat."_s.arg(shown);
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return u"Folder \"%1\" tidak dapat dihadkan kepada pemiliknya sahaja."_s.arg(shown);
+    return {};
+}
+
+// A new PDF file of `what` in `folder`, made empty and its owner's alone (0600) whatever the
+// umask before the printer writes into it, so that no one else can read it at any moment.
+// `file` is set to the name even when it could not be made.
+bool ownersFile(const QString& folder, const QString& what, QString& file)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        file = QtSurface::pdfFileName(folder, what, QDateTime::currentDateTime());
+        const QByteArray path = QFile::encodeName(file);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue; // taken since the name was chosen
+        if (fd < 0)
+            return false;
+        const bool owned = ::fchmod(fd, 0600) == 0; // a umask may have taken the owner's bits too
+        ::close(fd);
+        if (!owned)
+            ::unlink(path.constData());
+        return owned;
+    }
+    return false;
 }
 
 } // namespace
@@ -98,6 +143,7 @@ void QtSurface::FontName(const QString& name)
     if (m_font.family() != name || !(m_font.resolveMask() & QFont::FamilyResolved)) {
         m_font.setFamily(name);
         m_fontChanged = true;
+        m_metrics.reset();
     }
 }
 
@@ -106,6 +152,7 @@ void QtSurface::FontSize(float points)
     if (m_font.pointSizeF() != double(points) || !(m_font.resolveMask() & QFont::SizeResolved)) {
         m_font.setPointSizeF(points);
         m_fontChanged = true;
+        m_metrics.reset();
     }
 }
 
@@ -114,6 +161,7 @@ void QtSurface::FontBold(bool bold)
     if (m_font.bold() != bold || !(m_font.resolveMask() & QFont::WeightResolved)) {
         m_font.setBold(bold);
         m_fontChanged = true;
+        m_metrics.reset();
     }
 }
 
@@ -144,16 +192,20 @@ bool QtSurface::beginOutput()
             if (!m_forcedFile.isEmpty()) {
                 m_file = m_forcedFile;
             } else {
-                if (!QDir().mkpath(m_folder))
-                    return fail(u"Folder \"%1\" tidak dapat dibuat."_s.arg(QDir::toNativeSeparators(m_folder)));
-                m_file = pdfFileName(m_folder, m_what, QDateTime::currentDateTime());
+                if (const QString why = ownersFolder(m_folder); !why.isEmpty())
+                    return fail(why);
+                if (!ownersFile(m_folder, m_what, m_file))
+                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file)));
             }
             m_printer->setOutputFileName(m_file);
         }
         m_painter = std::make_unique<QPainter>();
-        if (!m_painter->begin(m_printer.get()))
+        if (!m_painter->begin(m_printer.get())) {
+            if (m_pdf && m_forcedFile.isEmpty())
+                QFile::remove(m_file); // the empty file made for it
             return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file))
                               : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
+        }
         // Black, cosmetic: the thinnest line the device draws; texts take its colour.
         m_painter->setPen(QPen(Qt::black, 0));
         m_fontChanged = true; // a new painter has the default font
@@ -168,32 +220,48 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
 {
     if (!beginOutput())
         return;
-    // The painter resolves the font for the printer; the metrics must be the printer's too.
-    if (m_fontChanged || !m_metrics) {
+    if (m_fontChanged) {
         m_painter->setFont(m_font);
-        m_metrics.emplace(m_font, m_printer.get());
-        m_ascent = m_metrics->ascent();
         m_fontChanged = false;
     }
+    const QFontMetricsF& fm = metrics();
     double x = toDevice(m_x - m_left);
-    const double baseline = toDevice(m_y - m_top) + m_ascent;
+    const double baseline = toDevice(m_y - m_top) + fm.ascent();
     const QString* parts[] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
         if (parts[i]->isEmpty())
             continue;
         m_painter->drawText(QPointF(x, baseline), *parts[i]);
         if ((i < 1 && !b.isEmpty()) || (i < 2 && !c.isEmpty()))
-            x += m_metrics->horizontalAdvance(*parts[i]); // only a text that follows needs it
+            x += fm.horizontalAdvance(*parts[i]); // only a text that follows needs it
     }
 }
 
-float QtSurface::ScaleHeight()
+// The printable area of the page in force: the open one, else the one the next output begins.
+QRectF QtSurface::paintRect() const
 {
-    // The page in force: the open one, else the one the next output begins.
     QPageLayout layout = m_printer->pageLayout();
     if (!m_pageOpen)
         layout.setOrientation(orientation());
-    return float(layout.paintRect(QPageLayout::Inch).height() * 1440.0);
+    return layout.paintRect(QPageLayout::Inch);
+}
+
+float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }
+
+float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
+
+// The painter resolves the font for the printer; the metrics are the printer's too, and do not
+// need the painter.
+const QFontMetricsF& QtSurface::metrics()
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font, m_printer.get());
+    return *m_metrics;
+}
+
+float QtSurface::TextWidth(const QString& text)
+{
+    return float(metrics().horizontalAdvance(text) * 1440.0 / m_printer->resolution());
 }
 
 void QtSurface::Line(float x, float y, float dx, float dy)

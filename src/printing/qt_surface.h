@@ -43,6 +43,8 @@ public:
     void CurrentY(float y) override { m_y = y; }
     void Print(const QString& a, const QString& b = {}, const QString& c = {}) override;
     float ScaleHeight() override;
+    float ScaleWidth() override;
+    float TextWidth(const QString& text) override;
     void Line(float x, float y, float dx, float dy) override;
     void NewPage() override;
     PrintResult EndDoc() override;
@@ -61,6 +63,8 @@ private:
     bool fail(const QString& error);
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
+    QRectF paintRect() const;
+    const QFontMetricsF& metrics();
 
     QString m_what, m_folder, m_forcedFile, m_file;
     std::unique_ptr<QPrinter> m_printer;
@@ -72,9 +76,8 @@ private:
     int m_orientation = 1;
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
     QFont m_font;
-    bool m_fontChanged = true;
-    std::optional<QFontMetricsF> m_metrics; // of m_font on the printer, while the painter lasts
-    double m_ascent = 0;
+    bool m_fontChanged = true; // the painter's font is not m_font
+    std::optional<QFontMetricsF> m_metrics; // of m_font on the printer
 };
 
 // The printers of the running program: the folder "cetakan" beside the database takes

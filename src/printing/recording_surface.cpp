@@ -19,6 +19,8 @@ public:
     void CurrentY(float y) override { m_to.CurrentY(y); }
     void Print(const QString& a, const QString& b, const QString& c) override { m_to.Print(a, b, c); }
     float ScaleHeight() override { return m_to.ScaleHeight(); }
+    float ScaleWidth() override { return m_to.ScaleWidth(); }
+    float TextWidth(const QString& text) override { return m_to.TextWidth(text); }
     void Line(float x, float y, float dx, float dy) override { m_to.Line(x, y, dx, dy); }
     void NewPage() override { m_to.NewPage(); }
     PrintResult EndDoc() override { return m_to.EndDoc(); }
@@ -65,6 +67,14 @@ float RecordingSurface::ScaleHeight()
     const int o = m_pageOpen ? m_pageOrientation : m_pending;
     return o == 2 ? m_landscape : m_portrait;
 }
+
+float RecordingSurface::ScaleWidth()
+{
+    const int o = m_pageOpen ? m_pageOrientation : m_pending;
+    return o == 2 ? landscapeWidth : portraitWidth;
+}
+
+float RecordingSurface::TextWidth(const QString& text) { return float(text.size()) * 12 * m_size; }
 
 void RecordingSurface::Line(float x, float y, float dx, float dy)
 {

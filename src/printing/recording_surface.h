@@ -12,6 +12,8 @@
 namespace kelumbar::printing {
 
 // A surface that keeps every text and line with its page, position and font, for tests.
+// It measures a text as 12 twips per point of the font size for each character (UTF-16 code
+// unit) of it, whatever the character: 120 twips at 10 points, 96 at 8; "…" is one character.
 class RecordingSurface : public Surface
 {
 public:
@@ -53,6 +55,8 @@ public:
     void CurrentY(float y) override { m_y = y; }
     void Print(const QString& a, const QString& b = {}, const QString& c = {}) override;
     float ScaleHeight() override;
+    float ScaleWidth() override;
+    float TextWidth(const QString& text) override;
     void Line(float x, float y, float dx, float dy) override;
     void NewPage() override;
     PrintResult EndDoc() override;
@@ -61,6 +65,8 @@ public:
     QList<Document> documents;
     Document current;
     float scaleLeft = -1, scaleTop = -1;
+    // Printable widths in twips for portrait and landscape (A4 less small margins).
+    float portraitWidth = 11200, landscapeWidth = 16000;
     int heightReads = 0;
 
     // Every text of every finished document.

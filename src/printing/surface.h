@@ -38,8 +38,11 @@ public:
     // One to three texts, one after another on one line, the line's top-left at the
     // current position.
     virtual void Print(const QString& a, const QString& b = {}, const QString& c = {}) = 0;
-    // Height of the printable area for the orientation in force.
+    // Height and width of the printable area for the orientation in force.
     virtual float ScaleHeight() = 0;
+    virtual float ScaleWidth() = 0;
+    // The width of `text` printed in the current font.
+    virtual float TextWidth(const QString& text) = 0;
     // A black line of the thinnest pen from (x, y) to (x + dx, y + dy).
     virtual void Line(float x, float y, float dx, float dy) = 0;
     // Ends the page; a NewPage that no output follows adds no sheet.

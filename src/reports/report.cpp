@@ -2,6 +2,7 @@
 
 #include "batch.h"
 
+#include "printing/fit.h"
 #include "store/numbers.h"
 #include "totals.h"
 
@@ -48,11 +49,22 @@ public:
         s.FontSize(size);
         s.FontBold(bold);
     }
-    void at(int x, const QString& text)
+    // A text at X on the line, cut at `end`, where the next item of the line begins.
+    void at(int x, const QString& text, float end)
     {
         s.CurrentX(float(x));
         s.CurrentY(float(y));
-        s.Print(text);
+        s.Print(printing::fitTexts(s, {text}, end - float(x)).constFirst());
+    }
+    // A text alone on its line, or the last of it: up to the right edge of the printable area.
+    void at(int x, const QString& text) { at(x, text, s.ScaleWidth()); }
+    // The text of column i, up to the next column.
+    void cell(size_t i, const QString& text)
+    {
+        if (i + 1 < columns().size())
+            at(columns()[i].x, text, float(columns()[i + 1].x));
+        else
+            at(columns()[i].x, text);
     }
     // Past the foot of the page the report goes on at the top of a new one.
     void pageTest()
@@ -73,17 +85,17 @@ public:
         at(1000, name);
         font(8, true);
         y += 300;
-        for (const Column& c : columns())
-            at(c.x, c.heading);
+        for (size_t i = 0; i < columns().size(); ++i)
+            cell(i, columns()[i].heading);
         y += 200;
         totals = BlockTotals{};
     }
     void totalsLine()
     {
         font(8, true);
-        at(1000, u"Jumlah"_s);
+        at(1000, u"Jumlah"_s, float(columns()[2].x)); // nothing in the column of No
         for (size_t i = 0; i < totals.sums.size(); ++i)
-            at(columns()[i + 2].x, numbers::money(totals.sums[i]));
+            cell(i + 2, numbers::money(totals.sums[i]));
     }
 
     printing::Surface& s;
@@ -114,8 +126,8 @@ void printReport(printing::Surface& surface, const QString& title, QSqlQuery& ro
     r.openBlock(block);
     for (;;) {
         r.font(8, false);
-        for (const Column& c : columns())
-            r.at(c.x, value(c.field));
+        for (size_t i = 0; i < columns().size(); ++i)
+            r.cell(i, value(columns()[i].field));
         r.totals.add(value);
         r.y += 200;
         r.pageTest();

@@ -147,7 +147,8 @@ private Q_SLOTS:
         s.d.yes();
         s.click(u"Command3"_s);
         QCOMPARE(s.paper.documents.size(), 1);
-        QCOMPARE(s.paper.documents[0].texts.last().joined(), u"   44.38"_s);
+        QCOMPARE(s.paper.documents[0].texts.last().joined(), u"44.38"_s);
+        QCOMPARE(s.paper.documents[0].texts.last().x, 8360.f); // ends with the amounts, at 8960
         QCOMPARE(s.d.last().text, u"Bil untuk Ali dicetak"_s);
 
         // The payment.

@@ -18,14 +18,15 @@ struct Item
     QStringList texts;
 };
 
-// Ali's bill on the form at offsets (0, 0), in print order.
+// Ali's bill on the form at offsets (0, 0), in print order. The recording surface measures 120
+// twips a character: the amounts end at 8000 + 8 * 120 = 8960.
 const QList<Item> kAliBill{
     {1355, 0, {u"Ali"_s}},
     {1355, 230, {u"No."_s, u"12, "_s, u"Pasar"_s}},
     {1355, 460, {u"Majlis Daerah Tembulor"_s}},
     {1355, 1800, {u"Bayaran Terakhir"_s}},
     {1355, 2020, {u"05/10/2026"_s}},
-    {8000, 2020, {u"   40.00"_s}},
+    {8360, 2020, {u"40.00"_s}},
     {1355, 2950, {u"Dahulu:"_s}},
     {1355, 3200, {u"01/10/2026"_s}},
     {3600, 3200, {u"100"_s}},
@@ -34,11 +35,11 @@ const QList<Item> kAliBill{
     {3600, 3700, {u"120"_s}},
     {5450, 3700, {u"20.00"_s}},
     {6850, 3700, {u"0.57"_s}},
-    {8000, 3700, {u"   11.40"_s}},
-    {8000, 4700, {u"   11.40"_s}},
-    {8000, 4950, {u"    0.00"_s}},
-    {8000, 5200, {u"   13.60"_s}},
-    {8000, 5450, {u"   25.00"_s}},
+    {8360, 3700, {u"11.40"_s}},
+    {8360, 4700, {u"11.40"_s}},
+    {8480, 4950, {u"0.00"_s}},
+    {8360, 5200, {u"13.60"_s}},
+    {8360, 5450, {u"25.00"_s}},
 };
 
 QStringList everything(const TestDb& db)
@@ -123,13 +124,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("an empty box prints nothing") << 5 << u""_s << 4 << u""_s;
-        QTest::newRow("an empty money box prints eight blanks")
-            << 16 << u""_s << 16 << u"        "_s;
-        QTest::newRow("12.50 after three blanks") << 15 << u"12.5"_s << 17 << u"   12.50"_s;
-        QTest::newRow("a long money text whole") << 17 << u"1234567"_s << 18 << u"1,234,567.00"_s;
-        QTest::newRow("usage from Text11") << 11 << u"7.00"_s << 12 << u"7.00"_s;
-        QTest::newRow("the bill twice") << 14 << u"9.99"_s << 15 << u"    9.99"_s;
+        QTest::addColumn<float>("x");
+        QTest::newRow("an empty box prints nothing") << 5 << u""_s << 4 << u""_s << 1355.f;
+        QTest::newRow("an empty money box prints nothing") << 16 << u""_s << 16 << u""_s << 8960.f;
+        QTest::newRow("12.50 ends with the amounts") << 15 << u"12.5"_s << 17 << u"12.50"_s << 8360.f;
+        QTest::newRow("a long money text whole, ending with the amounts")
+            << 17 << u"1234567"_s << 18 << u"1,234,567.00"_s << 7520.f;
+        QTest::newRow("usage from Text11") << 11 << u"7.00"_s << 12 << u"7.00"_s << 5450.f;
+        QTest::newRow("the bill twice") << 14 << u"9.99"_s << 15 << u"9.99"_s << 8480.f;
     }
     void whatTheBoxesShow()
     {
@@ -137,6 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, item);
         QFETCH(QString, printed);
+        QFETCH(float, x);
         Screen s;
         s.db.addAccount(ali());
         QVERIFY(s.open());
@@ -148,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(s.paper.documents.size(), 1);
         const auto& texts = s.paper.documents[0].texts;
         QCOMPARE(texts[item].joined(), printed);
-        QCOMPARE(texts[item].x, float(kAliBill[item].x));
+        QCOMPARE(texts[item].x, x);
         QCOMPARE(texts[item].y, float(kAliBill[item].y));
         if (box == 14) // on the reading line and again at the head of the totals
             QCOMPARE(texts[14].joined(), printed);
@@ -183,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(s.d.last().text, u"Cetakan gagal: Kertas tersekat."_s);
     }
 
-    // Figures worked out but not yet stored are printed as the screen shows them.
+    // The bill prints the figures as the screen shows them.
     void printsTheFiguresShown()
     {
         Screen s;
@@ -195,9 +198,9 @@ private Q_SLOTS:
         s.click(u"Command4"_s);
         s.click(u"Command3"_s);
         const auto& texts = s.paper.documents.value(0).texts;
-        QCOMPARE(texts.value(14).joined(), u"   10.00"_s);
-        QCOMPARE(texts.value(17).joined(), u"   25.00"_s);
-        QCOMPARE(texts.value(18).joined(), u"   35.00"_s);
+        QCOMPARE(texts.value(14).joined(), u"10.00"_s);
+        QCOMPARE(texts.value(17).joined(), u"25.00"_s);
+        QCOMPARE(texts.value(18).joined(), u"35.00"_s);
         QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"35.00"_s); // the completed bill, stored at once
     }
 };

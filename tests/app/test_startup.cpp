@@ -162,7 +162,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("named");
-        QTest::newRow("another database") << fixture(u"foreign/DateTestDatabase.mdb"_s)
+        QTest::newRow("another database") << fixture(u"foreign/delTestV2000.mdb"_s)
                                           << u"bukan pangkalan data bil air"_s;
         QTest::newRow("Access 97, another database") << fixture(u"foreign/testV1997.mdb"_s)
                                                      << u"bukan pangkalan data bil air"_s;

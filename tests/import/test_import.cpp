@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("cut");  // bytes of the sample kept, when not a fixture
         QTest::addColumn<QStringList>("named");
         QTest::newRow("another database (Jet 4)")
-            << u"foreign/DateTestDatabase.mdb"_s << qint64(0)
+            << u"foreign/delTestV2000.mdb"_s << qint64(0)
             << QStringList{u"bukan pangkalan data bil air"_s, u"password"_s, u"Harga"_s, u"bil_air_aktif"_s};
         QTest::newRow("another database (Access 97)")
             << u"foreign/testV1997.mdb"_s << qint64(0)

@@ -20,9 +20,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         const QDir dir(QStringLiteral(KELUMBAR_IMPORT_REGRESSIONS));
-        for (const QString& f : dir.entryList(QDir::Files))
+        QStringList files = dir.entryList(QDir::Files);
+        files.removeAll(u"README.md"_s); // where the files come from
+        for (const QString& f : std::as_const(files))
             QTest::newRow(qPrintable(f)) << dir.filePath(f);
-        QVERIFY(!dir.entryList(QDir::Files).isEmpty());
+        QVERIFY(!files.isEmpty());
     }
     void refusedWithinTheLimit()
     {

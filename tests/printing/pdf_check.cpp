@@ -161,7 +161,9 @@ QList<PlacedWord> billWords(kelumbar::printing::QtSurface& surface,
     QList<PlacedWord> out;
     for (const BillItem& item : billLayout()) {
         const QString line = billItemTexts(item, value).join(QString());
-        const QPointF at = origin + QPointF(kiri + item.column, atas + item.row) / 20.0;
+        QPointF at = origin + QPointF(kiri + item.column, atas + item.row) / 20.0;
+        if (item.money) // ends where eight digits at the column end
+            at.rx() += (fm.horizontalAdvance(u"00000000"_s) - fm.horizontalAdvance(line)) * pointsPerPixel;
         for (qsizetype i = 0; i < line.size();) {
             if (line[i] == u' ') {
                 ++i;

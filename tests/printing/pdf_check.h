@@ -64,7 +64,8 @@ class QtSurface;
 
 // Where the words of a bill printed on `surface` at (kiri, atas) should land on its page:
 // the top-left of each word, in points, by the layout, the printable area of the surface's
-// printer and its font metrics. `value` gives the account's texts.
+// printer and its font metrics, a money item ending where "00000000" at its column would
+// end. `value` gives the account's texts, short enough for their columns.
 struct PlacedWord
 {
     QString text;

@@ -55,7 +55,8 @@ struct Expected
     QStringList texts;
 };
 
-// The nineteen items of account() at offsets (0, 0), in print order.
+// The nineteen items of account() at offsets (0, 0), in print order. The recording surface
+// measures 120 twips a character at 10 points: the money items end at 8000 + 8 * 120 = 8960.
 QList<Expected> expectedAtOrigin()
 {
     return {
@@ -64,7 +65,7 @@ QList<Expected> expectedAtOrigin()
         {1355, 460, {u"Majlis Daerah Tembulor"_s}},
         {1355, 1800, {u"Bayaran Terakhir"_s}},
         {1355, 2020, {u"01/11/2026"_s}},
-        {8000, 2020, {u"   30.00"_s}},
+        {8360, 2020, {u"30.00"_s}},
         {1355, 2950, {u"Dahulu:"_s}},
         {1355, 3200, {u"01/10/2026"_s}},
         {3600, 3200, {u"1200"_s}},
@@ -73,10 +74,10 @@ QList<Expected> expectedAtOrigin()
         {3600, 3700, {u"1235"_s}},
         {5450, 3700, {u"35"_s}},
         {6850, 3700, {u"0.8"_s}},
-        {8000, 3700, {u"   28.00"_s}},
-        {8000, 4700, {u"   28.00"_s}},
-        {8000, 4950, {u"    5.00"_s}},
-        {8000, 5200, {u"   12.50"_s}},
+        {8360, 3700, {u"28.00"_s}},
+        {8360, 4700, {u"28.00"_s}},
+        {8480, 4950, {u"5.00"_s}},
+        {8360, 5200, {u"12.50"_s}},
         {8000, 5450, {u"1,234.50"_s}},
     };
 }
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void emptyBoxes();
     void moneyFormat_data();
     void moneyFormat();
+    void longTextsEndAtTheirColumn_data();
+    void longTextsEndAtTheirColumn();
     void landscapeBill();
     void guideLines_data();
     void guideLines();
@@ -178,16 +181,15 @@ void TestBillLayout::stallLineIsThreeTextsInOnePrint()
 
 void TestBillLayout::emptyBoxes()
 {
-    // Every box empty: each plain item prints nothing at its place, each money item eight blanks.
+    // Every box empty: each plain item and each money item prints nothing at its place.
     const auto doc = printBill({}, 0, 0);
     QCOMPARE(doc.texts.size(), 19);
     for (const BillItem& item : billLayout()) {
-        const auto* t = textAt(doc, float(item.column), float(item.row));
+        const float x = float(item.column) + (item.money ? 960 : 0); // an empty text ends where it begins
+        const auto* t = textAt(doc, x, float(item.row));
         QVERIFY(t);
         if (item.kind == BillItem::Kind::Text)
             QCOMPARE(t->joined(), item.value);
-        else if (item.money)
-            QCOMPARE(t->joined(), u"        "_s);
         else if (item.kind == BillItem::Kind::Field)
             QCOMPARE(t->joined(), QString());
     }
@@ -195,33 +197,106 @@ void TestBillLayout::emptyBoxes()
 
 void TestBillLayout::moneyFormat_data()
 {
+    // Each money text, without blanks added, ends where "00000000" at 8000 ends: 8960.
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("printed");
-    QTest::newRow("12.50") << u"12.50"_s << u"   12.50"_s;
-    QTest::newRow("empty") << QString() << u"        "_s;
-    QTest::newRow("eight characters") << u"1,234.50"_s << u"1,234.50"_s;
-    QTest::newRow("longer, printed whole") << u"12,345.50"_s << u"12,345.50"_s;
-    QTest::newRow("text as typed") << u"abc"_s << u"     abc"_s;
+    QTest::addColumn<float>("x");
+    QTest::newRow("12.50") << u"12.50"_s << 8360.f;
+    QTest::newRow("empty") << QString() << 8960.f;
+    QTest::newRow("eight characters") << u"1,234.50"_s << 8000.f;
+    QTest::newRow("longer, printed whole") << u"12,345.50"_s << 7880.f;
+    QTest::newRow("much longer, printed whole") << u"123,456,789.00"_s << 7280.f;
+    QTest::newRow("text as typed") << u"abc"_s << 8600.f;
+    QTest::newRow("blanks as typed") << u" 1.00 "_s << 8240.f;
 }
 
 void TestBillLayout::moneyFormat()
 {
     QFETCH(QString, shown);
-    QFETCH(QString, printed);
+    QFETCH(float, x);
     Fields f = account();
-    for (const QString& field : {u"BTRM"_s, u"Bil_semasa"_s, u"lain_lain"_s, u"Tunggakan"_s, u"Jumlah_perlu_bayar"_s})
+    const QStringList fields{u"BTRM"_s, u"Bil_semasa"_s, u"lain_lain"_s, u"Tunggakan"_s,
+                             u"Jumlah_perlu_bayar"_s};
+    for (const QString& field : fields)
         f[field] = shown;
-    const auto doc = printBill(f, 0, 0);
-    int money = 0;
-    for (const auto& t : doc.texts) {
-        if (t.x != 8000)
-            continue;
-        ++money;
-        QCOMPARE(t.texts, QStringList{printed});
+    for (int kiri : {0, 250}) {
+        const auto doc = printBill(f, kiri, 0);
+        int money = 0;
+        for (qsizetype i = 0; i < billLayout().size(); ++i) {
+            if (!billLayout()[i].money)
+                continue;
+            ++money;
+            const auto& t = doc.texts[i];
+            QCOMPARE(t.texts, QStringList{shown});
+            QCOMPARE(t.x, x + float(kiri));
+            QCOMPARE(t.y, float(billLayout()[i].row));
+        }
+        QCOMPARE(money, 6);
+        // Plain items pass unchanged, at their column.
+        QCOMPARE(textAt(doc, float(kiri + 5450), 3700)->joined(), u"35"_s);
+        QCOMPARE(textAt(doc, float(kiri + 1355), 2020)->joined(), u"01/11/2026"_s);
     }
-    QCOMPARE(money, 6);
-    // Plain items pass unchanged.
-    QCOMPARE(textAt(doc, 5450, 3700)->joined(), u"35"_s);
+}
+
+void TestBillLayout::longTextsEndAtTheirColumn_data()
+{
+    // At 120 twips a character: the name has 11200 - 1355 = 9845 twips to the right edge of a
+    // portrait page (82 characters), 14645 on a landscape one; usage 6850 - 5450 = 1400 (11).
+    QTest::addColumn<Fields>("changed");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QStringList>("printed");
+    const QString siti = u"Siti Nur'Aini Binti Hassan "_s;
+    const QString pasar = u"Pasar Besar Tembulor "_s;
+    QTest::newRow("name, at the right edge") << Fields{{u"Nama"_s, siti.repeated(4)}} << 1 << 0
+                                              << QStringList{siti.repeated(3).trimmed() + u"\u2026"_s};
+    QTest::newRow("name, landscape: whole") << Fields{{u"Nama"_s, siti.repeated(4)}} << 2 << 0
+                                            << QStringList{siti.repeated(4)};
+    QTest::newRow("stall block, the third text")
+        << Fields{{u"Gerai"_s, pasar.repeated(5)}} << 1 << 1
+        << QStringList{u"No."_s, u"12, "_s, pasar.repeated(3) + u"Pasar Besar\u2026"_s};
+    QTest::newRow("reading, before the usage")
+        << Fields{{u"Bacaan_semasa"_s, u"123456789012345678"_s}} << 1 << 11
+        << QStringList{u"12345678901234\u2026"_s};
+    QTest::newRow("usage, before the unit price")
+        << Fields{{u"kegunaan"_s, u"1234567890123"_s}} << 1 << 12 << QStringList{u"1234567890\u2026"_s};
+    QTest::newRow("usage that just fits") << Fields{{u"kegunaan"_s, u"12345678901"_s}} << 1 << 12
+                                          << QStringList{u"12345678901"_s};
+    // The amount "28.00" begins at 8360.
+    QTest::newRow("unit price, before the amount")
+        << Fields{{u"harga"_s, u"0.123456789012345"_s}} << 1 << 13 << QStringList{u"0.123456789\u2026"_s};
+    // A long amount begins left of its column: 8960 - 13 * 120 = 7400.
+    QTest::newRow("date, before a long amount")
+        << Fields{{u"BTT"_s, u"01/11/2026 "_s.repeated(6)}, {u"BTRM"_s, u"12,345,678.00"_s}} << 1 << 4
+        << QStringList{u"01/11/2026 01/11/2026 01/11/2026 01/11/2026 01/11\u2026"_s};
+}
+
+void TestBillLayout::longTextsEndAtTheirColumn()
+{
+    QFETCH(Fields, changed);
+    QFETCH(int, orientation);
+    QFETCH(int, item);
+    QFETCH(QStringList, printed);
+    Fields f = account();
+    f.insert(changed);
+    const auto whole = printBill(account(), 0, 0, orientation);
+    const auto doc = printBill(f, 0, 0, orientation);
+    QCOMPARE(doc.texts.size(), 19);
+    QCOMPARE(doc.texts[item].texts, printed);
+    QCOMPARE(doc.texts[item].x, whole.texts[item].x);
+    // Every other item as it is for the account with short texts, money items where their
+    // own length puts them.
+    for (qsizetype i = 0; i < 19; ++i) {
+        if (i == item)
+            continue;
+        const QByteArray at = "item " + QByteArray::number(i + 1);
+        QVERIFY2(doc.texts[i].y == whole.texts[i].y, at);
+        if (billLayout()[i].money) {
+            QVERIFY2(doc.texts[i].x + 120 * float(doc.texts[i].joined().size()) == 8960, at);
+        } else {
+            QVERIFY2(doc.texts[i].x == whole.texts[i].x, at);
+            QVERIFY2(doc.texts[i].texts == billItemTexts(billLayout()[i], lookup(f)), at);
+        }
+    }
 }
 
 void TestBillLayout::landscapeBill()

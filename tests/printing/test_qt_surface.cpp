@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace kelumbar::printing;
 
@@ -52,6 +54,8 @@ class TestQtSurface : public QObject
 private Q_SLOTS:
     void billTextsLandWhereTheLayoutSays_data();
     void billTextsLandWhereTheLayoutSays();
+    void amountsEndAtOneX();
+    void longTextsEndAtTheirColumn();
     void guideLinesOfTheTestPage_data();
     void guideLinesOfTheTestPage();
     void orientationAppliesFromTheNextPage();
@@ -61,6 +65,8 @@ private Q_SLOTS:
     void scaleHeightFollowsTheOrientationInForce();
     void pdfInTheFolderWhenThereIsNoPrinter();
     void pdfFileNamesDoNotOverwrite();
+    void pdfFolderAndFilesAreTheOwnersAlone_data();
+    void pdfFolderAndFilesAreTheOwnersAlone();
     void failuresAreReportedInMalay();
 };
 
@@ -102,6 +108,98 @@ void TestQtSurface::billTextsLandWhereTheLayoutSays()
         QVERIFY2((f.contains(u"Verdana"_s) || f.contains(u"Sans"_s)) && !f.contains(u"Bold"_s) &&
                      !f.contains(u"Serif"_s),
                  qPrintable(f));
+}
+
+// The amounts of two bills in one document, of 1 to 12 characters, end at one X: where eight
+// digits at the money column end.
+void TestQtSurface::amountsEndAtOneX()
+{
+    const QMap<QString, QString> second{
+        {u"BTRM"_s, u"1.00"_s},       {u"Bil_semasa"_s, u"999.99"_s},        {u"lain_lain"_s, QString()},
+        {u"Tunggakan"_s, u"0"_s},     {u"Jumlah_perlu_bayar"_s, u"1,234,567.00"_s},
+    };
+    const FieldLookup bills[] = {account, [&](const QString& f) { return second.value(f, account(f)); }};
+    const QString pdf = file(u"jumlah.pdf"_s);
+    const int kiri = 120, atas = 60;
+    QtSurface surface(u"bil"_s, m_dir.path(), pdf);
+    for (const FieldLookup& bill : bills) {
+        beginBill(surface, 1);
+        printBillItems(surface, bill, kiri, atas);
+        surface.NewPage();
+    }
+    QCOMPARE(surface.EndDoc().outcome, PrintResult::Outcome::SavedAsPdf);
+
+    QFont font(u"Verdana"_s);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(10);
+    const QFontMetricsF fm(font, &surface.printer());
+    const QPointF origin = surface.printer().pageLayout().paintRect(QPageLayout::Point).topLeft();
+    const double end = origin.x() + (kiri + 8000) / 20.0 +
+                       fm.horizontalAdvance(u"00000000"_s) * 72.0 / surface.printer().resolution();
+    PdfCheck check(pdf);
+    QCOMPARE(check.pages(), 2);
+    QStringList ends;
+    double least = 1e9, most = -1e9;
+    for (int page = 0; page < 2; ++page) {
+        const QList<PdfCheck::Word> words = check.words(page);
+        for (const BillItem& item : billLayout()) {
+            const QString text = bills[page](item.value);
+            if (!item.money || text.isEmpty())
+                continue;
+            const double top = origin.y() + (atas + item.row) / 20.0;
+            const auto w = std::find_if(words.begin(), words.end(), [&](const PdfCheck::Word& w) {
+                return w.text == text && std::abs(w.box.top() - top) <= 0.5;
+            });
+            QVERIFY2(w != words.end(), qPrintable(text));
+            least = std::min(least, w->box.right());
+            most = std::max(most, w->box.right());
+            ends << u"%1 %2"_s.arg(text).arg(w->box.right());
+        }
+    }
+    QCOMPARE(ends.size(), 11);
+    QVERIFY2(most - least <= 0.1, qPrintable(ends.join(u", "_s)));
+    QVERIFY2(std::abs(most - end) <= 0.25, qPrintable(u"%1 against %2"_s.arg(most).arg(end)));
+}
+
+// On paper a long name ends with "…" at the right edge of the printable area, a long usage
+// before the unit price begins.
+void TestQtSurface::longTextsEndAtTheirColumn()
+{
+    const QString pdf = file(u"panjang.pdf"_s);
+    QtSurface surface(u"bil"_s, m_dir.path(), pdf);
+    const QString name = u"Siti Nur'Aini Binti Hassan "_s.repeated(8).trimmed();
+    const FieldLookup value = [&](const QString& f) {
+        return f == u"Nama" ? name : f == u"kegunaan" ? u"1234567890123456789"_s : account(f);
+    };
+    beginBill(surface, 1);
+    printBillItems(surface, value, 0, 0);
+    QCOMPARE(surface.EndDoc().outcome, PrintResult::Outcome::SavedAsPdf);
+
+    const QRectF area = surface.printer().pageLayout().paintRect(QPageLayout::Point);
+    PdfCheck check(pdf);
+    QStringList nameWords;
+    double nameEnd = 0;
+    const PdfCheck::Word* usage = nullptr;
+    const PdfCheck::Word* price = nullptr;
+    const QList<PdfCheck::Word> words = check.words(0);
+    for (const auto& w : words) {
+        if (std::abs(w.box.top() - area.top()) <= 0.5) {
+            nameWords << w.text;
+            nameEnd = std::max(nameEnd, w.box.right());
+        }
+        if (w.text.startsWith(u"123456"_s))
+            usage = &w;
+        if (w.text == u"0.8")
+            price = &w;
+    }
+    const QString printed = nameWords.join(u' ');
+    QVERIFY2(printed.endsWith(u'\u2026') && name.startsWith(printed.chopped(1)), qPrintable(printed));
+    QVERIFY2(nameEnd <= area.right() + 0.1, qPrintable(u"%1 past %2"_s.arg(nameEnd).arg(area.right())));
+    QVERIFY2(nameEnd >= area.right() - 15, qPrintable(u"%1 well before %2"_s.arg(nameEnd).arg(area.right())));
+    QVERIFY(usage && price);
+    QVERIFY2(usage->text.endsWith(u'\u2026'), qPrintable(usage->text));
+    QVERIFY2(usage->box.right() <= price->box.left() + 0.1,
+             qPrintable(u"%1 past %2"_s.arg(usage->box.right()).arg(price->box.left())));
 }
 
 void TestQtSurface::guideLinesOfTheTestPage_data()
@@ -322,6 +420,52 @@ void TestQtSurface::pdfFileNamesDoNotOverwrite()
     QFile(second).open(QIODevice::WriteOnly);
     QCOMPARE(QtSurface::pdfFileName(folder, u"bil"_s, when), QDir(folder).filePath(u"bil-20261222-093015-3.pdf"_s));
     QCOMPARE(QtSurface::pdfFileName(folder, u"laporan"_s, when), QDir(folder).filePath(u"laporan-20261222-093015.pdf"_s));
+}
+
+void TestQtSurface::pdfFolderAndFilesAreTheOwnersAlone_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // the folder's mode before, 0 when there is none
+    QTest::newRow("umask 022") << 022 << 0;
+    QTest::newRow("umask 000") << 0 << 0;
+    QTest::newRow("umask 000, a folder open to all") << 0 << 0777;
+    QTest::newRow("umask 022, a folder others may read") << 022 << 0755;
+    QTest::newRow("umask 277: not even the owner may write") << 0277 << 0;
+}
+
+// The folder of the PDF files is its owner's alone (0700) and so is every file in it (0600),
+// from the moment the file is written into, whatever the umask.
+void TestQtSurface::pdfFolderAndFilesAreTheOwnersAlone()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    const QString folder = file(u"cetakan-%1-%2"_s.arg(mask).arg(existing));
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([&] { ::umask(before); });
+    if (existing) {
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(existing)), 0);
+    }
+    const auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QtSurface surface(u"bil"_s, folder, QtSurface::Output::PdfFolder);
+    for (const QString& text : {u"satu"_s, u"dua"_s}) {
+        surface.Print(text);
+        // While the printer writes it.
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        QCOMPARE(mode(folder), 0700);
+        for (const QString& f : files)
+            QVERIFY2(mode(QDir(folder).filePath(f)) == 0600, qPrintable(f));
+        const PrintResult r = surface.EndDoc();
+        QCOMPARE(r.outcome, PrintResult::Outcome::SavedAsPdf);
+        QCOMPARE(mode(r.file), 0600);
+        QCOMPARE(PdfCheck(r.file).words(0).value(0).text, text);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    QCOMPARE(mode(folder), 0700);
 }
 
 void TestQtSurface::failuresAreReportedInMalay()

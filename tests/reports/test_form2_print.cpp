@@ -143,6 +143,50 @@ private Q_SLOTS:
         QVERIFY(w.db.value(u"Harga"_s, u"tanda"_s) != u"Laporan Mac"_s); // printing stores nothing
     }
 
+    // At 8 points the recording surface gives 96 twips a character: Nama has 4750 - 1000 =
+    // 3750 twips (39 characters), No 750 (7), Semasa 1000 (10), Bayaran 1700 to the right edge
+    // of the page (17). The title at 12 points has 144 a character, the block name at 10
+    // points 120, both up to the right edge: 10200 twips.
+    void reportTextsEndAtTheirColumn()
+    {
+        Form2Window w;
+        const QString nama = u"Siti Nur'Aini Binti Hassan "_s.repeated(3).trimmed();
+        const QString gerai = u"Pasar Besar Tembulor "_s.repeated(5).trimmed();
+        w.db.addAccount({{u"Gerai"_s, gerai},
+                         {u"Nama"_s, nama},
+                         {u"No"_s, u"123456789"_s},
+                         {u"Bil_semasa"_s, u"1234567890123"_s},
+                         {u"Tunggakan"_s, u"1"_s},
+                         {u"lain_lain"_s, u"0"_s},
+                         {u"Jumlah_perlu_bayar"_s, u"2"_s},
+                         {u"BTRM"_s, u"1,234,567,890,123.00"_s}},
+                        u"bil_air_aktif"_s);
+        const auto before = w.rows(u"bil_air_aktif"_s);
+        QVERIFY(w.open());
+        w.text1()->selectAll();
+        QTest::keyClicks(w.text1(), u"Laporan Bil Air Gerai Majlis Daerah Tembulor "_s.repeated(2));
+        w.dialogs.yes();
+        w.click(u"Command2"_s);
+        QCOMPARE(w.printed.documents.size(), 1);
+        const auto& doc = w.printed.documents[0];
+        QCOMPARE(lineAt(doc, 1, 1000),
+                 QStringList{u"Laporan Bil Air Gerai Majlis Daerah Tembulor Laporan Bil Air Gerai Ma\u2026"_s});
+        QCOMPARE(lineAt(doc, 1, 1700),
+                 QStringList{u"Pasar Besar Tembulor "_s.repeated(4).trimmed() + u"\u2026"_s});
+        QCOMPARE(lineAt(doc, 1, 2000), kHeadings);
+        QCOMPARE(lineAt(doc, 1, 2200),
+                 (QStringList{u"Siti Nur'Aini Binti Hassan Siti Nur'Ai\u2026"_s, u"123456\u2026"_s,
+                              u"123456789\u2026"_s, u"1"_s, u"0"_s, u"2"_s, u"1,234,567,890,12\u2026"_s}));
+        QCOMPARE(lineAt(doc, 1, 2400),
+                 (QStringList{u"Jumlah"_s, u"1,234,567\u2026"_s, u"1.00"_s, u"0.00"_s, u"2.00"_s,
+                              u"1,234,567,890,12\u2026"_s}));
+        for (const auto& t : doc.texts) // at their columns still
+            QVERIFY(QList<float>({1000, 4750, 5500, 6500, 7500, 8500, 9500}).contains(t.x));
+        // What is stored stays whole.
+        QCOMPARE(w.rows(u"bil_air_aktif"_s), before);
+        QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"Nama"_s), nama);
+    }
+
     void reportPageBreaks_data()
     {
         QTest::addColumn<int>("jenis");
