@@ -187,6 +187,7 @@ bool QtSurface::beginOutput()
     if (m_pageOpen)
         return true;
     m_printer->setPageOrientation(orientation());
+    m_openOrientation = orientation();
     if (!m_painter) {
         if (m_pdf) {
             if (!m_forcedFile.isEmpty()) {
@@ -240,10 +241,16 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
 // The printable area of the page in force: the open one, else the one the next output begins.
 QRectF QtSurface::paintRect() const
 {
-    QPageLayout layout = m_printer->pageLayout();
-    if (!m_pageOpen)
-        layout.setOrientation(orientation());
-    return layout.paintRect(QPageLayout::Inch);
+    // The page in force: the open one, else the one the next output begins. Asked for every
+    // line of a report, it is worked out once for each orientation: the paper does not change.
+    const QPageLayout::Orientation o = m_pageOpen ? m_openOrientation : orientation();
+    std::optional<QRectF>& known = m_paintRects[o == QPageLayout::Landscape ? 1 : 0];
+    if (!known) {
+        QPageLayout layout = m_printer->pageLayout();
+        layout.setOrientation(o);
+        known = layout.paintRect(QPageLayout::Inch);
+    }
+    return *known;
 }
 
 float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }

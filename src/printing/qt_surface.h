@@ -64,6 +64,8 @@ private:
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
     QRectF paintRect() const;
+    mutable std::optional<QRectF> m_paintRects[2]; // portrait, landscape
+    QPageLayout::Orientation m_openOrientation = QPageLayout::Portrait; // of the page open
     const QFontMetricsF& metrics();
 
     QString m_what, m_folder, m_forcedFile, m_file;
