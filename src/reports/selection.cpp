@@ -2,6 +2,7 @@
 
 #include "blocks.h"
 #include "money_sql.h"
+#include "store/order.h"
 #include "store/schema.h"
 
 #include <QSqlQuery>
@@ -74,7 +75,7 @@ bool salin(store::Connection& conn, const QString& block, bool tambah, QString* 
                 store::bilAirAktif().name, cols, values, store::bilAir().name);
             if (block != kSemua)
                 sql += u" WHERE \"Gerai\" = ?"_s;
-            sql += u" ORDER BY \"%1\""_s.arg(store::kKey);
+            sql += u" ORDER BY "_s + store::order::orderBy(db, store::bilAir());
             QSqlQuery q(db);
             if (!q.prepare(sql)) {
                 err = q.lastError();

@@ -1,5 +1,7 @@
 #include "cursor.h"
 
+#include "order.h"
+
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
@@ -120,12 +122,25 @@ bool Cursor::loadKeys()
         return fail(storeFailure(q.lastError()));
     m_dataVersion = q.value(0).toLongLong();
     m_keysGeneration = m_conn.generation();
-    if (!q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY \"%1\""_s.arg(kKey, m_table->name)))
+    m_kept = order::kept(m_conn.database(), *m_table);
+    if (!q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s.arg(kKey, m_table->name,
+                                                                 order::orderBy(m_conn.database(), *m_table))))
         return fail(storeFailure(q.lastError()));
     m_keys.clear();
     while (q.next())
         m_keys.push_back(q.value(0).toLongLong());
+    m_positions.clear();
     return true;
+}
+
+qsizetype Cursor::positionOf(qint64 key) const
+{
+    if (m_positions.isEmpty() && !m_keys.empty()) {
+        m_positions.reserve(qsizetype(m_keys.size()));
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            m_positions.insert(m_keys[i], qsizetype(i));
+    }
+    return m_positions.value(key, -1);
 }
 
 // Another window may have added or removed rows since the keys were read: read them again
@@ -138,7 +153,8 @@ void Cursor::syncWithOthers()
         (q.value(0).toLongLong() == m_dataVersion && m_keysGeneration == m_conn.generation()))
         return;
     const bool bof = isBOF(), eof = isEOF();
-    const qint64 key = (!bof && !eof) ? m_keys[size_t(m_pos)] : 0;
+    const std::vector<qint64> old = m_keys;
+    const qsizetype was = m_pos;
     const bool wasDeleted = m_deleted;
     if (!loadKeys())
         return;
@@ -147,9 +163,15 @@ void Cursor::syncWithOthers()
     } else if (eof) {
         m_pos = qsizetype(m_keys.size());
     } else {
-        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-        m_pos = it - m_keys.begin();
-        m_deleted = wasDeleted || it == m_keys.end() || *it != key;
+        // The same row, or the first of those that followed it that is still there.
+        m_pos = qsizetype(m_keys.size());
+        for (qsizetype i = was; i < qsizetype(old.size()); ++i) {
+            if (const qsizetype at = positionOf(old[size_t(i)]); at >= 0) {
+                m_pos = at;
+                break;
+            }
+        }
+        m_deleted = wasDeleted || m_pos >= qsizetype(m_keys.size()) || m_keys[size_t(m_pos)] != old[size_t(was)];
     }
 }
 
@@ -223,9 +245,8 @@ bool Cursor::MovePrevious()
 bool Cursor::MoveTo(qint64 key)
 {
     return move([this, key] {
-        const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-        m_pos = (it != m_keys.end() && *it == key) ? qsizetype(it - m_keys.begin())
-                                                   : qsizetype(m_keys.size());
+        const qsizetype at = positionOf(key);
+        m_pos = at >= 0 ? at : qsizetype(m_keys.size());
     });
 }
 
@@ -396,22 +417,34 @@ bool Cursor::Update(const Event& given)
     QStringList after = m_adding ? QStringList(m_table->fields.size(), QString()) : m_values;
     for (int i : order)
         after[i] = values[i].first;
+    // A new account joins its block; one whose block changes goes to the end of its new block.
+    const int gerai = m_table->indexOf(u"Gerai");
+    const bool place = m_kept && gerai >= 0 && (m_adding || before.value(gerai) != after.value(gerai));
 
     qint64 newKey = 0;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlQuery q(db);
             QString sql;
+            QStringList columns = cols;
+            QVariantList binds = bound;
+            if (place) {
+                const auto at = order::placeInBlock(db, after.value(gerai), m_adding ? 0 : m_keys[size_t(m_pos)], err);
+                if (!at)
+                    return false;
+                columns << u"\"%1\""_s.arg(order::kColumn);
+                binds << *at;
+            }
             if (m_adding) {
                 QStringList marks;
-                for (qsizetype k = 0; k < cols.size(); ++k)
+                for (qsizetype k = 0; k < columns.size(); ++k)
                     marks << u"?"_s;
-                sql = cols.isEmpty() ? u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(m_table->name)
-                                     : u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(
-                                           m_table->name, cols.join(u','), marks.join(u','));
+                sql = columns.isEmpty() ? u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(m_table->name)
+                                        : u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(
+                                              m_table->name, columns.join(u','), marks.join(u','));
             } else {
                 QStringList sets;
-                for (const auto& c : std::as_const(cols))
+                for (const auto& c : std::as_const(columns))
                     sets << c + u" = ?"_s;
                 sql = u"UPDATE \"%1\" SET %2 WHERE \"%3\" = ?"_s.arg(m_table->name,
                                                                   sets.join(u','), kKey);
@@ -420,10 +453,10 @@ bool Cursor::Update(const Event& given)
                 err = q.lastError();
                 return false;
             }
-            for (qsizetype k = 0; k < bound.size(); ++k)
-                q.bindValue(int(k), bound[k]);
+            for (qsizetype k = 0; k < binds.size(); ++k)
+                q.bindValue(int(k), binds[k]);
             if (!m_adding)
-                q.bindValue(int(bound.size()), m_keys[size_t(m_pos)]);
+                q.bindValue(int(binds.size()), m_keys[size_t(m_pos)]);
             if (!q.exec()) {
                 err = q.lastError();
                 return false;
@@ -444,8 +477,15 @@ bool Cursor::Update(const Event& given)
     }
     m_pendingEvent.reset();
 
-    if (m_adding) {
+    const qint64 stored = m_adding ? newKey : m_keys[size_t(m_pos)];
+    if (place) {
+        // Where the account now stands in the kept order.
+        if (loadKeys())
+            m_pos = positionOf(stored);
+        m_deleted = false;
+    } else if (m_adding) {
         m_keys.push_back(newKey);
+        m_positions.clear();
         m_pos = qsizetype(m_keys.size()) - 1;
         m_deleted = false;
     }
@@ -480,6 +520,7 @@ bool Cursor::Delete(const Event& given)
     if (!ok)
         return false;
     m_keys.erase(m_keys.begin() + m_pos);
+    m_positions.clear();
     m_pendingEvent.reset();
     m_deleted = true;
     m_assigned.clear();

@@ -126,6 +126,8 @@ private:
     quint64 nextOrder() { return ++m_order; }
 
     bool loadKeys();
+    // The position of the row with this key in the cursor's order; -1 when none has it.
+    qsizetype positionOf(qint64 key) const;
     void syncWithOthers();
     void prepareRowQuery();
     void loadRow();
@@ -139,7 +141,9 @@ private:
     const Table* m_table;
     Connection m_conn;
     bool m_open = false;
-    std::vector<qint64> m_keys;
+    std::vector<qint64> m_keys; // in the table's order
+    mutable QHash<qint64, qsizetype> m_positions; // made when needed
+    bool m_kept = false;          // the table keeps an order of its own in this file
     qsizetype m_pos = -1;
     bool m_deleted = false;
     bool m_adding = false;

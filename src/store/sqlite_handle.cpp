@@ -1,6 +1,7 @@
 #include "sqlite_handle.h"
 
 #include "connection.h"
+#include "order.h"
 #include "schema.h"
 
 #include <QSqlDriver>
@@ -8,6 +9,8 @@
 #include <QVariant>
 #include <cstring>
 #include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kelumbar::store {
 
@@ -39,8 +42,9 @@ bool walkGeraiRuns(const QSqlDatabase& db, const QString& table,
                    QString* error)
 {
     sqlite3* h = sqliteHandle(db);
-    const QByteArray sql = QStringLiteral("SELECT \"%2\", \"Gerai\" FROM \"%1\" ORDER BY \"%2\"")
-                               .arg(table, kKey)
+    const Table* t = findTable(table);
+    const QByteArray sql = QStringLiteral("SELECT \"%2\", \"Gerai\" FROM \"%1\" ORDER BY %3")
+                               .arg(table, kKey, t ? order::orderBy(db, *t) : u"\"%1\""_s.arg(kKey))
                                .toUtf8();
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "journal.h"
+#include "order.h"
 #include "schema.h"
 #include "settings.h"
 
@@ -56,6 +57,20 @@ bool addSettings(QSqlDatabase& db, QSqlError& err)
     return exec(q, u"CREATE TABLE tetapan (kunci TEXT PRIMARY KEY, nilai TEXT NOT NULL)"_s, err);
 }
 
+// 3: the accounts' kept order, set from the hidden key so that the file keeps the order it
+// has; a row added without a place (by another program) goes last.
+bool addKeptOrder(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    return exec(q, u"ALTER TABLE bil_air ADD COLUMN susunan INTEGER"_s, err) &&
+           exec(q, u"UPDATE bil_air SET susunan = turutan * %1"_s.arg(order::kGap), err) &&
+           exec(q, u"CREATE INDEX bil_air_susunan ON bil_air (susunan)"_s, err) &&
+           exec(q, u"CREATE TRIGGER bil_air_susunan_akhir AFTER INSERT ON bil_air WHEN new.susunan IS NULL "
+                   "BEGIN UPDATE bil_air SET susunan = (SELECT COALESCE(MAX(susunan), 0) + %1 FROM bil_air) "
+                   "WHERE turutan = new.turutan; END"_s.arg(order::kGap),
+                err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -67,6 +82,7 @@ const QList<Step>& steps()
     static const QList<Step> list{
         {addJournal, {journal::kTable}},
         {addSettings, {settings::kTable}},
+        {addKeptOrder, {}},
     };
     return list;
 }

@@ -387,7 +387,7 @@ private Q_SLOTS:
             QSqlQuery q(conn.database());
             QStringList out;
             for (const auto& t : {u"password"_s, u"Harga"_s, u"bil_air"_s, u"bil_air_aktif"_s}) {
-                q.exec(u"SELECT * FROM \"%1\" ORDER BY turutan"_s.arg(t));
+                q.exec(u"SELECT turutan, %1 FROM \"%2\" ORDER BY turutan"_s.arg(findTable(t)->fieldNames().join(u','), t));
                 while (q.next())
                     for (int i = 0; i < q.record().count(); ++i)
                         out << q.value(i).toString();

@@ -1,0 +1,158 @@
+#include "blocks.h"
+
+#include "connection.h"
+#include "journal.h"
+#include "order.h"
+#include "schema.h"
+#include "sqlite_handle.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::store::blocks {
+
+namespace {
+
+// Walks the accounts in their kept order straight from SQLite, the columns given as texts.
+template <typename Each>
+bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error)
+{
+    sqlite3* h = sqliteHandle(db);
+    const QByteArray sql = "SELECT turutan, " + columns + " FROM bil_air ORDER BY " +
+                           order::orderBy(db, bilAir()).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s;
+        sqlite3_finalize(st);
+        return false;
+    }
+    const auto text = [st](int c) {
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    };
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        if (!each(sqlite3_column_int64(st, 0), text))
+            break;
+    const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// The keys of the block's accounts, compared in upper case.
+template <typename Each> bool inBlock(const QSqlDatabase& db, const QString& block, Each&& each, QString* error)
+{
+    const QString wanted = block.toUpper();
+    QByteArray previous;
+    bool matches = false, any = false;
+    return walk(
+        db, "Gerai",
+        [&](qint64 key, auto text) {
+            const QByteArrayView g = text(1);
+            if (!any || previous != g) { // the upper case only where the block changes
+                previous = g.toByteArray();
+                matches = QString::fromUtf8(previous).toUpper() == wanted;
+                any = true;
+            }
+            if (matches)
+                each(key);
+            return true;
+        },
+        error);
+}
+
+} // namespace
+
+QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* total, QString* error)
+{
+    QList<Found> out;
+    *total = 0;
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return out;
+    const QByteArray exact = text.toUtf8();
+    walk(
+        db, "\"No\", Gerai, Nama, Jumlah_perlu_bayar",
+        [&](qint64 key, auto value) {
+            const QByteArrayView no = value(1);
+            const bool byNumber = no.trimmed() == QByteArrayView(exact);
+            const bool byName = !byNumber && QString::fromUtf8(value(3)).contains(text, Qt::CaseInsensitive);
+            if (byNumber || byName) {
+                if (out.size() < limit)
+                    out.append({key, QString::fromUtf8(no), QString::fromUtf8(value(2)),
+                                QString::fromUtf8(value(3)), QString::fromUtf8(value(4))});
+                ++*total;
+            }
+            return true;
+        },
+        error);
+    return out;
+}
+
+int count(const QSqlDatabase& db, const QString& block, QString* error)
+{
+    int n = 0;
+    if (!inBlock(db, block, [&](qint64) { ++n; }, error))
+        return -1;
+    return n;
+}
+
+int setPrice(Connection& conn, const QString& block, const QString& price, QString* error)
+{
+    int changed = -1;
+    const bool ok = conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            std::vector<qint64> keys;
+            QString why;
+            if (!inBlock(db, block, [&](qint64 k) { keys.push_back(k); }, &why)) {
+                err = QSqlError(why, why);
+                return false;
+            }
+            const Table& t = bilAir();
+            QStringList cols;
+            for (const Field& f : t.fields)
+                cols << u"\"%1\""_s.arg(f.name);
+            QSqlQuery read(db), write(db);
+            read.prepare(u"SELECT %1 FROM bil_air WHERE turutan = ?"_s.arg(cols.join(u',')));
+            write.prepare(u"UPDATE bil_air SET harga = ? WHERE turutan = ?"_s);
+            journal::Writer out(db);
+            const int h = t.indexOf(u"harga");
+            for (qint64 key : keys) {
+                read.bindValue(0, key);
+                if (!read.exec() || !read.next()) {
+                    err = read.lastError();
+                    return false;
+                }
+                journal::Row before, after;
+                for (int i = 0; i < t.fields.size(); ++i) {
+                    before << std::pair{t.fields[i].name, read.value(i).toString()};
+                    after << std::pair{t.fields[i].name, i == h ? price : read.value(i).toString()};
+                }
+                read.finish();
+                write.bindValue(0, price);
+                write.bindValue(1, key);
+                if (!write.exec()) {
+                    err = write.lastError();
+                    return false;
+                }
+                journal::Draft d = journal::accountEntry(journal::Kind::UbahHarga, key, before, after);
+                d.catatan = u"Harga baru bagi semua akaun gerai %1."_s.arg(block.toUpper());
+                if (!d.changes.isEmpty() && !out.append(d, err))
+                    return false;
+            }
+            changed = int(keys.size());
+            return true;
+        },
+        error);
+    return ok ? changed : -1;
+}
+
+} // namespace kelumbar::store::blocks

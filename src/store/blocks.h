@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// Working by stall block and finding an account: reads and writes over many accounts at once,
+// in their kept order. A block named by the clerk is compared as the go-to compares it, in
+// upper case.
+namespace kelumbar::store {
+
+class Connection;
+
+namespace blocks {
+
+struct Found
+{
+    qint64 key = 0;
+    QString no, gerai, nama, jumlah;
+};
+
+// The accounts whose name holds `text` in any letter case, or whose stall number is `text`
+// (blanks at the ends of `text` ignored), in their kept order: at most `limit` of them, and in
+// `total` how many match in all. Nothing for an empty text.
+QList<Found> find(const QSqlDatabase& db, const QString& text, int limit, int* total, QString* error = nullptr);
+
+// How many accounts the block has.
+int count(const QSqlDatabase& db, const QString& block, QString* error = nullptr);
+
+// The unit price of every account of the block, each with its "Ubah harga" entry, in one
+// transaction; the current bills stay as they are. The number of accounts changed, -1 (and a
+// Malay message) on failure.
+int setPrice(Connection& conn, const QString& block, const QString& price, QString* error);
+
+} // namespace blocks
+} // namespace kelumbar::store

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The kept order of the accounts: column susunan of bil_air, which every cursor, list, go-to
+// and copy into the selection follows. A file brought up to date keeps the order of adding
+// (susunan from the hidden key); a new account joins its block, and an account whose block
+// changes moves to the end of its new block. Values leave gaps, so that an account placed
+// between two others changes no other row until a gap is used up.
+namespace kelumbar::store::order {
+
+inline constexpr qint64 kGap = qint64(1) << 20;
+inline const QString kColumn = QStringLiteral("susunan");
+
+// Whether the table keeps an order of its own in this file (bil_air from version 3 on).
+bool kept(const QSqlDatabase& db, const Table& table);
+// What the rows of the table are ordered by in this file: "susunan, turutan" or "turutan".
+QString orderBy(const QSqlDatabase& db, const Table& table);
+
+// The place for an account of the block `gerai`, compared in upper case as the go-to compares
+// it: right after the last account of its block, or after the last account when the block is
+// new. The account `self` (one that moves) is left out. May renumber the table to make room.
+// In the caller's transaction; no value (and err) on failure.
+std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err);
+
+// Gives the accounts the order of `keys` (every account once), gaps between, in the caller's
+// transaction.
+bool renumber(QSqlDatabase& db, const std::vector<qint64>& keys, QSqlError& err);
+
+} // namespace kelumbar::store::order
+
+namespace kelumbar::store {
+class Connection;
+}
+
+namespace kelumbar::store::order {
+
+// One account as the ordering rules see it.
+struct Place
+{
+    qint64 key;
+    QString no, gerai;
+};
+
+// The order "Susun Semula" gives: the blocks in the order in which each first appears (a block
+// is its exact Gerai), and within a block by stall number, a number compared as a number, else
+// as text, numbers first; accounts that tie keep their order.
+std::vector<qint64> byBlock(const std::vector<Place>& inOrder);
+
+// What "Susun Semula" would change: the accounts that would move and the blocks they are in.
+struct Plan
+{
+    std::vector<qint64> keys; // every account, in its new order
+    int moved = 0;
+    int blocks = 0;
+};
+std::optional<Plan> plan(const QSqlDatabase& db, QString* error);
+
+// Puts every account in the order of the plan, with one "Susun semula" entry, in one transaction.
+bool apply(Connection& conn, const Plan& plan, QString* error);
+
+} // namespace kelumbar::store::order
