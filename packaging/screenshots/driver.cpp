@@ -69,6 +69,10 @@ public:
         return -1;
     }
     QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
 };
 
 // Lets the windows paint and react for a while.

@@ -1,5 +1,7 @@
 #include "form6.h"
 
+#include "blocks/cari.h"
+#include "blocks/harga_gerai.h"
 #include "printing/bill.h"
 #include "senarai.h"
 #include "store/numbers.h"
@@ -196,6 +198,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Command15 = button(u"Command15"_s, u">"_s);
     Command16 = button(u"Command16"_s, u">>"_s);
     Command7 = button(u"Command7"_s, kOk);
+    Command18 = button(u"Command18"_s, u"Harga Gerai"_s);
+    m_cari = new blocks::Cari(context.databasePath);
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
     Combo1->setAccessibleName(u"Pergi Ke"_s);
@@ -295,12 +299,18 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     hp->addWidget(Label23);
     hp->addWidget(Combo1, 1);
     hp->addWidget(Command7);
+    hp->addWidget(Command18);
+
+    // Finding an account by name or stall number.
+    auto* cari = frame(u"Frame5"_s, u"Cari Akaun"_s);
+    (new QVBoxLayout(cari))->addWidget(m_cari);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label22);
     top->addWidget(data);
     top->addLayout(middle);
     top->addWidget(pergi);
+    top->addWidget(cari);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Command5, &QPushButton::clicked, this, &Form6::Command5_Click);
@@ -312,6 +322,9 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     connect(Command12, &QPushButton::clicked, this, &Form6::Command12_Click);
     connect(Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
     connect(Command7, &QPushButton::clicked, this, &Form6::Command7_Click);
+    connect(Command18, &QPushButton::clicked, this, &Form6::Command18_Click);
+    // The account chosen in the search is shown as a move does, storing the one shown first.
+    connect(m_cari, &blocks::Cari::chosen, this, [this](qint64 key) { moved(Data1.MoveTo(key)); });
     connect(Command9, &QPushButton::clicked, this, &QWidget::close);
     connect(Command13, &QPushButton::clicked, this, [this] { navigate(13); });
     connect(Command14, &QPushButton::clicked, this, [this] { navigate(14); });
@@ -327,7 +340,7 @@ Form6::~Form6() = default;
 bool Form6::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error) || !m_lists.open(&error)) {
+    if (!Data1.open(&error) || !Data2.open(&error) || !m_lists.open(&error) || !m_cari->open(&error)) {
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
         return false;
     }
@@ -359,7 +372,8 @@ void Form6::butang(bool flag)
                        static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command9),
                        static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
                        static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
-                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Combo1)})
+                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Combo1),
+                       static_cast<QWidget*>(Command18), static_cast<QWidget*>(m_cari)})
         w->setEnabled(flag);
 }
 
@@ -553,6 +567,14 @@ void Form6::Command7_Click()
         moved(Data1.MoveNext());
 }
 
+// "Harga Gerai": a new unit price for every account of a block; the account shown is read
+// again, as its price may be one of them.
+void Form6::Command18_Click()
+{
+    if (blocks::hargaGerai(*m_ctx.dialogs, this, m_lists) && Data1.hasRow())
+        moved(Data1.MoveTo(Data1.currentKey()));
+}
+
 void Form6::closeEvent(QCloseEvent* event)
 {
     if (Data1.isOpen()) {
@@ -735,7 +757,9 @@ void Form6::Command6_Click()
     }
     if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19}))
         return;
-    if (!moved(Data1.MoveLast())) // appends the new account; on failure the entry stays open
+    // Stores the new account, which takes its place in its block and is shown there; on
+    // failure the entry stays open.
+    if (!moved(Data1.Update()))
         return;
     text(false);
     butang(true);

@@ -17,6 +17,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace kelumbar::blocks {
+class Cari;
+}
+
 namespace kelumbar::accounts {
 
 // The account screen: one stall account at a time, with its maintenance and billing actions.
@@ -53,6 +57,7 @@ private:
     void Command12_Click();  // "Ubah Harga" / "Ok"
     void Command3_Click();   // "Cetak Bil"
     void Command7_Click();   // go to a stall block
+    void Command18_Click();  // "Harga Gerai": a price for a whole block
     void Label12_DblClick(); // minimum charge
     void navigate(int button);
 
@@ -138,6 +143,8 @@ private:
     QPushButton* Command16;             // ">>" last account
     QComboBox* Combo1;                  // stall blocks to go to; editable
     QPushButton* Command7;              // "Ok" of the go-to
+    QPushButton* Command18;             // "Harga Gerai": a new unit price for a whole block
+    blocks::Cari* m_cari;               // "Cari": finding an account by name or stall number
 
     // Saved texts that the cancels put back.
     QString m_bacaan6, m_bacaan8, m_bacaan10, m_bacaan11, m_bacaan13; // "Bacaan Baru"

@@ -92,4 +92,19 @@ QString MessageBoxDialogs::openFile(QWidget* parent, const QString& title, const
     return box.selectedFiles().first();
 }
 
+std::optional<QString> MessageBoxDialogs::item(QWidget* parent, const QString& title, const QString& prompt,
+                                                const QStringList& items)
+{
+    QInputDialog box(parent);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setComboBoxItems(items);
+    box.setComboBoxEditable(false);
+    box.setOkButtonText(u"OK"_s);
+    box.setCancelButtonText(u"Batal"_s);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+
 } // namespace kelumbar::ui

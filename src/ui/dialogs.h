@@ -38,6 +38,9 @@ public:
                        const QStringList& buttons) = 0;
     // A file to open; empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // One of the items, picked from a list; no value on "Batal".
+    virtual std::optional<QString> item(QWidget* parent, const QString& title, const QString& prompt,
+                                        const QStringList& items) = 0;
 };
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog with Malay texts.
@@ -51,6 +54,8 @@ public:
     int choice(QWidget* parent, const QString& title, const QString& text,
                const QStringList& buttons) override;
     QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
+    std::optional<QString> item(QWidget* parent, const QString& title, const QString& prompt,
+                                const QStringList& items) override;
 };
 
 } // namespace kelumbar::ui

@@ -51,3 +51,13 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&
     const QVariant a = next();
     return a.typeId() == QMetaType::QString ? a.toString() : QString();
 }
+
+std::optional<QString> ScriptedDialogs::item(QWidget*, const QString& title, const QString& prompt,
+                                             const QStringList& items)
+{
+    shown.append({Kind::Item, title, prompt, Icon::None, items});
+    const QVariant a = next();
+    if (a.typeId() != QMetaType::QString || !items.contains(a.toString()))
+        return std::nullopt;
+    return a.toString();
+}

@@ -1,0 +1,210 @@
+// Working by stall block on the windows: a new account joins its block everywhere the blocks
+// show; finding an account with "Cari"; "Harga Gerai".
+#include "accounts/screen.h"
+#include "reports/form2_window.h"
+#include "store/schema.h"
+
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using Kind = ScriptedDialogs::Kind;
+using kelumbar::ui::Icon;
+
+namespace {
+
+// Names as the account screen walks them.
+QStringList walked(Screen& s)
+{
+    QStringList out;
+    s.click(u"Command13"_s);
+    for (int i = 0; i < 50; ++i) {
+        out << s.t(1);
+        const QString before = s.t(1) + s.t(2);
+        s.click(u"Command15"_s);
+        if (s.t(1) + s.t(2) == before)
+            break;
+    }
+    return out;
+}
+
+void twoBlocks(TestDb& db)
+{
+    db.addAccount(account(u"Ali"_s, u"PASAR BESAR"_s, {{u"No"_s, u"1"_s}}));
+    db.addAccount(account(u"Abu"_s, u"PASAR BESAR"_s, {{u"No"_s, u"2"_s}}));
+    db.addAccount(account(u"Siti"_s, u"TAMU"_s, {{u"No"_s, u"1"_s}}));
+}
+
+} // namespace
+
+class TestBlocksScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A new stall of PASAR BESAR stands with its block: on the account screen, in both block
+    // lists, in "Lihat" and in the printed report, one block with one totals line.
+    void newAccountJoinsItsBlockEverywhere()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        s.click(u"Command6"_s);
+        s.type(1, u"Dewi"_s);
+        s.type(2, u"3"_s);
+        s.type(3, u"Pasar Besar"_s);
+        s.click(u"Command6"_s);
+        QCOMPARE(s.t(1), u"Dewi"_s); // shown where it now stands
+        s.click(u"Command15"_s);
+        QCOMPARE(s.t(1), u"Siti"_s);
+        QCOMPARE(walked(s), (QStringList{u"Ali"_s, u"Abu"_s, u"Dewi"_s, u"Siti"_s}));
+        QVERIFY(s.reactivate());
+        QCOMPARE(s.items(), (QStringList{QString(), u"PASAR BESAR"_s, u"Pasar Besar"_s, u"TAMU"_s}));
+
+        Form2Window r;
+        r.db.~TestDb();
+        new (&r.db) TestDb(u"rahsia"_s);
+        r.form = new kelumbar::reports::Form2(kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
+        QVERIFY(r.form->load());
+        r.form->show();
+        QStringList all;
+        for (int i = 0; i < r.combo1()->count(); ++i)
+            all << r.combo1()->itemText(i);
+        QCOMPARE(all, (QStringList{u"Semua"_s, u"PASAR BESAR"_s, u"Pasar Besar"_s, u"TAMU"_s}));
+        r.combo1()->setEditText(u"Semua"_s);
+        r.click(u"Command1"_s);
+        QStringList names;
+        for (int row = 0; row < r.grid()->rowCount(); ++row)
+            names << r.grid()->index(row, 0).data().toString();
+        QCOMPARE(names, (QStringList{u"Ali"_s, u"Abu"_s, u"Dewi"_s, u"Siti"_s}));
+    }
+
+    // With the block typed as it stands, the new account makes no second run anywhere.
+    void sameBlockTextMakesOneRun()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        s.click(u"Command6"_s);
+        s.type(1, u"Dewi"_s);
+        s.type(3, u"PASAR BESAR"_s);
+        s.click(u"Command6"_s);
+        QVERIFY(s.reactivate());
+        QCOMPARE(s.items(), (QStringList{QString(), u"PASAR BESAR"_s, u"TAMU"_s}));
+        s.db.exec(u"INSERT INTO bil_air_aktif (Nama, Gerai, Bil_semasa) SELECT Nama, Gerai, Bil_semasa FROM bil_air "
+                  "ORDER BY susunan"_s);
+        Form2Window r;
+        r.form = new kelumbar::reports::Form2(kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
+        QVERIFY(r.form->load());
+        r.dialogs.yes();
+        r.click(u"Command2"_s);
+        int headings = 0, totals = 0;
+        for (const auto& t : r.printed.allTexts()) {
+            headings += t.joined() == u"PASAR BESAR";
+            totals += t.joined() == u"Jumlah";
+        }
+        QCOMPARE(headings, 1);
+        QCOMPARE(totals, 2);
+    }
+
+    void cariFindsAndShows()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        s.db.addAccount(account(u"José D'Cruz"_s, u"TAMU"_s, {{u"No"_s, u"12"_s}}));
+        QVERIFY(s.open());
+        auto* box = s.w->findChild<QLineEdit*>(u"TextCari"_s);
+        auto* list = s.w->findChild<QTreeWidget*>(u"ListCari"_s);
+        QVERIFY(box && list);
+        QCOMPARE(box->accessibleName(), u"Cari"_s);
+        QTest::keyClicks(box, u"jos"_s);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(2), u"José D'Cruz"_s);
+        QCOMPARE(list->topLevelItem(0)->text(0), u"12"_s);
+        QCOMPARE(list->topLevelItem(0)->text(3), u"25.00"_s);
+        // What the screen shows is stored first, as a move does.
+        s.box(1)->setText(u"Ali bin Abu"_s);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(s.t(1), u"José D'Cruz"_s);
+        QCOMPARE(s.stored(u"Nama"_s), u"Ali bin Abu"_s);
+        // By stall number, then a double click.
+        box->clear();
+        QTest::keyClicks(box, u"2"_s);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(2), u"Abu"_s);
+        const QRect r = list->visualItemRect(list->topLevelItem(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(s.t(1), u"Abu"_s);
+        // Any letter case, blanks at the ends ignored.
+        box->clear();
+        QTest::keyClicks(box, u" SITI "_s);
+        QCOMPARE(list->topLevelItemCount(), 1);
+    }
+
+    void cariIsDisabledDuringAnEntry()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        auto* box = s.w->findChild<QLineEdit*>(u"TextCari"_s);
+        QVERIFY(box->isEnabled());
+        s.d.yes();
+        s.click(u"Command1"_s);
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!s.button(u"Command18"_s)->isEnabled());
+    }
+
+    void hargaGerai()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        s.d.type(u"PASAR BESAR"_s).type(u"0.60"_s).yes();
+        s.click(u"Command18"_s);
+        QCOMPARE(s.d.shown[0].kind, Kind::Item);
+        QCOMPARE(s.d.shown[0].buttons, (QStringList{u"PASAR BESAR"_s, u"TAMU"_s}));
+        QCOMPARE(s.d.shown[2].title, u"Harga Gerai"_s);
+        QCOMPARE(s.d.shown[2].text, u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil semasa tidak "
+                                    "berubah; bacaan seterusnya menggunakan harga baru. Teruskan?"_s);
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), QStringList(3, u"11.40"_s));
+        QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList(2, u"Ubah harga"_s));
+        QCOMPARE(s.t(12), u"0.60"_s); // the account shown, read again
+    }
+
+    void hargaGeraiRefuses_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no number") << u"0,6O"_s << u"Nilai dalam ruangan Harga baru bukan nombor."_s;
+        QTest::newRow("negative") << u"-0.60"_s << u"Nilai dalam ruangan Harga baru tidak boleh kurang daripada 0."_s;
+    }
+    void hargaGeraiRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        s.d.type(u"TAMU"_s).type(typed).yes();
+        s.click(u"Command18"_s);
+        QCOMPARE(s.d.last().kind, Kind::Notice);
+        QCOMPARE(s.d.last().text, message);
+        QCOMPARE(s.d.pending(), 1); // no question was asked
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), QStringList(3, u"0.57"_s));
+        QCOMPARE(s.db.count(u"sejarah"_s), 0);
+    }
+
+    void hargaGeraiAnsweredTidak()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        s.d.type(u"TAMU"_s).type(u"0.70"_s).no();
+        s.click(u"Command18"_s);
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), QStringList(3, u"0.57"_s));
+    }
+};
+
+QTEST_MAIN(TestBlocksScreen)
+#include "test_blocks_screen.moc"
