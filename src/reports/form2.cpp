@@ -4,6 +4,7 @@
 #include "blocks.h"
 #include "report.h"
 #include "selection.h"
+#include "selection_model.h"
 #include "store/schema.h"
 #include "totals.h"
 #include "ui/activation.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 
 #include <algorithm>
@@ -84,8 +84,6 @@ private:
     bool m_on = true;
 };
 
-enum GridColumn { Nama, No, Gerai, Semasa, Tunggakan, LainLain, PerluBayar, Bayaran };
-
 } // namespace
 
 Form2::Form2(const ui::Context& context, QWidget* parent)
@@ -111,8 +109,9 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     DataGrid1->setAccessibleName(u"Senarai Laporan"_s);
     DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // All eight columns fit the window; the names take what the figures leave.
-    DataGrid1->horizontalHeader()->setDefaultSectionSize(86);
+    DataGrid1->setWordWrap(false); // names and blocks on one line
+    // All eight columns fit the window; the names take what the others leave.
+    DataGrid1->horizontalHeader()->setDefaultSectionSize(78);
 
     Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4455, 1215);
     Combo1 = place(new QComboBox(Frame1), u"Combo1"_s, 120, 240, 2295, 315);
@@ -172,8 +171,11 @@ bool Form2::load()
         return false;
     }
     m_tanda = std::make_unique<ui::BoundLineEdit>(Text1, Data3, u"tanda"_s);
-    m_grid = std::make_unique<QSqlQueryModel>();
+    m_grid = std::make_unique<SelectionModel>(Adodc1);
     DataGrid1->setModel(m_grid.get());
+    DataGrid1->horizontalHeader()->setSectionResizeMode(SelectionModel::Nama, QHeaderView::Stretch);
+    DataGrid1->horizontalHeader()->resizeSection(SelectionModel::No, 60);
+    DataGrid1->horizontalHeader()->resizeSection(SelectionModel::Gerai, 130);
     readGrid();
     buildLists();
     return true;
@@ -181,23 +183,9 @@ bool Form2::load()
 
 void Form2::readGrid()
 {
-    static const QStringList fields{u"Nama"_s,      u"No"_s,        u"Gerai"_s,
-                                    u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
-                                    u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
-    static const QStringList headings{u"Nama"_s,      u"No Gerai"_s,  u"Nama Gerai"_s,
-                                      u"Semasa"_s,    u"Tunggakan"_s, u"Lain-lain"_s,
-                                      u"Perlu Bayar"_s, u"Bayaran"_s};
-    QStringList cols;
-    for (const auto& f : fields)
-        cols << u"\"%1\""_s.arg(f);
-    QSqlQuery q(Adodc1.database());
-    q.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), store::bilAirAktif().name,
-                                                          store::kKey));
-    m_grid->setQuery(std::move(q));
-    for (int c = Nama; c <= Bayaran; ++c)
-        m_grid->setHeaderData(c, Qt::Horizontal, headings[c]);
-    if (m_grid->columnCount() > Nama)
-        DataGrid1->horizontalHeader()->setSectionResizeMode(Nama, QHeaderView::Stretch);
+    QString error;
+    if (!m_grid->load(&error))
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
 }
 
 qint64 Form2::dataVersion()
@@ -278,9 +266,13 @@ std::unique_ptr<printing::Surface> Form2::printer(const QString& what)
     return surface;
 }
 
-int Form2::orientation() const
+std::optional<BillSettings> Form2::printSettings()
 {
-    return Data3.Fields(u"jenis_kedudukan").trimmed().toInt() == 2 ? 2 : 1;
+    QString error;
+    auto settings = storedSettings(m_store.database(), &error);
+    if (!settings)
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+    return settings;
 }
 
 // "Lihat": the accounts of the chosen block, or of all blocks, into the selection.
@@ -290,9 +282,15 @@ void Form2::Command1_Click()
     const QString block = Combo1->currentText();
     const bool tambah = Check1->isChecked();
     m_chosenKnown = false;
-    if (!salin(m_store, block, tambah, &error)) {
+    switch (salin(m_store, block, tambah, &error)) {
+    case Salin::Failed:
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return;
+    case Salin::NoAccount: // the selection and the window stay as they are
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada akaun bagi gerai ini."_s, ui::Icon::Exclamation);
+        return;
+    case Salin::Copied:
+        break;
     }
     // Every account copied in order while nobody else wrote: the selection's blocks are the
     // runs of bil_air as last read, which spares reading the whole selection again.
@@ -348,10 +346,13 @@ void Form2::Command2_Click()
     if (!m_ctx.dialogs->question(this, u"Cetak Laporan"_s, u"Anda pasti?"_s))
         return;
     const QString title = Text1->text();
+    const auto settings = printSettings();
+    if (!settings)
+        return;
     auto surface = printer(u"laporan"_s);
     if (!surface)
         return;
-    beginReport(*surface, orientation());
+    beginReport(*surface, settings->orientation);
     if (!Data2.MoveFirst() || !Data2.hasRow()) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
     } else {
@@ -371,6 +372,9 @@ void Form2::Command2_Click()
 void Form2::Command5_Click()
 {
     if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, u"Anda pasti?"_s))
+        return;
+    const auto settings = printSettings();
+    if (!settings)
         return;
     auto surface = printer(u"bil"_s);
     if (!surface)
@@ -395,10 +399,7 @@ void Form2::Command5_Click()
             m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
             return;
         }
-        count = printBills(*surface, rows, [this] {
-            return BillSettings{orientation(), Data3.Fields(u"kiri").trimmed().toInt(),
-                                Data3.Fields(u"atas").trimmed().toInt()};
-        });
+        count = printBills(*surface, rows, [&settings] { return *settings; });
         rows.finish();
         result = surface->EndDoc();
     }
