@@ -41,9 +41,10 @@ template <typename W> W* place(W* w, const QString& name, int left, int top, int
     return w;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top)
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width)
 {
-    auto* b = place(new QPushButton(caption, parent), name, left, top, 1335, 375);
+    auto* b = place(new QPushButton(caption, parent), name, left, top, width, 375);
     b->setAutoDefault(false);
     return b;
 }
@@ -113,35 +114,37 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     // All eight columns fit the window; the names take what the others leave.
     DataGrid1->horizontalHeader()->setDefaultSectionSize(78);
 
-    Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4455, 1215);
+    // The controls below the grid are as wide as their captions need in the screen's font,
+    // the totals as wide as a total of seven figures needs; each frame follows its controls.
+    Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4800, 1215);
     Combo1 = place(new QComboBox(Frame1), u"Combo1"_s, 120, 240, 2295, 315);
     Combo1->setAccessibleName(u"Paparan Laporan"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setCompleter(nullptr); // block names are matched exactly, as typed
-    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2400, 255);
+    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2790, 300);
     Check1->setAccessibleName(u"Tambah Gerai Ke Laporan"_s);
-    Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 2520, 720, 855, 375);
-    Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3480, 720, 855, 375);
+    Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 3000, 720, 780, 375);
+    Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3870, 720, 810, 375);
 
-    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 4680, 5640, 4335, 765);
-    Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 4095, 315);
+    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 5040, 5640, 3780, 765);
+    Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 3540, 315);
     Combo2->setAccessibleName(u"Jumlah RM Untuk Gerai"_s);
 
     QLabel** labels[] = {&Label2, &Label3, &Label4, &Label5, &Label6};
     const QStringList captions = designCaptions();
     for (int i = 0; i < 5; ++i)
-        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9480, 5640 + 240 * i,
-                           2265, 240);
+        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9030, 5640 + 240 * i,
+                           2760, 240);
 
-    Line1 = line(this, u"Line1"_s, 9240, 5640, 2520, 0);
-    Line2 = line(this, u"Line2"_s, 9240, 6840, 2520, 0);
-    Line3 = line(this, u"Line3"_s, 9240, 5640, 0, 1200);
-    Line4 = line(this, u"Line4"_s, 11760, 5640, 0, 1215);
+    Line1 = line(this, u"Line1"_s, 8940, 5640, 2880, 0);
+    Line2 = line(this, u"Line2"_s, 8940, 6840, 2880, 0);
+    Line3 = line(this, u"Line3"_s, 8940, 5640, 0, 1200);
+    Line4 = line(this, u"Line4"_s, 11820, 5640, 0, 1215);
 
-    Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 4800, 6480);
-    Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6240, 6480);
-    Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7680, 6480);
+    Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 5040, 6480, 1470);
+    Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6600, 6480, 1080);
+    Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7770, 6480, 1050);
     Command1->setAutoDefault(false);
     Command3->setAutoDefault(false);
 

@@ -62,9 +62,9 @@ private Q_SLOTS:
         QVERIFY(f->windowFlags() & Qt::WindowCloseButtonHint);
 
         const QList<std::tuple<QString, QString, QPoint>> buttons{
-            {u"Command1"_s, u"Lihat"_s, {168, 48}},       {u"Command3"_s, u"Bersih"_s, {232, 48}},
-            {u"Command2"_s, u"Cetak Laporan"_s, {320, 432}}, {u"Command5"_s, u"Cetak Bil"_s, {416, 432}},
-            {u"Command4"_s, u"Keluar"_s, {512, 432}}};
+            {u"Command1"_s, u"Lihat"_s, {200, 48}},       {u"Command3"_s, u"Bersih"_s, {258, 48}},
+            {u"Command2"_s, u"Cetak Laporan"_s, {336, 432}}, {u"Command5"_s, u"Cetak Bil"_s, {440, 432}},
+            {u"Command4"_s, u"Keluar"_s, {518, 432}}};
         for (const auto& [name, caption, at] : buttons) {
             auto* b = w.get<QPushButton>(name);
             QVERIFY2(b, qPrintable(name));
@@ -82,13 +82,13 @@ private Q_SLOTS:
         QCOMPARE(w.text1()->pos(), QPoint(176, 8));
         QCOMPARE(w.get<QWidget>(u"DataGrid1"_s)->geometry(), QRect(0, 32, 793, 337));
         QCOMPARE(w.get<QWidget>(u"Frame1"_s)->pos(), QPoint(8, 376));
-        QCOMPARE(w.get<QWidget>(u"Frame2"_s)->pos(), QPoint(312, 376));
+        QCOMPARE(w.get<QWidget>(u"Frame2"_s)->pos(), QPoint(336, 376));
         QCOMPARE(w.check1()->text(), u"Tambah Gerai Ke Laporan"_s);
         QVERIFY(!w.check1()->isChecked());
         QCOMPARE(w.labels(), (QStringList{u"Semasa : RM"_s, u"Tunggak : RM"_s, u"Lain-lain : RM"_s,
                                           u"Perlu Bayar : RM"_s, u"Bayaran : RM"_s}));
         for (int i = 2; i <= 6; ++i)
-            QCOMPARE(w.get<QLabel>(u"Label%1"_s.arg(i))->pos(), QPoint(632, 376 + 16 * (i - 2)));
+            QCOMPARE(w.get<QLabel>(u"Label%1"_s.arg(i))->pos(), QPoint(602, 376 + 16 * (i - 2)));
         for (int i = 1; i <= 4; ++i)
             QVERIFY(w.get<QWidget>(u"Line%1"_s.arg(i)));
 
