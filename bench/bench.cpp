@@ -8,14 +8,18 @@
 #include "printing/qt_surface.h"
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
-#include "store/sqlite_handle.h"
 #include "store/connection.h"
+#include "store/cursor.h"
+#include "store/schema.h"
+#include "store/sqlite_handle.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
@@ -488,6 +492,48 @@ void benchMemory(const bench::Generated& g, int size)
     report(u"10 peak memory, report window"_s, size, peak(u"report"_s), base, u"MiB"_s);
 }
 
+// 11. The WAL file while the report window stays open on the whole selection and another
+// window stores accounts, one store at a time as the account screen does. SQLite starts the
+// WAL again from its beginning only when no read is left open; a read that the window keeps
+// open lets it grow with every store.
+void benchWal(const bench::Generated& g, int size)
+{
+    execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
+    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(aktifColumns()));
+    execSql(g.path, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    const QString wal = g.path + u"-wal"_s;
+    const auto kib = [&] { return double(QFileInfo(wal).size()) / 1024.0; };
+
+    ScriptedDialogs dialogs;
+    auto* form = new reports::Form2(ui::Context{g.path, &dialogs, {}});
+    form->load();
+    form->show();
+    form->activateWindow();
+    settle();
+
+    store::Cursor accounts(g.path, store::bilAir());
+    accounts.open(nullptr);
+    QList<double> ms;
+    int stored = 0;
+    for (int target : {1000, 2000}) {
+        for (; stored < target; ++stored) {
+            QElapsedTimer t;
+            t.start();
+            accounts.Edit();
+            accounts.setField(u"Nama", u"Nama Baru %1"_s.arg(stored));
+            accounts.Update();
+            ms << double(t.nsecsElapsed()) / 1e6;
+            if (!accounts.MoveNext() || !accounts.hasRow())
+                accounts.MoveFirst();
+            settle(); // the report window's own events, as when it stays open on the screen
+        }
+        report(u"11 WAL after %1 stores, report open"_s.arg(target), size, bench::summarise({kib()}), std::nullopt,
+               u"KiB"_s);
+    }
+    report(u"11 one account store, report open"_s, size, bench::summarise(ms));
+    delete form;
+}
+
 void writeCsv(const QString& file)
 {
     QFile f(file);
@@ -540,8 +586,9 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,journal runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s, u"memory"_s, u"journal"_s};
+    // --only account,report,printing,start,memory,wal,journal runs those groups alone.
+    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s,
+                     u"memory"_s,  u"wal"_s,    u"journal"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -562,6 +609,8 @@ int main(int argc, char** argv)
             benchReportWindow(g, size);
         if (size == sizes.last() && only.contains(u"memory"_s))
             benchMemory(g, size);
+        if (size == sizes.last() && only.contains(u"wal"_s))
+            benchWal(g, size);
         if (size == sizes.last() && only.contains(u"journal"_s))
             bench::benchJournal(g, size);
     }

@@ -1,10 +1,35 @@
 #include "batch.h"
 
+#include "store/connection.h"
+#include "store/schema.h"
+
 #include <QHash>
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace kelumbar::reports {
+
+std::optional<BillSettings> storedSettings(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT \"kiri\", \"atas\", \"jenis_kedudukan\" FROM \"%1\" ORDER BY \"%2\" LIMIT 1"_s.arg(
+            store::harga().name, store::kKey))) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    BillSettings s;
+    if (q.next()) {
+        s.kiri = q.value(0).toString().trimmed().toInt();
+        s.atas = q.value(1).toString().trimmed().toInt();
+        s.orientation = q.value(2).toString().trimmed().toInt() == 2 ? 2 : 1;
+    }
+    q.finish();
+    return s;
+}
 
 printing::FieldLookup rowLookup(const QSqlQuery& row)
 {

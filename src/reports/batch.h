@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <functional>
+#include <optional>
 
 // The bills of the whole selection in one document: one bill page per row.
 namespace kelumbar::reports {
@@ -18,6 +19,11 @@ struct BillSettings
     int kiri = 0;
     int atas = 0;
 };
+
+// The settings as stored in the Harga row at this moment: jenis_kedudukan 2 is landscape,
+// any other value portrait; an offset that is no whole number counts as 0. No value (and
+// the reason) when the row cannot be read.
+std::optional<BillSettings> storedSettings(const QSqlDatabase& db, QString* error);
 
 // Field values of a row as stored, found by name with letter case ignored; an empty text
 // for a field that holds no value or that the row does not have.

@@ -4,6 +4,7 @@
 #include "blocks.h"
 #include "report.h"
 #include "selection.h"
+#include "selection_model.h"
 #include "store/schema.h"
 #include "totals.h"
 #include "ui/activation.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 
 #include <algorithm>
@@ -41,9 +41,10 @@ template <typename W> W* place(W* w, const QString& name, int left, int top, int
     return w;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top)
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                    int width)
 {
-    auto* b = place(new QPushButton(caption, parent), name, left, top, 1335, 375);
+    auto* b = place(new QPushButton(caption, parent), name, left, top, width, 375);
     b->setAutoDefault(false);
     return b;
 }
@@ -84,8 +85,6 @@ private:
     bool m_on = true;
 };
 
-enum GridColumn { Nama, No, Gerai, Semasa, Tunggakan, LainLain, PerluBayar, Bayaran };
-
 } // namespace
 
 Form2::Form2(const ui::Context& context, QWidget* parent)
@@ -111,38 +110,41 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     DataGrid1->setAccessibleName(u"Senarai Laporan"_s);
     DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // All eight columns fit the window; the names take what the figures leave.
-    DataGrid1->horizontalHeader()->setDefaultSectionSize(86);
+    DataGrid1->setWordWrap(false); // names and blocks on one line
+    // All eight columns fit the window; the names take what the others leave.
+    DataGrid1->horizontalHeader()->setDefaultSectionSize(78);
 
-    Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4455, 1215);
+    // The controls below the grid are as wide as their captions need in the screen's font,
+    // the totals as wide as a total of seven figures needs; each frame follows its controls.
+    Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4800, 1215);
     Combo1 = place(new QComboBox(Frame1), u"Combo1"_s, 120, 240, 2295, 315);
     Combo1->setAccessibleName(u"Paparan Laporan"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setCompleter(nullptr); // block names are matched exactly, as typed
-    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2400, 255);
+    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2790, 300);
     Check1->setAccessibleName(u"Tambah Gerai Ke Laporan"_s);
-    Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 2520, 720, 855, 375);
-    Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3480, 720, 855, 375);
+    Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 3000, 720, 780, 375);
+    Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3870, 720, 810, 375);
 
-    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 4680, 5640, 4335, 765);
-    Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 4095, 315);
+    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 5040, 5640, 3780, 765);
+    Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 3540, 315);
     Combo2->setAccessibleName(u"Jumlah RM Untuk Gerai"_s);
 
     QLabel** labels[] = {&Label2, &Label3, &Label4, &Label5, &Label6};
     const QStringList captions = designCaptions();
     for (int i = 0; i < 5; ++i)
-        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9480, 5640 + 240 * i,
-                           2265, 240);
+        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9030, 5640 + 240 * i,
+                           2760, 240);
 
-    Line1 = line(this, u"Line1"_s, 9240, 5640, 2520, 0);
-    Line2 = line(this, u"Line2"_s, 9240, 6840, 2520, 0);
-    Line3 = line(this, u"Line3"_s, 9240, 5640, 0, 1200);
-    Line4 = line(this, u"Line4"_s, 11760, 5640, 0, 1215);
+    Line1 = line(this, u"Line1"_s, 8940, 5640, 2880, 0);
+    Line2 = line(this, u"Line2"_s, 8940, 6840, 2880, 0);
+    Line3 = line(this, u"Line3"_s, 8940, 5640, 0, 1200);
+    Line4 = line(this, u"Line4"_s, 11820, 5640, 0, 1215);
 
-    Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 4800, 6480);
-    Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6240, 6480);
-    Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7680, 6480);
+    Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 5040, 6480, 1470);
+    Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6600, 6480, 1080);
+    Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7770, 6480, 1050);
     Command1->setAutoDefault(false);
     Command3->setAutoDefault(false);
 
@@ -172,8 +174,11 @@ bool Form2::load()
         return false;
     }
     m_tanda = std::make_unique<ui::BoundLineEdit>(Text1, Data3, u"tanda"_s);
-    m_grid = std::make_unique<QSqlQueryModel>();
+    m_grid = std::make_unique<SelectionModel>(Adodc1);
     DataGrid1->setModel(m_grid.get());
+    DataGrid1->horizontalHeader()->setSectionResizeMode(SelectionModel::Nama, QHeaderView::Stretch);
+    DataGrid1->horizontalHeader()->resizeSection(SelectionModel::No, 60);
+    DataGrid1->horizontalHeader()->resizeSection(SelectionModel::Gerai, 130);
     readGrid();
     buildLists();
     return true;
@@ -181,23 +186,9 @@ bool Form2::load()
 
 void Form2::readGrid()
 {
-    static const QStringList fields{u"Nama"_s,      u"No"_s,        u"Gerai"_s,
-                                    u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
-                                    u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
-    static const QStringList headings{u"Nama"_s,      u"No Gerai"_s,  u"Nama Gerai"_s,
-                                      u"Semasa"_s,    u"Tunggakan"_s, u"Lain-lain"_s,
-                                      u"Perlu Bayar"_s, u"Bayaran"_s};
-    QStringList cols;
-    for (const auto& f : fields)
-        cols << u"\"%1\""_s.arg(f);
-    QSqlQuery q(Adodc1.database());
-    q.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), store::bilAirAktif().name,
-                                                          store::kKey));
-    m_grid->setQuery(std::move(q));
-    for (int c = Nama; c <= Bayaran; ++c)
-        m_grid->setHeaderData(c, Qt::Horizontal, headings[c]);
-    if (m_grid->columnCount() > Nama)
-        DataGrid1->horizontalHeader()->setSectionResizeMode(Nama, QHeaderView::Stretch);
+    QString error;
+    if (!m_grid->load(&error))
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
 }
 
 qint64 Form2::dataVersion()
@@ -278,9 +269,13 @@ std::unique_ptr<printing::Surface> Form2::printer(const QString& what)
     return surface;
 }
 
-int Form2::orientation() const
+std::optional<BillSettings> Form2::printSettings()
 {
-    return Data3.Fields(u"jenis_kedudukan").trimmed().toInt() == 2 ? 2 : 1;
+    QString error;
+    auto settings = storedSettings(m_store.database(), &error);
+    if (!settings)
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+    return settings;
 }
 
 // "Lihat": the accounts of the chosen block, or of all blocks, into the selection.
@@ -290,9 +285,15 @@ void Form2::Command1_Click()
     const QString block = Combo1->currentText();
     const bool tambah = Check1->isChecked();
     m_chosenKnown = false;
-    if (!salin(m_store, block, tambah, &error)) {
+    switch (salin(m_store, block, tambah, &error)) {
+    case Salin::Failed:
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return;
+    case Salin::NoAccount: // the selection and the window stay as they are
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada akaun bagi gerai ini."_s, ui::Icon::Exclamation);
+        return;
+    case Salin::Copied:
+        break;
     }
     // Every account copied in order while nobody else wrote: the selection's blocks are the
     // runs of bil_air as last read, which spares reading the whole selection again.
@@ -348,10 +349,13 @@ void Form2::Command2_Click()
     if (!m_ctx.dialogs->question(this, u"Cetak Laporan"_s, u"Anda pasti?"_s))
         return;
     const QString title = Text1->text();
+    const auto settings = printSettings();
+    if (!settings)
+        return;
     auto surface = printer(u"laporan"_s);
     if (!surface)
         return;
-    beginReport(*surface, orientation());
+    beginReport(*surface, settings->orientation);
     if (!Data2.MoveFirst() || !Data2.hasRow()) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
     } else {
@@ -371,6 +375,9 @@ void Form2::Command2_Click()
 void Form2::Command5_Click()
 {
     if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, u"Anda pasti?"_s))
+        return;
+    const auto settings = printSettings();
+    if (!settings)
         return;
     auto surface = printer(u"bil"_s);
     if (!surface)
@@ -395,10 +402,7 @@ void Form2::Command5_Click()
             m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
             return;
         }
-        count = printBills(*surface, rows, [this] {
-            return BillSettings{orientation(), Data3.Fields(u"kiri").trimmed().toInt(),
-                                Data3.Fields(u"atas").trimmed().toInt()};
-        });
+        count = printBills(*surface, rows, [&settings] { return *settings; });
         rows.finish();
         result = surface->EndDoc();
     }

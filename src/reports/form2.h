@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch.h"
 #include "store/connection.h"
 #include "store/cursor.h"
 #include "ui/bound.h"
@@ -16,10 +17,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSqlQueryModel;
 class QTableView;
 
 namespace kelumbar::reports {
+
+class SelectionModel;
 
 // The report window: the active selection, its block totals and printouts.
 class Form2 : public QWidget
@@ -46,8 +48,8 @@ private:
     bool storeTitle();
     // A new surface for one print job; nullptr (with a notice shown) when there is none.
     std::unique_ptr<printing::Surface> printer(const QString& what);
-    // jenis_kedudukan: 2 landscape, any other value portrait.
-    int orientation() const;
+    // The print settings as stored now; no value (with a notice shown) when they cannot be read.
+    std::optional<BillSettings> printSettings();
 
     void Command1_Click();
     void Command3_Click();
@@ -59,10 +61,10 @@ private:
     ui::Context m_ctx;
     store::Cursor Data1;      // bil_air: the accounts the selection is drawn from
     store::Cursor Data2;      // bil_air_aktif: the active selection
-    store::Cursor Data3;      // Harga: title and print settings
+    store::Cursor Data3;      // Harga: the title; prints read the settings as stored at the time
     store::Connection m_store; // fills and empties the selection, reads the block lists
     store::Connection Adodc1;  // the grid's own connection
-    std::unique_ptr<QSqlQueryModel> m_grid;
+    std::unique_ptr<SelectionModel> m_grid;
     std::unique_ptr<ui::BoundLineEdit> m_tanda;
     // The runs of blocks of bil_air as last read, the list of all blocks made of them, and
     // the file's change count on m_store then: this window never writes bil_air, so the

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::reports {
@@ -50,6 +52,27 @@ std::pair<QString, QString> copyColumns()
     return {cols.join(u','), values.join(u',')};
 }
 
+// Whether bil_air holds an account of the block, compared exactly; read in a short read of
+// its own before the store. No value (and the reason) when it cannot be read.
+std::optional<bool> hasAccounts(const QSqlDatabase& db, const QString& block, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(u"SELECT 1 FROM \"%1\" WHERE \"Gerai\" = ? LIMIT 1"_s.arg(store::bilAir().name));
+    if (ok) {
+        q.addBindValue(block);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    const bool any = q.next();
+    q.finish();
+    return any;
+}
+
 } // namespace
 
 bool emptySelection(store::Connection& conn, QString* error)
@@ -57,14 +80,21 @@ bool emptySelection(store::Connection& conn, QString* error)
     return conn.write([](QSqlDatabase& db, QSqlError& err) { return emptyIn(db, err); }, error);
 }
 
-bool salin(store::Connection& conn, const QString& block, bool tambah, QString* error)
+Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error)
 {
-    return conn.write(
+    if (block.isEmpty())
+        return Salin::NoAccount;
+    if (block != kSemua) {
+        const auto any = hasAccounts(conn.database(), block, error);
+        if (!any)
+            return Salin::Failed;
+        if (!*any)
+            return Salin::NoAccount;
+    }
+    const bool copied = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             if (!tambah && !emptyIn(db, err))
                 return false;
-            if (block.isEmpty())
-                return true;
             if (!registerMoneyFunction(db)) {
                 err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s,
                                 u"Fungsi format wang tidak dapat didaftarkan."_s);
@@ -90,6 +120,7 @@ bool salin(store::Connection& conn, const QString& block, bool tambah, QString* 
             return true;
         },
         error);
+    return copied ? Salin::Copied : Salin::Failed;
 }
 
 } // namespace kelumbar::reports

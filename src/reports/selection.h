@@ -12,10 +12,14 @@ namespace kelumbar::reports {
 // every row is deleted, the added one included.
 bool emptySelection(store::Connection& conn, QString* error);
 
+enum class Salin { Copied, NoAccount, Failed };
+
 // "Lihat": copies the accounts of the block (every account for "Semua"), in the order of
 // bil_air, into the selection; without `tambah` the selection is emptied first. Every
-// field but JD is copied unchanged, except BTRM, which gets the money format. An empty
-// block text copies nothing.
-bool salin(store::Connection& conn, const QString& block, bool tambah, QString* error);
+// field but JD is copied unchanged, except BTRM, which gets the money format. A block
+// text that is empty or names no account (compared exactly) gives NoAccount and leaves the
+// selection as it was, so that a second press of "Lihat" on the reloaded window, whose
+// block box is empty, does not lose the selection.
+Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error);
 
 } // namespace kelumbar::reports

@@ -75,6 +75,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
 
     Text1 = box(u"Text1"_s, u"Dari kiri"_s);
     Text2 = box(u"Text2"_s, u"Dari atas"_s);
+    for (QLineEdit* offset : {Text1, Text2})
+        offset->setToolTip(u"Dalam twip: 1,440 twip satu inci, 567 twip satu sentimeter."_s);
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
     Combo1->setAccessibleName(u"Jenis cetakan"_s);
@@ -204,19 +206,39 @@ void Form4::Command3_Click()
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata Laluan Lama Salah"_s, ui::Icon::Critical);
         return;
     }
-    const QString hashed = store::hashPassword(Text5->text());
+    // A new password is never empty and is typed twice, so that a typo cannot lock the office out.
+    const QString typed = Text5->text();
+    if (typed.isEmpty()) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata laluan tidak boleh kosong."_s, ui::Icon::Exclamation);
+        return;
+    }
+    const auto again = m_ctx.dialogs->input(this, u"Set Kata Laluan"_s, u"Taip kata laluan baru sekali lagi:"_s, true);
+    if (!again)
+        return;
+    if (*again != typed) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kedua-dua kata laluan tidak sama. Sila cuba lagi."_s,
+                              ui::Icon::Exclamation);
+        return;
+    }
+    if (storePassword(typed))
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata Laluan Baru Di Set"_s, ui::Icon::Information);
+}
+
+bool Form4::storePassword(const QString& typed)
+{
+    const QString hashed = store::hashPassword(typed);
     if (hashed.isEmpty()) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, u"Kata laluan tidak dapat disulitkan."_s);
-        return;
+        return false;
     }
     Data2.Edit();
     Data2.setField(u"password"_s, hashed);
     if (!Data2.Update()) {
         Data2.CancelUpdate();
         ui::tellStoreFailure(*m_ctx.dialogs, this, Data2.lastError());
-        return;
+        return false;
     }
-    m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata Laluan Baru Di Set"_s, ui::Icon::Information);
+    return true;
 }
 
 void Form4::closeEvent(QCloseEvent* event)

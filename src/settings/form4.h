@@ -37,6 +37,8 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    // Stores the password hashed; false (with a notice shown) when that fails.
+    bool storePassword(const QString& typed);
 
     ui::Context m_ctx;
     store::Cursor Data1; // Harga

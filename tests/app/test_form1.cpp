@@ -122,6 +122,34 @@ private Q_SLOTS:
         QVERIFY(w.dialogs.shown.isEmpty());
     }
 
+    // Enter in the password box presses "Ok", on the window as shown: a wrong password, then
+    // the right one.
+    void enterPressesOk_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter of the number pad") << Qt::Key_Enter;
+    }
+    void enterPressesOk()
+    {
+        QFETCH(Qt::Key, key);
+        Login w(store::hashPassword(u"Rahsia"_s));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form));
+        auto* text1 = w.get<QLineEdit>(u"Text1"_s);
+        QTest::keyClicks(text1, u"rahsia"_s);
+        QTest::keyClick(text1, key);
+        QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
+        QVERIFY(!w.menuEnabled());
+        QCOMPARE(text1->text(), u"rahsia"_s);
+        text1->clear();
+        QTest::keyClicks(text1, u"Rahsia"_s);
+        QTest::keyClick(text1, key);
+        QVERIFY(w.menuEnabled());
+        QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Kelumbar"_s);
+        QVERIFY(!text1->isVisible());
+        QVERIFY(w.dialogs.shown.isEmpty());
+    }
+
     void emptyEntryMatchesOnlyAnEmptyStoredValue()
     {
         Login w{QString()};

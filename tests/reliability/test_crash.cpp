@@ -70,7 +70,7 @@ int child(const QString& path, long start)
     for (long seq = start;; ++seq) {
         switch (seq % 10) {
         case 3: { // "Lihat" with "Semua"
-            if (!reports::salin(conn, u"Semua"_s, false, nullptr))
+            if (reports::salin(conn, u"Semua"_s, false, nullptr) != reports::Salin::Copied)
                 return 3;
             say("LIHAT", seq, 0);
             break;

@@ -181,16 +181,22 @@ private Q_SLOTS:
         // "Set", "Ok" and the close box all fail and keep the window and its texts.
         for (const QString& button : {u"Command3"_s, u"Command1"_s, QString()}) {
             d.shown.clear();
+            const bool set = button == u"Command3";
+            if (set)
+                d.type(u"baru"_s); // the new password typed again
             if (button.isEmpty())
                 w->close();
             else
                 w->findChild<QPushButton*>(button)->click();
+            if (set && !d.shown.isEmpty())
+                d.shown.removeFirst(); // the box that asked for it again
             QVERIFY2(toldStoreFailed(d), qPrintable(d.last().text));
             QVERIFY(w && w->isVisible());
             QCOMPARE(box(u"Text1"_s)->text(), u"120"_s);
         }
         QVERIFY(lift(f, fault, path));
         d.shown.clear();
+        d.type(u"baru"_s);
         w->findChild<QPushButton*>(u"Command3"_s)->click();
         QCOMPARE(d.last().text, u"Kata Laluan Baru Di Set"_s);
         w->findChild<QPushButton*>(u"Command1"_s)->click();

@@ -84,6 +84,7 @@ private Q_SLOTS:
             QVERIFY(form.load());
             form.findChild<QLineEdit*>(u"Text4"_s)->setText(old);
             form.findChild<QLineEdit*>(u"Text5"_s)->setText(fresh);
+            d.type(fresh); // typed again
             form.findChild<QPushButton*>(u"Command3"_s)->click();
             QCOMPARE(d.last().text, u"Kata Laluan Baru Di Set"_s);
         }

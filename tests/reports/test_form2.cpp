@@ -3,6 +3,7 @@
 #include "form2_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,6 +19,26 @@ void addBlocks(TestDb& db, const QStringList& blocks, const QString& table = u"b
     QHash<QString, int> seen;
     for (const QString& g : blocks)
         db.addAccount({{u"Gerai"_s, g}, {u"Nama"_s, g + QString::number(++seen[g])}}, table);
+}
+
+// Another connection stores, then checkpoints the journal and starts it again from its
+// beginning, waiting for no one: true when no read of another connection stood in the way.
+bool journalCanBeReset(const TestDb& db)
+{
+    db.exec(u"UPDATE Harga SET kiri = kiri + 1"_s); // a store that changes nothing writes nothing
+    const QString name = u"checkpoint"_s;
+    bool reset = false;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        c.setDatabaseName(db.path());
+        c.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+        if (c.open()) {
+            QSqlQuery q(c);
+            reset = q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) && q.next() && q.value(0).toInt() == 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return reset && QFileInfo(db.path() + u"-wal"_s).size() == 0;
 }
 
 } // namespace
@@ -41,9 +62,9 @@ private Q_SLOTS:
         QVERIFY(f->windowFlags() & Qt::WindowCloseButtonHint);
 
         const QList<std::tuple<QString, QString, QPoint>> buttons{
-            {u"Command1"_s, u"Lihat"_s, {168, 48}},       {u"Command3"_s, u"Bersih"_s, {232, 48}},
-            {u"Command2"_s, u"Cetak Laporan"_s, {320, 432}}, {u"Command5"_s, u"Cetak Bil"_s, {416, 432}},
-            {u"Command4"_s, u"Keluar"_s, {512, 432}}};
+            {u"Command1"_s, u"Lihat"_s, {200, 48}},       {u"Command3"_s, u"Bersih"_s, {258, 48}},
+            {u"Command2"_s, u"Cetak Laporan"_s, {336, 432}}, {u"Command5"_s, u"Cetak Bil"_s, {440, 432}},
+            {u"Command4"_s, u"Keluar"_s, {518, 432}}};
         for (const auto& [name, caption, at] : buttons) {
             auto* b = w.get<QPushButton>(name);
             QVERIFY2(b, qPrintable(name));
@@ -61,13 +82,13 @@ private Q_SLOTS:
         QCOMPARE(w.text1()->pos(), QPoint(176, 8));
         QCOMPARE(w.get<QWidget>(u"DataGrid1"_s)->geometry(), QRect(0, 32, 793, 337));
         QCOMPARE(w.get<QWidget>(u"Frame1"_s)->pos(), QPoint(8, 376));
-        QCOMPARE(w.get<QWidget>(u"Frame2"_s)->pos(), QPoint(312, 376));
+        QCOMPARE(w.get<QWidget>(u"Frame2"_s)->pos(), QPoint(336, 376));
         QCOMPARE(w.check1()->text(), u"Tambah Gerai Ke Laporan"_s);
         QVERIFY(!w.check1()->isChecked());
         QCOMPARE(w.labels(), (QStringList{u"Semasa : RM"_s, u"Tunggak : RM"_s, u"Lain-lain : RM"_s,
                                           u"Perlu Bayar : RM"_s, u"Bayaran : RM"_s}));
         for (int i = 2; i <= 6; ++i)
-            QCOMPARE(w.get<QLabel>(u"Label%1"_s.arg(i))->pos(), QPoint(632, 376 + 16 * (i - 2)));
+            QCOMPARE(w.get<QLabel>(u"Label%1"_s.arg(i))->pos(), QPoint(602, 376 + 16 * (i - 2)));
         for (int i = 1; i <= 4; ++i)
             QVERIFY(w.get<QWidget>(u"Line%1"_s.arg(i)));
 
@@ -194,14 +215,8 @@ private Q_SLOTS:
                                << QStringList{u"A"_s, u"B"_s, u"A"_s, u"C"_s};
         QTest::newRow("one block, every run of it") << u"A"_s << false
                                                     << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << QStringList{u"A"_s};
-        QTest::newRow("empty text") << QString() << false << QStringList() << QStringList();
-        QTest::newRow("unmatched text") << u"Tiada"_s << false << QStringList() << QStringList();
-        QTest::newRow("other letter case") << u"a"_s << false << QStringList() << QStringList();
-        QTest::newRow("trailing blank") << u"A "_s << false << QStringList() << QStringList();
         QTest::newRow("ticked: added after") << u"C"_s << true << QStringList{u"B1"_s, u"C1"_s}
                                              << QStringList{u"B"_s, u"C"_s};
-        QTest::newRow("ticked, unmatched: kept") << u"Tiada"_s << true << QStringList{u"B1"_s}
-                                                 << QStringList{u"B"_s};
         QTest::newRow("ticked, same block twice") << u"B"_s << true << QStringList{u"B1"_s, u"B1"_s}
                                                   << QStringList{u"B"_s};
     }
@@ -234,6 +249,153 @@ private Q_SLOTS:
         QCOMPARE(w.combo1()->currentText(), QString());
         QCOMPARE(w.combo2()->currentText(), QString());
         QCOMPARE(w.labels()[0], u"Semasa : RM"_s);
+    }
+
+    // "Lihat" with a block text that names no account, or with none (as on the reloaded
+    // window, whose box is empty): a notice, and the selection and the window stay as they were.
+    void lihatWithNoAccount_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<bool>("tambah");
+        for (const bool tambah : {false, true}) {
+            const char* tick = tambah ? "ticked" : "unticked";
+            QTest::addRow("empty text, %s", tick) << QString() << tambah;
+            QTest::addRow("unmatched text, %s", tick) << u"Tiada"_s << tambah;
+            QTest::addRow("other letter case, %s", tick) << u"tamu"_s << tambah;
+            QTest::addRow("trailing blank, %s", tick) << u"TAMU "_s << tambah;
+        }
+    }
+    void lihatWithNoAccount()
+    {
+        QFETCH(QString, block);
+        QFETCH(bool, tambah);
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"TAMU"_s, u"A"_s});
+        addBlocks(w.db, {u"TAMU"_s, u"A"_s}, u"bil_air_aktif"_s);
+        const auto before = w.rows(u"bil_air_aktif"_s);
+        QVERIFY(w.open());
+        w.lihat(block, tambah);
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.last().kind, ScriptedDialogs::Kind::Notice);
+        QCOMPARE(w.dialogs.last().title, u"Mesej"_s);
+        QCOMPARE(w.dialogs.last().text, u"Tiada akaun bagi gerai ini."_s);
+        QCOMPARE(w.dialogs.last().icon, ui::Icon::Exclamation);
+        QCOMPARE(w.rows(u"bil_air_aktif"_s), before);
+        // The window as it was, to mend the text.
+        QCOMPARE(w.grid()->rowCount(), 2);
+        QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"TAMU"_s, u"A"_s}));
+        QCOMPARE(w.combo1()->currentText(), block);
+        QCOMPARE(w.check1()->isChecked(), tambah);
+    }
+
+    // A double click on "Lihat": the second click lands on the reloaded window, whose block
+    // box is empty, and leaves the selection of the first.
+    void doubleClickOnLihat()
+    {
+        Form2Window w;
+        addBlocks(w.db, {u"A"_s, u"B"_s, u"A"_s});
+        QVERIFY(w.open());
+        w.combo1()->setEditText(u"A"_s);
+        // As the window system delivers it: press, release, press, release.
+        auto* lihat = w.get<QPushButton>(u"Command1"_s);
+        QTest::mouseDClick(w.form->windowHandle(), Qt::LeftButton, {}, lihat->mapTo(w.form, lihat->rect().center()));
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"A2"_s}));
+        QCOMPARE(w.grid()->rowCount(), 2);
+        QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"A"_s});
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.last().text, u"Tiada akaun bagi gerai ini."_s);
+    }
+
+    // The grid: each column shows its field; the amounts stand on the right of their columns,
+    // and names and blocks stay on one line however long.
+    void gridColumns()
+    {
+        Form2Window w;
+        const QStringList fields{u"Nama"_s,      u"No"_s,        u"Gerai"_s,
+                                 u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
+                                 u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
+        const QStringList values{u"Abdul Rahman bin Mohd Yusof Al-Haj"_s, u"PB12"_s, u"PASAR BESAR TAMBAHAN UTARA"_s,
+                                 u"12.50"_s, u"1,234.00"_s, u"0.00"_s, u"1,246.50"_s, u"20.00"_s};
+        QMap<QString, QString> account;
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            account[fields[c]] = values[c];
+        w.db.addAccount(account, u"bil_air_aktif"_s);
+        QVERIFY(w.open());
+        auto* view = w.get<QTableView>(u"DataGrid1"_s);
+        QVERIFY(!view->wordWrap());
+        const QList<bool> onTheRight{false, false, false, true, true, true, true, true};
+        for (int c = 0; c < 8; ++c) {
+            const QModelIndex cell = view->model()->index(0, c);
+            QCOMPARE(cell.data().toString(), values[c]);
+            const auto alignment = Qt::Alignment(cell.data(Qt::TextAlignmentRole).toInt());
+            QVERIFY2(bool(alignment & Qt::AlignRight) == onTheRight[c], qPrintable(fields[c]));
+        }
+    }
+
+    // The grid reads its rows a page at a time: whether the keys of the selection follow one
+    // another (as "Lihat" leaves them) or not, every row shows in its place, on either side
+    // of a page's end.
+    void gridRowsAcrossPages_data()
+    {
+        QTest::addColumn<QString>("gaps");
+        QTest::newRow("keys in one run") << QString();
+        QTest::newRow("every third row deleted") << u"DELETE FROM bil_air_aktif WHERE turutan % 3 = 0"_s;
+    }
+    void gridRowsAcrossPages()
+    {
+        QFETCH(QString, gaps);
+        Form2Window w;
+        w.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                  "INSERT INTO bil_air_aktif (turutan, Nama, Gerai, BTRM) SELECT i, 'A' || i, 'A', i || '.00' FROM n"_s);
+        if (!gaps.isEmpty())
+            w.db.exec(gaps);
+        const QStringList names = w.db.column(u"bil_air_aktif"_s, u"Nama"_s);
+        const QStringList btrm = w.db.column(u"bil_air_aktif"_s, u"BTRM"_s);
+        QVERIFY(w.open());
+        auto* model = w.get<QTableView>(u"DataGrid1"_s)->model();
+        QCOMPARE(model->rowCount(), names.size());
+        for (int r : {0, 255, 256, 257, 511, 512, int(names.size()) - 1, 300, 1}) {
+            QCOMPARE(model->index(r, 0).data().toString(), names[r]);
+            QCOMPARE(model->index(r, 7).data().toString(), btrm[r]);
+        }
+    }
+
+    // Once the window has loaded, and after it has shown other rows, filled the selection or
+    // shown totals, no read of its own stays open: another connection can checkpoint the
+    // journal and start it again, so that it does not grow with the stores of other windows.
+    void noReadOutlivesALoad_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("opened") << u"opened"_s;
+        QTest::newRow("scrolled to the last row") << u"scrolled"_s;
+        QTest::newRow("after Lihat") << u"lihat"_s;
+        QTest::newRow("after totals") << u"totals"_s;
+    }
+    void noReadOutlivesALoad()
+    {
+        QFETCH(QString, step);
+        Form2Window w;
+        // More rows than a grid reads at once.
+        w.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO bil_air (Nama, No, Gerai) SELECT 'A' || i, i, 'A' FROM n"_s);
+        w.db.exec(u"INSERT INTO bil_air_aktif (Nama, No, Gerai) SELECT Nama, No, Gerai FROM bil_air ORDER BY turutan"_s);
+        QVERIFY(w.open());
+        QVERIFY(QTest::qWaitForWindowExposed(w.form));
+        auto* view = w.get<QTableView>(u"DataGrid1"_s);
+        if (step == u"scrolled")
+            view->scrollToBottom();
+        else if (step == u"lihat")
+            w.lihat(u"Semua"_s);
+        else if (step == u"totals")
+            w.pick(0);
+        QCoreApplication::processEvents(); // the grid painted, the rows shown read
+        QVERIFY(journalCanBeReset(w.db));
+        // The grid holds the whole selection all the same.
+        QCOMPARE(view->model()->rowCount(), 1000);
+        QCOMPARE(view->model()->index(999, 0).data().toString(), u"A1000"_s);
+        QCOMPARE(view->model()->index(0, 0).data().toString(), u"A1"_s);
+        if (step == u"totals")
+            QCOMPARE(w.labels()[0], u"Semasa : RM 0.00"_s);
     }
 
     void oneBlockThenAnotherTicked()
@@ -348,9 +510,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         Form2Window w;
+        addBlocks(w.db, {u"A"_s});
         QVERIFY(w.open());
         w.text1()->selectAll();
         QTest::keyClicks(w.text1(), u"Laporan Pasar Mac"_s);
+        w.combo1()->setEditText(u"A"_s); // "Lihat" of a block that has accounts loads the window afresh
         if (how.isEmpty())
             w.form->close();
         else

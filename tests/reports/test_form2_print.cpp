@@ -3,8 +3,10 @@
 #include "accounts/form6.h"
 #include "form2_window.h"
 #include "printing/qt_surface.h"
+#include "settings/form4.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 
 #include <poppler/cpp/poppler-document.h>
@@ -430,6 +432,66 @@ private Q_SLOTS:
         QCOMPARE(single.size(), 19);
         QCOMPARE(std::get<2>(single[0]), QStringList{u"Ali bin Abu"_s});
         QCOMPARE(page(w.printed.documents[0], 2), single);
+    }
+
+    // --- Settings changed while the window is open -----------------------------------------
+
+    // Every print reads the settings as stored at that moment, here changed in the settings
+    // window after the report window opened; the title prints as typed, not stored.
+    void printsWithTheSettingsStoredNow_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("kiri");
+        QTest::addColumn<int>("atas");
+        QTest::addColumn<int>("jenis");
+        QTest::newRow("kiri") << u"Text1"_s << u"250"_s << 250 << 0 << 1;
+        QTest::newRow("atas") << u"Text2"_s << u"-120"_s << 0 << -120 << 1;
+        QTest::newRow("jenis_kedudukan") << u"Combo1"_s << u"2"_s << 0 << 0 << 2;
+    }
+    void printsWithTheSettingsStoredNow()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, value);
+        QFETCH(int, kiri);
+        QFETCH(int, atas);
+        QFETCH(int, jenis);
+        Form2Window w;
+        const QStringList names{u"A1"_s, u"A2"_s};
+        for (const QString& n : names)
+            addAccount(w.db, u"A"_s, n, u"1"_s);
+        const QString stored = w.db.value(u"Harga"_s, u"tanda"_s);
+        QVERIFY(w.open());
+        w.text1()->selectAll();
+        QTest::keyClicks(w.text1(), u"Tajuk Ditaip"_s);
+
+        QPointer<settings::Form4> tetapan = new settings::Form4(ui::Context{w.db.path(), &w.dialogs, w.printers});
+        QVERIFY(tetapan->load());
+        tetapan->show();
+        if (auto* list = tetapan->findChild<QComboBox*>(box))
+            list->setCurrentText(value);
+        else
+            tetapan->findChild<QLineEdit*>(box)->setText(value);
+        tetapan->findChild<QPushButton*>(u"Command1"_s)->click(); // "Ok": stored and closed
+        QTRY_VERIFY(!tetapan);
+
+        w.dialogs.yes();
+        w.click(u"Command5"_s);
+        const auto bills = w.printed.documents.last();
+        QCOMPARE(bills.pages, 2);
+        QCOMPARE(bills.orientations, QList<int>(2, jenis));
+        for (int page = 1; page <= 2; ++page) {
+            QCOMPARE(where(bills, names[page - 1]), std::pair(page, float(atas)));
+            QCOMPARE(bills.texts[(page - 1) * 19].x, float(kiri + 1355));
+        }
+
+        w.dialogs.yes();
+        w.click(u"Command2"_s);
+        const auto report = w.printed.documents.last();
+        QCOMPARE(report.orientations, QList<int>{jenis});
+        QCOMPARE(lineAt(report, 1, 1000), QStringList{u"Tajuk Ditaip"_s});
+        QCOMPARE(w.text1()->text(), u"Tajuk Ditaip"_s);
+        QCOMPARE(w.db.value(u"Harga"_s, u"tanda"_s), stored);
     }
 
     // --- On the real surface, as PDF files -------------------------------------------------

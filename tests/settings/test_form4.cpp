@@ -12,6 +12,8 @@
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
 
+Q_DECLARE_METATYPE(kelumbar::ui::Icon)
+
 class TestForm4 : public QObject
 {
     Q_OBJECT
@@ -150,6 +152,7 @@ private Q_SLOTS:
         QCOMPARE(w.db.value(u"password"_s, u"password"_s), u"Rahsia"_s);
 
         w.box(u"Text4"_s)->setText(u"Rahsia"_s);
+        w.dialogs.type(u"Baru-1"_s); // typed again
         w.press(u"Command3"_s);
         QCOMPARE(w.dialogs.last().text, u"Kata Laluan Baru Di Set"_s);
         QCOMPARE(w.dialogs.last().title, u"Mesej"_s);
@@ -162,9 +165,83 @@ private Q_SLOTS:
         QCOMPARE(w.box(u"Text5"_s)->text(), u"Baru-1"_s);
         w.box(u"Text4"_s)->setText(u"Baru-1"_s);
         w.box(u"Text5"_s)->setText(u"Ketiga"_s);
+        w.dialogs.type(u"Ketiga"_s);
         w.press(u"Command3"_s);
         QCOMPARE(w.dialogs.last().text, u"Kata Laluan Baru Di Set"_s);
         QVERIFY(store::checkPassword(u"Ketiga"_s, w.db.value(u"password"_s, u"password"_s)));
+    }
+
+    // A new password is never empty and is typed a second time in a masked box; it is stored
+    // only when both agree. A cancelled box stores nothing and says nothing.
+    void newPasswordTypedTwice_data()
+    {
+        QTest::addColumn<QString>("lama");
+        QTest::addColumn<QString>("baru");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QVariant>("again"); // no value: the box cancelled
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<ui::Icon>("icon");
+        const QString differ = u"Kedua-dua kata laluan tidak sama. Sila cuba lagi."_s;
+        QTest::newRow("both the same") << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"Baru-1"_s)
+                                       << u"Kata Laluan Baru Di Set"_s << ui::Icon::Information;
+        QTest::newRow("a typo the second time") << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"Baru-2"_s)
+                                                << differ << ui::Icon::Exclamation;
+        QTest::newRow("other letter case the second time")
+            << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"baru-1"_s) << differ << ui::Icon::Exclamation;
+        QTest::newRow("empty the second time") << u"Lama"_s << u"Baru-1"_s << true << QVariant(QString())
+                                               << differ << ui::Icon::Exclamation;
+        QTest::newRow("second box cancelled") << u"Lama"_s << u"Baru-1"_s << true << QVariant() << QString()
+                                              << ui::Icon::None;
+        QTest::newRow("empty new password") << u"Lama"_s << QString() << false << QVariant() << u"Kata laluan tidak boleh kosong."_s
+                                            << ui::Icon::Exclamation;
+        QTest::newRow("wrong old password first") << u"lama"_s << QString() << false << QVariant()
+                                                  << u"Kata Laluan Lama Salah"_s << ui::Icon::Critical;
+    }
+    void newPasswordTypedTwice()
+    {
+        QFETCH(QString, lama);
+        QFETCH(QString, baru);
+        QFETCH(bool, asked);
+        QFETCH(QVariant, again);
+        QFETCH(QString, notice);
+        QFETCH(ui::Icon, icon);
+        Settings w(u"Lama"_s);
+        w.box(u"Text4"_s)->setText(lama);
+        w.box(u"Text5"_s)->setText(baru);
+        if (asked)
+            again.isValid() ? w.dialogs.type(again.toString()) : w.dialogs.cancel();
+        w.press(u"Command3"_s);
+
+        QList<ScriptedDialogs::Shown> inputs, notices;
+        for (const auto& d : std::as_const(w.dialogs.shown))
+            (d.kind == ScriptedDialogs::Kind::Input ? inputs : notices) << d;
+        QCOMPARE(inputs.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(inputs[0].title, u"Set Kata Laluan"_s);
+            QCOMPARE(inputs[0].text, u"Taip kata laluan baru sekali lagi:"_s);
+            QVERIFY(inputs[0].secret);
+        }
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty()) {
+            QCOMPARE(notices[0].title, u"Mesej"_s);
+            QCOMPARE(notices[0].text, notice);
+            QCOMPARE(notices[0].icon, icon);
+        }
+        const QString stored = w.db.value(u"password"_s, u"password"_s);
+        if (icon == ui::Icon::Information)
+            QVERIFY(store::checkPassword(baru, stored) && !store::checkPassword(u"Lama"_s, stored));
+        else
+            QCOMPARE(stored, u"Lama"_s);
+        QCOMPARE(w.box(u"Text4"_s)->text(), lama);
+        QCOMPARE(w.box(u"Text5"_s)->text(), baru);
+    }
+
+    // The offsets are whole numbers of twips, as their boxes say.
+    void offsetsSayTheyAreInTwips()
+    {
+        Settings w;
+        for (const QString& box : {u"Text1"_s, u"Text2"_s})
+            QCOMPARE(w.box(box)->toolTip(), u"Dalam twip: 1,440 twip satu inci, 567 twip satu sentimeter."_s);
     }
 
     void pilihanShowsTheAboutBox()

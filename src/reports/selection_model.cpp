@@ -1,0 +1,212 @@
+#include "selection_model.h"
+
+#include "store/schema.h"
+#include "store/sqlite_handle.h"
+
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::reports {
+
+namespace {
+
+constexpr size_t kKeptPages = 8;
+
+const QStringList& fields()
+{
+    static const QStringList f{u"Nama"_s,       u"No"_s,        u"Gerai"_s,
+                               u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
+                               u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
+    return f;
+}
+
+const QStringList& headings()
+{
+    static const QStringList h{u"Nama"_s,   u"No Gerai"_s,  u"Nama Gerai"_s,
+                               u"Semasa"_s, u"Tunggakan"_s, u"Lain-lain"_s,
+                               u"Perlu Bayar"_s, u"Bayaran"_s};
+    return h;
+}
+
+// One statement, finalized whatever happens: the read ends with it.
+class Statement
+{
+public:
+    Statement(sqlite3* h, const QString& sql) : m_h(h)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (!h || sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
+            m_rc = SQLITE_ERROR;
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool bind(int i, qint64 v)
+    {
+        if (m_rc == SQLITE_OK)
+            m_rc = sqlite3_bind_int64(m_st, i, v);
+        return m_rc == SQLITE_OK;
+    }
+    bool next()
+    {
+        if (m_rc != SQLITE_OK && m_rc != SQLITE_ROW)
+            return false;
+        m_rc = sqlite3_step(m_st);
+        return m_rc == SQLITE_ROW;
+    }
+    bool done() const { return m_rc == SQLITE_DONE; }
+    qint64 number(int column = 0) const { return sqlite3_column_int64(m_st, column); }
+    QString text(int column) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
+        return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
+    }
+    QString failure() const
+    {
+        if (!m_h)
+            return u"Pangkalan data tidak dibuka."_s;
+        return store::storeFailure(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)),
+                                             QSqlError::StatementError,
+                                             QString::number(sqlite3_extended_errcode(m_h))));
+    }
+
+private:
+    sqlite3* m_h;
+    sqlite3_stmt* m_st = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+} // namespace
+
+SelectionModel::SelectionModel(const store::Connection& conn, QObject* parent)
+    : QAbstractTableModel(parent), m_conn(conn)
+{
+}
+
+bool SelectionModel::load(QString* error)
+{
+    beginResetModel();
+    m_first = 0;
+    m_count = 0;
+    m_keys.clear();
+    m_pages.clear();
+    const bool ok = readKeys(error);
+    if (!ok) {
+        m_count = 0;
+        m_keys.clear();
+    }
+    endResetModel();
+    return ok;
+}
+
+bool SelectionModel::readKeys(QString* error)
+{
+    sqlite3* h = store::sqliteHandle(m_conn.database());
+    const QString& table = store::bilAirAktif().name;
+    {
+        // The first and the last key are found at once, the count by a walk that reads less
+        // than the keys themselves; when the count fills the range, the keys are the range.
+        Statement q(h, u"SELECT (SELECT COUNT(*) FROM \"%1\"), (SELECT MIN(\"%2\") FROM \"%1\"), "
+                       "(SELECT MAX(\"%2\") FROM \"%1\")"_s.arg(table, store::kKey));
+        if (!q.next()) {
+            if (error)
+                *error = q.failure();
+            return false;
+        }
+        const qint64 count = q.number(0), first = q.number(1), last = q.number(2);
+        m_count = size_t(count);
+        if (count == 0 || last - first + 1 == count) {
+            m_first = first;
+            return true;
+        }
+    }
+    Statement q(h, u"SELECT \"%1\" FROM \"%2\" ORDER BY \"%1\""_s.arg(store::kKey, table));
+    m_keys.reserve(m_count);
+    while (q.next())
+        m_keys.push_back(q.number());
+    if (!q.done()) {
+        if (error)
+            *error = q.failure();
+        return false;
+    }
+    m_count = m_keys.size();
+    return true;
+}
+
+int SelectionModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_count);
+}
+
+int SelectionModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Columns;
+}
+
+QVariant SelectionModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(index.column() >= Semasa ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const Page* rows = page(index.row() / kPageRows);
+    if (!rows)
+        return QString();
+    return (*rows)[size_t(index.row() % kPageRows)].value(index.column());
+}
+
+QVariant SelectionModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Columns)
+        return headings()[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+const SelectionModel::Page* SelectionModel::page(qsizetype number) const
+{
+    const auto kept = std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) { return p.first == number; });
+    if (kept != m_pages.end()) {
+        std::rotate(m_pages.begin(), kept, kept + 1);
+        return &m_pages.front().second;
+    }
+    const size_t first = size_t(number) * kPageRows;
+    const size_t count = std::min<size_t>(kPageRows, m_count - first);
+    QStringList cols{u"\"%1\""_s.arg(store::kKey)};
+    for (const QString& f : fields())
+        cols << u"\"%1\""_s.arg(f);
+    Statement q(store::sqliteHandle(m_conn.database()),
+                u"SELECT %1 FROM \"%2\" WHERE \"%3\" BETWEEN ?1 AND ?2 ORDER BY \"%3\""_s.arg(
+                    cols.join(u','), store::bilAirAktif().name, store::kKey));
+    q.bind(1, key(first));
+    q.bind(2, key(first + count - 1));
+    // The rows come in the order of the keys; a row deleted since the load shows empty.
+    Page rows(count);
+    size_t i = 0;
+    while (q.next()) {
+        const qint64 k = q.number();
+        while (i < count && key(first + i) < k)
+            ++i;
+        if (i == count || key(first + i) != k)
+            continue;
+        QStringList& row = rows[i++];
+        row.reserve(Columns);
+        for (int c = 0; c < Columns; ++c)
+            row << q.text(c + 1);
+    }
+    if (!q.done())
+        return nullptr;
+    if (m_pages.size() >= kKeptPages)
+        m_pages.pop_back();
+    m_pages.insert(m_pages.begin(), {number, std::move(rows)});
+    return &m_pages.front().second;
+}
+
+} // namespace kelumbar::reports
