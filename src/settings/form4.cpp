@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "blocks/susun.h"
 #include "printing/bill.h"
 #include "store/numbers.h"
 #include "store/password.h"
@@ -89,6 +90,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Command3 = button(u"Command3"_s, u"Set"_s);
     Command1 = button(u"Command1"_s, u"Ok"_s);
     Command4 = button(u"Command4"_s, u"Pilihan"_s);
+    Command5 = button(u"Command5"_s, u"Susun Semula"_s);
+    Command5->setToolTip(u"Susun semua akaun mengikut gerai dan nombor gerai."_s);
 
     auto* frame1 = frame(u"Frame1"_s, u"Kedudukan cetakan"_s, u"black"_s);
     auto* g1 = new QGridLayout(frame1);
@@ -123,6 +126,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
     buttons->addWidget(Command4);
+    buttons->addWidget(Command5);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label8);
@@ -136,6 +140,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, [this] { ui::tentang(*m_ctx.dialogs, this); });
+    connect(Command5, &QPushButton::clicked, this, &Form4::Command5_Click);
 }
 
 Form4::~Form4() = default;
@@ -239,6 +244,18 @@ bool Form4::storePassword(const QString& typed)
         return false;
     }
     return true;
+}
+
+// "Susun Semula": every block of accounts in one run, after a backup.
+void Form4::Command5_Click()
+{
+    store::Connection conn(m_ctx.databasePath);
+    QString error;
+    if (!conn.open(&error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return;
+    }
+    blocks::susunSemula(*m_ctx.dialogs, this, conn, m_ctx.backup);
 }
 
 void Form4::closeEvent(QCloseEvent* event)

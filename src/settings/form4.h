@@ -37,6 +37,7 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    void Command5_Click();
     // Stores the password hashed; false (with a notice shown) when that fails.
     bool storePassword(const QString& typed);
 
@@ -57,6 +58,7 @@ private:
     QPushButton* Command3; // "Set": change the password
     QPushButton* Command1; // "Ok": save and close
     QPushButton* Command4; // "Pilihan": about box
+    QPushButton* Command5; // "Susun Semula": the accounts in order of their blocks
 };
 
 } // namespace kelumbar::settings

@@ -23,6 +23,9 @@ struct Context
     QString databasePath;
     Dialogs* dialogs = nullptr;
     PrinterFactory printers;
+    // A checked backup of the database now, before a change to every account; false with the
+    // Malay reason when none could be made. Unset: no backup is made.
+    std::function<bool(QString* error)> backup = {};
 };
 
 // Colours of the input boxes.

@@ -2,6 +2,7 @@
 // show; finding an account with "Cari"; "Harga Gerai".
 #include "accounts/screen.h"
 #include "reports/form2_window.h"
+#include "settings/form4.h"
 #include "store/schema.h"
 
 #include <QTreeWidget>
@@ -203,6 +204,57 @@ private Q_SLOTS:
         s.d.type(u"TAMU"_s).type(u"0.70"_s).no();
         s.click(u"Command18"_s);
         QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), QStringList(3, u"0.57"_s));
+    }
+
+    // "Susun Semula" in the settings window: it says what it will touch and asks, makes a
+    // backup first, and when the backup cannot be made changes nothing.
+    void susunSemula_data()
+    {
+        QTest::addColumn<bool>("backupMade");
+        QTest::newRow("backup made") << true;
+        QTest::newRow("backup refused") << false;
+    }
+    void susunSemula()
+    {
+        QFETCH(bool, backupMade);
+        TestDb db;
+        db.addAccount(u"Tamu"_s, u"T2"_s, u"2"_s);
+        db.addAccount(u"Pasar"_s, u"P1"_s, u"1"_s);
+        db.addAccount(u"Tamu"_s, u"T1"_s, u"1"_s);
+        ScriptedDialogs d;
+        QStringList order;
+        int backups = 0;
+        kelumbar::ui::Context ctx{db.path(), &d, {}};
+        ctx.backup = [&](QString* error) {
+            ++backups;
+            order = db.column(u"sejarah"_s, u"jenis"_s); // nothing written yet
+            if (!backupMade)
+                *error = u"Ruang cakera telah penuh."_s;
+            return backupMade;
+        };
+        QPointer<kelumbar::settings::Form4> w = new kelumbar::settings::Form4(ctx);
+        QVERIFY(w->load());
+        w->show();
+        d.yes();
+        w->findChild<QPushButton*>(u"Command5"_s)->click();
+        QCOMPARE(d.shown[0].title, u"Susun Semula"_s);
+        QCOMPARE(d.shown[0].text, u"3 akaun dalam 2 gerai akan disusun semula supaya setiap gerai berada dalam satu "
+                                  "kumpulan, mengikut nombor gerai. Sandaran akan dibuat dahulu. Teruskan?"_s);
+        QCOMPARE(backups, 1);
+        QVERIFY(order.isEmpty());
+        Screen s;
+        s.dbPath = db.path();
+        QVERIFY(s.open());
+        if (backupMade) {
+            QCOMPARE(walked(s), (QStringList{u"T1"_s, u"T2"_s, u"P1"_s}));
+            QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Susun semula"_s});
+        } else {
+            QCOMPARE(d.last().icon, Icon::Critical);
+            QVERIFY(d.last().text.contains(u"Ruang cakera telah penuh."_s));
+            QCOMPARE(walked(s), (QStringList{u"T2"_s, u"P1"_s, u"T1"_s}));
+            QCOMPARE(db.count(u"sejarah"_s), 0);
+        }
+        delete w;
     }
 };
 
