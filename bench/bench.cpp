@@ -586,9 +586,9 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,wal,journal runs those groups alone.
+    // --only account,report,printing,start,memory,wal,journal,blocks runs those groups alone.
     QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s,
-                     u"memory"_s,  u"wal"_s,    u"journal"_s};
+                     u"memory"_s,  u"wal"_s,    u"journal"_s,  u"blocks"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -613,6 +613,8 @@ int main(int argc, char** argv)
             benchWal(g, size);
         if (size == sizes.last() && only.contains(u"journal"_s))
             bench::benchJournal(g, size);
+        if (size == sizes.last() && only.contains(u"blocks"_s))
+            bench::benchBlocks(g, size);
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

@@ -17,4 +17,7 @@ void report(const QString& operation, int size, Stat stat, std::optional<Stat> b
 // the statement of an account of 120 entries, "Semak".
 void benchJournal(const Generated& g, int size);
 
+// Working by block at `size` accounts: a new account joining its block, "Cari", "Susun Semula".
+void benchBlocks(const Generated& g, int size);
+
 } // namespace bench

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,37 @@ template <typename Each> bool inBlock(const QSqlDatabase& db, const QString& blo
 
 } // namespace
 
+namespace {
+
+// Whether `name` holds `lowered` (ASCII, in lower case) in any letter case: a byte-wise search
+// for the names and texts that are plain ASCII, which most are.
+bool holdsAscii(QByteArrayView name, QByteArrayView lowered)
+{
+    if (lowered.size() > name.size())
+        return false;
+    for (qsizetype i = 0; i + lowered.size() <= name.size(); ++i) {
+        qsizetype k = 0;
+        while (k < lowered.size()) {
+            char c = name[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+            if (c != lowered[k])
+                break;
+            ++k;
+        }
+        if (k == lowered.size())
+            return true;
+    }
+    return false;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+}
+
+} // namespace
+
 QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* total, QString* error)
 {
     QList<Found> out;
@@ -79,16 +111,21 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
     if (text.isEmpty())
         return out;
     const QByteArray exact = text.toUtf8();
+    const bool asciiText = isAscii(exact);
+    const QByteArray lowered = text.toLower().toUtf8();
     walk(
-        db, "\"No\", Gerai, Nama, Jumlah_perlu_bayar",
+        db, "\"No\", Nama, Gerai, Jumlah_perlu_bayar",
         [&](qint64 key, auto value) {
             const QByteArrayView no = value(1);
+            const QByteArrayView nama = value(2);
             const bool byNumber = no.trimmed() == QByteArrayView(exact);
-            const bool byName = !byNumber && QString::fromUtf8(value(3)).contains(text, Qt::CaseInsensitive);
+            const bool byName =
+                !byNumber && (asciiText && isAscii(nama) ? holdsAscii(nama, lowered)
+                                                         : QString::fromUtf8(nama).contains(text, Qt::CaseInsensitive));
             if (byNumber || byName) {
                 if (out.size() < limit)
-                    out.append({key, QString::fromUtf8(no), QString::fromUtf8(value(2)),
-                                QString::fromUtf8(value(3)), QString::fromUtf8(value(4))});
+                    out.append({key, QString::fromUtf8(no), QString::fromUtf8(value(3)), QString::fromUtf8(nama),
+                                QString::fromUtf8(value(4))});
                 ++*total;
             }
             return true;

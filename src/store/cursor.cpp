@@ -1,6 +1,9 @@
 #include "cursor.h"
 
 #include "order.h"
+#include "sqlite_handle.h"
+
+#include <sqlite3.h>
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -123,13 +126,30 @@ bool Cursor::loadKeys()
     m_dataVersion = q.value(0).toLongLong();
     m_keysGeneration = m_conn.generation();
     m_kept = order::kept(m_conn.database(), *m_table);
-    if (!q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s.arg(kKey, m_table->name,
-                                                                 order::orderBy(m_conn.database(), *m_table))))
-        return fail(storeFailure(q.lastError()));
+    q.finish();
+    // Straight from SQLite: the keys of a whole table are read at every change of another window.
+    sqlite3* h = sqliteHandle(m_conn.database());
+    const QByteArray sql = u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s
+                               .arg(kKey, m_table->name, order::orderBy(m_conn.database(), *m_table))
+                               .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return fail(h ? storeFailure(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)),
+                                               QSqlError::StatementError,
+                                               QString::number(sqlite3_extended_errcode(h))))
+                      : u"Pangkalan data tidak dibuka."_s);
+    }
     m_keys.clear();
-    while (q.next())
-        m_keys.push_back(q.value(0).toLongLong());
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        m_keys.push_back(sqlite3_column_int64(st, 0));
+    const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
+    const int code = sqlite3_extended_errcode(h);
+    sqlite3_finalize(st);
     m_positions.clear();
+    if (!why.isEmpty())
+        return fail(storeFailure(QSqlError(QString(), why, QSqlError::StatementError, QString::number(code))));
     return true;
 }
 
@@ -422,6 +442,7 @@ bool Cursor::Update(const Event& given)
     const bool place = m_kept && gerai >= 0 && (m_adding || before.value(gerai) != after.value(gerai));
 
     qint64 newKey = 0;
+    qint64 follows = 0; // the account the one placed follows
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlQuery q(db);
@@ -432,8 +453,9 @@ bool Cursor::Update(const Event& given)
                 const auto at = order::placeInBlock(db, after.value(gerai), m_adding ? 0 : m_keys[size_t(m_pos)], err);
                 if (!at)
                     return false;
+                follows = at->after;
                 columns << u"\"%1\""_s.arg(order::kColumn);
-                binds << *at;
+                binds << at->susunan;
             }
             if (m_adding) {
                 QStringList marks;
@@ -479,9 +501,20 @@ bool Cursor::Update(const Event& given)
 
     const qint64 stored = m_adding ? newKey : m_keys[size_t(m_pos)];
     if (place) {
-        // Where the account now stands in the kept order.
-        if (loadKeys())
-            m_pos = positionOf(stored);
+        // The account now stands after the one it follows; no other row has moved. Rows
+        // another window added since the keys were read are read with them again.
+        if (!m_adding)
+            m_keys.erase(m_keys.begin() + m_pos);
+        m_positions.clear();
+        const qsizetype before = follows ? positionOf(follows) : -1;
+        if (follows && before < 0) {
+            if (loadKeys())
+                m_pos = positionOf(stored);
+        } else {
+            m_keys.insert(m_keys.begin() + (before + 1), stored);
+            m_positions.clear();
+            m_pos = before + 1;
+        }
         m_deleted = false;
     } else if (m_adding) {
         m_keys.push_back(newKey);

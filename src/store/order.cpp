@@ -40,7 +40,7 @@ QString orderBy(const QSqlDatabase& db, const Table& table)
     return kept(db, table) ? u"\"susunan\", \"%1\""_s.arg(kKey) : u"\"%1\""_s.arg(kKey);
 }
 
-std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err)
+std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err)
 {
     // One walk in the kept order, straight from SQLite: a block's name is turned into upper
     // case only where it changes from the row before.
@@ -57,7 +57,7 @@ std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
     bool previousMatches = false, any = false;
     // The place of the block's last row and of the row after it, and of the last row.
     bool matched = false, followed = false;
-    qint64 afterMatch = 0, next = 0, last = 0;
+    qint64 afterMatch = 0, next = 0, last = 0, matchKey = 0, lastKey = 0;
     std::vector<qint64> keys;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -79,10 +79,12 @@ std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
         }
         if (previousMatches) {
             afterMatch = at;
+            matchKey = key;
             matched = true;
             followed = false;
         }
         last = at;
+        lastKey = key;
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
@@ -90,9 +92,9 @@ std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
         return std::nullopt;
     }
     if (!matched || !followed) // a new block, or the block stands last: after the last account
-        return last + kGap;
+        return Placed{last + kGap, lastKey};
     if (next - afterMatch >= 2)
-        return afterMatch + (next - afterMatch) / 2;
+        return Placed{afterMatch + (next - afterMatch) / 2, matchKey};
     // No room left between the two: every account gets its gap again, and then there is.
     if (!renumber(db, keys, err))
         return std::nullopt;
@@ -101,20 +103,26 @@ std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
 
 bool renumber(QSqlDatabase& db, const std::vector<qint64>& keys, QSqlError& err)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(u"UPDATE bil_air SET susunan = ? WHERE turutan = ?"_s)) {
-        err = q.lastError();
+    // One prepared statement straight on SQLite: a whole file is renumbered at a time.
+    sqlite3* h = sqliteHandle(db);
+    sqlite3_stmt* st = nullptr;
+    if (!h || sqlite3_prepare_v2(h, "UPDATE bil_air SET susunan = ?1 WHERE turutan = ?2", -1, &st, nullptr) != SQLITE_OK) {
+        err = sqliteError(h);
+        sqlite3_finalize(st);
         return false;
     }
     qint64 at = 0;
     for (qint64 key : keys) {
-        q.bindValue(0, at += kGap);
-        q.bindValue(1, key);
-        if (!q.exec()) {
-            err = q.lastError();
+        sqlite3_bind_int64(st, 1, at += kGap);
+        sqlite3_bind_int64(st, 2, key);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            err = sqliteError(h);
+            sqlite3_finalize(st);
             return false;
         }
+        sqlite3_reset(st);
     }
+    sqlite3_finalize(st);
     return true;
 }
 

@@ -28,7 +28,12 @@ QString orderBy(const QSqlDatabase& db, const Table& table);
 // it: right after the last account of its block, or after the last account when the block is
 // new. The account `self` (one that moves) is left out. May renumber the table to make room.
 // In the caller's transaction; no value (and err) on failure.
-std::optional<qint64> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err);
+struct Placed
+{
+    qint64 susunan = 0;
+    qint64 after = 0; // the key of the account it follows; 0 when it comes first
+};
+std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err);
 
 // Gives the accounts the order of `keys` (every account once), gaps between, in the caller's
 // transaction.
