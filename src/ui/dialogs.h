@@ -38,6 +38,10 @@ public:
                        const QStringList& buttons) = 0;
     // A file to open; empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // A file to write, the name suggested shown first; empty when cancelled. An existing file
+    // is chosen only after "Ya" to the question that names it.
+    virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& suggestedName) = 0;
 };
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog with Malay texts.
@@ -51,6 +55,8 @@ public:
     int choice(QWidget* parent, const QString& title, const QString& text,
                const QStringList& buttons) override;
     QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& suggestedName) override;
 };
 
 } // namespace kelumbar::ui

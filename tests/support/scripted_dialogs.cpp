@@ -51,3 +51,11 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&
     const QVariant a = next();
     return a.typeId() == QMetaType::QString ? a.toString() : QString();
 }
+
+QString ScriptedDialogs::saveFile(QWidget*, const QString& title, const QString& filter,
+                                  const QString& suggestedName)
+{
+    shown.append({Kind::SaveFile, title, filter, Icon::None, {u"Simpan"_s, u"Batal"_s}, false, 0, suggestedName});
+    const QVariant a = next();
+    return a.typeId() == QMetaType::QString ? a.toString() : QString();
+}
