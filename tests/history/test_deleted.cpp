@@ -119,6 +119,16 @@ private Q_SLOTS:
         QVERIFY(made[0].catatan.contains(u"entri %1,"_s.arg(gone[0].id)));
         QVERIFY(made[0].catatan.contains(u"turutan %1"_s.arg(t.joseKey)));
 
+        // Its statement begins with the account as restored, owing what it owed.
+        {
+            std::unique_ptr<history::Sejarah> again(
+                history::showStatement({t.s.db.path(), &t.s.d, {}}, key, nullptr));
+            QVERIFY(again);
+            QCOMPARE(again->statement().entries.size(), 1);
+            QCOMPARE(again->statement().opening, u"25.15"_s);
+            QCOMPARE(again->statement().closing(), u"25.15"_s);
+        }
+
         QCOMPARE(rowsOf(t.grid())[0].last(), u"02/12/2026 09:30"_s);
         t.s.d.clear();
         t.s.d.yes();
