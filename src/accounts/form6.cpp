@@ -2,6 +2,7 @@
 
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
+#include "history/sejarah.h"
 #include "printing/bill.h"
 #include "senarai.h"
 #include "store/numbers.h"
@@ -193,6 +194,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Command12 = button(u"Command12"_s, kUbahHarga);
     Command3 = button(u"Command3"_s, u"Cetak Bil"_s);
     Command9 = button(u"Command9"_s, u"Keluar"_s);
+    Command17 = button(u"Command17"_s, u"Sejarah"_s);
     Command13 = button(u"Command13"_s, u"<<"_s);
     Command14 = button(u"Command14"_s, u"<"_s);
     Command15 = button(u"Command15"_s, u">"_s);
@@ -282,7 +284,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     auto* left = new QVBoxLayout;
     left->addWidget(row(frame(u"Frame1"_s, u"Data"_s), {Command5, Command10, Command6}));
     left->addWidget(row(frame(u"Frame2"_s, u"Kiraan"_s), {Command1, Command4, Command2}));
-    left->addWidget(row(frame(u"Frame3"_s, u"Pilihan"_s), {Command12, Command3, Command9}));
+    left->addWidget(
+        row(frame(u"Frame3"_s, u"Pilihan"_s), {Command12, Command3, Command17, Command9}));
     auto* nav = new QHBoxLayout;
     for (auto* b : {Command13, Command14, Command15, Command16})
         nav->addWidget(b);
@@ -326,6 +329,10 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     // The account chosen in the search is shown as a move does, storing the one shown first.
     connect(m_cari, &blocks::Cari::chosen, this, [this](qint64 key) { moved(Data1.MoveTo(key)); });
     connect(Command9, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command17, &QPushButton::clicked, this, [this] {
+        if (needAccount())
+            history::showStatement(m_ctx, Data1.currentKey(), this);
+    });
     connect(Command13, &QPushButton::clicked, this, [this] { navigate(13); });
     connect(Command14, &QPushButton::clicked, this, [this] { navigate(14); });
     connect(Command15, &QPushButton::clicked, this, [this] { navigate(15); });
@@ -372,8 +379,9 @@ void Form6::butang(bool flag)
                        static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command9),
                        static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
                        static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
-                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Combo1),
-                       static_cast<QWidget*>(Command18), static_cast<QWidget*>(m_cari)})
+                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Command17),
+                       static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Command18),
+                       static_cast<QWidget*>(m_cari)})
         w->setEnabled(flag);
 }
 

@@ -137,6 +137,7 @@ private:
     QPushButton* Command12;             // "Ubah Harga"
     QPushButton* Command3;              // "Cetak Bil"
     QPushButton* Command9;              // "Keluar"
+    QPushButton* Command17;             // "Sejarah": the statement of the account shown
     QPushButton* Command13;             // "<<" first account
     QPushButton* Command14;             // "<" previous account
     QPushButton* Command15;             // ">" next account

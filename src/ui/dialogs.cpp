@@ -1,10 +1,13 @@
 #include "dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -77,16 +80,25 @@ int MessageBoxDialogs::choice(QWidget* parent, const QString& title, const QStri
     return int(made.indexOf(box.clickedButton()));
 }
 
+namespace {
+
+void malayLabels(QFileDialog& box, const QString& accept)
+{
+    box.setLabelText(QFileDialog::Accept, accept);
+    box.setLabelText(QFileDialog::Reject, u"Batal"_s);
+    box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
+    box.setLabelText(QFileDialog::FileName, u"Nama fail:"_s);
+    box.setLabelText(QFileDialog::FileType, u"Jenis fail:"_s);
+}
+
+} // namespace
+
 QString MessageBoxDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
 {
     QFileDialog box(parent, title, QString(), filter);
     box.setFileMode(QFileDialog::ExistingFile);
     box.setAcceptMode(QFileDialog::AcceptOpen);
-    box.setLabelText(QFileDialog::Accept, u"Buka"_s);
-    box.setLabelText(QFileDialog::Reject, u"Batal"_s);
-    box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
-    box.setLabelText(QFileDialog::FileName, u"Nama fail:"_s);
-    box.setLabelText(QFileDialog::FileType, u"Jenis fail:"_s);
+    malayLabels(box, u"Buka"_s);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return {};
     return box.selectedFiles().first();
@@ -105,6 +117,35 @@ std::optional<QString> MessageBoxDialogs::item(QWidget* parent, const QString& t
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
+}
+
+QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& suggestedName)
+{
+    QString folder;
+    if (QFileInfo(suggestedName).isRelative()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    QFileDialog box(parent, title, folder, filter);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    // Qt's own question about an existing file is not in Malay: this one asks instead.
+    box.setOption(QFileDialog::DontConfirmOverwrite);
+    box.setDefaultSuffix(QFileInfo(suggestedName).suffix());
+    malayLabels(box, u"Simpan"_s);
+    box.selectFile(suggestedName);
+    for (;;) {
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return {};
+        const QString file = box.selectedFiles().first();
+        if (!QFileInfo::exists(file) ||
+            question(parent, title,
+                     u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(QDir::toNativeSeparators(file)),
+                     {Icon::Exclamation, /*defaultNo=*/true}))
+            return file;
+    }
 }
 
 } // namespace kelumbar::ui

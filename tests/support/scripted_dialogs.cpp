@@ -61,3 +61,11 @@ std::optional<QString> ScriptedDialogs::item(QWidget*, const QString& title, con
         return std::nullopt;
     return a.toString();
 }
+
+QString ScriptedDialogs::saveFile(QWidget*, const QString& title, const QString& filter,
+                                  const QString& suggestedName)
+{
+    shown.append({Kind::SaveFile, title, filter, Icon::None, {u"Simpan"_s, u"Batal"_s}, false, 0, suggestedName});
+    const QVariant a = next();
+    return a.typeId() == QMetaType::QString ? a.toString() : QString();
+}

@@ -10,7 +10,7 @@
 class ScriptedDialogs : public kelumbar::ui::Dialogs
 {
 public:
-    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item };
+    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item, SaveFile };
     struct Shown
     {
         Kind kind;
@@ -20,6 +20,7 @@ public:
         QStringList buttons;
         bool secret = false;
         int defaultButton = 0; // the button Enter presses
+        QString suggested{};   // the name a save-file dialog suggested
     };
 
     // Queue answers, in the order the dialogs will come.
@@ -28,6 +29,7 @@ public:
     ScriptedDialogs& type(const QString& text) { return push(text); }
     ScriptedDialogs& cancel() { return push(QVariant()); }
     ScriptedDialogs& pick(int index) { return push(index); }
+    // The file an open-file or save-file dialog gives.
     ScriptedDialogs& file(const QString& path) { return push(path); }
     // Called for each dialog while it is open (before it is answered).
     std::function<void(const Shown&)> onShow;
@@ -40,6 +42,7 @@ public:
     // Answered by type(text): the item of that text.
     std::optional<QString> item(QWidget*, const QString& title, const QString& prompt,
                                 const QStringList& items) override;
+    QString saveFile(QWidget*, const QString& title, const QString& filter, const QString& suggestedName) override;
 
     QList<Shown> shown;
     // Dialogs that came with no answer queued (answered No / Cancel), and answers left over.

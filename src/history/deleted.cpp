@@ -1,0 +1,92 @@
+#include "deleted.h"
+
+#include "statement.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+namespace journal = kelumbar::store::journal;
+
+namespace kelumbar::history {
+
+namespace {
+
+// The restorations, by the deletion entry each names: journal::restoreDeleted writes its note
+// as "... (entri <deletion>, turutan <old key>)."
+bool restorations(const QSqlDatabase& db, QHash<qint64, journal::Entry>* out, QString* error)
+{
+    static const QRegularExpression named(u"\\(entri (\\d+),"_s);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT id, masa, turutan, \"Nama\", catatan FROM sejarah WHERE jenis = ? AND "
+              u"catatan <> '' "
+              "ORDER BY id"_s);
+    q.addBindValue(journal::name(journal::Kind::AkaunBaru));
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const auto m = named.match(q.value(4).toString());
+        if (!m.hasMatch())
+            continue;
+        journal::Entry e;
+        e.id = q.value(0).toLongLong();
+        e.masa = q.value(1).toString();
+        e.account = q.value(2).toLongLong();
+        e.nama = q.value(3).toString();
+        e.jenis = journal::name(journal::Kind::AkaunBaru);
+        e.catatan = q.value(4).toString();
+        out->insert(m.captured(1).toLongLong(), e);
+    }
+    return true;
+}
+
+} // namespace
+
+bool deletedAccounts(const QSqlDatabase& db, QList<Deleted>* out, QString* error)
+{
+    QString why;
+    const QList<journal::Entry> gone = journal::deletions(db, &why);
+    QHash<qint64, journal::Entry> restored;
+    if (!why.isEmpty() || !restorations(db, &restored, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    out->clear();
+    for (const journal::Entry& d : gone) {
+        const auto r = restored.constFind(d.id);
+        out->append({d, r == restored.constEnd() ? std::nullopt : std::optional(*r)});
+    }
+    return true;
+}
+
+exporting::Table deletedTable(const QList<Deleted>& accounts)
+{
+    using exporting::Cell;
+    exporting::Table t{
+        u"Akaun Dipadam"_s, {u"Nama"_s, u"No"_s, u"Gerai"_s, u"Dipadam"_s, u"Dipulihkan"_s}, {}};
+    for (const Deleted& d : accounts)
+        t.rows << exporting::Row{Cell::of(d.deletion.nama), Cell::of(d.deletion.no),
+                                 Cell::of(d.deletion.gerai), Cell::of(shownTime(d.deletion.masa)),
+                                 Cell::of(d.restored ? shownTime(d.restored->masa) : QString())};
+    return t;
+}
+
+CheckNotice semak(const QSqlDatabase& db)
+{
+    QString error;
+    const journal::Check c = journal::verify(db, &error);
+    if (!error.isEmpty())
+        return {false, u"Sejarah tidak dapat disemak: %1"_s.arg(error)};
+    if (!c.whole)
+        return {false, c.why};
+    return {true, u"Sejarah lengkap: %1 entri disemak, tiada yang diubah."_s.arg(c.entries)};
+}
+
+} // namespace kelumbar::history

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "statement.h"
+#include "store/connection.h"
+#include "table_model.h"
+#include "ui/context.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace kelumbar::history {
+
+class UsageChart;
+
+// "Sejarah Akaun": the statement of one account, a live one or a deleted one, from the journal.
+class Sejarah : public QWidget
+{
+    Q_OBJECT
+public:
+    Sejarah(const ui::Context& context, qint64 account, QWidget* parent = nullptr);
+    ~Sejarah() override;
+
+    // Reads the account and its whole history; false (with a notice shown) when it cannot.
+    bool load();
+    const Statement& statement() const { return m_statement; }
+
+private:
+    // The statement of the dates in the boxes, read again.
+    void reload();
+    void Command1_Click(); // "Cetak Penyata"
+    void Command2_Click(); // "Eksport CSV"
+    void Command3_Click(); // "Akaun Dipadam"
+    void Command4_Click(); // "Semak"
+    void DataGrid1_DblClick(int row);
+    void fail(const QString& error);
+
+    ui::Context m_ctx;
+    qint64 m_key;
+    store::Connection m_conn;
+    Account m_account;
+    Statement m_statement;
+    TableModel m_model;
+
+    QLabel* Label1;        // the account: Nama, No, Gerai
+    UsageChart* Picture1;  // usage of the last twelve readings
+    QDateEdit* DTPicker1;  // "Dari"
+    QDateEdit* DTPicker2;  // "Hingga"
+    QTableView* DataGrid1; // the entries, oldest first
+    QLabel* Label5;        // opening and closing balance
+    QPushButton* Command1; // "Cetak Penyata"
+    QPushButton* Command2; // "Eksport CSV"
+    QPushButton* Command3; // "Akaun Dipadam"
+    QPushButton* Command4; // "Semak"
+    QPushButton* Command5; // "Tutup"
+};
+
+// Opens the statement window of an account, modal over the window given; nullptr (with a
+// notice shown) when it cannot be read.
+Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent);
+
+} // namespace kelumbar::history

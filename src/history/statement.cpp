@@ -1,0 +1,154 @@
+#include "statement.h"
+
+#include "store/connection.h"
+#include "store/numbers.h"
+#include "store/schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using kelumbar::store::journal::Entry;
+using kelumbar::store::journal::Kind;
+
+namespace kelumbar::history {
+
+namespace {
+
+// The total payable an entry found, in the money format: where it did not change, its own Baki.
+QString balanceBefore(const Entry& e)
+{
+    for (const auto& c : e.changes())
+        if (c.field.compare(u"Jumlah_perlu_bayar", Qt::CaseInsensitive) == 0)
+            return c.before ? numbers::moneyOrSame(*c.before) : QString();
+    return e.baki;
+}
+
+QString openingAtStart(const Entry& first)
+{
+    const auto kind = first.kind();
+    if (kind == Kind::BakiAwal || kind == Kind::AkaunBaru)
+        return first.baki;
+    return balanceBefore(first);
+}
+
+} // namespace
+
+const QStringList& headings()
+{
+    static const QStringList h{u"Tarikh"_s, u"Perkara"_s, u"Bacaan"_s, u"Kegunaan"_s,
+                               u"Caj"_s,    u"Bayaran"_s, u"Baki"_s};
+    return h;
+}
+
+std::optional<Account> accountOf(const QSqlDatabase& db, qint64 key, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT \"Nama\", \"No\", \"Gerai\" FROM \"%1\" WHERE \"%2\" = ?"_s.arg(
+        store::bilAir().name, store::kKey));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    if (q.next())
+        return Account{key, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                       false};
+    QString why;
+    const QList<Entry> entries = store::journal::entriesOf(db, key, {}, {}, &why);
+    if (!why.isEmpty() && error)
+        *error = why;
+    if (entries.isEmpty())
+        return std::nullopt;
+    const Entry& last = entries.last();
+    return Account{key, last.nama, last.no, last.gerai, true};
+}
+
+QString Statement::closing() const
+{
+    return entries.isEmpty() ? opening : entries.last().baki;
+}
+
+exporting::Table Statement::table() const
+{
+    exporting::Table t{u"Sejarah Akaun"_s, headings(), {}};
+    for (const Entry& e : entries)
+        t.rows << row(e);
+    return t;
+}
+
+bool readStatement(const QSqlDatabase& db, const Account& account, const QDate& from,
+                   const QDate& to, Statement* out, QString* error)
+{
+    Statement s{account, from, to, {}, {}};
+    QString why;
+    s.entries = store::journal::entriesOf(db, account.key, from, to, &why);
+    QList<Entry> before;
+    if (why.isEmpty() && from.isValid())
+        before = store::journal::entriesOf(db, account.key, {}, from.addDays(-1), &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (!before.isEmpty())
+        s.opening = before.last().baki;
+    else if (!s.entries.isEmpty())
+        s.opening = openingAtStart(s.entries.first());
+    *out = std::move(s);
+    return true;
+}
+
+QDate dateOf(const Entry& entry)
+{
+    return QDate::fromString(entry.masa.left(10), Qt::ISODate);
+}
+
+std::pair<QDate, QDate> historySpan(const QList<Entry>& entries)
+{
+    QDate first, last;
+    for (const Entry& e : entries) {
+        const QDate d = dateOf(e);
+        if (!d.isValid())
+            continue;
+        if (!first.isValid() || d < first)
+            first = d;
+        if (!last.isValid() || d > last)
+            last = d;
+    }
+    return {first, last};
+}
+
+QString shownTime(const QString& masa)
+{
+    const QDateTime t = QDateTime::fromString(masa, Qt::ISODate);
+    return t.isValid() ? t.toString(u"dd/MM/yyyy HH:mm"_s) : masa;
+}
+
+exporting::Row row(const Entry& e)
+{
+    using exporting::Cell;
+    return {Cell::of(shownTime(e.masa)), Cell::of(e.jenis),  Cell::money(e.bacaan),
+            Cell::money(e.kegunaan),     Cell::money(e.caj), Cell::money(e.bayaran),
+            Cell::money(e.baki)};
+}
+
+QStringList changeLines(const Entry& entry)
+{
+    QList<store::journal::Change> changes = entry.changes();
+    const store::Table& t = store::bilAir();
+    auto order = [&](const store::journal::Change& c) {
+        const int i = t.indexOf(c.field);
+        return i < 0 ? int(t.fields.size()) : i;
+    };
+    std::stable_sort(changes.begin(), changes.end(),
+                     [&](const auto& a, const auto& b) { return order(a) < order(b); });
+    QStringList lines;
+    for (const auto& c : changes)
+        lines << u"%1: %2 → %3"_s.arg(c.field, c.before.value_or(u"-"_s), c.after.value_or(u"-"_s));
+    return lines;
+}
+
+} // namespace kelumbar::history

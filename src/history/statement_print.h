@@ -1,0 +1,47 @@
+#pragma once
+
+#include "printing/surface.h"
+#include "statement.h"
+
+#include <QList>
+#include <QString>
+
+// The statement printed on plain A4 portrait: laid out on pages first, so that every page's
+// foot can name the page count, then printed. No widgets.
+namespace kelumbar::history {
+
+struct PrintedText
+{
+    float x, y;
+    float size;
+    bool bold;
+    QString text;
+};
+struct PrintedRule
+{
+    float x, y, dx;
+};
+struct PrintedPage
+{
+    QList<PrintedText> texts;
+    QList<PrintedRule> rules;
+};
+
+// The council's name, "PENYATA AKAUN", the account, the range and the opening balance; the
+// column headings (again at the top of every further page) and a line per entry; the closing
+// balance; "Muka surat N daripada M" at the foot of every page. `pageHeight` is the printable
+// height in twips; nothing goes below it less 1000.
+QList<PrintedPage> layoutStatement(const Statement& statement, float pageHeight);
+
+// Portrait, origin at the corner of the printable area, the pages laid out for its height,
+// printed. The document stays open for the caller to end.
+void printStatement(printing::Surface& surface, const Statement& statement);
+
+// A text that ends at its column: cut, with "…", to what `width` twips hold at `points`. The
+// surface measures nothing, so each character is taken as wide as the widest of its kind in
+// the typeface or the one that stands in for it (a capital O, a small o, a digit, M and W).
+QString cut(const QString& text, float width, float points, bool bold = false);
+// That estimate of a text's width in twips.
+float widthOf(const QString& text, float points, bool bold = false);
+
+} // namespace kelumbar::history
