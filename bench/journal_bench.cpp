@@ -1,11 +1,14 @@
 #include "groups.h"
 
+#include "history/sejarah.h"
 #include "store/connection.h"
 #include "store/cursor.h"
 #include "store/journal.h"
 #include "store/sqlite_handle.h"
 
+#include <QApplication>
 #include <QFile>
+#include "support/scripted_dialogs.h"
 #include <QSqlQuery>
 
 #include <sodium.h>
@@ -117,6 +120,20 @@ void benchJournal(const Generated& g, int size)
                const auto e = store::journal::entriesOf(reader.database(), busy);
                Q_UNUSED(e);
            }));
+    // The window "Sejarah Akaun" of that account, up to its first paint.
+    ScriptedDialogs dialogs;
+    const ui::Context ctx{path, &dialogs, {}};
+    history::Sejarah* window = nullptr;
+    report(u"13 open the statement window, 120 entries (1M)"_s, size,
+           measure(runs, [&] { delete window; window = nullptr; },
+                   [&] {
+                       window = new history::Sejarah(ctx, busy);
+                       window->load();
+                       window->show();
+                       for (int i = 0; i < 3; ++i)
+                           QApplication::processEvents();
+                   }));
+    delete window;
 
     // "Semak" over the whole journal, beside one SHA-256 pass over the same bytes in memory.
     const QByteArray bytes = journalBytes(path);
