@@ -4,6 +4,7 @@
 #include "dipadam.h"
 #include "statement_print.h"
 #include "ui/controls.h"
+#include "ui/print.h"
 #include "usage_chart.h"
 
 #include <QDateEdit>
@@ -212,14 +213,8 @@ void Sejarah::Command1_Click()
         m_ctx.dialogs->notice(this, kMesej, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
         return;
     }
-    auto surface = m_ctx.printers ? m_ctx.printers(u"penyata"_s) : nullptr;
-    if (!surface) {
-        ui::tellPrintResult(*m_ctx.dialogs, this,
-                            {printing::PrintResult::Outcome::Failed, {}, u"Tiada pencetak."_s});
-        return;
-    }
-    printStatement(*surface, m_statement);
-    ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc());
+    ui::print(m_ctx, this, u"penyata"_s,
+              [this](printing::Surface& surface) { printStatement(surface, m_statement); });
 }
 
 void Sejarah::Command2_Click()

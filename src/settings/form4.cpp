@@ -5,6 +5,7 @@
 #include "store/numbers.h"
 #include "store/password.h"
 #include "ui/controls.h"
+#include "ui/print.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -198,11 +199,10 @@ void Form4::Command2_Click()
 {
     if (!saveSettings())
         return;
-    auto surface = m_ctx.printers(u"ujian"_s);
-    const auto result = printing::printTestPage(*surface, Data1.Fields(u"kiri"_s).toInt(),
-                                                Data1.Fields(u"atas"_s).toInt(),
-                                                Data1.Fields(u"jenis_kedudukan"_s).toInt());
-    ui::tellPrintResult(*m_ctx.dialogs, this, result);
+    const int kiri = Data1.Fields(u"kiri"_s).toInt(), atas = Data1.Fields(u"atas"_s).toInt();
+    const int jenis = Data1.Fields(u"jenis_kedudukan"_s).toInt();
+    ui::print(m_ctx, this, u"ujian"_s,
+              [=](printing::Surface& surface) { printing::drawTestPage(surface, kiri, atas, jenis); });
 }
 
 void Form4::Command3_Click()

@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(lineAt(doc, 1, 3700).value(2), u"1234.5"_s);
         QCOMPARE(lineAt(doc, 1, 3900),
                  (QStringList{u"Jumlah"_s, u"1,234.50"_s, u"1.00"_s, u"0.50"_s, u"2.00"_s, u"1,000.00"_s}));
-        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 2 * 6);
+        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 2 * 6 + 1); // the last: the page's foot
 
         // Columns and fonts.
         QList<float> xs;
