@@ -2,6 +2,7 @@
 // drawn through the printer surface, with the program's own Malay buttons.
 #include "dialogs.h"
 
+#include "printing/page_foot.h"
 #include "printing/qt_surface.h"
 
 #include <QDialog>
@@ -53,7 +54,7 @@ PreviewChoice MessageBoxDialogs::preview(QWidget* parent, const QString& title, 
     auto* where = new QLabel;
     where->setObjectName(u"Label1"_s);
     const auto showPage = [pages, where] {
-        where->setText(u"Muka surat %1 daripada %2"_s.arg(pages->currentPage()).arg(pages->pageCount()));
+        where->setText(printing::pageFootText(pages->currentPage(), pages->pageCount()));
     };
     showPage();
     QObject::connect(pages, &QPrintPreviewWidget::previewChanged, where, showPage);
@@ -63,8 +64,15 @@ PreviewChoice MessageBoxDialogs::preview(QWidget* parent, const QString& title, 
     QPushButton* cetak = previewButton(u"Command3"_s, u"Cetak"_s);
     QPushButton* pdf = previewButton(u"Command4"_s, u"Simpan PDF"_s);
     QPushButton* tutup = previewButton(u"Command5"_s, u"Tutup"_s);
-    QObject::connect(before, &QPushButton::clicked, pages, [pages] { pages->setCurrentPage(pages->currentPage() - 1); });
-    QObject::connect(after, &QPushButton::clicked, pages, [pages] { pages->setCurrentPage(pages->currentPage() + 1); });
+    // The widget tells a page scrolled to, not one set.
+    QObject::connect(before, &QPushButton::clicked, pages, [pages, showPage] {
+        pages->setCurrentPage(pages->currentPage() - 1);
+        showPage();
+    });
+    QObject::connect(after, &QPushButton::clicked, pages, [pages, showPage] {
+        pages->setCurrentPage(pages->currentPage() + 1);
+        showPage();
+    });
     auto answer = PreviewChoice::Tutup;
     for (auto [button, choice] : {std::pair{cetak, PreviewChoice::Cetak}, std::pair{pdf, PreviewChoice::SimpanPdf},
                                   std::pair{tutup, PreviewChoice::Tutup}})
