@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinter>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,10 @@ void toPdfFile(const Context& context, QWidget* parent, const QString& what, con
     if (file.isEmpty())
         return;
     printing::QtSurface pdf(what, QFileInfo(file).absolutePath(), file);
+    // The paper of the preview, the default printer's: the pages break where they were shown.
+    QPrinter shown(QPrinter::HighResolution);
+    printing::QtSurface::setUp(shown);
+    pdf.printer().setPageLayout(shown.pageLayout());
     draw(pdf);
     const printing::PrintResult result = pdf.EndDoc();
     if (result.outcome == printing::PrintResult::Outcome::Failed)
