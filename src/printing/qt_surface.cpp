@@ -229,7 +229,10 @@ bool QtSurface::beginOutput()
         m_painter->setPen(QPen(Qt::black, 0));
         m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
-        return fail(u"Halaman baharu tidak dapat dimulakan."_s);
+        // A PDF writer refuses a new page when the file no longer takes what it writes.
+        const QString file = QDir::toNativeSeparators(m_forcedFile.isEmpty() ? m_file : m_forcedFile);
+        return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera mungkin sudah penuh."_s.arg(file)
+                          : u"Halaman baharu tidak dapat dimulakan."_s);
     }
     m_pageOpen = true;
     return true;

@@ -6,6 +6,7 @@
 #include "printing/qt_surface.h"
 #include "store/connection.h"
 #include "store/settings.h"
+#include "support/faults.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 #include "ui/print.h"
@@ -225,6 +226,44 @@ private Q_SLOTS:
             QCOMPARE(p.dialogs.last().icon, ui::Icon::Critical);
             QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         }
+    }
+
+    // A disk that fills up while the PDF is written: the reason, and nothing under the name
+    // picked (an old file there stays as it was) nor beside it.
+    void simpanPdfOnAFullDisk()
+    {
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        {
+            QFile old(f.folder() + u"/laporan.pdf"_s);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("lama");
+        }
+        QVERIFY(f.fill());
+        Printout p(true);
+        p.dialogs.preview(PreviewChoice::SimpanPdf).file(f.view() + u"/laporan.pdf"_s);
+        // Pages enough not to fit in what is left.
+        QVERIFY(!p.print([](printing::Surface& s) {
+            s.FontName(u"Verdana"_s);
+            s.FontSize(8);
+            for (int page = 0; page < 200; ++page) {
+                s.NewPage();
+                for (int line = 0; line < 60; ++line) {
+                    s.CurrentX(1000);
+                    s.CurrentY(float(1000 + 200 * line));
+                    s.Print(u"Baris %1 halaman %2 %3"_s.arg(line).arg(page).arg(QString(60, QChar(u'a' + line % 26))));
+                }
+            }
+        }));
+        QCOMPARE(p.dialogs.last().icon, ui::Icon::Critical);
+        QVERIFY2(p.dialogs.last().text.contains(u"ruang cakera"_s), qPrintable(p.dialogs.last().text));
+        QStringList left = QDir(f.folder()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(u".fill"_s);
+        QCOMPARE(left, QStringList{u"laporan.pdf"_s});
+        QFile old(f.folder() + u"/laporan.pdf"_s);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("lama"));
     }
 
     // A document with no page is not shown: nothing to print.
