@@ -74,6 +74,10 @@ public:
         return std::nullopt;
     }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    ui::PreviewChoice preview(QWidget*, const QString&, const ui::Drawing&) override
+    {
+        return ui::PreviewChoice::Cetak;
+    }
 };
 
 // Lets the windows paint and react for a while.

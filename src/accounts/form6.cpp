@@ -8,6 +8,7 @@
 #include "store/numbers.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
+#include "ui/print.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1070,15 +1071,11 @@ void Form6::Command3_Click()
                 return m_box[size_t(box)]->text();
         return QString();
     };
-    auto surface = m_ctx.printers ? m_ctx.printers(u"bil"_s) : nullptr;
-    if (!surface) {
-        ui::tellPrintResult(*m_ctx.dialogs, this,
-                            {printing::PrintResult::Outcome::Failed, {}, u"Tiada pencetak."_s});
-        return;
-    }
-    printing::beginBill(*surface, jenis);
-    printing::printBillItems(*surface, shown, kiri, atas);
-    if (!ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc()))
+    const bool printed = ui::print(m_ctx, this, u"bil"_s, [&](printing::Surface& surface) {
+        printing::beginBill(surface, jenis);
+        printing::printBillItems(surface, shown, kiri, atas);
+    });
+    if (!printed)
         return;
     m_ctx.dialogs->notice(this, kMesej, u"Bil untuk "_s + Text1->text() + u" dicetak"_s,
                           ui::Icon::Information);

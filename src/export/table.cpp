@@ -1,9 +1,18 @@
 #include "table.h"
 
+#include "store/numbers.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -75,18 +84,229 @@ QByteArray csv(const Table& table)
     return out;
 }
 
+namespace {
+
+// One file to write: its bytes, and the table that names it in messages.
+struct Output
+{
+    QString path;
+    QByteArray bytes;
+    QString title;
+};
+
+QString failure(const Output& out, const QSaveFile& file)
+{
+    return u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(out.title.isEmpty() ? u"Jadual"_s : out.title,
+                                                         QDir::toNativeSeparators(out.path),
+                                                         reason(out.path, file));
+}
+
+// Every file written into a temporary file beside it first; all of them renamed into place
+// once each is whole. A file put in place before a later one failed is taken away again.
+bool writeAll(const QList<Output>& outs, QString* error)
+{
+    std::vector<std::unique_ptr<QSaveFile>> files;
+    for (const Output& out : outs) {
+        auto file = std::make_unique<QSaveFile>(out.path);
+        if (QFileInfo(out.path).isDir() || !file->open(QIODevice::WriteOnly) ||
+            file->write(out.bytes) != out.bytes.size()) {
+            if (error)
+                *error = failure(out, *file);
+            return false; // a temporary file not committed is removed with its QSaveFile
+        }
+        files.push_back(std::move(file));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->commit())
+            continue;
+        if (error)
+            *error = failure(outs[qsizetype(i)], *files[i]);
+        for (size_t j = 0; j < i; ++j)
+            QFile::remove(outs[qsizetype(j)].path);
+        return false;
+    }
+    return true;
+}
+
+// A sheet name Excel takes: no []:*?/\, at most 31 characters, none used before.
+QString sheetName(const Table& t, qsizetype index, const QStringList& taken)
+{
+    static const QRegularExpression refused(u"[\\[\\]:*?/\\\\]"_s);
+    QString name = QString(t.sheet).replace(refused, u"-"_s).trimmed().left(31);
+    if (name.isEmpty() || taken.contains(name, Qt::CaseInsensitive))
+        name = u"Helaian %1"_s.arg(index + 1);
+    return name;
+}
+
+// The width of a text in a column, in characters: its longest line.
+qsizetype shownWidth(const Cell& cell)
+{
+    QString shown = cell.text;
+    if (cell.amount)
+        if (const auto v = numbers::readDouble(cell.text))
+            shown = numbers::money(*v);
+    qsizetype widest = 0;
+    for (const QStringView line : QStringView(shown).split(u'\n'))
+        widest = std::max(widest, line.size());
+    return widest;
+}
+
+class Workbook
+{
+public:
+    explicit Workbook(const QString& file) : m_wb(workbook_new(QFile::encodeName(file).constData()))
+    {
+        if (!m_wb)
+            return;
+        m_bold = workbook_add_format(m_wb);
+        format_set_bold(m_bold);
+        m_money = workbook_add_format(m_wb);
+        format_set_num_format(m_money, "#,##0.00");
+    }
+    ~Workbook()
+    {
+        if (m_wb)
+            workbook_close(m_wb); // only when close() was not reached
+    }
+
+    bool sheet(const Table& t, const QString& name)
+    {
+        lxw_worksheet* ws = m_wb ? workbook_add_worksheet(m_wb, name.toUtf8().constData()) : nullptr;
+        if (!ws)
+            return keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        keep(worksheet_write_string(ws, 0, 0, t.title.toUtf8().constData(), m_bold));
+        std::vector<qsizetype> widths(size_t(t.headings.size()), 0);
+        for (qsizetype c = 0; c < t.headings.size(); ++c) {
+            keep(worksheet_write_string(ws, 1, lxw_col_t(c), t.headings[c].toUtf8().constData(), m_bold));
+            widths[size_t(c)] = shownWidth(Cell::of(t.headings[c]));
+        }
+        for (qsizetype r = 0; r < t.rows.size(); ++r) {
+            const Row& row = t.rows[r];
+            if (widths.size() < size_t(row.size()))
+                widths.resize(size_t(row.size()), 0);
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                cell(ws, lxw_row_t(r + 2), lxw_col_t(c), row[c]);
+                widths[size_t(c)] = std::max(widths[size_t(c)], shownWidth(row[c]));
+            }
+        }
+        for (size_t c = 0; c < widths.size(); ++c)
+            keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(std::min<qsizetype>(widths[c], 250)) + 2,
+                                      nullptr));
+        return m_error == LXW_NO_ERROR;
+    }
+
+    // Writes the file; false (the reason in Malay) when it could not be made.
+    bool close(QString* error)
+    {
+        if (m_wb)
+            keep(workbook_close(m_wb));
+        m_wb = nullptr;
+        if (m_error != LXW_NO_ERROR && error)
+            *error = u"Buku kerja tidak dapat dibuat: %1."_s.arg(QString::fromUtf8(lxw_strerror(m_error)));
+        return m_error == LXW_NO_ERROR;
+    }
+
+private:
+    void cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const Cell& cell)
+    {
+        if (cell.text.isEmpty())
+            return;
+        if (cell.amount)
+            if (const auto v = numbers::readDouble(cell.text))
+                return (void)keep(worksheet_write_number(ws, r, c, *v, m_money));
+        keep(worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), nullptr));
+    }
+    bool keep(lxw_error e)
+    {
+        if (m_error == LXW_NO_ERROR)
+            m_error = e;
+        return e == LXW_NO_ERROR;
+    }
+
+    lxw_workbook* m_wb;
+    lxw_format* m_bold = nullptr;
+    lxw_format* m_money = nullptr;
+    lxw_error m_error = LXW_NO_ERROR;
+};
+
+bool isSuffix(const QString& path, const QString& suffix)
+{
+    return QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool writeCsv(const Table& table, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = csv(table);
-    const bool ok = !QFileInfo(path).isDir() && file.open(QIODevice::WriteOnly) &&
-                    file.write(bytes) == bytes.size() && file.commit();
-    // A temporary file not committed is removed with the QSaveFile.
-    if (!ok) {
+    return writeAll({{path, csv(table), table.title}}, error);
+}
+
+QByteArray xlsx(const QList<Table>& sheets, QString* error)
+{
+    // The library writes a file: a temporary one of the owner's alone, read back.
+    QTemporaryFile file(QDir::temp().filePath(u"kelumbar-XXXXXX.xlsx"_s));
+    if (!file.open()) {
         if (error)
-            *error = u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(
-                table.title.isEmpty() ? u"Jadual"_s : table.title, QDir::toNativeSeparators(path),
-                reason(path, file));
+            *error = u"Buku kerja tidak dapat dibuat: fail sementara tidak dapat ditulis."_s;
+        return {};
+    }
+    file.close();
+    Workbook book(file.fileName());
+    QStringList names;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        names << sheetName(sheets[i], i, names);
+        if (!book.sheet(sheets[i], names.last()))
+            break;
+    }
+    if (!book.close(error) || !file.open())
+        return {};
+    return file.readAll();
+}
+
+bool writeXlsx(const QList<Table>& sheets, const QString& path, QString* error)
+{
+    const QString title = sheets.isEmpty() ? QString() : sheets.first().title;
+    QString why;
+    const QByteArray bytes = xlsx(sheets, &why);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(title.isEmpty() ? u"Jadual"_s : title,
+                                                                QDir::toNativeSeparators(path), why);
+        return false;
+    }
+    return writeAll({{path, bytes, title}}, error);
+}
+
+QStringList csvFiles(const QList<Table>& tables, const QString& path)
+{
+    QStringList files;
+    const QFileInfo first(path);
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        files << (i == 0 ? path
+                         : first.dir().filePath(u"%1-%2.csv"_s.arg(first.completeBaseName(),
+                                                                    sheetName(tables[i], i, {}))));
+    return files;
+}
+
+bool writeTables(const QList<Table>& tables, const QString& path, QStringList* written, QString* error)
+{
+    if (written)
+        written->clear();
+    bool ok = false;
+    if (isSuffix(path, u"xlsx"_s)) {
+        ok = writeXlsx(tables, path, error);
+        if (ok && written)
+            *written = {path};
+    } else if (isSuffix(path, u"csv"_s)) {
+        const QStringList files = csvFiles(tables, path);
+        QList<Output> outs;
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            outs << Output{files[i], csv(tables[i]), tables[i].title};
+        ok = writeAll(outs, error);
+        if (ok && written)
+            *written = files;
+    } else if (error) {
+        *error = u"Fail \"%1\" bukan fail .xlsx atau .csv."_s.arg(QDir::toNativeSeparators(path));
     }
     return ok;
 }

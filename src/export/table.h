@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// A table as a window shows it, written out for a spreadsheet: the exporter every window uses.
+// A table as a window shows it, written out for a spreadsheet, as CSV or as an Excel workbook:
+// the exporter every window uses.
 namespace kelumbar::exporting {
 
 // One cell: a text, or an amount. An amount is kept as the text the window shows it with
@@ -23,9 +24,10 @@ using Row = QList<Cell>;
 
 struct Table
 {
-    QString title; // names the table in messages
+    QString title; // names the table in messages; the first row of its sheet in a workbook
     QStringList headings;
     QList<Row> rows;
+    QString sheet = {}; // the name of its sheet in a workbook, and of its CSV file beside the first
 };
 
 // RFC 4180 CSV in UTF-8 with a byte-order mark (so that a spreadsheet reads the letters
@@ -37,5 +39,25 @@ QByteArray csv(const Table& table);
 // fails nothing is left under that name (a file already there stays as it was) and `error`
 // says why, in Malay.
 bool writeCsv(const Table& table, const QString& path, QString* error);
+
+// An Excel workbook (Office Open XML) of the tables, a sheet each in order, named by `sheet`
+// (else "Helaian N"): the title in its first row, the headings in the second, then the rows.
+// An amount that is a number by the program's number rules is that number, shown "#,##0.00",
+// so that a spreadsheet can add it; any other text stays text, exactly. Every column is as wide
+// as its longest text. Empty, with the reason in Malay, when it cannot be made.
+QByteArray xlsx(const QList<Table>& sheets, QString* error);
+
+// The workbook written as writeCsv writes: whole or nothing under `path`.
+bool writeXlsx(const QList<Table>& sheets, const QString& path, QString* error);
+
+// The files writeTables writes as CSV: `path` for the first table, and for each further one a
+// file beside it named after its sheet ("laporan.csv", "laporan-Jumlah.csv").
+QStringList csvFiles(const QList<Table>& tables, const QString& path);
+
+// The tables in the format the suffix of `path` names: ".xlsx" one workbook, ".csv" one CSV
+// file each (csvFiles). `written` gets the files written. When writing fails nothing is left
+// under any of the names (a file already there stays as it was when it was not reached) and
+// `error` says why, in Malay.
+bool writeTables(const QList<Table>& tables, const QString& path, QStringList* written, QString* error);
 
 } // namespace kelumbar::exporting

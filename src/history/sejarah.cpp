@@ -4,6 +4,7 @@
 #include "dipadam.h"
 #include "statement_print.h"
 #include "ui/controls.h"
+#include "ui/print.h"
 #include "usage_chart.h"
 
 #include <QDateEdit>
@@ -51,13 +52,13 @@ QString heading(const Account& a)
     return text;
 }
 
-// A file name for the CSV of an account: its block and number, nothing a path would read.
-QString suggestedName(const Account& a)
+// A file name for the export of an account: its block and number, nothing a path would read.
+QString suggestedName(const Account& a, const QString& suffix = u"csv"_s)
 {
     static const QRegularExpression unsafe(u"[^\\w .-]+"_s,
                                            QRegularExpression::UseUnicodePropertiesOption);
     QString name = u"sejarah-%1-%2"_s.arg(a.gerai, a.no).replace(unsafe, u"-"_s).simplified();
-    return name + u".csv"_s;
+    return name + u'.' + suffix;
 }
 
 } // namespace
@@ -95,10 +96,11 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
 
     Command1 = button(u"Command1"_s, u"Cetak Penyata"_s);
     Command2 = button(u"Command2"_s, u"Eksport CSV"_s);
+    Command6 = button(u"Command6"_s, u"Eksport Excel"_s);
     Command3 = button(u"Command3"_s, u"Akaun Dipadam"_s);
     Command4 = button(u"Command4"_s, u"Semak"_s);
     Command5 = button(u"Command5"_s, u"Tutup"_s);
-    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5})
+    for (QPushButton* b : {Command1, Command2, Command6, Command3, Command4, Command5})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -111,7 +113,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     }
     range->addStretch();
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command1, Command2, Command3, Command4})
+    for (QPushButton* b : {Command1, Command2, Command6, Command3, Command4})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(Command5);
@@ -131,6 +133,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
             [this](const QModelIndex& index) { DataGrid1_DblClick(index.row()); });
     connect(Command1, &QPushButton::clicked, this, &Sejarah::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Sejarah::Command2_Click);
+    connect(Command6, &QPushButton::clicked, this, &Sejarah::Command6_Click);
     connect(Command3, &QPushButton::clicked, this, &Sejarah::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Sejarah::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
@@ -212,14 +215,8 @@ void Sejarah::Command1_Click()
         m_ctx.dialogs->notice(this, kMesej, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
         return;
     }
-    auto surface = m_ctx.printers ? m_ctx.printers(u"penyata"_s) : nullptr;
-    if (!surface) {
-        ui::tellPrintResult(*m_ctx.dialogs, this,
-                            {printing::PrintResult::Outcome::Failed, {}, u"Tiada pencetak."_s});
-        return;
-    }
-    printStatement(*surface, m_statement);
-    ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc());
+    ui::print(m_ctx, this, u"penyata"_s,
+              [this](printing::Surface& surface) { printStatement(surface, m_statement); });
 }
 
 void Sejarah::Command2_Click()
@@ -235,6 +232,24 @@ void Sejarah::Command2_Click()
     }
     m_ctx.dialogs->notice(this, kMesej,
                           u"Sejarah akaun telah disimpan sebagai fail CSV:\r\n%1"_s.arg(file),
+                          ui::Icon::Information);
+}
+
+void Sejarah::Command6_Click()
+{
+    const QString file = m_ctx.dialogs->saveFile(this, u"Eksport Excel"_s, u"Buku Kerja Excel (*.xlsx)"_s,
+                                                 suggestedName(m_account, u"xlsx"_s));
+    if (file.isEmpty())
+        return;
+    exporting::Table table = m_model.table();
+    table.sheet = u"Sejarah"_s;
+    QString error;
+    if (!exporting::writeXlsx({table}, file, &error)) {
+        fail(error);
+        return;
+    }
+    m_ctx.dialogs->notice(this, kMesej,
+                          u"Sejarah akaun telah disimpan sebagai buku kerja Excel:\r\n%1"_s.arg(file),
                           ui::Icon::Information);
 }
 

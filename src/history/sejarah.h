@@ -33,6 +33,7 @@ private:
     void reload();
     void Command1_Click(); // "Cetak Penyata"
     void Command2_Click(); // "Eksport CSV"
+    void Command6_Click(); // "Eksport Excel"
     void Command3_Click(); // "Akaun Dipadam"
     void Command4_Click(); // "Semak"
     void DataGrid1_DblClick(int row);
@@ -53,6 +54,7 @@ private:
     QLabel* Label5;        // opening and closing balance
     QPushButton* Command1; // "Cetak Penyata"
     QPushButton* Command2; // "Eksport CSV"
+    QPushButton* Command6; // "Eksport Excel"
     QPushButton* Command3; // "Akaun Dipadam"
     QPushButton* Command4; // "Semak"
     QPushButton* Command5; // "Tutup"

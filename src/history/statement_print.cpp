@@ -1,5 +1,7 @@
 #include "statement_print.h"
 
+#include "printing/page_foot.h"
+
 #include <array>
 #include <cmath>
 
@@ -75,12 +77,11 @@ public:
         text(baki.x, 8, bold, cut(amount.isEmpty() ? u"-"_s : amount, baki.width, 8, bold));
         y += kLine;
     }
+    // Every line ends 100 above the foot: the page number goes there, below the lowest line.
     QList<PrintedPage> finish()
     {
-        const auto count = m_pages.size();
-        for (qsizetype i = 0; i < count; ++i)
-            m_pages[i].texts.append(PrintedText{
-                kLeft, m_foot, 8, false, u"Muka surat %1 daripada %2"_s.arg(i + 1).arg(count)});
+        for (PrintedPage& page : m_pages)
+            page.foot = m_foot;
         return m_pages;
     }
 
@@ -190,6 +191,7 @@ void printStatement(printing::Surface& surface, const Statement& statement)
             surface.CurrentY(t.y);
             surface.Print(t.text);
         }
+        printing::printPageFoot(surface, kLeft, pages[i].foot, int(i + 1), int(pages.size()));
         for (const PrintedRule& r : pages[i].rules)
             surface.Line(r.x, r.y, r.dx, 0);
     }

@@ -25,6 +25,7 @@ struct PrintedPage
 {
     QList<PrintedText> texts;
     QList<PrintedRule> rules;
+    float foot = 0; // the top of "Muka surat N daripada M", printed after the texts
 };
 
 // The council's name, "PENYATA AKAUN", the account, the range and the opening balance; the

@@ -105,7 +105,7 @@ void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int at
     }
 }
 
-PrintResult printTestPage(Surface& surface, int kiri, int atas, int orientation)
+void drawTestPage(Surface& surface, int kiri, int atas, int orientation)
 {
     surface.ScaleTop(0);
     surface.ScaleLeft(0);
@@ -114,6 +114,11 @@ PrintResult printTestPage(Surface& surface, int kiri, int atas, int orientation)
     surface.Line(x, float(atas), 0, 6600);
     for (int row : {0, 1800, 2950, 4700})
         surface.Line(x, float(atas + row), 4500, 0);
+}
+
+PrintResult printTestPage(Surface& surface, int kiri, int atas, int orientation)
+{
+    drawTestPage(surface, kiri, atas, orientation);
     return surface.EndDoc();
 }
 

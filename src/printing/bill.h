@@ -53,7 +53,9 @@ QList<PlacedItem> placeBillItems(Surface& surface, const FieldLookup& value, int
 // The nineteen items at kiri and atas, placed by placeBillItems.
 void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas);
 
-// The alignment test page: five guide lines at the offsets, one document.
+// The alignment test page: five guide lines at the offsets, the document left open.
+void drawTestPage(Surface& surface, int kiri, int atas, int orientation);
+// The test page as one document, ended.
 PrintResult printTestPage(Surface& surface, int kiri, int atas, int orientation);
 
 } // namespace kelumbar::printing

@@ -11,7 +11,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,8 +84,7 @@ bool ownersFile(const QString& folder, const QString& what, QString& file)
 
 } // namespace
 
-QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
-    : m_what(what), m_folder(pdfFolder), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+bool QtSurface::setUp(QPrinter& printer, Output output)
 {
     // Qt quietly turns a printer into a PDF writer when the system has none: ask first.
     QPrinterInfo info;
@@ -92,16 +93,24 @@ QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output outpu
         if (info.isNull())
             info = QPrinterInfo::availablePrinters().value(0);
     }
-    m_pdf = info.isNull();
-    if (m_pdf) {
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
+    const bool pdf = info.isNull();
+    if (pdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
     } else {
-        m_printer->setPrinterName(info.printerName());
+        printer.setPrinterName(info.printerName());
         const QPageSize size = info.defaultPageSize();
-        m_printer->setPageSize(size.isValid() ? size : QPageSize(QPageSize::A4));
+        printer.setPageSize(size.isValid() ? size : QPageSize(QPageSize::A4));
     }
-    m_printer->setFullPage(false);
+    printer.setFullPage(false);
+    return pdf;
+}
+
+QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
+    : m_what(what), m_folder(pdfFolder), m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      m_printer(m_own.get())
+{
+    m_pdf = setUp(*m_printer, output);
     m_printer->setDocName(u"Kelumbar - %1"_s.arg(what));
     m_font.setStyleHint(QFont::SansSerif);
 }
@@ -112,10 +121,16 @@ QtSurface::QtSurface(const QString& what, const QString& pdfFolder, const QStrin
     m_forcedFile = pdfFile;
 }
 
+QtSurface::QtSurface(QPrinter& device) : m_printer(&device), m_preview(true)
+{
+    m_font.setStyleHint(QFont::SansSerif);
+}
+
 QtSurface::~QtSurface()
 {
     if (m_painter && m_painter->isActive())
         m_painter->end();
+    dropTemporary();
 }
 
 bool QtSurface::systemHasPrinter() { return !QPrinterInfo::availablePrinters().isEmpty(); }
@@ -191,7 +206,8 @@ bool QtSurface::beginOutput()
     if (!m_painter) {
         if (m_pdf) {
             if (!m_forcedFile.isEmpty()) {
-                m_file = m_forcedFile;
+                if (!openForcedFile())
+                    return false;
             } else {
                 if (const QString why = ownersFolder(m_folder); !why.isEmpty())
                     return fail(why);
@@ -201,20 +217,82 @@ bool QtSurface::beginOutput()
             m_printer->setOutputFileName(m_file);
         }
         m_painter = std::make_unique<QPainter>();
-        if (!m_painter->begin(m_printer.get())) {
-            if (m_pdf && m_forcedFile.isEmpty())
+        if (!m_painter->begin(m_printer)) {
+            const QString shown = m_forcedFile.isEmpty() ? m_file : m_forcedFile;
+            if (m_forcedFile.isEmpty() && m_pdf)
                 QFile::remove(m_file); // the empty file made for it
-            return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file))
+            dropTemporary();
+            return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
                               : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
         }
         // Black, cosmetic: the thinnest line the device draws; texts take its colour.
         m_painter->setPen(QPen(Qt::black, 0));
         m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
-        return fail(u"Halaman baharu tidak dapat dimulakan."_s);
+        // A PDF writer refuses a new page when the file no longer takes what it writes.
+        const QString file = QDir::toNativeSeparators(m_forcedFile.isEmpty() ? m_file : m_forcedFile);
+        return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera mungkin sudah penuh."_s.arg(file)
+                          : u"Halaman baharu tidak dapat dimulakan."_s);
     }
     m_pageOpen = true;
     return true;
+}
+
+// The temporary file beside the PDF file asked for, made its owner's alone before the printer
+// writes into it.
+bool QtSurface::openForcedFile()
+{
+    const QFileInfo target(m_forcedFile);
+    const QString shown = QDir::toNativeSeparators(m_forcedFile);
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return fail(u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak wujud."_s.arg(
+            shown, QDir::toNativeSeparators(folder)));
+    if (target.isDir())
+        return fail(u"Fail \"%1\" tidak dapat ditulis: nama itu ialah sebuah folder."_s.arg(shown));
+    QByteArray path = QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return fail(u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
+                        .arg(shown, QDir::toNativeSeparators(folder)));
+    const bool owned = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    m_file = QFile::decodeName(path);
+    if (!owned) {
+        dropTemporary();
+        return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(shown));
+    }
+    m_printer->setOutputFileName(m_file);
+    return true;
+}
+
+// The whole PDF on the disk under the name asked for; false (the reason kept) when it is not.
+bool QtSurface::placeForcedFile()
+{
+    const QString shown = QDir::toNativeSeparators(m_forcedFile);
+    // A PDF ends with its end-of-file marker: a disk that filled up cut it short.
+    QFile written(m_file);
+    bool whole = written.open(QIODevice::ReadWrite) && written.size() > 0;
+    if (whole) {
+        written.seek(std::max<qint64>(0, written.size() - 64));
+        whole = written.readAll().contains("%%EOF") && ::fsync(written.handle()) == 0;
+    }
+    written.close();
+    if (!whole)
+        return fail(u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera mungkin sudah penuh."_s.arg(shown));
+    if (::rename(QFile::encodeName(m_file).constData(), QFile::encodeName(m_forcedFile).constData()) != 0)
+        return fail(u"Fail \"%1\" tidak dapat diganti."_s.arg(shown));
+    m_file.clear();
+    return true;
+}
+
+// The temporary file of a PDF file asked for, when one is left.
+void QtSurface::dropTemporary()
+{
+    if (!m_forcedFile.isEmpty() && !m_file.isEmpty()) {
+        QFile::remove(m_file);
+        m_file.clear();
+    }
 }
 
 void QtSurface::Print(const QString& a, const QString& b, const QString& c)
@@ -262,7 +340,7 @@ float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
 const QFontMetricsF& QtSurface::metrics()
 {
     if (!m_metrics)
-        m_metrics.emplace(m_font, m_printer.get());
+        m_metrics.emplace(m_font, m_printer);
     return *m_metrics;
 }
 
@@ -286,17 +364,19 @@ PrintResult QtSurface::EndDoc()
     PrintResult result;
     if (m_painter) {
         const bool ended = !m_painter->isActive() || m_painter->end();
-        if (ended && !m_failed && !m_pdf && m_printer->outputFormat() == QPrinter::NativeFormat) {
+        if (ended && !m_failed && !m_pdf && !m_preview && m_printer->outputFormat() == QPrinter::NativeFormat) {
             if (const QString why = cupsRefusal(); !why.isEmpty())
                 fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(m_printer->printerName(), why));
         }
         const auto state = m_printer->printerState();
-        if (m_failed || !ended || state == QPrinter::Error || state == QPrinter::Aborted) {
+        const bool whole = !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
+        if (!whole || (m_pdf && !m_forcedFile.isEmpty() && !placeForcedFile())) {
+            dropTemporary();
             result.outcome = PrintResult::Outcome::Failed;
             result.error = m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
         } else {
             result.outcome = m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
-            result.file = m_pdf ? m_file : QString();
+            result.file = m_pdf ? (m_forcedFile.isEmpty() ? m_file : m_forcedFile) : QString();
         }
     } else if (m_failed) {
         result.outcome = PrintResult::Outcome::Failed;

@@ -29,8 +29,14 @@ public:
     // `what` names the document ("bil", "laporan", "ujian"); `pdfFolder` takes the PDF
     // when there is no printer.
     QtSurface(const QString& what, const QString& pdfFolder, Output output = Output::DefaultPrinter);
-    // Writes every document to the PDF file given, whatever printers the system has.
+    // Writes every document to the PDF file given, whatever printers the system has: through a
+    // temporary file beside it, its owner's alone (0600) from before the first byte, renamed
+    // into place once the document is whole, so that a failure leaves nothing under that name
+    // (a file already there stays as it was).
     QtSurface(const QString& what, const QString& pdfFolder, const QString& pdfFile);
+    // Draws on a printer that is not its own, as it is set up, for a preview that it records:
+    // no file is written and nothing goes to a print queue.
+    explicit QtSurface(QPrinter& device);
     ~QtSurface() override;
 
     void Orientation(int code) override;
@@ -55,11 +61,19 @@ public:
     // then bil-20261222-093015-2.pdf and so on.
     static QString pdfFileName(const QString& folder, const QString& what, const QDateTime& when);
 
+    // Sets up a printer as every printout's: the system's default printer (the first printer
+    // when none is the default) with its paper, or a PDF writer on A4 when the system has no
+    // printer or `output` asks for the PDF folder. True when it writes PDF.
+    static bool setUp(QPrinter& printer, Output output = Output::DefaultPrinter);
+
     // The device, for its page layout and printer name.
     QPrinter& printer() const { return *m_printer; }
 
 private:
     bool beginOutput();
+    bool openForcedFile();
+    bool placeForcedFile();
+    void dropTemporary();
     bool fail(const QString& error);
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
@@ -69,7 +83,9 @@ private:
     const QFontMetricsF& metrics();
 
     QString m_what, m_folder, m_forcedFile, m_file;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_own;
+    QPrinter* m_printer = nullptr; // m_own, or the preview's
+    bool m_preview = false;
     std::unique_ptr<QPainter> m_painter;
     bool m_pdf = false;
     bool m_pageOpen = false;

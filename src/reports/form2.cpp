@@ -3,12 +3,14 @@
 #include "batch.h"
 #include "blocks.h"
 #include "report.h"
+#include "report_export.h"
 #include "selection.h"
 #include "selection_model.h"
 #include "store/schema.h"
 #include "totals.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
+#include "ui/print.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,6 +147,7 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 5040, 6480, 1470);
     Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6600, 6480, 1080);
     Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7770, 6480, 1050);
+    Command6 = button(this, u"Command6"_s, u"Eksport"_s, 9000, 60, 1200);
     Command1->setAutoDefault(false);
     Command3->setAutoDefault(false);
 
@@ -153,6 +156,7 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
     connect(Combo2, &QComboBox::activated, this, &Form2::Combo2_Click);
     auto* watcher = new ui::ActivationWatcher(this);
     connect(watcher, &ui::ActivationWatcher::activated, this, &Form2::buildLists);
@@ -260,15 +264,6 @@ void Form2::reload()
         labels[i]->setText(captions[i]);
 }
 
-std::unique_ptr<printing::Surface> Form2::printer(const QString& what)
-{
-    auto surface = m_ctx.printers ? m_ctx.printers(what) : nullptr;
-    if (!surface)
-        ui::tellPrintResult(*m_ctx.dialogs, this,
-                            {printing::PrintResult::Outcome::Failed, {}, u"Tiada pencetak."_s});
-    return surface;
-}
-
 std::optional<BillSettings> Form2::printSettings()
 {
     QString error;
@@ -352,23 +347,24 @@ void Form2::Command2_Click()
     const auto settings = printSettings();
     if (!settings)
         return;
-    auto surface = printer(u"laporan"_s);
-    if (!surface)
-        return;
-    beginReport(*surface, settings->orientation);
-    if (!Data2.MoveFirst() || !Data2.hasRow()) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
-    } else {
+    bool any = false;
+    QString failure;
+    ui::print(m_ctx, this, u"laporan"_s, [&](printing::Surface& surface) {
+        beginReport(surface, settings->orientation);
         // One read of the whole selection in its order: a move per account re-reads the row.
         QSqlQuery rows(m_store.database());
         rows.setForwardOnly(true);
+        failure.clear();
         if (rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name, store::kKey)))
-            printReport(*surface, title, rows);
+            any = printReport(surface, title, rows);
         else
-            m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
+            failure = store::storeFailure(rows.lastError());
         rows.finish();
-    }
-    ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc());
+    });
+    if (!failure.isEmpty())
+        m_ctx.dialogs->notice(this, u"Mesej"_s, failure, ui::Icon::Critical);
+    else if (!any)
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
 }
 
 // "Cetak Bil": one bill per account of the selection, in one document.
@@ -379,41 +375,53 @@ void Form2::Command5_Click()
     const auto settings = printSettings();
     if (!settings)
         return;
-    auto surface = printer(u"bil"_s);
-    if (!surface)
-        return;
-    BusyPointer busy;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // shows the pointer
-
     qint64 count = 0;
-    printing::PrintResult result;
-    {
+    QString failure;
+    const auto draw = [&](printing::Surface& surface) {
+        count = 0;
+        failure.clear();
+        BusyPointer busy;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // shows the pointer
         store::Connection conn(m_ctx.databasePath);
-        QString error;
-        if (!conn.open(&error)) {
-            busy.restore();
-            m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+        if (!conn.open(&failure))
             return;
-        }
         QSqlQuery rows(conn.database());
         rows.setForwardOnly(true);
         if (!rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name, store::kKey))) {
-            busy.restore();
-            m_ctx.dialogs->notice(this, u"Mesej"_s, store::storeFailure(rows.lastError()), ui::Icon::Critical);
+            failure = store::storeFailure(rows.lastError());
             return;
         }
-        count = printBills(*surface, rows, [&settings] { return *settings; });
+        count = printBills(surface, rows, [&settings] { return *settings; });
         rows.finish();
-        result = surface->EndDoc();
-    }
-    busy.restore();
-
-    // The count is told only once the document has gone out; a failure is told instead.
-    if (count == 0)
+    };
+    // The count is told only once the document has gone out, before how it went.
+    const auto told = [&] {
+        if (failure.isEmpty() && count > 0)
+            m_ctx.dialogs->notice(this, u"Mesej"_s, u"%1 bil dicetak"_s.arg(count), ui::Icon::Information);
+    };
+    ui::print(m_ctx, this, u"bil"_s, draw, told);
+    if (!failure.isEmpty())
+        m_ctx.dialogs->notice(this, u"Mesej"_s, failure, ui::Icon::Critical);
+    else if (count == 0)
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada Bil Dicetak"_s, ui::Icon::Exclamation);
-    else if (result.outcome != printing::PrintResult::Outcome::Failed)
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"%1 bil dicetak"_s.arg(count), ui::Icon::Information);
-    ui::tellPrintResult(*m_ctx.dialogs, this, result);
+}
+
+// "Eksport": the selection as the grid shows it and the totals of its blocks, into a workbook
+// or two CSV files, as the suffix chosen says.
+void Form2::Command6_Click()
+{
+    const QString file = m_ctx.dialogs->saveFile(this, u"Eksport Laporan"_s,
+                                                 u"Buku Kerja Excel (*.xlsx);;Fail CSV (*.csv)"_s, u"laporan.xlsx"_s);
+    if (file.isEmpty())
+        return;
+    QStringList written;
+    QString error;
+    if (!exportReport(m_store.database(), Text1->text(), file, &written, &error)) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs->notice(this, u"Mesej"_s, u"Laporan telah dieksport:\r\n%1"_s.arg(written.join(u"\r\n"_s)),
+                          ui::Icon::Information);
 }
 
 void Form2::closeEvent(QCloseEvent* event)

@@ -46,8 +46,6 @@ private:
     void readGrid();
     // Stores an edited title; false (with a notice shown) when the store fails.
     bool storeTitle();
-    // A new surface for one print job; nullptr (with a notice shown) when there is none.
-    std::unique_ptr<printing::Surface> printer(const QString& what);
     // The print settings as stored now; no value (with a notice shown) when they cannot be read.
     std::optional<BillSettings> printSettings();
 
@@ -57,6 +55,7 @@ private:
     void Combo2_Click(int index);
     void Command2_Click();
     void Command5_Click();
+    void Command6_Click();
 
     ui::Context m_ctx;
     store::Cursor Data1;      // bil_air: the accounts the selection is drawn from
@@ -102,6 +101,7 @@ private:
     QPushButton* Command2;   // "Cetak Laporan": the summary report
     QPushButton* Command5;   // "Cetak Bil": the bills of the selection
     QPushButton* Command4;   // "Keluar": empty the selection and close
+    QPushButton* Command6;   // "Eksport": the selection and its totals for a spreadsheet
 };
 
 } // namespace kelumbar::reports

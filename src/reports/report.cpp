@@ -3,6 +3,7 @@
 #include "batch.h"
 
 #include "printing/fit.h"
+#include "printing/page_foot.h"
 #include "store/numbers.h"
 #include "totals.h"
 
@@ -38,23 +39,38 @@ const std::array<Column, 7>& columns()
     return cols;
 }
 
+// One text of the report as it goes on its page.
+struct Item
+{
+    float x, y, size;
+    bool bold;
+    QString text;
+};
+using Page = QList<Item>;
+
+// The report laid out on its pages before any of it is printed, so that the foot of every page
+// can name the page count.
 class Report
 {
 public:
-    explicit Report(printing::Surface& surface) : s(surface) {}
+    explicit Report(printing::Surface& surface)
+        : s(surface), m_limit(surface.ScaleHeight() - float(kBottom)), m_pages(1)
+    {
+    }
 
     void font(float size, bool bold)
     {
         s.FontName(u"Verdana"_s);
         s.FontSize(size);
         s.FontBold(bold);
+        m_size = size;
+        m_bold = bold;
     }
     // A text at X on the line, cut at `end`, where the next item of the line begins.
     void at(int x, const QString& text, float end)
     {
-        s.CurrentX(float(x));
-        s.CurrentY(float(y));
-        s.Print(printing::fitTexts(s, {text}, end - float(x)).constFirst());
+        m_pages.last().append(
+            {float(x), float(y), m_size, m_bold, printing::fitTexts(s, {text}, end - float(x)).constFirst()});
     }
     // A text alone on its line, or the last of it: up to the right edge of the printable area.
     void at(int x, const QString& text) { at(x, text, s.ScaleWidth()); }
@@ -69,12 +85,9 @@ public:
     // Past the foot of the page the report goes on at the top of a new one.
     void pageTest()
     {
-        const float limit = s.ScaleHeight() - float(kBottom);
-        if (float(y) > limit) {
+        if (float(y) > m_limit) {
             y = kTop;
-            s.NewPage();
-            s.ScaleTop(0);
-            s.ScaleLeft(0);
+            m_pages.append(Page{});
         }
     }
     void openBlock(const QString& name)
@@ -98,9 +111,40 @@ public:
             cell(i + 2, numbers::money(totals.sums[i]));
     }
 
+    // Every page, each opened by its foot.
+    void print()
+    {
+        // A block opened at the limit puts its name there, its headings 300 below and its first
+        // row of 8 points 200 further: that row, 200 high, is the lowest line a page takes.
+        const float foot = m_limit + 300 + 200 + 200;
+        const int count = int(m_pages.size());
+        for (int i = 0; i < count; ++i) {
+            if (i) {
+                s.NewPage();
+                s.ScaleTop(0);
+                s.ScaleLeft(0);
+            }
+            printing::printPageFoot(s, 1000, foot, i + 1, count);
+            for (const Item& item : m_pages[i]) {
+                s.FontName(u"Verdana"_s);
+                s.FontSize(item.size);
+                s.FontBold(item.bold);
+                s.CurrentX(item.x);
+                s.CurrentY(item.y);
+                s.Print(item.text);
+            }
+        }
+    }
+
     printing::Surface& s;
     int y = kTop;
     BlockTotals totals;
+
+private:
+    float m_limit;
+    QList<Page> m_pages;
+    float m_size = 0;
+    bool m_bold = false;
 };
 
 } // namespace
@@ -112,10 +156,10 @@ void beginReport(printing::Surface& surface, int orientation)
     surface.ScaleLeft(0);
 }
 
-void printReport(printing::Surface& surface, const QString& title, QSqlQuery& rows)
+bool printReport(printing::Surface& surface, const QString& title, QSqlQuery& rows)
 {
     if (!rows.next())
-        return;
+        return false;
     const printing::FieldLookup value = rowLookup(rows);
     Report r(surface);
     r.font(12, true);
@@ -134,7 +178,8 @@ void printReport(printing::Surface& surface, const QString& title, QSqlQuery& ro
 
         if (!rows.next()) {
             r.totalsLine();
-            return;
+            r.print();
+            return true;
         }
         if (const QString next = value(u"Gerai"_s); next != block) {
             r.totalsLine();

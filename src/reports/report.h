@@ -13,8 +13,10 @@ namespace kelumbar::reports {
 void beginReport(printing::Surface& surface, int orientation);
 
 // Prints the report of every row of the active query over the selection, read once from
-// before its first row to past its last, in the selection's order. Prints nothing when the
-// selection is empty. The document stays open for the caller to end.
-void printReport(printing::Surface& surface, const QString& title, QSqlQuery& rows);
+// before its first row to past its last, in the selection's order: laid out on its pages
+// first, then printed, each page with "Muka surat N daripada M" at its foot, below the lowest
+// line the page rule allows. Prints nothing, and gives false, when the selection is empty. The
+// document stays open for the caller to end.
+bool printReport(printing::Surface& surface, const QString& title, QSqlQuery& rows);
 
 } // namespace kelumbar::reports

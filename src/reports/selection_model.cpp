@@ -17,7 +17,9 @@ namespace {
 
 constexpr size_t kKeptPages = 8;
 
-const QStringList& fields()
+} // namespace
+
+const QStringList& SelectionModel::fields()
 {
     static const QStringList f{u"Nama"_s,       u"No"_s,        u"Gerai"_s,
                                u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
@@ -25,13 +27,15 @@ const QStringList& fields()
     return f;
 }
 
-const QStringList& headings()
+const QStringList& SelectionModel::headings()
 {
     static const QStringList h{u"Nama"_s,   u"No Gerai"_s,  u"Nama Gerai"_s,
                                u"Semasa"_s, u"Tunggakan"_s, u"Lain-lain"_s,
                                u"Perlu Bayar"_s, u"Bayaran"_s};
     return h;
 }
+
+namespace {
 
 // One statement, finalized whatever happens: the read ends with it.
 class Statement
@@ -180,7 +184,7 @@ const SelectionModel::Page* SelectionModel::page(qsizetype number) const
     const size_t first = size_t(number) * kPageRows;
     const size_t count = std::min<size_t>(kPageRows, m_count - first);
     QStringList cols{u"\"%1\""_s.arg(store::kKey)};
-    for (const QString& f : fields())
+    for (const QString& f : SelectionModel::fields())
         cols << u"\"%1\""_s.arg(f);
     Statement q(store::sqliteHandle(m_conn.database()),
                 u"SELECT %1 FROM \"%2\" WHERE \"%3\" BETWEEN ?1 AND ?2 ORDER BY \"%3\""_s.arg(

@@ -20,6 +20,9 @@ class SelectionModel : public QAbstractTableModel
 public:
     enum Column { Nama, No, Gerai, Semasa, Tunggakan, LainLain, PerluBayar, Bayaran, Columns };
     static constexpr int kPageRows = 256;
+    // The fields of the columns, and their headings.
+    static const QStringList& fields();
+    static const QStringList& headings();
 
     // Reads through the connection, which must outlive the model.
     explicit SelectionModel(const store::Connection& conn, QObject* parent = nullptr);

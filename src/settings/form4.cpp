@@ -1,11 +1,15 @@
 #include "form4.h"
 
 #include "blocks/susun.h"
+#include "printing/alignment.h"
 #include "printing/bill.h"
 #include "store/numbers.h"
 #include "store/password.h"
+#include "store/settings.h"
 #include "ui/controls.h"
+#include "ui/print.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -53,14 +57,15 @@ bool isOffset(const QString& text)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
-    return ok && n >= -9999 && n <= 9999;
+    return ok && n >= printing::kOffsetMin && n <= printing::kOffsetMax;
 }
 
 } // namespace
 
 Form4::Form4(const ui::Context& context, QWidget* parent)
     : QWidget(parent, ui::kFixedWindow), m_ctx(context),
-      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password())
+      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password()),
+      m_conn(context.databasePath)
 {
     setObjectName(u"Form4"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
@@ -99,16 +104,33 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g1->addWidget(Text1, 0, 1);
     g1->addWidget(label(u"Label2"_s, u"Dari atas :"_s), 1, 0);
     g1->addWidget(Text2, 1, 1);
+    Text6 = box(u"Text6"_s, u"Ke kanan (mm)"_s);
+    Text7 = box(u"Text7"_s, u"Ke bawah (mm)"_s);
+    Text6->setToolTip(u"Berapa mm garisan ujian tercetak di kanan tempatnya pada borang (negatif: di kiri)."_s);
+    Text7->setToolTip(u"Berapa mm garisan ujian tercetak di bawah tempatnya pada borang (negatif: di atas)."_s);
+    Command6 = button(u"Command6"_s, u"Jajar"_s);
+    auto* frame6 = frame(u"Frame6"_s, u"Jajaran (mm)"_s, u"black"_s);
+    auto* g6 = new QGridLayout(frame6);
+    g6->addWidget(label(u"Label9"_s, u"Ke kanan :"_s), 0, 0);
+    g6->addWidget(Text6, 0, 1);
+    g6->addWidget(label(u"Label10"_s, u"Ke bawah :"_s), 1, 0);
+    g6->addWidget(Text7, 1, 1);
+    g6->addWidget(Command6, 0, 2, 2, 1, Qt::AlignVCenter);
     auto* frame2 = frame(u"Frame2"_s, u"Jenis cetakan"_s, u"black"_s);
     auto* g2 = new QVBoxLayout(frame2);
     g2->addWidget(Combo1);
     g2->addWidget(label(u"Label3"_s, u"1 = Portrait"_s));
     g2->addWidget(label(u"Label4"_s, u"2 = Landscape"_s));
     auto* frame3 = frame(u"Frame3"_s, u"Set Cetakan"_s, u"rgb(0,0,192)"_s);
-    auto* g3 = new QHBoxLayout(frame3);
-    g3->addWidget(frame1);
-    g3->addWidget(frame2);
-    g3->addWidget(Command2, 0, Qt::AlignBottom);
+    Check1 = new QCheckBox(u"Pratonton sebelum mencetak"_s);
+    Check1->setObjectName(u"Check1"_s);
+    Check1->setAccessibleName(Check1->text());
+    auto* g3 = new QGridLayout(frame3);
+    g3->addWidget(frame1, 0, 0);
+    g3->addWidget(frame6, 0, 1);
+    g3->addWidget(frame2, 0, 2);
+    g3->addWidget(Command2, 0, 3, Qt::AlignBottom);
+    g3->addWidget(Check1, 1, 0, 1, 4);
 
     auto* frame4 = frame(u"Frame4"_s, u"Set Caj Minimum"_s, u"rgb(192,0,0)"_s);
     auto* g4 = new QHBoxLayout(frame4);
@@ -141,6 +163,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, [this] { ui::tentang(*m_ctx.dialogs, this); });
     connect(Command5, &QPushButton::clicked, this, &Form4::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form4::Command6_Click);
 }
 
 Form4::~Form4() = default;
@@ -148,10 +171,12 @@ Form4::~Form4() = default;
 bool Form4::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error)) {
+    if (!Data1.open(&error) || !Data2.open(&error) || !m_conn.open(&error)) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return false;
     }
+    m_pratonton = ui::previewWanted(m_conn.database());
+    Check1->setChecked(m_pratonton);
     m_kiri = std::make_unique<ui::BoundLineEdit>(Text1, Data1, u"kiri"_s);
     m_atas = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"atas"_s);
     m_jenis = std::make_unique<ui::BoundComboBox>(Combo1, Data1, u"jenis_kedudukan"_s);
@@ -185,7 +210,22 @@ bool Form4::saveSettings()
         ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
         return false;
     }
+    if (previewChanged()) {
+        QString error;
+        const bool wanted = Check1->isChecked();
+        if (!store::settings::store(m_conn, ui::kPratonton, wanted ? u"1"_s : u"0"_s, ui::kPratontonDefault,
+                                    &error)) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+            return false;
+        }
+        m_pratonton = wanted;
+    }
     return true;
+}
+
+bool Form4::previewChanged() const
+{
+    return Check1->isChecked() != m_pratonton;
 }
 
 void Form4::Command1_Click()
@@ -198,11 +238,44 @@ void Form4::Command2_Click()
 {
     if (!saveSettings())
         return;
-    auto surface = m_ctx.printers(u"ujian"_s);
-    const auto result = printing::printTestPage(*surface, Data1.Fields(u"kiri"_s).toInt(),
-                                                Data1.Fields(u"atas"_s).toInt(),
-                                                Data1.Fields(u"jenis_kedudukan"_s).toInt());
-    ui::tellPrintResult(*m_ctx.dialogs, this, result);
+    const int kiri = Data1.Fields(u"kiri"_s).toInt(), atas = Data1.Fields(u"atas"_s).toInt();
+    const int jenis = Data1.Fields(u"jenis_kedudukan"_s).toInt();
+    ui::print(m_ctx, this, u"ujian"_s,
+              [=](printing::Surface& surface) { printing::drawTestPage(surface, kiri, atas, jenis); });
+}
+
+// "Jajar": the offsets moved by the distances typed, after the clerk agrees, stored as "Ok"
+// stores them.
+void Form4::Command6_Click()
+{
+    const auto right = printing::readTenthsOfMm(Text6->text());
+    const auto down = printing::readTenthsOfMm(Text7->text());
+    if (!right || !down) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Jarak mesti dalam mm, dengan satu tempat perpuluhan paling banyak (contoh: 1.5 atau -2)."_s,
+                              ui::Icon::Exclamation);
+        return;
+    }
+    if (!settingsAreValid())
+        return;
+    const printing::Offsets old{Text1->text().trimmed().toInt(), Text2->text().trimmed().toInt()};
+    const auto moved = printing::realigned(old, *right, *down);
+    if (!moved) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Kedudukan baharu di luar julat -9999 hingga 9999 twip: jarak itu terlalu jauh."_s,
+                              ui::Icon::Exclamation);
+        return;
+    }
+    const QString text = u"Dari kiri : %1 (sekarang %2)\r\nDari atas : %3 (sekarang %4)\r\nSimpan kedudukan baharu ini?"_s
+                             .arg(moved->kiri).arg(old.kiri).arg(moved->atas).arg(old.atas);
+    if (!m_ctx.dialogs->question(this, u"Jajaran (mm)"_s, text))
+        return;
+    Text1->setText(QString::number(moved->kiri));
+    Text2->setText(QString::number(moved->atas));
+    if (saveSettings()) {
+        Text6->clear();
+        Text7->clear();
+    }
 }
 
 void Form4::Command3_Click()
@@ -261,7 +334,7 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() && Data1.hasPendingChanges()) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged())) {
         if (!saveSettings()) {
             event->ignore();
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/connection.h"
 #include "store/cursor.h"
 #include "ui/bound.h"
 #include "ui/context.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,8 @@ class QPushButton;
 
 namespace kelumbar::settings {
 
-// The settings window: print offsets and orientation, minimum charge, password change.
+// The settings window: print offsets and orientation, their alignment in millimetres, the
+// preview before printing, minimum charge, password change.
 class Form4 : public QWidget
 {
     Q_OBJECT
@@ -32,18 +35,23 @@ protected:
 private:
     // Checks the four setting boxes; shows a notice and gives false on a value refused.
     bool settingsAreValid();
-    // "Ok" without closing: checks, then stores the Harga row.
+    // "Ok" without closing: checks, then stores the Harga row and the preview tick.
     bool saveSettings();
+    // Whether the tick differs from what is stored.
+    bool previewChanged() const;
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
     void Command5_Click();
+    void Command6_Click();
     // Stores the password hashed; false (with a notice shown) when that fails.
     bool storePassword(const QString& typed);
 
     ui::Context m_ctx;
     store::Cursor Data1; // Harga
     store::Cursor Data2; // password
+    store::Connection m_conn; // the settings beyond the Harga row
+    bool m_pratonton = false; // the preview setting as stored
     std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
     std::unique_ptr<ui::BoundComboBox> m_jenis;
 
@@ -54,6 +62,10 @@ private:
     QLineEdit* Text3;     // kadar_tetap: minimum charge
     QLineEdit* Text4;     // old password
     QLineEdit* Text5;     // new password
+    QLineEdit* Text6;     // "Jajaran (mm)": how far right of its place the test page printed
+    QLineEdit* Text7;     // and how far below it
+    QPushButton* Command6; // "Jajar": new offsets from those distances
+    QCheckBox* Check1;    // "Pratonton sebelum mencetak"
     QPushButton* Command2; // "Cuba": alignment test page
     QPushButton* Command3; // "Set": change the password
     QPushButton* Command1; // "Ok": save and close

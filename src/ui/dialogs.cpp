@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +135,12 @@ QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const
     // Qt's own question about an existing file is not in Malay: this one asks instead.
     box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setDefaultSuffix(QFileInfo(suggestedName).suffix());
+    // Of a filter of several formats, the one picked gives a name typed without one its suffix.
+    QObject::connect(&box, &QFileDialog::filterSelected, &box, [&box](const QString& picked) {
+        static const QRegularExpression pattern(u"\\*\\.(\\w+)"_s);
+        if (const auto m = pattern.match(picked); m.hasMatch())
+            box.setDefaultSuffix(m.captured(1));
+    });
     malayLabels(box, u"Simpan"_s);
     box.selectFile(suggestedName);
     for (;;) {

@@ -1,13 +1,27 @@
 #pragma once
 
+#include "printing/surface.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace kelumbar::ui {
+
+// Draws a whole document on the surface it is given: every page, without ending it. It may be
+// called more than once for one printout (the preview, then the printer), each time the same.
+using Drawing = std::function<void(printing::Surface& surface)>;
+
+// What the clerk does with a document shown in the preview.
+enum class PreviewChoice {
+    Cetak,     // print it
+    SimpanPdf, // save it as a PDF file
+    Tutup,     // nothing
+};
 
 enum class Icon { None, Information, Exclamation, Question, Critical };
 
@@ -45,6 +59,10 @@ public:
     // is chosen only after "Ya" to the question that names it.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                              const QString& suggestedName) = 0;
+    // The document `draw` draws, shown page by page as the printer surface draws it, with
+    // "Cetak", "Simpan PDF" and "Tutup"; Tutup when the window is closed. A document without
+    // a page is not shown: Tutup.
+    virtual PreviewChoice preview(QWidget* parent, const QString& title, const Drawing& draw) = 0;
 };
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog with Malay texts.
@@ -62,6 +80,9 @@ public:
                                 const QStringList& items) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                      const QString& suggestedName) override;
+    // Qt's preview widget on a printer set up as every printout's, drawn through the printer
+    // surface on it.
+    PreviewChoice preview(QWidget* parent, const QString& title, const Drawing& draw) override;
 };
 
 } // namespace kelumbar::ui

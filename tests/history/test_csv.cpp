@@ -3,6 +3,7 @@
 #include "export/table.h"
 #include "history.h"
 #include "support/faults.h"
+#include "support/xlsx_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,6 +257,53 @@ private Q_SLOTS:
                  qPrintable(win.d.last().text));
         QVERIFY(win.d.last().text.contains(u"tidak wujud"_s));
         QVERIFY(!QFile::exists(dir.filePath(u"tiada/keluar.csv"_s)));
+    }
+
+    // "Eksport Excel" writes the same list as a workbook: the amounts numbers, the texts exact.
+    void excelOfTheWindow()
+    {
+        JournalClock clock;
+        Window win;
+        win.db.addAccount({{u"Nama"_s, u"José D'Cruz"_s}, {u"No"_s, u"12/A"_s}, {u"Gerai"_s, u"PASAR"_s},
+                           {u"Jumlah_perlu_bayar"_s, u"1000"_s}});
+        const qint64 key = keyOf(win.db);
+        QVERIFY(storeAs(win.db.path(), key, JKind::Bayaran,
+                        {{u"BTRM"_s, u"2000"_s}, {u"Jumlah_perlu_bayar"_s, u"-1000"_s}}));
+        QVERIFY(win.open(key));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"sejarah.xlsx"_s);
+        win.d.file(path);
+        win.click(u"Command6"_s);
+        QCOMPARE(win.d.shown[0].title, u"Eksport Excel"_s);
+        QCOMPARE(win.d.shown[0].text, u"Buku Kerja Excel (*.xlsx)"_s);
+        QCOMPARE(win.d.shown[0].suggested, u"sejarah-PASAR-12-A.xlsx"_s);
+        QCOMPARE(win.d.last().icon, ui::Icon::Information);
+        QVERIFY(win.d.last().text.endsWith(path));
+        QString error;
+        const auto book = readXlsx(path, &error);
+        QVERIFY2(book, qPrintable(error));
+        QCOMPARE(book->size(), 1);
+        const XlsxSheet& sheet = book->first();
+        QCOMPARE(sheet.name, u"Sejarah"_s);
+        QCOMPARE(sheet.rows[0][0].text(), u"Sejarah Akaun"_s);
+        const QList<QStringList> grid = rowsOf(win.grid());
+        QCOMPARE(sheet.rows.size(), 2 + grid.size());
+        for (qsizetype r = 0; r < grid.size(); ++r)
+            for (qsizetype c = 0; c < grid[r].size(); ++c) {
+                const XlsxCell& cell = sheet.rows[r + 2].value(c);
+                if (cell.number)
+                    QCOMPARE(cell.value.toDouble(), QString(grid[r][c]).remove(u',').toDouble());
+                else
+                    QCOMPARE(cell.text(), grid[r][c]);
+            }
+        QVERIFY(sheet.rows.last()[5].number); // Bayaran 2,000.00
+        QCOMPARE(sheet.rows.last()[6].value.toDouble(), -1000.0);
+
+        win.d.clear();
+        win.d.file(dir.filePath(u"tiada/sejarah.xlsx"_s));
+        win.click(u"Command6"_s);
+        QCOMPARE(win.d.last().icon, ui::Icon::Critical);
+        QVERIFY(win.d.last().text.contains(u"tidak wujud"_s));
     }
 };
 

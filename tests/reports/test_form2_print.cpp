@@ -2,6 +2,7 @@
 // selection ("Cetak Bil"), on the recording surface and as PDF files on the real one.
 #include "accounts/form6.h"
 #include "form2_window.h"
+#include "printing/pdf_check.h"
 #include "printing/qt_surface.h"
 #include "settings/form4.h"
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(lineAt(doc, 1, 3700).value(2), u"1234.5"_s);
         QCOMPARE(lineAt(doc, 1, 3900),
                  (QStringList{u"Jumlah"_s, u"1,234.50"_s, u"1.00"_s, u"0.50"_s, u"2.00"_s, u"1,000.00"_s}));
-        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 2 * 6);
+        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 2 * 6 + 1); // the last: the page's foot
 
         // Columns and fonts.
         QList<float> xs;
@@ -246,6 +247,95 @@ private Q_SLOTS:
         QCOMPARE(doc.pages, sheets);
         QCOMPARE(doc.orientations, QList<int>(sheets, jenis));
         QCOMPARE(where(doc, u"Laporan Bil Air"_s), std::pair(1, 1000.f)); // no title again
+    }
+
+    // Every page numbered at its foot, below the lowest line its page rule allows, so that
+    // the other items stand where they stood: portrait pages of 3600 twips, a limit of 2600.
+    void reportPagesAreNumbered_data()
+    {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<float>("lowest"); // the top of the lowest text but the feet
+        QTest::newRow("one page") << QStringList{u"A"_s} << 1 << 2400.f;
+        QTest::newRow("totals at the limit") << QStringList{u"A"_s, u"A"_s, u"B"_s} << 2 << 2600.f;
+        QTest::newRow("three pages") << QStringList{u"A"_s, u"B"_s, u"A"_s} << 3 << 2800.f;
+        QTest::newRow("many") << QStringList(20, u"A"_s) << 3 << 2600.f;
+        // Page 2: A4 to A8 from 1000, their totals at 2000, B opened at the limit 2600, its
+        // headings at 2900 and B1 at 3100: the lowest line a page takes, ending at 3300.
+        QTest::newRow("a block opened at the limit") << (QStringList(8, u"A"_s) << u"B"_s) << 3 << 3100.f;
+    }
+    void reportPagesAreNumbered()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(int, sheets);
+        QFETCH(float, lowest);
+        Form2Window w(3600, 16000);
+        QHash<QString, int> seen;
+        for (const auto& g : blocks)
+            addAccount(w.db, g, g + QString::number(++seen[g]), u"1"_s);
+        QVERIFY(w.open());
+        w.dialogs.yes();
+        w.click(u"Command2"_s);
+        const auto& doc = w.printed.documents.value(0);
+        QCOMPARE(doc.pages, sheets);
+        const float foot = 3600 - 300;
+        float low = 0;
+        for (int page = 1; page <= sheets; ++page) {
+            const QString number = u"Muka surat %1 daripada %2"_s.arg(page).arg(sheets);
+            QCOMPARE(lineAt(doc, page, foot), QStringList{number});
+            int feet = 0;
+            for (const auto& t : doc.texts) {
+                if (t.page != page)
+                    continue;
+                if (t.joined().startsWith(u"Muka surat"_s)) {
+                    ++feet;
+                    QCOMPARE(t.x, 1000.f);
+                    QCOMPARE(std::tuple(t.font, t.size, t.bold), std::tuple(u"Verdana"_s, 8.f, false));
+                } else {
+                    QVERIFY2(t.y + 200 <= foot, qPrintable(t.joined()));
+                    low = std::max(low, t.y);
+                }
+            }
+            QCOMPARE(feet, 1);
+        }
+        QCOMPARE(low, lowest);
+    }
+
+    // The lowest line a page takes is a block's first row after its heading opened at the
+    // limit: the foot goes just below it, within the page. On the real surface, as PDF.
+    void reportPageNumbersInThePdf()
+    {
+        Form2Window w;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"laporan.pdf"_s);
+        w.printers = [&](const QString& what) -> std::unique_ptr<printing::Surface> {
+            return std::make_unique<printing::QtSurface>(what, dir.filePath(u"cetakan"_s), file);
+        };
+        for (int i = 0; i < 150; ++i)
+            addAccount(w.db, i < 60 ? u"A"_s : u"B"_s, u"Peniaga %1"_s.arg(i), u"1"_s);
+        QVERIFY(w.open());
+        w.dialogs.yes();
+        w.click(u"Command2"_s);
+        PdfCheck pdf(file);
+        QVERIFY(pdf.ok());
+        QVERIFY(pdf.pages() >= 2);
+        for (int p = 0; p < pdf.pages(); ++p) {
+            auto words = pdf.words(p);
+            qsizetype at = 0;
+            while (at < words.size() && words[at].text != u"Muka")
+                ++at;
+            QVERIFY(at + 5 <= words.size());
+            QStringList texts;
+            for (const auto& word : words.mid(at, 5))
+                texts << word.text;
+            QCOMPARE(texts, (QStringList{u"Muka"_s, u"surat"_s, QString::number(p + 1), u"daripada"_s,
+                                         QString::number(pdf.pages())}));
+            const QRectF foot = words[at].box;
+            words.remove(at, 5);
+            for (const auto& word : words)
+                QVERIFY2(word.box.bottom() <= foot.top() + 0.5, qPrintable(word.text));
+            QVERIFY(foot.bottom() <= pdf.pageSize(p).height() - 10);
+        }
     }
 
     void reportOfNothing()

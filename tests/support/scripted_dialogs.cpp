@@ -69,3 +69,17 @@ QString ScriptedDialogs::saveFile(QWidget*, const QString& title, const QString&
     const QVariant a = next();
     return a.typeId() == QMetaType::QString ? a.toString() : QString();
 }
+
+kelumbar::ui::PreviewChoice ScriptedDialogs::preview(QWidget*, const QString& title, const kelumbar::ui::Drawing& draw)
+{
+    using kelumbar::ui::PreviewChoice;
+    kelumbar::printing::RecordingSurface paper(previewPaper.first, previewPaper.second);
+    draw(paper);
+    paper.EndDoc();
+    if (paper.documents.value(0).pages == 0)
+        return PreviewChoice::Tutup;
+    shown.append({Kind::Preview, title, {}, Icon::None, {u"Cetak"_s, u"Simpan PDF"_s, u"Tutup"_s}, false, 0, {},
+                  paper.documents.value(0)});
+    const QVariant a = next();
+    return a.metaType() == QMetaType::fromType<PreviewChoice>() ? a.value<PreviewChoice>() : PreviewChoice::Tutup;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/recording_surface.h"
 #include "ui/dialogs.h"
 
 #include <QList>
@@ -10,7 +11,7 @@
 class ScriptedDialogs : public kelumbar::ui::Dialogs
 {
 public:
-    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item, SaveFile };
+    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item, SaveFile, Preview };
     struct Shown
     {
         Kind kind;
@@ -21,6 +22,8 @@ public:
         bool secret = false;
         int defaultButton = 0; // the button Enter presses
         QString suggested{};   // the name a save-file dialog suggested
+        // What a preview showed: the document drawn on a recording surface of previewPaper's size.
+        kelumbar::printing::RecordingSurface::Document drawn{};
     };
 
     // Queue answers, in the order the dialogs will come.
@@ -31,6 +34,10 @@ public:
     ScriptedDialogs& pick(int index) { return push(index); }
     // The file an open-file or save-file dialog gives.
     ScriptedDialogs& file(const QString& path) { return push(path); }
+    // The button pressed in a preview.
+    ScriptedDialogs& preview(kelumbar::ui::PreviewChoice choice) { return push(QVariant::fromValue(choice)); }
+    // Printable heights, portrait and landscape, of the paper a preview is drawn on.
+    std::pair<float, float> previewPaper{16000, 11200};
     // Called for each dialog while it is open (before it is answered).
     std::function<void(const Shown&)> onShow;
 
@@ -43,6 +50,9 @@ public:
     std::optional<QString> item(QWidget*, const QString& title, const QString& prompt,
                                 const QStringList& items) override;
     QString saveFile(QWidget*, const QString& title, const QString& filter, const QString& suggestedName) override;
+    // Drawn on a recording surface and recorded when it has a page (a document without one is
+    // not shown, as in the real preview); unanswered: "Tutup".
+    kelumbar::ui::PreviewChoice preview(QWidget*, const QString& title, const kelumbar::ui::Drawing& draw) override;
 
     QList<Shown> shown;
     // Dialogs that came with no answer queued (answered No / Cancel), and answers left over.
