@@ -1,5 +1,6 @@
 #include "statement_print.h"
 
+#include "printing/fit.h"
 #include "printing/page_foot.h"
 
 #include <array>
@@ -21,15 +22,16 @@ constexpr float kValueX = 2300; // the values of the account's lines
 struct Column
 {
     float x, width;
+    bool right; // an amount: ends at the column's right, never cut
 };
 constexpr std::array<Column, kColumns> kCols{{
-    {1000, 1700}, // Tarikh
-    {2700, 1450}, // Perkara
-    {4150, 1150}, // Bacaan
-    {5300, 1200}, // Kegunaan
-    {6500, 1250}, // Caj
-    {7750, 1250}, // Bayaran
-    {9000, 1500}, // Baki
+    {1000, 1700, false}, // Tarikh
+    {2700, 1450, false}, // Perkara
+    {4150, 1000, true},  // Bacaan
+    {5300, 1050, true},  // Kegunaan
+    {6500, 1100, true},  // Caj
+    {7750, 1100, true},  // Bayaran
+    {9000, 1350, true},  // Baki
 }};
 
 class Layout
@@ -40,16 +42,20 @@ public:
         m_pages.append(PrintedPage{});
     }
 
-    void text(float x, float size, bool bold, const QString& t)
+    void text(float x, float size, bool bold, const QString& t, float width = 0, bool right = false)
     {
-        m_pages.last().texts.append(PrintedText{x, y, size, bold, t});
+        m_pages.last().texts.append(PrintedText{x, y, size, bold, t, width, right});
+    }
+    void cell(int c, bool bold, const QString& t)
+    {
+        const Column& col = kCols[size_t(c)];
+        text(col.x, 8, bold, t, col.width, col.right);
     }
     void rule(float at) { m_pages.last().rules.append(PrintedRule{kLeft, at, kRight - kLeft}); }
     void headings()
     {
         for (int c = 0; c < kColumns; ++c)
-            text(kCols[size_t(c)].x, 8, true,
-                 cut(history::headings()[c], kCols[size_t(c)].width, 8, true));
+            cell(c, true, history::headings()[c]);
         rule(y + kLine + 20);
         y += kLine + 100;
     }
@@ -66,15 +72,14 @@ public:
     {
         for (int c = 0; c < kColumns && c < row.size(); ++c)
             if (!row[c].text.isEmpty())
-                text(kCols[size_t(c)].x, 8, false, cut(row[c].text, kCols[size_t(c)].width, 8));
+                cell(c, false, row[c].text);
         y += kLine;
     }
     void balance(const QString& label, const QString& amount, bool bold)
     {
         room();
         text(kLeft, 8, bold, label);
-        const Column& baki = kCols[Baki];
-        text(baki.x, 8, bold, cut(amount.isEmpty() ? u"-"_s : amount, baki.width, 8, bold));
+        cell(Baki, bold, amount.isEmpty() ? u"-"_s : amount);
         y += kLine;
     }
     // Every line ends 100 above the foot: the page number goes there, below the lowest line.
@@ -97,48 +102,7 @@ QString date(const QDate& d)
     return d.isValid() ? d.toString(u"dd/MM/yyyy"_s) : u"-"_s;
 }
 
-// The width of a character in ems, taken as that of the widest of its kind in Verdana and in
-// DejaVu Sans, which stands in for it where it is missing.
-float em(QChar c)
-{
-    if (c == u' ')
-        return 0.36f;
-    if (c == u'M' || c == u'W' || c == u'm' || c == u'w')
-        return 1.f;
-    const QChar base = c.decompositionTag() == QChar::Canonical ? c.decomposition().front() : c;
-    if (base.isDigit() || (base.isPunct() && base.unicode() < 0x80))
-        return 0.64f;
-    if (base.isLower())
-        return 0.64f;
-    if (base.isUpper())
-        return 0.8f;
-    return 1.f;
-}
-
 } // namespace
-
-float widthOf(const QString& text, float points, bool bold)
-{
-    float ems = 0;
-    for (const QChar c : text)
-        ems += em(c);
-    return ems * points * 20 * (bold ? 1.12f : 1.f);
-}
-
-QString cut(const QString& text, float width, float points, bool bold)
-{
-    if (widthOf(text, points, bold) <= width)
-        return text;
-    const QString ellipsis = u"…"_s;
-    const float room = width - widthOf(ellipsis, points, bold);
-    qsizetype n = 0;
-    for (float used = 0; n < text.size(); ++n) {
-        used += widthOf(text.mid(n, 1), points, bold);
-        if (used > room)
-            break;
-    }
-    return text.left(n) + ellipsis;
-}
 
 QList<PrintedPage> layoutStatement(const Statement& s, float pageHeight)
 {
@@ -156,7 +120,7 @@ QList<PrintedPage> layoutStatement(const Statement& s, float pageHeight)
     }};
     for (const auto& [label, value] : account) {
         l.text(kLeft, 8, true, label);
-        l.text(kValueX, 8, false, cut(value, valueWidth, 8));
+        l.text(kValueX, 8, false, value, valueWidth);
         l.y += kLine;
     }
     l.y += 200;
@@ -187,9 +151,12 @@ void printStatement(printing::Surface& surface, const Statement& statement)
             surface.FontName(u"Verdana"_s);
             surface.FontSize(t.size);
             surface.FontBold(t.bold);
-            surface.CurrentX(t.x);
+            // A text ends at its column, cut with "…"; an amount ends at the column's right.
+            const QString shown = t.width > 0 && !t.right ? printing::fitTexts(surface, {t.text}, t.width).constFirst()
+                                                          : t.text;
+            surface.CurrentX(t.right ? t.x + t.width - surface.TextWidth(shown) : t.x);
             surface.CurrentY(t.y);
-            surface.Print(t.text);
+            surface.Print(shown);
         }
         printing::printPageFoot(surface, kLeft, pages[i].foot, int(i + 1), int(pages.size()));
         for (const PrintedRule& r : pages[i].rules)

@@ -16,6 +16,8 @@ struct PrintedText
     float size;
     bool bold;
     QString text;
+    float width = 0;    // the column's width, 0 for none; a text longer ends there with "…"
+    bool right = false; // an amount: printed whole, ending at the column's right
 };
 struct PrintedRule
 {
@@ -37,12 +39,5 @@ QList<PrintedPage> layoutStatement(const Statement& statement, float pageHeight)
 // Portrait, origin at the corner of the printable area, the pages laid out for its height,
 // printed. The document stays open for the caller to end.
 void printStatement(printing::Surface& surface, const Statement& statement);
-
-// A text that ends at its column: cut, with "…", to what `width` twips hold at `points`. The
-// surface measures nothing, so each character is taken as wide as the widest of its kind in
-// the typeface or the one that stands in for it (a capital O, a small o, a digit, M and W).
-QString cut(const QString& text, float width, float points, bool bold = false);
-// That estimate of a text's width in twips.
-float widthOf(const QString& text, float points, bool bold = false);
 
 } // namespace kelumbar::history

@@ -65,6 +65,9 @@ QStringList lineAt(const QList<Text>& texts, float y)
     return joined(line);
 }
 
+// Where a text ends on the recording surface, which gives each character 12 twips a point.
+float rightOf(const Text& t) { return t.x + float(t.joined().size()) * 12.f * t.size; }
+
 } // namespace
 
 class TestStatementPrint : public QObject
@@ -117,12 +120,12 @@ private Q_SLOTS:
         QCOMPARE(joined(one).last(), u"Muka surat 1 daripada 2"_s);
         QCOMPARE(joined(doc.texts).filter(u"Muka surat"_s).size(), 2);
 
-        // The balance column: the opening balance, each entry's balance once and in order, the
-        // closing balance.
-        const float bakiX = one[start.indexOf(u"Baki"_s)].x;
+        // The balance column, its amounts ending at its right: the opening balance, each entry's
+        // balance once and in order, the closing balance.
+        const float bakiRight = rightOf(one[start.indexOf(u"Baki"_s)]);
         QStringList balances;
         for (const Text& t : doc.texts)
-            if (t.x == bakiX && t.joined() != u"Baki")
+            if (rightOf(t) == bakiRight && t.joined() != u"Baki")
                 balances << t.joined();
         QStringList expected{u"0.50"_s};
         for (int i = 1; i <= 70; ++i)
@@ -187,27 +190,35 @@ private Q_SLOTS:
                  (QStringList{u"Baki penutup"_s, u"%1.00"_s.arg(entries)}));
     }
 
-    // A text longer than its place ends there with "…".
-    void longTextsEndAtTheirColumn_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<float>("width");
-        QTest::addColumn<QString>("printed");
-        QTest::newRow("fits") << u"Ali"_s << 1000.f << u"Ali"_s;
-        QTest::newRow("the longest kind") << u"Batal bayaran"_s << 1450.f << u"Batal bayaran"_s;
-        QTest::newRow("a date") << u"22/12/2026 17:30"_s << 1700.f << u"22/12/2026 17:30"_s;
-        QTest::newRow("capitals W") << QString(200, u'W') << 8100.f << QString(49, u'W') + u"…"_s;
-        QTest::newRow("a large amount") << u"1,234,567,890.00"_s << 1250.f << u"1,234,567,…"_s;
-        QTest::newRow("accented letters") << u"ééééé"_s << 5 * 102.4f << u"ééééé"_s;
-        QTest::newRow("one too many") << u"éééééé"_s << 5 * 102.4f << u"ééé…"_s;
-    }
+    // A text longer than its column ends there with "…"; an amount is printed whole, ending at
+    // the column's right.
     void longTextsEndAtTheirColumn()
     {
-        QFETCH(QString, text);
-        QFETCH(float, width);
-        QFETCH(QString, printed);
-        QCOMPARE(history::cut(text, width, 8), printed);
-        QVERIFY(history::widthOf(printed, 8) <= width);
+        JournalClock clock(QDateTime(QDate(2026, 10, 1), QTime(8, 0)), 3600);
+        TestDb db;
+        const qint64 key = withPayments(db, 1, QString(120, u'W'));
+        store::Cursor c(db.path(), store::bilAir());
+        c.open();
+        c.MoveTo(key);
+        c.setField(u"Jumlah_perlu_bayar"_s, u"1,234,567,890.00"_s);
+        c.Update({JKind::Kemaskini, {}, {}});
+        store::Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        history::Statement st;
+        QVERIFY(history::readStatement(conn.database(), *history::accountOf(conn.database(), key), {}, {}, &st));
+        printing::RecordingSurface paper;
+        history::printStatement(paper, st);
+        paper.EndDoc();
+        const QList<Text> texts = paper.allTexts();
+        const auto name = std::find_if(texts.cbegin(), texts.cend(), [](const Text& t) { return t.joined().startsWith(u'W'); });
+        QVERIFY(name != texts.cend());
+        QVERIFY(name->joined().endsWith(u"…"_s));
+        QVERIFY(rightOf(*name) <= 10500);
+        QVERIFY(rightOf(*name) > 10500 - 96); // as much of the name as fits
+        const auto amount = std::find_if(texts.cbegin(), texts.cend(),
+                                         [](const Text& t) { return t.joined() == u"1,234,567,890.00"; });
+        QVERIFY(amount != texts.cend());
+        QCOMPARE(rightOf(*amount), 10350.f);
     }
 
     void answeredTidakPrintsNothing()
