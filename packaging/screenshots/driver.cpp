@@ -69,6 +69,7 @@ public:
         return -1;
     }
     QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&) override { return {}; }
 };
 
 // Lets the windows paint and react for a while.

@@ -81,6 +81,12 @@ bool Connection::open(QString* error)
     return true;
 }
 
+void Connection::close()
+{
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::database(m_name, false).close();
+}
+
 bool Connection::follow()
 {
     const quint64 now = inodeOf(m_path);

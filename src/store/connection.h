@@ -20,6 +20,8 @@ public:
 
     // Opens the file for reading and writing; false with a Malay message on failure.
     bool open(QString* error);
+    // Lets go of the file; open() takes it up again.
+    void close();
     bool isOpen() const;
     QSqlDatabase database() const;
     const QString& path() const { return m_path; }

@@ -38,6 +38,8 @@ public:
                        const QStringList& buttons) = 0;
     // A file to open; empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // A folder to write into (a USB stick); empty when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title) = 0;
 };
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog with Malay texts.
@@ -51,6 +53,7 @@ public:
     int choice(QWidget* parent, const QString& title, const QString& text,
                const QStringList& buttons) override;
     QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QString chooseFolder(QWidget* parent, const QString& title) override;
 };
 
 } // namespace kelumbar::ui

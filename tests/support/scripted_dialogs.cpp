@@ -51,3 +51,10 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&
     const QVariant a = next();
     return a.typeId() == QMetaType::QString ? a.toString() : QString();
 }
+
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString& title)
+{
+    shown.append({Kind::ChooseFolder, title, QString(), Icon::None, {u"Pilih"_s, u"Batal"_s}});
+    const QVariant a = next();
+    return a.typeId() == QMetaType::QString ? a.toString() : QString();
+}

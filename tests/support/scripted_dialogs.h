@@ -10,7 +10,7 @@
 class ScriptedDialogs : public kelumbar::ui::Dialogs
 {
 public:
-    enum class Kind { Question, Notice, Input, Choice, OpenFile };
+    enum class Kind { Question, Notice, Input, Choice, OpenFile, ChooseFolder };
     struct Shown
     {
         Kind kind;
@@ -37,6 +37,7 @@ public:
     std::optional<QString> input(QWidget*, const QString& title, const QString& prompt, bool secret) override;
     int choice(QWidget*, const QString& title, const QString& text, const QStringList& buttons) override;
     QString openFile(QWidget*, const QString& title, const QString& filter) override;
+    QString chooseFolder(QWidget*, const QString& title) override;
 
     QList<Shown> shown;
     // Dialogs that came with no answer queued (answered No / Cancel), and answers left over.
