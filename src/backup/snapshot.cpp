@@ -207,8 +207,8 @@ bool Db::open(QString* error)
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(m_readOnly ? u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s
+    db.setDatabaseName(m_readOnly ? store::readOnlyName(m_path) : m_path);
+    db.setConnectOptions(m_readOnly ? u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s
                                     : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!db.open()) {
         if (error)
@@ -285,15 +285,20 @@ std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QS
         taken = takeIn(src, source, readOnly, fd, target, hooks, progress, error);
         db.rollback();
     }
-    if (taken && !rollbackForm(target, error))
+    QString why;
+    if (taken && !rollbackForm(target, &why)) {
+        if (error)
+            *error = u"Salinan \"%1\" tidak dapat disiapkan. %2"_s.arg(shown(target), why);
         return std::nullopt;
+    }
     return taken;
 }
 
 QString integrity(const QString& file)
 {
     sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(store::readOnlyName(file).toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
     QStringList found;
     if (rc == SQLITE_OK) {
         // Read through a map of the file: the check then copies no page.

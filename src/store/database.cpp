@@ -150,8 +150,8 @@ QString checkDatabase(const QString& path)
     QString message;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        db.setDatabaseName(readOnlyName(path));
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
         if (!db.open())
             message = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(path, storeFailure(db.lastError()));
         else
