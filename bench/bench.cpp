@@ -540,8 +540,8 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,journal runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s, u"memory"_s, u"journal"_s};
+    // --only account,report,printing,start,memory,journal,backup runs those groups alone.
+    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s, u"memory"_s, u"journal"_s, u"backup"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -564,6 +564,8 @@ int main(int argc, char** argv)
             benchMemory(g, size);
         if (size == sizes.last() && only.contains(u"journal"_s))
             bench::benchJournal(g, size);
+        if (size == sizes.last() && only.contains(u"backup"_s))
+            bench::benchBackup(g, size);
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

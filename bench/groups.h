@@ -17,4 +17,8 @@ void report(const QString& operation, int size, Stat stat, std::optional<Stat> b
 // the statement of an account of 120 entries, "Semak".
 void benchJournal(const Generated& g, int size);
 
+// A backup of the database at `size` accounts with a journal of a million entries, checks
+// included, beside cp and fsync of the same file; the same with the copy taken page by page.
+void benchBackup(const Generated& g, int size);
+
 } // namespace bench
