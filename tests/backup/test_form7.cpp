@@ -79,10 +79,13 @@ struct Program
     }
     ~Program()
     {
+        // The windows the test opened; deleting one may delete others (its popups) with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != form1.data() && w->testAttribute(Qt::WA_DeleteOnClose))
-                delete w;
-        delete form1;
+            if (!w->parentWidget() && w->testAttribute(Qt::WA_DeleteOnClose))
+                windows << w;
+        for (const auto& w : std::as_const(windows))
+            delete w.data();
     }
     ui::Context context() { return {db.path(), &d, {}}; }
     template <typename T = QPushButton> T* get(QWidget* w, const QString& name) { return w->findChild<T*>(name); }
