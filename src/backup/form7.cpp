@@ -66,7 +66,9 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     List1->setRootIsDecorated(false);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setHeaderLabels({u"Tarikh dan Masa"_s, u"Saiz"_s, u"Akaun"_s, u"Entri Sejarah"_s});
+    List1->header()->setStretchLastSection(false);
     List1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    List1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     List1->setMinimumSize(520, 260);
     Command1 = button(u"Command1"_s, u"Buat Sandaran"_s);
     Command2 = button(u"Command2"_s, u"Salin Ke..."_s);
