@@ -1,6 +1,8 @@
 #include "datagen.h"
 
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/journal.h"
 #include "store/numbers.h"
 #include "store/schema.h"
 
@@ -28,7 +30,58 @@ const QStringList kFirst{u"Ahmad"_s, u"Siti"_s, u"Kamal"_s, u"Nur Aini"_s, u"Lim
 const QStringList kLast{u"Bin Ismail"_s, u"Binti Hassan"_s, u"Bin Abd. Rahman"_s, u"A/L Muthu"_s,
                         u"Binti Mansor"_s, u"D'Cruz"_s, u"Bin Osman"_s, u"Wei Ming"_s};
 
+constexpr qint64 kEntries = 1000000;
+constexpr int kStatementEntries = 120;
+
+void fillJournal(const QString& path, int accounts, qint64 busy)
+{
+    kelumbar::store::Connection c(path);
+    c.open(nullptr);
+    namespace journal = kelumbar::store::journal;
+    c.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            journal::Writer out(db);
+            const auto kinds = {journal::Kind::BacaanBaru, journal::Kind::BilTetap, journal::Kind::Bayaran};
+            qint64 written = 0, round = 0, forBusy = 0;
+            while (written < kEntries) {
+                for (qint64 a = 1; a <= accounts && written < kEntries; ++a) {
+                    if (a == busy ? forBusy >= kStatementEntries : (round > 0 && a % 10 == 0))
+                        continue;
+                    const auto kind = round == 0 ? journal::Kind::BakiAwal : *(kinds.begin() + round % 3);
+                    const QString v = QString::number(1000 + round * 17);
+                    const journal::Row before{{u"Bacaan_semasa"_s, v}, {u"Jumlah_perlu_bayar"_s, u"25.00"_s}};
+                    const journal::Row after{{u"Nama"_s, u"Ahmad Bin Ismail"_s}, {u"No"_s, QString::number(a % 100)},
+                                             {u"Gerai"_s, u"Pasar Besar"_s}, {u"Bacaan_semasa"_s, v + u"1"_s},
+                                             {u"kegunaan"_s, u"34.00"_s}, {u"Bil_semasa"_s, u"19.38"_s},
+                                             {u"BTRM"_s, u"40.00"_s}, {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
+                    if (!out.append(journal::accountEntry(kind, a, round == 0 ? journal::Row{} : before, after), err))
+                        return false;
+                    ++written;
+                    forBusy += a == busy;
+                }
+                ++round;
+            }
+            return true;
+        },
+        nullptr);
+}
+
 } // namespace
+
+QString withJournal(const Generated& g, int accounts, qint64* busy)
+{
+    const QString path = g.path + u".sejarah"_s;
+    const qint64 key = accounts / 2;
+    if (busy)
+        *busy = key;
+    if (!QFile::exists(path)) {
+        for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(path + s);
+        QFile::copy(g.path, path);
+        fillJournal(path, accounts, key);
+    }
+    return path;
+}
 
 Generated generate(const QString& folder, int accounts)
 {

@@ -17,4 +17,10 @@ struct Generated
 
 Generated generate(const QString& folder, int accounts);
 
+// The database of g (of `accounts` accounts) with a journal of a million entries beside it:
+// opening balances, then readings, bills and payments in turn, one account holding 120 of them
+// (its key in `busy`). Made at the first call, then the same file; the caller copies it before
+// changing it.
+QString withJournal(const Generated& g, int accounts, qint64* busy = nullptr);
+
 } // namespace bench

@@ -19,5 +19,8 @@ void benchJournal(const Generated& g, int size);
 
 // Working by block at `size` accounts: a new account joining its block, "Cari", "Susun Semula".
 void benchBlocks(const Generated& g, int size);
+// A backup of the database at `size` accounts with a journal of a million entries, checks
+// included, beside cp and fsync of the same file; the same with the copy taken page by page.
+void benchBackup(const Generated& g, int size);
 
 } // namespace bench

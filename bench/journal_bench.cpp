@@ -21,46 +21,6 @@ namespace bench {
 
 namespace {
 
-constexpr qint64 kEntries = 1000000;
-constexpr int kStatementEntries = 120;
-
-// A journal of kEntries entries over the accounts of the file: opening balances, then readings,
-// bills and payments in turn, one account holding kStatementEntries of them. Its key.
-qint64 fillJournal(const QString& path, int accounts)
-{
-    store::Connection c(path);
-    c.open(nullptr);
-    const qint64 busy = accounts / 2;
-    c.write(
-        [&](QSqlDatabase& db, QSqlError& err) {
-            store::journal::Writer out(db);
-            const auto kinds = {store::journal::Kind::BacaanBaru, store::journal::Kind::BilTetap,
-                                store::journal::Kind::Bayaran};
-            qint64 written = 0, round = 0, forBusy = 0;
-            while (written < kEntries) {
-                for (qint64 a = 1; a <= accounts && written < kEntries; ++a) {
-                    if (a == busy ? forBusy >= kStatementEntries : (round > 0 && a % 10 == 0))
-                        continue;
-                    const auto kind = round == 0 ? store::journal::Kind::BakiAwal : *(kinds.begin() + round % 3);
-                    const QString v = QString::number(1000 + round * 17);
-                    const store::journal::Row before{{u"Bacaan_semasa"_s, v}, {u"Jumlah_perlu_bayar"_s, u"25.00"_s}};
-                    const store::journal::Row after{{u"Nama"_s, u"Ahmad Bin Ismail"_s}, {u"No"_s, QString::number(a % 100)},
-                                                    {u"Gerai"_s, u"Pasar Besar"_s}, {u"Bacaan_semasa"_s, v + u"1"_s},
-                                                    {u"kegunaan"_s, u"34.00"_s}, {u"Bil_semasa"_s, u"19.38"_s},
-                                                    {u"BTRM"_s, u"40.00"_s}, {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
-                    if (!out.append(store::journal::accountEntry(kind, a, round == 0 ? store::journal::Row{} : before, after), err))
-                        return false;
-                    ++written;
-                    forBusy += a == busy;
-                }
-                ++round;
-            }
-            return true;
-        },
-        nullptr);
-    return busy;
-}
-
 // The bytes the chain covers, as stored, for one plain SHA-256 pass over them.
 QByteArray journalBytes(const QString& path)
 {
@@ -84,19 +44,19 @@ QByteArray journalBytes(const QString& path)
 void benchJournal(const Generated& g, int size)
 {
     const int runs = 101;
-    const QString path = g.path + u".sejarah"_s;
+    const QString path = g.path + u".sejarah-13"_s;
     const QString plain = g.path + u".tanpa-sejarah"_s;
     for (const QString& p : {path, plain})
         for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
             QFile::remove(p + s);
-    QFile::copy(g.path, path);
+    qint64 busy = 0;
+    QFile::copy(withJournal(g, size, &busy), path);
     QFile::copy(g.path, plain);
     {
         store::Connection c(plain);
         c.open(nullptr);
         QSqlQuery(c.database()).exec(u"DROP TABLE sejarah"_s);
     }
-    const qint64 busy = fillJournal(path, size);
 
     // A completed reading stored with its entry, beside the same store in a file without the
     // journal, in turn.

@@ -6,6 +6,7 @@
 #include "accounts/form6.h"
 #include "app/form1.h"
 #include "app/windows.h"
+#include "backup/form7.h"
 #include "printing/qt_surface.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
@@ -78,6 +79,7 @@ public:
     {
         return ui::PreviewChoice::Cetak;
     }
+    QString chooseFolder(QWidget*, const QString&) override { return {}; }
 };
 
 // Lets the windows paint and react for a while.
@@ -240,8 +242,23 @@ int main(int argc, char** argv)
         fail(u"the settings window did not open"_s);
     }
 
-    for (QWidget* w : {static_cast<QWidget*>(form6), static_cast<QWidget*>(form2),
-                       static_cast<QWidget*>(form4), static_cast<QWidget*>(form1)})
+    // The backup window, once the other windows are closed, with a backup just made.
+    for (QWidget* w : {static_cast<QWidget*>(form6), static_cast<QWidget*>(form2), static_cast<QWidget*>(form4)})
+        if (w)
+            w->close();
+    settle();
+    press(form1, u"Command5"_s);
+    auto* form7 = topLevel<backup::Form7>();
+    if (form7) {
+        settle(500);
+        press(form7, u"Command1"_s); // "Buat Sandaran"
+        settle();
+        picture(form7, out, u"form7-sandaran"_s);
+    } else {
+        fail(u"the backup window did not open"_s);
+    }
+
+    for (QWidget* w : {static_cast<QWidget*>(form7), static_cast<QWidget*>(form1)})
         if (w)
             w->close();
     settle();

@@ -4,6 +4,7 @@
 #include "store/password.h"
 #include "ui/controls.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -76,6 +77,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     Command3 = button(u"Command3"_s, u"Maklumat Bil Pengguna"_s);
     Command6 = button(u"Command6"_s, u"Laporan Dan Cetakan"_s);
     Command4 = button(u"Command4"_s, u"Tetapan Nilai Sistem"_s);
+    Command5 = button(u"Command5"_s, u"Sandaran"_s);
     Command2 = button(u"Command2"_s, u"Keluar"_s);
 
     auto* head = new QHBoxLayout;
@@ -89,12 +91,13 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     entry->addWidget(Text2, 0, 1);
     entry->addWidget(Command1, 0, 2);
 
-    // The four lower buttons in one row inside a red frame, a divider before "Keluar".
+    // The lower buttons in one row inside a red frame, a divider before "Keluar".
     auto* row = new QHBoxLayout;
     row->setContentsMargins(6, 6, 6, 6);
     row->addWidget(Command3);
     row->addWidget(Command6);
     row->addWidget(Command4);
+    row->addWidget(Command5);
     row->addWidget(redLine(u"Line5"_s, true));
     row->addWidget(Command2);
     auto* framed = new QGridLayout;
@@ -117,6 +120,9 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     connect(Command3, &QPushButton::clicked, this, [this] { open(m_akaun, m_menu.akaun); });
     connect(Command6, &QPushButton::clicked, this, [this] { open(m_laporan, m_menu.laporan); });
     connect(Command4, &QPushButton::clicked, this, [this] { open(m_tetapan, m_menu.tetapan); });
+    connect(Command5, &QPushButton::clicked, this, [this] {
+        open(m_sandaran, [this]() -> QWidget* { return m_menu.sandaran ? m_menu.sandaran(hooks()) : nullptr; });
+    });
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -140,6 +146,50 @@ void Form1::b(bool flag)
     Command3->setEnabled(flag);
     Command6->setEnabled(flag);
     Command4->setEnabled(flag);
+    Command5->setEnabled(flag);
+}
+
+void Form1::lock()
+{
+    b(false);
+    Label1->show();
+    Text1->clear();
+    Text1->show();
+    Command1->show();
+    Label2->clear();
+    Text1->setFocus();
+}
+
+backup::Hooks Form1::hooks()
+{
+    backup::Hooks h;
+    h.openWindows = [this] {
+        QStringList open;
+        for (const auto& [slot, caption] : {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
+                                             std::pair{&m_tetapan, Command4}})
+            if (*slot)
+                open << u"\"%1\""_s.arg(caption->text());
+        return open;
+    };
+    h.release = [this] { Data1.close(); };
+    h.resume = [this](bool replaced) {
+        QString error;
+        if (replaced)
+            lock();
+        // Read afresh: the file in place may hold another password.
+        if (!Data1.open(&error))
+            m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
+        raise();
+        activateWindow();
+    };
+    return h;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (m_sandaran)
+        m_sandaran->close();
+    QWidget::closeEvent(event);
 }
 
 void Form1::Command1_Click()

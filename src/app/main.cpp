@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/logo.h"
+#include "app/run.h"
 #include "app/startup.h"
 #include "app/windows.h"
 #include "printing/qt_surface.h"
@@ -45,5 +46,5 @@ int main(int argc, char** argv)
         return 1;
     }
     form1->show();
-    return app.exec();
+    return app::runUntilLastWindowCloses(context);
 }

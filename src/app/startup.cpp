@@ -1,11 +1,11 @@
 #include "startup.h"
 
+#include "backup/busy.h"
 #include "store/database.h"
 #include "store/password.h"
 #include "store/versions.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -66,14 +66,18 @@ QString importFile(const QString& source, const QString& path, const StartOption
     return message;
 }
 
-// A copy of the file as it was, beside it, before its first step changes it.
-bool keepCopy(const QString& path, int version, QString* error)
+// A backup of the file as it was, before its first step changes it.
+bool backUp(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    const QString copy = info.absoluteDir().filePath(
-        u"%1-versi%2-%3.db"_s.arg(info.completeBaseName()).arg(version).arg(
-            QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s)));
-    return !QFileInfo::exists(copy) && store::copyDatabase(path, copy, error);
+    const QString why = backup::runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const backup::Progress& p) {
+        backup::Options o;
+        o.progress = p;
+        QString e;
+        return backup::make(path, &e, o) ? QString() : e;
+    });
+    if (!why.isEmpty() && error)
+        *error = u"Sandaran pangkalan data tidak dapat dibuat sebelum ia dikemas kini. %1"_s.arg(why);
+    return why.isEmpty();
 }
 
 } // namespace
@@ -123,7 +127,7 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
     }
     // A file of an older version, or an imported one, is brought up to date before any window.
     QString error;
-    if (!store::upgrade(path, &error, [&](int from) { return keepCopy(path, from, &error); })) {
+    if (!store::upgrade(path, &error, [&](int) { return backUp(path, &error); })) {
         dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s, ui::Icon::Critical);
         return Start::Failed;
     }

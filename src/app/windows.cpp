@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include "accounts/form6.h"
+#include "backup/form7.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
 
@@ -28,6 +29,14 @@ Menu windows(const ui::Context& context)
     menu.akaun = maker<accounts::Form6>(context);
     menu.laporan = maker<reports::Form2>(context);
     menu.tetapan = maker<settings::Form4>(context);
+    menu.sandaran = [context](const backup::Hooks& hooks) -> QWidget* {
+        auto* w = new backup::Form7(context, hooks);
+        if (!w->load()) {
+            delete w;
+            return nullptr;
+        }
+        return w;
+    };
     return menu;
 }
 

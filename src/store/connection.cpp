@@ -2,7 +2,9 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -39,6 +41,14 @@ Connection::~Connection()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
+}
+
+QString readOnlyName(const QString& path)
+{
+    QString name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    if (!QFile::exists(path + u"-wal"_s) && !QFile::exists(path + u"-journal"_s))
+        name += u"?immutable=1"_s;
+    return name;
 }
 
 bool configure(QSqlDatabase& db, QSqlError* error)
@@ -79,6 +89,12 @@ bool Connection::open(QString* error)
     m_inode = inodeOf(m_path);
     ++m_generation;
     return true;
+}
+
+void Connection::close()
+{
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::database(m_name, false).close();
 }
 
 bool Connection::follow()

@@ -20,6 +20,8 @@ public:
 
     // Opens the file for reading and writing; false with a Malay message on failure.
     bool open(QString* error);
+    // Lets go of the file; open() takes it up again.
+    void close();
     bool isOpen() const;
     QSqlDatabase database() const;
     const QString& path() const { return m_path; }
@@ -48,6 +50,11 @@ private:
 
 // Malay text for a failed store: why the database did not take it.
 QString storeFailure(const QSqlError& error);
+
+// The name under which SQLite reads a file without changing it or making any file beside it:
+// as immutable when nothing lies beside it (no WAL, no rollback journal, so no store can be
+// under way), else as it is. A connection opened on it needs QSQLITE_OPEN_URI.
+QString readOnlyName(const QString& path);
 
 // Sets the options every connection of the program uses (journal, durability, waiting).
 bool configure(QSqlDatabase& db, QSqlError* error);

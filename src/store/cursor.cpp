@@ -111,6 +111,7 @@ void Cursor::close()
 {
     m_journal.reset();
     m_rowQuery = QSqlQuery();
+    m_conn.close();
     m_open = false;
     m_keys.clear();
     m_assigned.clear();

@@ -77,7 +77,8 @@ public:
 
     // Opens the cursor's own connection; the first row becomes current.
     bool open(QString* error = nullptr);
-    // Closes without storing anything; a window stores first with storeChanges().
+    // Closes without storing anything, and lets go of the file; a window stores first with
+    // storeChanges().
     void close();
     bool isOpen() const { return m_open; }
     const Table& table() const { return *m_table; }

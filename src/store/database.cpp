@@ -4,6 +4,7 @@
 #include "schema.h"
 #include "versions.h"
 
+#include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,12 +144,14 @@ QString checkDatabase(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return u"Fail pangkalan data \"%1\" tidak dijumpai."_s.arg(path);
-    const QString name = u"kelumbar-check"_s;
+    // A name of its own for each check: a check may run in a thread beside another.
+    static QAtomicInteger<quint64> counter;
+    const QString name = u"kelumbar-check-%1"_s.arg(counter.fetchAndAddRelaxed(1));
     QString message;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        db.setDatabaseName(readOnlyName(path));
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
         if (!db.open())
             message = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(path, storeFailure(db.lastError()));
         else

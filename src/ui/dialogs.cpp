@@ -155,4 +155,19 @@ QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const
     }
 }
 
+QString MessageBoxDialogs::chooseFolder(QWidget* parent, const QString& title)
+{
+    QFileDialog box(parent, title);
+    box.setFileMode(QFileDialog::Directory);
+    box.setOption(QFileDialog::ShowDirsOnly);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setLabelText(QFileDialog::Accept, u"Pilih"_s);
+    box.setLabelText(QFileDialog::Reject, u"Batal"_s);
+    box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
+    box.setLabelText(QFileDialog::FileName, u"Folder:"_s);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return {};
+    return box.selectedFiles().first();
+}
+
 } // namespace kelumbar::ui

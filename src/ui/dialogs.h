@@ -63,6 +63,8 @@ public:
     // "Cetak", "Simpan PDF" and "Tutup"; Tutup when the window is closed. A document without
     // a page is not shown: Tutup.
     virtual PreviewChoice preview(QWidget* parent, const QString& title, const Drawing& draw) = 0;
+    // A folder to write into (a USB stick); empty when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title) = 0;
 };
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog with Malay texts.
@@ -83,6 +85,7 @@ public:
     // Qt's preview widget on a printer set up as every printout's, drawn through the printer
     // surface on it.
     PreviewChoice preview(QWidget* parent, const QString& title, const Drawing& draw) override;
+    QString chooseFolder(QWidget* parent, const QString& title) override;
 };
 
 } // namespace kelumbar::ui

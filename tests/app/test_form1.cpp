@@ -52,7 +52,7 @@ class TestForm1 : public QObject
         bool menuEnabled()
         {
             return get<QPushButton>(u"Command3"_s)->isEnabled() && get<QPushButton>(u"Command6"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command4"_s)->isEnabled();
+                   get<QPushButton>(u"Command4"_s)->isEnabled() && get<QPushButton>(u"Command5"_s)->isEnabled();
         }
     };
 
@@ -67,6 +67,7 @@ private Q_SLOTS:
         QVERIFY(!w.get<QPushButton>(u"Command3"_s)->isEnabled());
         QVERIFY(!w.get<QPushButton>(u"Command6"_s)->isEnabled());
         QVERIFY(!w.get<QPushButton>(u"Command4"_s)->isEnabled());
+        QVERIFY(!w.get<QPushButton>(u"Command5"_s)->isEnabled());
         QVERIFY(w.get<QPushButton>(u"Command2"_s)->isEnabled());
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), QString());
     }

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/startup.h"
+#include "backup/sandaran.h"
 #include "store/database.h"
 #include "store/connection.h"
 #include "store/journal.h"
@@ -324,8 +325,9 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), before);
     }
 
-    // A file of an older version is brought up to date at start, a copy of it kept beside it.
-    void olderFileIsUpgradedWithACopyBeside()
+    // A file of an older version is brought up to date at start, a checked backup of it kept
+    // in the backup folder first.
+    void olderFileIsUpgradedWithABackupFirst()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"bil air.db"_s);
@@ -343,17 +345,29 @@ private Q_SLOTS:
         ScriptedDialogs d;
         QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
         QVERIFY(d.shown.isEmpty());
-        const QStringList copies = filesIn(dir.path()).filter(u"bil air-versi0-"_s);
-        QCOMPARE(copies.size(), 1);
-        QVERIFY(QFileInfo(dir.filePath(copies[0])).permissions() ==
-                (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser));
-        store::Connection copy(dir.filePath(copies[0]));
-        QVERIFY(copy.open(nullptr));
-        QCOMPARE(store::versionOf(copy.database()), 0);
+        QCOMPARE(filesIn(dir.path()).filter(u"versi"_s), QStringList());
+        const auto backups = backup::list(path);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(backups[0].path.startsWith(dir.filePath(u"sandaran/bil air-"_s)));
+        QCOMPARE(QFileInfo(backups[0].path).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const auto held = backup::inspect(backups[0].path);
+        QVERIFY(held);
+        QCOMPARE(held->version, 0);
+        QCOMPARE(held->accounts(), 1);
         store::Connection now(path);
         QVERIFY(now.open(nullptr));
         QCOMPARE(store::versionOf(now.database()), store::latestVersion());
         QCOMPARE(store::journal::entriesOf(now.database(), 1).value(0).jenis, u"Baki awal"_s);
+    }
+
+    // A file that is up to date starts without a backup.
+    void currentFileStartsWithoutABackup()
+    {
+        TestDb db;
+        ScriptedDialogs d;
+        QCOMPARE(app::prepareDatabase(db.path(), d), app::Start::Ready);
+        QVERIFY(!QFileInfo::exists(backup::folderOf(db.path())));
     }
 
     // A file of a newer program is named and left as it is.

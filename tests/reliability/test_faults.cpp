@@ -2,10 +2,13 @@
 // store of every window tells the clerk in Malay, keeps what is on screen, leaves no journal
 // entry, and the next store after the fault is gone succeeds with its one entry.
 #include "accounts/screen.h"
+#include "backup/sandaran.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
 #include "store/password.h"
 #include "support/faults.h"
+
+#include <QCryptographicHash>
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::Icon;
@@ -254,6 +257,53 @@ private Q_SLOTS:
         w->close();
         QTRY_VERIFY(!w);
         QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s).mid(entries), QStringList{u"Tetapan"_s});
+    }
+
+    // A full disk during a backup: the copy fails and goes, every older backup stays whole,
+    // and once there is room again the next backup passes.
+    void backupOnAFullDisk()
+    {
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        TestDb db(u"rahsia"_s, f.folder());
+        for (int i = 0; i < 200; ++i)
+            db.addAccount(u"Blok %1"_s.arg(i / 20), u"Nama %1"_s.arg(i));
+        f.keepOpen(db.path()); // as the program holds it
+        const auto hash = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                                  : QByteArray();
+        };
+        kelumbar::backup::Options o;
+        for (const auto* time : {u"2026-12-20T09:00:00", u"2026-12-21T09:00:00"}) {
+            o.time = QDateTime::fromString(QString::fromUtf16(time), Qt::ISODate);
+            QVERIFY(kelumbar::backup::make(db.path(), nullptr, o));
+        }
+        const auto older = kelumbar::backup::list(db.path());
+        QList<QByteArray> hashes;
+        for (const auto& b : older)
+            hashes << hash(b.path);
+        const QString folder = kelumbar::backup::folderOf(db.path());
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        QVERIFY(f.fill());
+        o.time = QDateTime::fromString(u"2026-12-22T09:00:00"_s, Qt::ISODate);
+        QString error;
+        QVERIFY(!kelumbar::backup::make(db.path(), &error, o));
+        QVERIFY2(error.contains(u"Ruang cakera telah penuh"_s), qPrintable(error));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        const auto after = kelumbar::backup::list(db.path());
+        QCOMPARE(after.size(), older.size());
+        for (qsizetype i = 0; i < older.size(); ++i) {
+            QCOMPARE(after[i].path, older[i].path);
+            QCOMPARE(hash(after[i].path), hashes[i]);
+            QVERIFY(kelumbar::backup::inspect(after[i].path));
+        }
+
+        QVERIFY(f.unfill());
+        QVERIFY2(kelumbar::backup::make(db.path(), &error, o), qPrintable(error));
+        QCOMPARE(kelumbar::backup::list(db.path()).size(), 3);
     }
 };
 

@@ -83,3 +83,9 @@ kelumbar::ui::PreviewChoice ScriptedDialogs::preview(QWidget*, const QString& ti
     const QVariant a = next();
     return a.metaType() == QMetaType::fromType<PreviewChoice>() ? a.value<PreviewChoice>() : PreviewChoice::Tutup;
 }
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString& title)
+{
+    shown.append({Kind::ChooseFolder, title, QString(), Icon::None, {u"Pilih"_s, u"Batal"_s}});
+    const QVariant a = next();
+    return a.typeId() == QMetaType::QString ? a.toString() : QString();
+}

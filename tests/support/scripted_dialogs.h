@@ -11,7 +11,7 @@
 class ScriptedDialogs : public kelumbar::ui::Dialogs
 {
 public:
-    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item, SaveFile, Preview };
+    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item, SaveFile, Preview, ChooseFolder };
     struct Shown
     {
         Kind kind;
@@ -53,6 +53,7 @@ public:
     // Drawn on a recording surface and recorded when it has a page (a document without one is
     // not shown, as in the real preview); unanswered: "Tutup".
     kelumbar::ui::PreviewChoice preview(QWidget*, const QString& title, const kelumbar::ui::Drawing& draw) override;
+    QString chooseFolder(QWidget*, const QString& title) override;
 
     QList<Shown> shown;
     // Dialogs that came with no answer queued (answered No / Cancel), and answers left over.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sandaran.h"
+#include "ui/dialogs.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kelumbar::backup {
+
+// Runs `work` in a thread of its own while the clerk sees the busy pointer and, once it has
+// lasted a second, a progress window with `label`; the windows stay painted meanwhile and the
+// clerk's clicks wait until it is done. Without windows (no QApplication) it runs here.
+// Returns what the work returns.
+QString runBusy(QWidget* parent, const QString& label, const std::function<QString(const Progress&)>& work);
+
+// The backup of the program's end: made when the database changed since the newest backup,
+// with the busy pointer and its progress window. A failure is told, and then the program may
+// end.
+void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs);
+
+} // namespace kelumbar::backup

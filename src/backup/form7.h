@@ -1,0 +1,68 @@
+#pragma once
+
+#include "sandaran.h"
+#include "ui/context.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace kelumbar::backup {
+
+// What the login window lends the backup window for a restore.
+struct Hooks
+{
+    // The names of the windows open on the database that must be closed before a restore.
+    std::function<QStringList()> openWindows;
+    // The login window lets go of the file, and takes it up again afterwards: locked, asking
+    // for the password, when another file has been put in place.
+    std::function<void()> release;
+    std::function<void(bool replaced)> resume;
+};
+
+// "Sandaran dan Pemulihan": the backups, newest first, and what can be done with them.
+class Form7 : public QWidget
+{
+    Q_OBJECT
+public:
+    Form7(const ui::Context& context, Hooks hooks, QWidget* parent = nullptr);
+    ~Form7() override;
+
+    bool load();
+
+private:
+    void fill();
+    std::optional<Backup> chosen() const;
+    void butang(bool flag);
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    // The restore of a file after its checks and the two questions; `what` names it.
+    void pulihkan(const QString& file, const QString& what);
+
+    ui::Context m_ctx;
+    Hooks m_hooks;
+    QList<Backup> m_backups;
+
+    QLabel* Label1;        // the folder of the backups
+    QTreeWidget* List1;    // the backups
+    QPushButton* Command1; // "Buat Sandaran"
+    QPushButton* Command2; // "Salin Ke..."
+    QPushButton* Command3; // "Pulihkan"
+    QPushButton* Command4; // "Pulih Dari Fail..."
+};
+
+// The name of a backup for the clerk: "sandaran bertarikh 22/12/2026 17:30:05", or for another
+// file its path and when it was last changed.
+QString describe(const QString& file);
+// A size as the window shows it: "12.3 MB".
+QString sizeText(qint64 bytes);
+
+} // namespace kelumbar::backup

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Backups of the database: checked copies in the folder "sandaran" beside it, named by their
+// date and time ("bil air-20261222-173005.db"). A copy is written under a temporary name,
+// synced, and counted as a backup only once it has passed its checks and been renamed into
+// place; a copy that fails is removed and no older backup is touched because of it.
+namespace kelumbar::backup {
+
+// How far a long step has come, in thousandths; -1 while it works on something it cannot
+// measure (the checks).
+using Progress = std::function<void(int permille)>;
+
+// What a database file holds, read in one snapshot: the rows of every table, the last key
+// each table has given, the end of the journal and the file's version. Two files that hold
+// the same are taken to be the same database state: every store of an account, of the
+// system values or of the password adds a journal entry, and every row added to or removed
+// from any table moves its count or its last key.
+struct Contents
+{
+    QMap<QString, qint64> rows;     // every table, by name
+    QMap<QString, qint64> lastKeys; // sqlite_sequence
+    qint64 journalEnd = 0;          // key of the last journal entry; 0 when there is none
+    QString chain;                  // its chain value
+    int version = 0;
+
+    qint64 accounts() const;
+    qint64 entries() const;
+    bool operator==(const Contents&) const = default;
+};
+
+// One backup in the folder.
+struct Backup
+{
+    QString path;
+    QDateTime time; // from its name
+    qint64 size = 0;
+};
+
+// The folder of the backups of the database at path.
+QString folderOf(const QString& databasePath);
+
+// The backups of the database, newest first. Files of a backup under way, or of one cut
+// off, are not among them.
+QList<Backup> list(const QString& databasePath);
+
+// The contents of a database or backup file, read without changing it; no value (and a
+// Malay message) when it cannot be read.
+std::optional<Contents> contentsOf(const QString& file, QString* error = nullptr);
+
+// Checks a file as a database that may be restored or kept: SQLite finds it whole
+// (integrity_check) and it is a database of this program. Its contents, or no value and
+// the reason in Malay.
+std::optional<Contents> inspect(const QString& file, QString* error = nullptr);
+
+struct Options
+{
+    QDateTime time;    // of the name, and "today" for the keeping rule; now when not set
+    Progress progress; // called from the thread that makes the backup
+    // For tests: called once the snapshot is taken and before the copy is made, then while
+    // the copy is being made, then with the copy as written, before its checks.
+    std::function<void()> afterSnapshot, whileCopying;
+    std::function<void(const QString& copy)> afterWrite;
+};
+
+struct Made
+{
+    Backup backup;
+    Contents contents;
+    // Whether the copy was taken page by page through SQLite, rather than as the file's bytes
+    // (which the snapshot allowed).
+    bool pageByPage = false;
+};
+
+// Makes a backup of the database at path, then removes the backups the keeping rule no
+// longer keeps. No value, and a Malay message, when it failed: then nothing was changed.
+std::optional<Made> make(const QString& databasePath, QString* error = nullptr, const Options& options = {});
+
+// Whether the database holds anything its newest backup does not (true when there is none,
+// or when either cannot be read).
+bool changedSinceNewest(const QString& databasePath);
+
+// Copies a backup into another folder (a USB stick) under its own name (another when that is
+// taken: nothing is overwritten), checked again there. The path of the copy, or empty and a
+// Malay message.
+QString copyTo(const QString& backupFile, const QString& folder, QString* error = nullptr,
+               const Progress& progress = {});
+
+// The date and time in a backup's name; invalid for a file not named as a backup.
+QDateTime timeOfName(const QString& fileName);
+
+} // namespace kelumbar::backup

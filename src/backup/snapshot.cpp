@@ -1,0 +1,402 @@
+#include "snapshot.h"
+
+#include "files.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "store/journal.h"
+#include "store/sqlite_handle.h"
+#include "store/versions.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::backup::snapshot {
+
+namespace {
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString sqliteFailure(int code, const QString& detail)
+{
+    return store::storeFailure(QSqlError(detail, detail, QSqlError::StatementError, QString::number(code)));
+}
+
+// Reads the file's bytes through the connection's own open file, in its read transaction: no
+// second descriptor of the database is opened, whose closing would take the process's locks
+// on it away from SQLite.
+bool copyFile(sqlite3* h, int fd, qint64 length, const QString& target, const Progress& progress, QString* error)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        if (error)
+            *error = u"Pangkalan data tidak dapat dibaca untuk disalin."_s;
+        return false;
+    }
+    constexpr qint64 kChunk = 4 << 20;
+    QByteArray buffer(int(std::min(kChunk, std::max<qint64>(length, 1))), Qt::Uninitialized);
+    for (qint64 at = 0; at < length;) {
+        const int n = int(std::min<qint64>(buffer.size(), length - at));
+        if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK) {
+            if (error)
+                *error = u"Pangkalan data tidak dapat dibaca untuk disalin (%1)."_s.arg(sqliteFailure(rc, QString()));
+            return false;
+        }
+        for (int done = 0; done < n;) {
+            const ssize_t w = ::pwrite(fd, buffer.constData() + done, size_t(n - done), at + done);
+            if (w < 0) {
+                if (error)
+                    *error = files::writeFailure(errno, target);
+                return false;
+            }
+            done += int(w);
+        }
+        at += n;
+        if (progress)
+            progress(int(at * 1000 / length));
+    }
+    return true;
+}
+
+// The copy page by page through SQLite's online backup, in the source connection's open read
+// transaction, so that it is of the same snapshot however long it takes.
+bool copyPages(sqlite3* from, const QString& target, const Progress& progress, QString* error)
+{
+    sqlite3* to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
+    // The copy is synced once, when it is whole; a journal of its own would only cost time.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* b = rc == SQLITE_OK ? sqlite3_backup_init(to, "main", from, "main") : nullptr;
+    if (b) {
+        while ((rc = sqlite3_backup_step(b, 1024)) == SQLITE_OK)
+            if (progress && sqlite3_backup_pagecount(b) > 0)
+                progress(1000 - int(qint64(sqlite3_backup_remaining(b)) * 1000 / sqlite3_backup_pagecount(b)));
+        sqlite3_backup_finish(b);
+    } else if (rc == SQLITE_OK) {
+        rc = sqlite3_errcode(to);
+    }
+    const QString detail = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString();
+    sqlite3_close(to);
+    if (rc != SQLITE_DONE && error)
+        *error = sqliteFailure(rc, detail);
+    return rc == SQLITE_DONE;
+}
+
+// A copy of a database in WAL mode says so in its header, and reading it would make its
+// side files; a copy in the rollback-journal form is read with nothing beside it.
+bool rollbackForm(const QString& file, QString* error)
+{
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "PRAGMA synchronous = OFF; PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    const QString detail = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+    sqlite3_close(h);
+    if (rc != SQLITE_OK && error)
+        *error = sqliteFailure(rc, detail);
+    return rc == SQLITE_OK;
+}
+
+// Whether the database file itself now holds the snapshot of the read transaction open on
+// another connection, and keeps holding it while that transaction lasts. A checkpoint never
+// copies into the file a page newer than what an open read transaction sees, and it copies
+// nothing at all while a reader reads the file alone; so when a checkpoint now reaches the
+// end of the WAL, that end is the snapshot, and whatever is stored meanwhile stays in the WAL.
+bool fileHoldsSnapshot(const QString& path)
+{
+    Db checkpoint(path, false);
+    if (!checkpoint.open(nullptr))
+        return false;
+    QSqlQuery q(checkpoint.database());
+    if (!q.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s) || !q.next())
+        return false;
+    const qint64 busy = q.value(0).toLongLong(), log = q.value(1).toLongLong(), done = q.value(2).toLongLong();
+    return busy == 0 && log >= 0 && log == done;
+}
+
+std::optional<Taken> takeIn(Db& src, const QString& source, bool readOnly, int fd, const QString& target,
+                            const Hooks& hooks, const Progress& progress, QString* error)
+{
+    QSqlDatabase db = src.database();
+    const auto contents = read(db, source, error); // the read transaction starts here
+    if (!contents)
+        return std::nullopt;
+    QSqlQuery q(db);
+    qint64 pages = 0, pageSize = 0;
+    QString mode;
+    if (q.exec(u"PRAGMA page_count"_s) && q.next())
+        pages = q.value(0).toLongLong();
+    if (q.exec(u"PRAGMA page_size"_s) && q.next())
+        pageSize = q.value(0).toLongLong();
+    if (q.exec(u"PRAGMA journal_mode"_s) && q.next())
+        mode = q.value(0).toString().toLower();
+    q.finish();
+    if (pages <= 0 || pageSize <= 0) {
+        if (error)
+            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(source), store::storeFailure(q.lastError()));
+        return std::nullopt;
+    }
+    if (hooks.afterSnapshot)
+        hooks.afterSnapshot();
+    // Out of WAL mode the read transaction's lock keeps every writer out of the file.
+    const bool whole = mode != u"wal" || (!readOnly && fileHoldsSnapshot(source));
+    if (hooks.whileCopying)
+        hooks.whileCopying();
+    const bool ok = whole ? copyFile(src.handle(), fd, pages * pageSize, target, progress, error)
+                          : copyPages(src.handle(), target, progress, error);
+    if (!ok)
+        return std::nullopt;
+    return Taken{*contents, !whole};
+}
+
+QString difference(const Contents& copy, const Contents& expected)
+{
+    for (auto it = expected.rows.cbegin(); it != expected.rows.cend(); ++it)
+        if (!copy.rows.contains(it.key()))
+            return u"Jadual %1 tiada dalam salinan."_s.arg(it.key());
+        else if (copy.rows[it.key()] != it.value())
+            return u"Jadual %1 dalam salinan mempunyai %2 rekod, bukan %3."_s.arg(it.key())
+                .arg(copy.rows[it.key()])
+                .arg(it.value());
+    for (auto it = copy.rows.cbegin(); it != copy.rows.cend(); ++it)
+        if (!expected.rows.contains(it.key()))
+            return u"Salinan mempunyai jadual %1 yang tiada dalam pangkalan data."_s.arg(it.key());
+    if (copy.lastKeys != expected.lastKeys)
+        return u"Kunci terakhir jadual dalam salinan tidak sama."_s;
+    if (copy.journalEnd != expected.journalEnd || copy.chain != expected.chain)
+        return u"Sejarah dalam salinan tidak berakhir pada entri yang sama."_s;
+    return u"Versi salinan tidak sama."_s;
+}
+
+} // namespace
+
+Db::Db(QString path, bool readOnly) : m_path(std::move(path)), m_readOnly(readOnly)
+{
+    static QAtomicInteger<quint64> counter;
+    m_name = u"kelumbar-sandaran-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+}
+
+Db::~Db()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool Db::open(QString* error)
+{
+    if (!QFileInfo::exists(m_path)) {
+        if (error)
+            *error = u"Fail \"%1\" tidak dijumpai."_s.arg(shown(m_path));
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    db.setDatabaseName(m_readOnly ? store::readOnlyName(m_path) : m_path);
+    db.setConnectOptions(m_readOnly ? u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s
+                                    : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!db.open()) {
+        if (error)
+            *error = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(shown(m_path), store::storeFailure(db.lastError()));
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase Db::database() const { return QSqlDatabase::database(m_name, false); }
+
+sqlite3* Db::handle() const { return store::sqliteHandle(database()); }
+
+std::optional<Contents> read(const QSqlDatabase& db, const QString& shownPath, QString* error)
+{
+    const auto fail = [&](const QSqlQuery& q) -> std::optional<Contents> {
+        if (error)
+            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(shownPath), store::storeFailure(q.lastError()));
+        return std::nullopt;
+    };
+    Contents c;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s))
+        return fail(q);
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    for (const QString& t : std::as_const(tables)) {
+        if (!q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(t)) || !q.next())
+            return fail(q);
+        c.rows.insert(t, q.value(0).toLongLong());
+    }
+    if (tables.contains(u"sqlite_sequence"_s)) {
+        if (!q.exec(u"SELECT name, seq FROM sqlite_sequence"_s))
+            return fail(q);
+        while (q.next())
+            c.lastKeys.insert(q.value(0).toString(), q.value(1).toLongLong());
+    }
+    if (tables.contains(store::journal::kTable, Qt::CaseInsensitive)) {
+        if (!q.exec(u"SELECT id, rantai FROM sejarah ORDER BY id DESC LIMIT 1"_s))
+            return fail(q);
+        if (q.next()) {
+            c.journalEnd = q.value(0).toLongLong();
+            c.chain = q.value(1).toString();
+        }
+    }
+    QSqlError err;
+    c.version = store::versionOf(db, &err);
+    if (c.version < 0) {
+        if (error)
+            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(shownPath), store::storeFailure(err));
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QString& target, const Hooks& hooks,
+                          const Progress& progress, QString* error)
+{
+    std::optional<Taken> taken;
+    {
+        Db src(source, readOnly);
+        if (!src.open(error))
+            return std::nullopt;
+        // The counts and the copy come from one read transaction, which holds one snapshot:
+        // whatever other connections store meanwhile is in neither.
+        QSqlDatabase db = src.database();
+        if (!db.transaction()) {
+            if (error)
+                *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(source), store::storeFailure(db.lastError()));
+            return std::nullopt;
+        }
+        taken = takeIn(src, source, readOnly, fd, target, hooks, progress, error);
+        db.rollback();
+    }
+    QString why;
+    if (taken && !rollbackForm(target, &why)) {
+        if (error)
+            *error = u"Salinan \"%1\" tidak dapat disiapkan. %2"_s.arg(shown(target), why);
+        return std::nullopt;
+    }
+    return taken;
+}
+
+QString integrity(const QString& file)
+{
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(store::readOnlyName(file).toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
+    QStringList found;
+    if (rc == SQLITE_OK) {
+        // Read through a map of the file: the check then copies no page.
+        sqlite3_exec(h, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        sqlite3_finalize(st);
+    }
+    QString why;
+    if (rc != SQLITE_OK) {
+        const int code = h ? sqlite3_extended_errcode(h) & 0xff : rc & 0xff;
+        why = code == SQLITE_NOTADB
+                  ? u"Fail \"%1\" bukan pangkalan data."_s.arg(shown(file))
+                  : u"Fail \"%1\" tidak dapat disemak (%2)"_s.arg(
+                        shown(file), sqliteFailure(code, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString()));
+    } else if (found != QStringList{u"ok"_s}) {
+        why = u"Fail \"%1\" rosak: %2"_s.arg(shown(file), found.value(0));
+        if (found.size() > 1)
+            why += u" (dan %1 lagi)"_s.arg(found.size() - 1);
+    }
+    sqlite3_close(h);
+    return why;
+}
+
+QString checkCopy(int fd, const QString& copy, const Contents& expected)
+{
+    // The sync writes the copy to the disk while the checks read it from memory.
+    int syncError = 0;
+    QString whole;
+    std::thread sync([&] { syncError = ::fsync(fd) == 0 ? 0 : errno; });
+    std::thread check([&] { whole = integrity(copy); });
+    QString why = store::checkDatabase(copy);
+    std::optional<Contents> held;
+    if (why.isEmpty())
+        held = contentsOf(copy, &why);
+    sync.join();
+    check.join();
+    if (syncError)
+        return files::writeFailure(syncError, copy);
+    if (!whole.isEmpty())
+        return whole;
+    if (!why.isEmpty())
+        return why;
+    if (*held != expected)
+        return difference(*held, expected);
+    return {};
+}
+
+} // namespace kelumbar::backup::snapshot
+
+namespace kelumbar::backup::snapshot {
+
+Progress part(const Progress& whole, int from, int to)
+{
+    if (!whole)
+        return {};
+    return [=](int permille) { whole(permille < 0 ? -1 : from + (to - from) * permille / 1000); };
+}
+
+std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& o, QString* error)
+{
+    const QString temp = target + u".baru"_s;
+    files::removeWithSides(temp);
+    const int fd = files::createOwnersFile(temp, error, o.strictModes);
+    if (fd < 0)
+        return std::nullopt;
+    auto taken = take(source, o.readOnly, fd, temp, o.hooks, part(o.progress, 0, 900), error);
+    QString why;
+    if (taken) {
+        if (o.afterWrite)
+            o.afterWrite(temp);
+        if (o.progress)
+            o.progress(-1);
+        why = checkCopy(fd, temp, taken->contents);
+    }
+    ::close(fd);
+    int err = 0;
+    if (taken && why.isEmpty()) {
+        const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(target);
+        err = o.replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
+                        : files::renameNoReplace(temp, target);
+        if (err == 0) {
+            files::syncFolder(QFileInfo(target).absolutePath());
+            return taken;
+        }
+    }
+    files::removeWithSides(temp);
+    if (error && !why.isEmpty())
+        *error = u"Salinan tidak lulus semakan dan telah dibuang. %1"_s.arg(why);
+    else if (error && err)
+        *error = files::writeFailure(err, target);
+    return std::nullopt;
+}
+
+} // namespace kelumbar::backup::snapshot

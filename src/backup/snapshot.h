@@ -1,0 +1,82 @@
+#pragma once
+
+#include "sandaran.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+// Taking a copy of a database as one snapshot, and checking a copy as written.
+namespace kelumbar::backup::snapshot {
+
+// A connection of its own to a file, read-only or not, closed with the object.
+class Db
+{
+public:
+    Db(QString path, bool readOnly);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    bool open(QString* error);
+    QSqlDatabase database() const;
+    sqlite3* handle() const;
+
+private:
+    QString m_path, m_name;
+    bool m_readOnly;
+};
+
+// The contents as the connection sees them; in the caller's transaction when it has one.
+std::optional<Contents> read(const QSqlDatabase& db, const QString& shownPath, QString* error);
+
+struct Hooks
+{
+    std::function<void()> afterSnapshot, whileCopying;
+};
+
+struct Taken
+{
+    Contents contents; // of the snapshot copied
+    bool pageByPage = false;
+};
+
+// Copies the database at `source` as one snapshot into `target`, a new empty file open for
+// writing as `fd`, and reads the contents of that snapshot in the same read transaction. A
+// `readOnly` source is not changed in any way. The copy is left in the rollback-journal form,
+// so that reading it later leaves no file beside it. No value and a Malay message on failure.
+std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QString& target,
+                          const Hooks& hooks, const Progress& progress, QString* error);
+
+// Syncs the copy to the disk and, meanwhile, checks it: integrity_check says "ok", it is a
+// database of this program, and it holds what the snapshot held. Empty when it passed, else
+// the Malay reason.
+QString checkCopy(int fd, const QString& copy, const Contents& expected);
+
+struct CopyOptions
+{
+    bool readOnly = false;   // the source is only read: no checkpoint of its WAL
+    bool strictModes = true; // the copy must be 0600 (a USB stick may have no modes)
+    bool replace = false;    // the copy may take the place of a file at the target
+    Hooks hooks;
+    std::function<void(const QString& copy)> afterWrite;
+    Progress progress;
+};
+
+// Copies `source` to `target` through a temporary name beside it: written, synced, checked
+// (checkCopy), then renamed into place. The snapshot copied, or no value and the Malay reason;
+// on failure nothing is left at either name and a file at the target is untouched.
+std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& options,
+                                 QString* error);
+
+// Progress of one part of a longer step, as thousandths of the whole.
+Progress part(const Progress& whole, int from, int to);
+
+// integrity_check on the file, read-only: empty when "ok", else the Malay reason.
+QString integrity(const QString& file);
+
+} // namespace kelumbar::backup::snapshot
