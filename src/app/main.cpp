@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "backup/busy.h"
 #include "app/logo.h"
 #include "app/run.h"
 #include "app/startup.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const ui::Context context{path, &dialogs, printing::systemPrinters(path)};
+    ui::Context context{path, &dialogs, printing::systemPrinters(path)};
+    context.backup = [path](QString* error) { return backup::beforeAChangeToEveryAccount(path, error); };
     auto* form1 = new app::Form1(context, app::windows(context));
     if (!form1->load()) {
         delete form1;

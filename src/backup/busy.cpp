@@ -66,4 +66,17 @@ void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs)
                        ui::Icon::Critical);
 }
 
+bool beforeAChangeToEveryAccount(const QString& databasePath, QString* error)
+{
+    const QString why = runBusy(nullptr, QStringLiteral("Sandaran sedang dibuat..."), [&](const Progress& p) {
+        Options o;
+        o.progress = p;
+        QString e;
+        return make(databasePath, &e, o) ? QString() : e;
+    });
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
 } // namespace kelumbar::backup

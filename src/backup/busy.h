@@ -22,4 +22,8 @@ QString runBusy(QWidget* parent, const QString& label, const std::function<QStri
 // end.
 void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs);
 
+// A backup now, before a change to every account, with the busy pointer and its progress
+// window. False with the Malay reason when none could be made.
+bool beforeAChangeToEveryAccount(const QString& databasePath, QString* error);
+
 } // namespace kelumbar::backup

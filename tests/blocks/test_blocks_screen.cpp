@@ -1,6 +1,8 @@
 // Working by stall block on the windows: a new account joins its block everywhere the blocks
 // show; finding an account with "Cari"; "Harga Gerai".
 #include "accounts/screen.h"
+#include "backup/busy.h"
+#include "backup/sandaran.h"
 #include "reports/form2_window.h"
 #include "settings/form4.h"
 #include "store/schema.h"
@@ -254,6 +256,30 @@ private Q_SLOTS:
             QCOMPARE(walked(s), (QStringList{u"T2"_s, u"P1"_s, u"T1"_s}));
             QCOMPARE(db.count(u"sejarah"_s), 0);
         }
+        delete w;
+    }
+
+    // The program's own backup is the one made first: the backup holds the order before.
+    void susunSemulaBacksUpFirst()
+    {
+        TestDb db;
+        db.addAccount(u"Tamu"_s, u"T2"_s, u"2"_s);
+        db.addAccount(u"Pasar"_s, u"P1"_s, u"1"_s);
+        db.addAccount(u"Tamu"_s, u"T1"_s, u"1"_s);
+        ScriptedDialogs d;
+        kelumbar::ui::Context ctx{db.path(), &d, {}};
+        ctx.backup = [&](QString* error) { return kelumbar::backup::beforeAChangeToEveryAccount(db.path(), error); };
+        QPointer<kelumbar::settings::Form4> w = new kelumbar::settings::Form4(ctx);
+        QVERIFY(w->load());
+        d.yes();
+        w->findChild<QPushButton*>(u"Command5"_s)->click();
+        QCOMPARE(d.last().icon, Icon::Information);
+        const auto backups = kelumbar::backup::list(db.path());
+        QCOMPARE(backups.size(), 1);
+        Screen before;
+        before.dbPath = backups[0].path;
+        QVERIFY(before.open());
+        QCOMPARE(walked(before), (QStringList{u"T2"_s, u"P1"_s, u"T1"_s}));
         delete w;
     }
 };
