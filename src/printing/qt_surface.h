@@ -34,6 +34,7 @@ public:
     ~QtSurface() override;
 
     void Orientation(int code) override;
+    void Paper(PaperSize size) override;
     void ScaleLeft(float value) override { m_left = value; }
     void ScaleTop(float value) override { m_top = value; }
     void FontName(const QString& name) override;
@@ -49,6 +50,10 @@ public:
     void NewPage() override;
     PrintResult EndDoc() override;
 
+    // The paper a printer that takes the sizes given uses for `size`: A5 where it has it, else
+    // A4; the size asked for when the printer names none.
+    static QPageSize paperFor(PaperSize size, const QList<QPageSize>& supported);
+
     // Whether this system has any printer at all.
     static bool systemHasPrinter();
     // A free name in `folder` for a PDF of `what` made at `when`: bil-20261222-093015.pdf,
@@ -60,6 +65,7 @@ public:
 
 private:
     bool beginOutput();
+    void setPaper(const QPageSize& size);
     bool fail(const QString& error);
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
@@ -76,6 +82,7 @@ private:
     bool m_failed = false;
     QString m_error;
     int m_orientation = 1;
+    std::optional<QPageSize> m_paper; // asked for while a page was open: for the next one
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
     QFont m_font;
     bool m_fontChanged = true; // the painter's font is not m_font
