@@ -216,6 +216,13 @@ public:
             text(cols[i].x, cols[i].end, 8, bold, cells[qsizetype(i)], cols[i].right);
         y += kLine;
     }
+    // A text alone on its line, across the page.
+    void line(const QString& t)
+    {
+        room(kLine);
+        text(kLeft, kRight, 8, false, t);
+        y += kLine;
+    }
     QList<Page> finish()
     {
         const auto n = m_pages.size();
@@ -261,7 +268,7 @@ QList<Page> layout(const Collection& c, float height)
     for (const exporting::Row& r : receipts.rows)
         p.row(kReceiptCols, cellsOf(r, {0, 1, 2, 3, 4}));
     if (receipts.rows.isEmpty())
-        p.row(kReceiptCols, {u"Tiada resit."_s});
+        p.line(u"Tiada resit."_s);
     p.headings = {};
     p.room(kLine);
     p.y += 60;
@@ -280,11 +287,8 @@ QList<Page> layout(const Collection& c, float height)
             total(u"Jumlah %1"_s.arg(day(d.day)), d, false);
     total(u"Jumlah %1"_s.arg(rangeText(c)), c.whole, true);
     p.y += 100;
-    for (const QString& line : numberLines(c)) {
-        p.room(kLine);
-        p.text(kLeft, kRight, 8, false, line);
-        p.y += kLine;
-    }
+    for (const QString& line : numberLines(c))
+        p.line(line);
 
     p.y += 300;
     p.room(kLine * 3);
@@ -301,7 +305,7 @@ QList<Page> layout(const Collection& c, float height)
     for (const exporting::Row& r : cancelled.rows)
         p.row(kCancelledCols, cellsOf(r, {0, 1, 3, 4, 6}));
     if (cancelled.rows.isEmpty())
-        p.row(kCancelledCols, {u"Tiada resit dibatalkan."_s});
+        p.line(u"Tiada resit dibatalkan."_s);
     return p.finish();
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr float kMargin = 600; // left and right, from the edges of the printable area
 constexpr float kTop = 500;
 constexpr float kLine = 260;   // one line of 9 points
-constexpr float kValue = 3000; // where a value begins, from the left margin
+constexpr float kValue = 3300; // where a value begins, from the left margin
 
 class Layout
 {
@@ -44,8 +44,8 @@ public:
     void item(const QString& label, const QString& value, bool bold = false)
     {
         font(9, false);
-        at(left, label, left + kValue - 100);
-        at(left + kValue - 100, u":"_s, left + kValue);
+        at(left, label, left + kValue - 200);
+        at(left + kValue - 200, u":"_s, left + kValue);
         font(9, bold);
         at(left + kValue, value, right);
         y += kLine;
@@ -53,11 +53,17 @@ public:
     void amount(const QString& label, const QString& figures, bool bold = false)
     {
         font(9, false);
-        at(left, label, left + kValue - 100);
-        at(left + kValue - 100, u":"_s, left + kValue);
+        at(left, label, left + kValue - 200);
+        at(left + kValue - 200, u":"_s, left + kValue);
         font(bold ? 11 : 9, bold);
         const QString text = u"RM %1"_s.arg(figures);
-        at(std::max(left + kValue, right - s.TextWidth(text)), text, right);
+        if (const float w = s.TextWidth(text); w <= right - left - kValue) {
+            s.CurrentX(right - w);
+            s.CurrentY(y);
+            s.Print(text);
+        } else {
+            at(left + kValue, text, right);
+        }
         y += bold ? kLine + 60 : kLine;
     }
     void rule()
@@ -104,7 +110,7 @@ void printReceipt(printing::Surface& surface, const Receipt& r, bool copy)
     l.centred(u"RESIT RASMI"_s, 14, true);
     l.y += 400;
     if (copy) {
-        l.centred(u"SALINAN"_s, 30, true);
+        l.centred(u"SALINAN"_s, 36, true);
         l.y += 700;
     }
     l.rule();
