@@ -75,6 +75,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     Label2->setAlignment(Qt::AlignCenter);
     Command3 = button(u"Command3"_s, u"Maklumat Bil Pengguna"_s);
     Command6 = button(u"Command6"_s, u"Laporan Dan Cetakan"_s);
+    Command5 = button(u"Command5"_s, u"Kutipan"_s);
     Command4 = button(u"Command4"_s, u"Tetapan Nilai Sistem"_s);
     Command2 = button(u"Command2"_s, u"Keluar"_s);
 
@@ -89,11 +90,12 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     entry->addWidget(Text2, 0, 1);
     entry->addWidget(Command1, 0, 2);
 
-    // The four lower buttons in one row inside a red frame, a divider before "Keluar".
+    // The lower buttons in one row inside a red frame, a divider before "Keluar".
     auto* row = new QHBoxLayout;
     row->setContentsMargins(6, 6, 6, 6);
     row->addWidget(Command3);
     row->addWidget(Command6);
+    row->addWidget(Command5);
     row->addWidget(Command4);
     row->addWidget(redLine(u"Line5"_s, true));
     row->addWidget(Command2);
@@ -117,6 +119,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     connect(Command3, &QPushButton::clicked, this, [this] { open(m_akaun, m_menu.akaun); });
     connect(Command6, &QPushButton::clicked, this, [this] { open(m_laporan, m_menu.laporan); });
     connect(Command4, &QPushButton::clicked, this, [this] { open(m_tetapan, m_menu.tetapan); });
+    connect(Command5, &QPushButton::clicked, this, [this] { open(m_kutipan, m_menu.kutipan); });
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -139,6 +142,7 @@ void Form1::b(bool flag)
 {
     Command3->setEnabled(flag);
     Command6->setEnabled(flag);
+    Command5->setEnabled(flag);
     Command4->setEnabled(flag);
 }
 

@@ -16,13 +16,14 @@ class QPushButton;
 
 namespace kelumbar::app {
 
-// How the menu makes each of its three windows; the window is loaded and not yet shown.
+// How the menu makes each of its windows; the window is loaded and not yet shown.
 // Returns nullptr when the window could not load (it has told the operator why).
 struct Menu
 {
     std::function<QWidget*()> akaun;   // account screen
     std::function<QWidget*()> laporan; // report window
     std::function<QWidget*()> tetapan; // settings window
+    std::function<QWidget*()> kutipan; // daily collection report
 };
 
 // The login window and main menu.
@@ -45,7 +46,7 @@ private:
     Menu m_menu;
     store::Cursor Data1; // password
     std::unique_ptr<ui::BoundLineEdit> m_stored;
-    QPointer<QWidget> m_akaun, m_laporan, m_tetapan;
+    QPointer<QWidget> m_akaun, m_laporan, m_tetapan, m_kutipan;
 
     QLabel* Image1;        // logo
     QLabel* Label4;        // the council's name; a click shows the about box
@@ -56,6 +57,7 @@ private:
     QLabel* Label2;        // status line
     QPushButton* Command3; // account screen
     QPushButton* Command6; // report window
+    QPushButton* Command5; // "Kutipan": daily collection report
     QPushButton* Command4; // settings window
     QPushButton* Command2; // "Keluar"
 };

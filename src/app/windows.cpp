@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include "accounts/form6.h"
+#include "receipts/kutipan.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
 
@@ -28,6 +29,7 @@ Menu windows(const ui::Context& context)
     menu.akaun = maker<accounts::Form6>(context);
     menu.laporan = maker<reports::Form2>(context);
     menu.tetapan = maker<settings::Form4>(context);
+    menu.kutipan = maker<receipts::Kutipan>(context);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "deleted.h"
 #include "dipadam.h"
+#include "receipts/actions.h"
 #include "statement_print.h"
 #include "ui/controls.h"
 #include "usage_chart.h"
@@ -98,7 +99,9 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     Command3 = button(u"Command3"_s, u"Akaun Dipadam"_s);
     Command4 = button(u"Command4"_s, u"Semak"_s);
     Command5 = button(u"Command5"_s, u"Tutup"_s);
-    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5})
+    Command6 = button(u"Command6"_s, u"Cetak Semula Resit"_s);
+    Command7 = button(u"Command7"_s, u"Batal Bayaran"_s);
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5, Command6, Command7})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -115,6 +118,10 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(Command5);
+    auto* payment = new QHBoxLayout;
+    payment->addWidget(Command6);
+    payment->addWidget(Command7);
+    payment->addStretch();
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label1);
@@ -123,6 +130,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     top->addLayout(range);
     top->addWidget(DataGrid1, 1);
     top->addWidget(Label5);
+    top->addLayout(payment);
     top->addLayout(buttons);
 
     connect(DTPicker1, &QDateEdit::dateChanged, this, &Sejarah::reload);
@@ -134,6 +142,8 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     connect(Command3, &QPushButton::clicked, this, &Sejarah::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Sejarah::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command6, &QPushButton::clicked, this, &Sejarah::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &Sejarah::Command7_Click);
 }
 
 Sejarah::~Sejarah() = default;
@@ -249,6 +259,29 @@ void Sejarah::Command4_Click()
     const CheckNotice n = semak(m_conn.database());
     m_ctx.dialogs->notice(this, u"Semak Sejarah"_s, n.text,
                           n.whole ? ui::Icon::Information : ui::Icon::Critical);
+}
+
+const store::journal::Entry* Sejarah::chosen()
+{
+    const int row = DataGrid1->currentIndex().row();
+    if (row >= 0 && row < m_statement.entries.size())
+        return &m_statement.entries[row];
+    m_ctx.dialogs->notice(this, kMesej, u"Sila pilih entri bayaran dalam senarai dahulu."_s, ui::Icon::Exclamation);
+    return nullptr;
+}
+
+void Sejarah::Command6_Click()
+{
+    m_conn.follow();
+    if (const auto* e = chosen())
+        receipts::reprintReceipt(m_ctx, this, m_conn.database(), *e);
+}
+
+void Sejarah::Command7_Click()
+{
+    const auto* e = chosen();
+    if (e && receipts::cancelPayment(m_ctx, this, m_conn, *e))
+        reload();
 }
 
 Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent)

@@ -2,8 +2,10 @@
 
 #include "blocks/susun.h"
 #include "printing/bill.h"
+#include "receipts/receipt.h"
 #include "store/numbers.h"
 #include "store/password.h"
+#include "store/settings.h"
 #include "ui/controls.h"
 
 #include <QCloseEvent>
@@ -60,7 +62,8 @@ bool isOffset(const QString& text)
 
 Form4::Form4(const ui::Context& context, QWidget* parent)
     : QWidget(parent, ui::kFixedWindow), m_ctx(context),
-      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password())
+      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password()),
+      m_settings(context.databasePath)
 {
     setObjectName(u"Form4"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
@@ -86,6 +89,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Text3 = box(u"Text3"_s, u"Nilai Dalam RM"_s);
     Text4 = box(u"Text4"_s, u"Kata Laluan Lama"_s, true);
     Text5 = box(u"Text5"_s, u"Kata Laluan Baru"_s, true);
+    Text6 = box(u"Text6"_s, u"Nama Pegawai Penerima"_s);
+    Text7 = box(u"Text7"_s, u"Kod Hasil"_s);
     Command2 = button(u"Command2"_s, u"Cuba"_s);
     Command3 = button(u"Command3"_s, u"Set"_s);
     Command1 = button(u"Command1"_s, u"Ok"_s);
@@ -123,6 +128,13 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g5->addWidget(Text5, 1, 1);
     g5->addWidget(Command3, 0, 2, 2, 1, Qt::AlignVCenter);
 
+    auto* frame6 = frame(u"Frame6"_s, u"Set Resit"_s, u"rgb(128,0,128)"_s);
+    auto* g6 = new QGridLayout(frame6);
+    g6->addWidget(label(u"Label9"_s, u"Nama Pegawai Penerima"_s), 0, 0);
+    g6->addWidget(Text6, 0, 1);
+    g6->addWidget(label(u"Label10"_s, u"Kod Hasil"_s), 1, 0);
+    g6->addWidget(Text7, 1, 1);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
     buttons->addWidget(Command4);
@@ -133,6 +145,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(frame3);
     top->addWidget(frame4);
     top->addWidget(frame5);
+    top->addWidget(frame6);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -148,10 +161,14 @@ Form4::~Form4() = default;
 bool Form4::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error)) {
+    if (!Data1.open(&error) || !Data2.open(&error) || !m_settings.open(&error)) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return false;
     }
+    m_pegawai = store::settings::value(m_settings.database(), receipts::kPegawai);
+    m_kodHasil = store::settings::value(m_settings.database(), receipts::kKodHasil);
+    Text6->setText(m_pegawai);
+    Text7->setText(m_kodHasil);
     m_kiri = std::make_unique<ui::BoundLineEdit>(Text1, Data1, u"kiri"_s);
     m_atas = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"atas"_s);
     m_jenis = std::make_unique<ui::BoundComboBox>(Combo1, Data1, u"jenis_kedudukan"_s);
@@ -185,6 +202,33 @@ bool Form4::saveSettings()
         ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
         return false;
     }
+    return storeReceiptSettings();
+}
+
+bool Form4::receiptSettingsChanged() const
+{
+    return Text6->text().trimmed() != m_pegawai || Text7->text().trimmed() != m_kodHasil;
+}
+
+// Both in one transaction, each change with its "Tetapan" entry.
+bool Form4::storeReceiptSettings()
+{
+    if (!receiptSettingsChanged())
+        return true;
+    const QString pegawai = Text6->text().trimmed(), kod = Text7->text().trimmed();
+    QString error;
+    const bool ok = m_settings.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            return store::settings::setValue(db, receipts::kPegawai, pegawai, {}, err) &&
+                   store::settings::setValue(db, receipts::kKodHasil, kod, {}, err);
+        },
+        &error);
+    if (!ok) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    m_pegawai = pegawai;
+    m_kodHasil = kod;
     return true;
 }
 
@@ -261,7 +305,7 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() && Data1.hasPendingChanges()) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || receiptSettingsChanged())) {
         if (!saveSettings()) {
             event->ignore();
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/connection.h"
 #include "store/cursor.h"
 #include "ui/bound.h"
 #include "ui/context.h"
@@ -15,7 +16,8 @@ class QPushButton;
 
 namespace kelumbar::settings {
 
-// The settings window: print offsets and orientation, minimum charge, password change.
+// The settings window: print offsets and orientation, minimum charge, password change, and
+// what receipts print beside the council's name: the collecting officer and the revenue code.
 class Form4 : public QWidget
 {
     Q_OBJECT
@@ -32,8 +34,11 @@ protected:
 private:
     // Checks the four setting boxes; shows a notice and gives false on a value refused.
     bool settingsAreValid();
-    // "Ok" without closing: checks, then stores the Harga row.
+    // "Ok" without closing: checks, then stores the Harga row and the receipts' settings.
     bool saveSettings();
+    // The receipts' boxes differ from what is stored.
+    bool receiptSettingsChanged() const;
+    bool storeReceiptSettings();
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -44,6 +49,8 @@ private:
     ui::Context m_ctx;
     store::Cursor Data1; // Harga
     store::Cursor Data2; // password
+    store::Connection m_settings; // the key-value settings
+    QString m_pegawai, m_kodHasil; // as stored when the window opened or last stored
     std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
     std::unique_ptr<ui::BoundComboBox> m_jenis;
 
@@ -54,6 +61,8 @@ private:
     QLineEdit* Text3;     // kadar_tetap: minimum charge
     QLineEdit* Text4;     // old password
     QLineEdit* Text5;     // new password
+    QLineEdit* Text6;     // pegawai_penerima: the collecting officer printed on receipts
+    QLineEdit* Text7;     // kod_hasil: the revenue code printed on receipts
     QPushButton* Command2; // "Cuba": alignment test page
     QPushButton* Command3; // "Set": change the password
     QPushButton* Command1; // "Ok": save and close
