@@ -4,9 +4,12 @@
 
 #include "receipts/collection.h"
 #include "receipts/words.h"
+#include "store/database.h"
 #include "store/settings.h"
+#include "store/versions.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +86,33 @@ private Q_SLOTS:
             QCOMPARE(it->jenis, u"Bayaran"_s);
             QCOMPARE(it->masa, receipt.masa);
         }
+    }
+
+    // An older file brought up to date has the receipts' tables; its first payment takes the
+    // first number, and a file that claims the version without them is refused.
+    void anUpgradedFileTakesReceipts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bil air.db"_s);
+        QString error;
+        QVERIFY(store::createEmptyTables(path, &error));
+        {
+            store::Connection conn(path);
+            QVERIFY(conn.open(nullptr));
+            QSqlQuery q(conn.database());
+            QVERIFY(q.exec(u"INSERT INTO password (password) VALUES ('rahsia')"_s));
+            QVERIFY(q.exec(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
+                           "VALUES ('3', 0, 0, 1, 'Laporan')"_s));
+            QVERIFY(q.exec(u"INSERT INTO bil_air (Nama, Jumlah_perlu_bayar) VALUES ('Ali', '30.00')"_s));
+        }
+        QVERIFY2(store::upgrade(path, &error), qPrintable(error));
+        QVERIFY(pay(path, 1, u"30.00"_s, u"0.00"_s));
+        QCOMPARE(numbersOf(path).value(0), u"%1/000001"_s.arg(QDate::currentDate().year()));
+        QVERIFY(store::tablesOfVersion(store::latestVersion()).contains(u"resit_batal"_s));
+
+        TestDb db;
+        db.exec(u"DROP TABLE resit_batal"_s);
+        QVERIFY(store::checkDatabase(db.path()).contains(u"resit_batal"_s));
     }
 
     // The same amount paid twice running: the amount is the entry's, not a change of it.
