@@ -17,7 +17,8 @@ bool printReceipt(const ui::Context& context, QWidget* parent, const Receipt& re
 
 // After a payment has been stored: "Cetak resit <number>?" and, on "Ya", its receipt printed.
 // Nothing when the payment entry has no receipt.
-void offerReceipt(const ui::Context& context, QWidget* parent, const QSqlDatabase& db, qint64 paymentEntry);
+void offerReceipt(const ui::Context& context, QWidget* parent, const QSqlDatabase& db,
+                  qint64 paymentEntry);
 
 // "Cetak Semula Resit": the receipt of a payment entry printed again as a copy.
 void reprintReceipt(const ui::Context& context, QWidget* parent, const QSqlDatabase& db,

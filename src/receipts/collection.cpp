@@ -4,7 +4,6 @@
 #include "words.h"
 
 #include <QMap>
-
 #include <array>
 #include <functional>
 
@@ -15,9 +14,15 @@ namespace kelumbar::receipts {
 
 namespace {
 
-QString day(const QDate& d) { return d.toString(u"dd/MM/yyyy"_s); }
+QString day(const QDate& d)
+{
+    return d.toString(u"dd/MM/yyyy"_s);
+}
 
-qint64 senOf(const Receipt& r) { return sen(r.amaun).value_or(0); }
+qint64 senOf(const Receipt& r)
+{
+    return sen(r.amaun).value_or(0);
+}
 
 // Numbers that a run of one year's counts skips.
 QStringList gaps(const QList<Receipt>& all)
@@ -30,7 +35,10 @@ QStringList gaps(const QList<Receipt>& all)
     return out;
 }
 
-QString count(int n) { return u"%1 resit"_s.arg(n); }
+QString count(int n)
+{
+    return u"%1 resit"_s.arg(n);
+}
 
 } // namespace
 
@@ -64,7 +72,8 @@ Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& rec
     return c;
 }
 
-bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, Collection* out, QString* error)
+bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, Collection* out,
+                    QString* error)
 {
     QList<Receipt> receipts;
     if (!issuedOn(db, from, to, &receipts, error))
@@ -78,25 +87,31 @@ QString rangeText(const Collection& c)
     return c.from == c.to ? day(c.from) : u"%1 hingga %2"_s.arg(day(c.from), day(c.to));
 }
 
-QString accountText(const Receipt& r) { return u"%1 / %2"_s.arg(r.gerai, r.no); }
+QString accountText(const Receipt& r)
+{
+    return u"%1 / %2"_s.arg(r.gerai, r.no);
+}
 
 exporting::Table receiptsTable(const Collection& c)
 {
-    exporting::Table t{u"Kutipan"_s, {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s}, {}};
+    exporting::Table t{
+        u"Kutipan"_s, {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s}, {}};
     for (const Receipt& r : c.counted)
-        t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()), Cell::of(accountText(r)),
-                                 Cell::of(r.nama), Cell::money(r.amaun)};
+        t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),
+                                 Cell::of(accountText(r)), Cell::of(r.nama), Cell::money(r.amaun)};
     return t;
 }
 
 exporting::Table cancelledTable(const Collection& c)
 {
-    exporting::Table t{u"Resit Dibatalkan"_s,
-                       {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s, u"Dibatalkan"_s, u"Sebab"_s},
-                       {}};
+    exporting::Table t{
+        u"Resit Dibatalkan"_s,
+        {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s, u"Dibatalkan"_s, u"Sebab"_s},
+        {}};
     for (const Receipt& r : c.cancelled)
-        t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),   Cell::of(accountText(r)),
-                                 Cell::of(r.nama),            Cell::money(r.amaun),   Cell::of(shownTime(r.batal->masa)),
+        t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),
+                                 Cell::of(accountText(r)),    Cell::of(r.nama),
+                                 Cell::money(r.amaun),        Cell::of(shownTime(r.batal->masa)),
                                  Cell::of(r.batal->sebab)};
     return t;
 }
@@ -104,8 +119,8 @@ exporting::Table cancelledTable(const Collection& c)
 QStringList numberLines(const Collection& c)
 {
     QStringList lines;
-    lines << u"Resit pertama : %1    Resit terakhir : %2"_s.arg(c.first.isEmpty() ? u"-"_s : c.first,
-                                                                c.last.isEmpty() ? u"-"_s : c.last);
+    lines << u"Resit pertama : %1    Resit terakhir : %2"_s.arg(
+        c.first.isEmpty() ? u"-"_s : c.first, c.last.isEmpty() ? u"-"_s : c.last);
     lines << u"Resit dibatalkan : %1 (tidak dikira)"_s.arg(c.cancelled.size());
     if (!c.missing.isEmpty())
         lines << u"Nombor resit tiada : %1"_s.arg(c.missing.join(u", "_s));
@@ -125,8 +140,8 @@ QStringList summaryLines(const Collection& c)
 exporting::Table csvTable(const Collection& c)
 {
     exporting::Table t{u"Laporan Kutipan Harian"_s,
-                       {u"Masa"_s, u"No. Resit"_s, u"Gerai"_s, u"No"_s, u"Nama"_s, u"Amaun"_s, u"Status"_s,
-                        u"Dibatalkan"_s, u"Sebab"_s},
+                       {u"Masa"_s, u"No. Resit"_s, u"Gerai"_s, u"No"_s, u"Nama"_s, u"Amaun"_s,
+                        u"Status"_s, u"Dibatalkan"_s, u"Sebab"_s},
                        {}};
     QList<Receipt> all = c.counted + c.cancelled;
     std::sort(all.begin(), all.end(), [](const Receipt& a, const Receipt& b) {
@@ -143,7 +158,8 @@ exporting::Table csvTable(const Collection& c)
                                  Cell::of(r.batal ? shownTime(r.batal->masa) : QString()),
                                  Cell::of(r.batal ? r.batal->sebab : QString())};
     auto total = [&](const QString& label, const DayTotal& d) {
-        t.rows << exporting::Row{Cell::of(label), Cell::of(count(d.count)), {}, {}, {}, Cell::money(money(d.sen))};
+        t.rows << exporting::Row{Cell::of(label),          Cell::of(count(d.count)), {}, {}, {},
+                                 Cell::money(money(d.sen))};
     };
     t.rows << exporting::Row{};
     if (c.from != c.to)
@@ -152,9 +168,11 @@ exporting::Table csvTable(const Collection& c)
     total(u"Jumlah %1"_s.arg(rangeText(c)), c.whole);
     t.rows << exporting::Row{Cell::of(u"Resit pertama"_s), Cell::of(c.first)};
     t.rows << exporting::Row{Cell::of(u"Resit terakhir"_s), Cell::of(c.last)};
-    t.rows << exporting::Row{Cell::of(u"Resit dibatalkan"_s), Cell::of(count(int(c.cancelled.size())))};
+    t.rows << exporting::Row{Cell::of(u"Resit dibatalkan"_s),
+                             Cell::of(count(int(c.cancelled.size())))};
     if (!c.missing.isEmpty())
-        t.rows << exporting::Row{Cell::of(u"Nombor resit tiada"_s), Cell::of(c.missing.join(u", "_s))};
+        t.rows << exporting::Row{Cell::of(u"Nombor resit tiada"_s),
+                                 Cell::of(c.missing.join(u", "_s))};
     return t;
 }
 
@@ -186,8 +204,10 @@ struct Column
     float x, end;
     bool right = false;
 };
-constexpr std::array<Column, 5> kReceiptCols{{{1000, 2650}, {2700, 3950}, {4000, 6250}, {6300, 8950}, {9000, 10500, true}}};
-constexpr std::array<Column, 5> kCancelledCols{{{1000, 2650}, {2700, 3950}, {4000, 6150}, {6200, 7500, true}, {7700, 10500}}};
+constexpr std::array<Column, 5> kReceiptCols{
+    {{1000, 2650}, {2700, 3950}, {4000, 6250}, {6300, 8950}, {9000, 10500, true}}};
+constexpr std::array<Column, 5> kCancelledCols{
+    {{1000, 2650}, {2700, 3950}, {4000, 6150}, {6200, 7500, true}, {7700, 10500}}};
 
 class Pages
 {
@@ -209,7 +229,8 @@ public:
         if (headings)
             headings();
     }
-    template <size_t N> void row(const std::array<Column, N>& cols, const QStringList& cells, bool bold = false)
+    template <size_t N>
+    void row(const std::array<Column, N>& cols, const QStringList& cells, bool bold = false)
     {
         room(kLine);
         for (size_t i = 0; i < N && qsizetype(i) < cells.size(); ++i)
@@ -227,8 +248,8 @@ public:
     {
         const auto n = m_pages.size();
         for (qsizetype i = 0; i < n; ++i)
-            m_pages[i].texts.append(
-                Placed{kLeft, kRight, m_foot, 8, false, false, u"Muka surat %1 daripada %2"_s.arg(i + 1).arg(n)});
+            m_pages[i].texts.append(Placed{kLeft, kRight, m_foot, 8, false, false,
+                                           u"Muka surat %1 daripada %2"_s.arg(i + 1).arg(n)});
         return m_pages;
     }
 

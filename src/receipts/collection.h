@@ -27,8 +27,9 @@ struct Collection
     QList<Receipt> cancelled; // in number order; not counted
     QList<DayTotal> days;     // each day that has a counted receipt, in order
     DayTotal whole;           // the whole range (its day is `from`)
-    QString first, last;      // the numbers of the first and last receipt of the range, cancelled ones too
-    QStringList missing;      // numbers between them, year by year, that no receipt of the range has
+    QString first,
+        last; // the numbers of the first and last receipt of the range, cancelled ones too
+    QStringList missing; // numbers between them, year by year, that no receipt of the range has
 };
 
 // The collection of the local dates from `from` to `to`, both included. False (with error)

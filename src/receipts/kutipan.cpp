@@ -12,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <tuple>
 
 using namespace Qt::StringLiterals;

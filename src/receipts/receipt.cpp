@@ -14,7 +14,8 @@ namespace kelumbar::receipts {
 namespace {
 
 const QString kColumns =
-    u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", r.amaun, "
+    u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
+    u"r.amaun, "
     "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab "
     "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan"_s;
 
@@ -35,7 +36,8 @@ Receipt fromQuery(const QSqlQuery& q)
     r.kodHasil = q.value(11).toString();
     r.pegawai = q.value(12).toString();
     if (!q.value(13).isNull())
-        r.batal = Cancellation{q.value(13).toLongLong(), q.value(14).toString(), q.value(15).toString()};
+        r.batal =
+            Cancellation{q.value(13).toLongLong(), q.value(14).toString(), q.value(15).toString()};
     return r;
 }
 
@@ -60,17 +62,32 @@ QString payableBefore(const Entry& e)
     return e.baki;
 }
 
-QSqlError failure(const QString& text) { return QSqlError(text, text); }
+QSqlError failure(const QString& text)
+{
+    return QSqlError(text, text);
+}
 
-QString text(const QString& t) { return t.isNull() ? u""_s : t; }
+QString text(const QString& t)
+{
+    return t.isNull() ? u""_s : t;
+}
 
 } // namespace
 
-QString number(int year, qint64 count) { return u"%1/%2"_s.arg(year).arg(count, 6, 10, QChar(u'0')); }
+QString number(int year, qint64 count)
+{
+    return u"%1/%2"_s.arg(year).arg(count, 6, 10, QChar(u'0'));
+}
 
-QString Receipt::number() const { return receipts::number(tahun, bilangan); }
+QString Receipt::number() const
+{
+    return receipts::number(tahun, bilangan);
+}
 
-QDateTime Receipt::time() const { return QDateTime::fromString(masa, Qt::ISODate); }
+QDateTime Receipt::time() const
+{
+    return QDateTime::fromString(masa, Qt::ISODate);
+}
 
 QString shownTime(const QString& masa)
 {
@@ -109,15 +126,18 @@ std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err)
     }
     r.bilangan = q.value(0).toLongLong();
     q.finish();
-    q.prepare(u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", amaun, "
-              "sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    q.prepare(
+        u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
+        u"amaun, "
+        "sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     q.addBindValue(r.tahun);
     q.addBindValue(r.bilangan);
     q.addBindValue(r.entry);
     // An empty text is stored as one, not as no value.
     q.addBindValue(text(r.masa));
     q.addBindValue(r.account);
-    for (const QString* t : {&r.no, &r.gerai, &r.nama, &r.amaun, &r.sebelum, &r.baki, &r.kodHasil, &r.pegawai})
+    for (const QString* t :
+         {&r.no, &r.gerai, &r.nama, &r.amaun, &r.sebelum, &r.baki, &r.kodHasil, &r.pegawai})
         q.addBindValue(text(*t));
     if (!q.exec()) {
         err = q.lastError();
@@ -144,7 +164,8 @@ std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* er
     return found.first();
 }
 
-bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Receipt>* out, QString* error)
+bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Receipt>* out,
+              QString* error)
 {
     // The times are local ISO texts: a day is the texts from its date to the next day's.
     QString sql = u"SELECT %1 WHERE 1"_s.arg(kColumns);
@@ -165,7 +186,8 @@ bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<
 
 QString cancellationNote(const std::optional<Receipt>& receipt, const QString& reason)
 {
-    const QString what = receipt ? u"Resit %1 dibatalkan."_s.arg(receipt->number()) : u"Bayaran tanpa resit dibatalkan."_s;
+    const QString what = receipt ? u"Resit %1 dibatalkan."_s.arg(receipt->number())
+                                 : u"Bayaran tanpa resit dibatalkan."_s;
     return u"%1 Sebab: %2"_s.arg(what, reason);
 }
 
@@ -194,7 +216,8 @@ qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reas
             return false;
         }
         QSqlQuery q(db);
-        q.prepare(u"INSERT INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) VALUES (?, ?, ?, ?, ?)"_s);
+        q.prepare(
+            u"INSERT INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) VALUES (?, ?, ?, ?, ?)"_s);
         q.addBindValue(receipt->tahun);
         q.addBindValue(receipt->bilangan);
         q.addBindValue(entry);
@@ -206,8 +229,8 @@ qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reas
         }
         return true;
     };
-    return store::journal::cancelPayment(conn, payment.id, cancellationNote(receipt, why), recordCancellation,
-                                         error);
+    return store::journal::cancelPayment(conn, payment.id, cancellationNote(receipt, why),
+                                         recordCancellation, error);
 }
 
 } // namespace kelumbar::receipts

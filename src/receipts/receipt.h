@@ -10,7 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-
 #include <optional>
 
 // The official receipts of payments, table resit: every payment stored takes the next number

@@ -139,15 +139,17 @@ void printReceipt(printing::Surface& surface, const Receipt& r, bool copy)
     l.item(u"Pegawai Penerima"_s, r.pegawai);
     l.y += 100;
     l.font(8, false);
-    for (const QString& line : wrap(surface, u"Resit ini cetakan komputer dan tidak memerlukan tandatangan."_s,
-                                    l.right - l.left)) {
+    for (const QString& line :
+         wrap(surface, u"Resit ini cetakan komputer dan tidak memerlukan tandatangan."_s,
+              l.right - l.left)) {
         l.at(l.left, line, l.right);
         l.y += kLine;
     }
     if (copy && r.batal) {
         l.y += 200;
         l.font(9, true);
-        const QString why = u"Resit ini telah dibatalkan pada %1. Sebab: %2"_s.arg(shownTime(r.batal->masa), r.batal->sebab);
+        const QString why = u"Resit ini telah dibatalkan pada %1. Sebab: %2"_s.arg(
+            shownTime(r.batal->masa), r.batal->sebab);
         for (const QString& line : wrap(surface, why, l.right - l.left)) {
             l.at(l.left, line, l.right);
             l.y += kLine;

@@ -3,7 +3,6 @@
 #include "store/numbers.h"
 
 #include <QStringList>
-
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +14,10 @@ namespace {
 constexpr std::array<const char16_t*, 10> kDigits{
     u"", u"Satu", u"Dua", u"Tiga", u"Empat", u"Lima", u"Enam", u"Tujuh", u"Lapan", u"Sembilan"};
 
-QString digit(qint64 n) { return QString::fromUtf16(kDigits[size_t(n)]); }
+QString digit(qint64 n)
+{
+    return QString::fromUtf16(kDigits[size_t(n)]);
+}
 
 // 1 to 999. "Se-" stands for one only directly before ratus, puluh and belas.
 QStringList group(qint64 n)
@@ -70,7 +72,8 @@ std::optional<qint64> sen(QStringView text)
     const auto d = numbers::parseDecimal(*formatted);
     if (!d || d->whole.size() > 15)
         return std::nullopt;
-    const qint64 value = d->whole.toLongLong() * 100 + d->fraction.left(2).leftJustified(2, u'0').toLongLong();
+    const qint64 value =
+        d->whole.toLongLong() * 100 + d->fraction.left(2).leftJustified(2, u'0').toLongLong();
     return d->negative ? -value : value;
 }
 
@@ -97,6 +100,9 @@ QString words(qint64 sen)
     return w.isEmpty() ? u"Kosong"_s : w.join(u' ');
 }
 
-QString inWords(qint64 sen) { return u"Ringgit Malaysia %1 Sahaja"_s.arg(words(sen)); }
+QString inWords(qint64 sen)
+{
+    return u"Ringgit Malaysia %1 Sahaja"_s.arg(words(sen));
+}
 
 } // namespace kelumbar::receipts

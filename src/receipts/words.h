@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 // Amounts of money in Malay words, as an official receipt writes them. No widgets.

@@ -68,7 +68,10 @@ const RecordingSurface::Text* find(const RecordingSurface::Document& d, const QS
     return nullptr;
 }
 
-float widthOf(const RecordingSurface::Text& t) { return float(t.joined().size()) * 12 * t.size; }
+float widthOf(const RecordingSurface::Text& t)
+{
+    return float(t.joined().size()) * 12 * t.size;
+}
 
 // The lines between the amount and the total payable before: the amount in words.
 QStringList wordsOf(const RecordingSurface::Document& d)
@@ -89,10 +92,12 @@ receipts::Collection collection(int receipts, int cancelled)
     for (int n = 1; n <= all; ++n) {
         receipts::Receipt r = receipt();
         r.bilangan = n;
-        r.masa = u"2026-12-22T%1:%2:00+08:00"_s.arg(8 + n / 60, 2, 10, QChar(u'0')).arg(n % 60, 2, 10, QChar(u'0'));
+        r.masa = u"2026-12-22T%1:%2:00+08:00"_s.arg(8 + n / 60, 2, 10, QChar(u'0'))
+                     .arg(n % 60, 2, 10, QChar(u'0'));
         r.amaun = receipts::money(n * 100 + 5);
         if (n % 7 == 0 && cancelled-- > 0)
-            r.batal = receipts::Cancellation{100 + n, u"2026-12-22T17:00:00+08:00"_s, u"Salah akaun %1"_s.arg(n)};
+            r.batal = receipts::Cancellation{100 + n, u"2026-12-22T17:00:00+08:00"_s,
+                                             u"Salah akaun %1"_s.arg(n)};
         list << r;
     }
     return receipts::collect(QDate(2026, 12, 22), QDate(2026, 12, 22), list);
@@ -129,7 +134,8 @@ private Q_SLOTS:
         };
         for (const auto& [label, value] : items)
             QCOMPARE(valueOf(d, label), value);
-        QCOMPARE(wordsOf(d).join(u' '), u"Ringgit Malaysia Seribu Dua Ratus Tiga Puluh Empat dan Lima Puluh Sen Sahaja"_s);
+        QCOMPARE(wordsOf(d).join(u' '),
+                 u"Ringgit Malaysia Seribu Dua Ratus Tiga Puluh Empat dan Lima Puluh Sen Sahaja"_s);
         QCOMPARE(texts.last(), u"Resit ini cetakan komputer dan tidak memerlukan tandatangan."_s);
 
         // The amounts end at one X; the council's name and the title stand in the middle; nothing
@@ -208,7 +214,8 @@ private Q_SLOTS:
             QCOMPARE(surface.EndDoc().outcome, printing::PrintResult::Outcome::SavedAsPdf);
             PdfCheck check(pdf);
             QCOMPARE(check.pages(), 1);
-            QVERIFY(std::abs(check.pageSize(0).width() - 419.5) < 1 && std::abs(check.pageSize(0).height() - 595.3) < 1);
+            QVERIFY(std::abs(check.pageSize(0).width() - 419.5) < 1 &&
+                    std::abs(check.pageSize(0).height() - 595.3) < 1);
             QStringList words;
             for (const auto& w : check.words(0)) {
                 words << w.text;
@@ -220,7 +227,8 @@ private Q_SLOTS:
                   u"Ringgit Malaysia Seribu Dua Ratus Tiga Puluh Empat dan Lima Puluh Sen Sahaja"_s,
                   u"tidak memerlukan tandatangan."_s})
                 QVERIFY2(all.contains(expected), qPrintable(all));
-            for (const QString& word : {u"2026/000123"_s, u"1,234.50"_s, u"1,300.00"_s, u"65.50"_s, u"76101"_s})
+            for (const QString& word :
+                 {u"2026/000123"_s, u"1,234.50"_s, u"1,300.00"_s, u"65.50"_s, u"76101"_s})
                 QVERIFY2(words.contains(word), qPrintable(all));
             QCOMPARE(words.contains(u"SALINAN"_s), copy);
         }
@@ -251,7 +259,8 @@ private Q_SLOTS:
             QCOMPARE(feet[i], u"Muka surat %1 daripada %2"_s.arg(i + 1).arg(d.pages));
             QVERIFY2(headingsOnPage.value(i + 1) >= 1, qPrintable(QString::number(i + 1)));
         }
-        // Every counted receipt once, its amount ending at the column's end; the totals and numbers.
+        // Every counted receipt once, its amount ending at the column's end; the totals and
+        // numbers.
         const QStringList texts = textsOf(d);
         for (const auto& r : c.counted) {
             QCOMPARE(texts.count(r.number()), 1);
@@ -274,13 +283,14 @@ private Q_SLOTS:
     void aDayWithoutReceipts()
     {
         RecordingSurface paper;
-        receipts::printCollection(paper, receipts::collect(QDate(2026, 12, 25), QDate(2026, 12, 25), {}));
+        receipts::printCollection(paper,
+                                  receipts::collect(QDate(2026, 12, 25), QDate(2026, 12, 25), {}));
         paper.EndDoc();
         const QStringList texts = textsOf(paper.documents.value(0));
-        for (const QString& expected : {u"LAPORAN KUTIPAN HARIAN"_s, u"Tarikh : 25/12/2026"_s, u"Tiada resit."_s,
-                                        u"Jumlah 25/12/2026 : 0 resit"_s, u"RM 0.00"_s,
-                                        u"Resit pertama : -    Resit terakhir : -"_s, u"Tiada resit dibatalkan."_s,
-                                        u"Muka surat 1 daripada 1"_s})
+        for (const QString& expected : {u"LAPORAN KUTIPAN HARIAN"_s, u"Tarikh : 25/12/2026"_s,
+                                        u"Tiada resit."_s, u"Jumlah 25/12/2026 : 0 resit"_s,
+                                        u"RM 0.00"_s, u"Resit pertama : -    Resit terakhir : -"_s,
+                                        u"Tiada resit dibatalkan."_s, u"Muka surat 1 daripada 1"_s})
             QVERIFY2(texts.contains(expected), qPrintable(expected));
     }
 };

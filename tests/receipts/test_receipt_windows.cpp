@@ -65,7 +65,8 @@ struct Collection
     ~Collection() { delete w; }
     bool open()
     {
-        w = new receipts::Kutipan(ui::Context{db.path(), &d, [this](const QString& what) { return paper.job(what); }});
+        w = new receipts::Kutipan(
+            ui::Context{db.path(), &d, [this](const QString& what) { return paper.job(what); }});
         if (!w->load())
             return false;
         w->show();
@@ -92,7 +93,8 @@ private Q_SLOTS:
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
         QVERIFY(s.open());
         payOnScreen(s, u"40"_s, true);
-        QCOMPARE(texts(s.d).mid(2), (QStringList{u"Telah Dibayar"_s, kBefore.arg(u"2026/000001"_s)}));
+        QCOMPARE(texts(s.d).mid(2),
+                 (QStringList{u"Telah Dibayar"_s, kBefore.arg(u"2026/000001"_s)}));
         QCOMPARE(s.d.shown.last().kind, Kind::Question);
         QCOMPARE(s.d.shown.last().title, u"Cetak Resit"_s);
         QCOMPARE(s.d.unanswered, 0);
@@ -101,8 +103,8 @@ private Q_SLOTS:
         const auto& receipt = s.paper.documents[0];
         QCOMPARE(receipt.papers, QList<printing::PaperSize>{printing::PaperSize::A5});
         const QStringList printed = printedTexts(receipt);
-        for (const QString& t : {u"RESIT RASMI"_s, u"2026/000001"_s, u"RM 40.00"_s, u"RM 100.00"_s, u"RM 60.00"_s,
-                                 u"Ali"_s, u"22/12/2026"_s, u"09:30:05"_s})
+        for (const QString& t : {u"RESIT RASMI"_s, u"2026/000001"_s, u"RM 40.00"_s, u"RM 100.00"_s,
+                                 u"RM 60.00"_s, u"Ali"_s, u"22/12/2026"_s, u"09:30:05"_s})
             QVERIFY2(printed.contains(t), qPrintable(t));
         QVERIFY(!printed.contains(u"SALINAN"_s));
         // Stored with its number before the question.
@@ -126,7 +128,8 @@ private Q_SLOTS:
         s.paper.endDocResult.reset();
         payOnScreen(s, u"30"_s, true);
         QCOMPARE(s.d.last().text, kBefore.arg(u"2026/000003"_s));
-        QCOMPARE(numbersOf(s.db.path()), (QStringList{u"2026/000001"_s, u"2026/000002"_s, u"2026/000003"_s}));
+        QCOMPARE(numbersOf(s.db.path()),
+                 (QStringList{u"2026/000001"_s, u"2026/000002"_s, u"2026/000003"_s}));
         QCOMPARE(s.paper.documents.size(), 2);
         QVERIFY(printedTexts(s.paper.documents[1]).contains(u"2026/000003"_s));
         QVERIFY(printedTexts(s.paper.documents[1]).contains(u"RM 30.00"_s));
@@ -168,7 +171,8 @@ private Q_SLOTS:
         w.db.addAccount(account(u"Ali"_s));
         const qint64 key = keyOf(w.db);
         QVERIFY(pay(w.db.path(), key, u"25.00"_s, u"0.00"_s));
-        QVERIFY(storeAs(w.db.path(), key, store::journal::Kind::BacaanBaru, {{u"Bacaan_semasa"_s, u"150"_s}}));
+        QVERIFY(storeAs(w.db.path(), key, store::journal::Kind::BacaanBaru,
+                        {{u"Bacaan_semasa"_s, u"150"_s}}));
         QVERIFY(w.open(key));
         // No row chosen, then a row that is no payment.
         w.grid()->clearSelection();
@@ -252,7 +256,8 @@ private Q_SLOTS:
         w.click(u"Command7"_s);
         QCOMPARE(w.d.shown.size(), 1);
         QCOMPARE(w.d.last().icon, Icon::Exclamation);
-        QVERIFY2(w.d.last().text.contains(u"mempunyai entri selepasnya (Bayaran"_s), qPrintable(w.d.last().text));
+        QVERIFY2(w.d.last().text.contains(u"mempunyai entri selepasnya (Bayaran"_s),
+                 qPrintable(w.d.last().text));
         QCOMPARE(w.db.count(u"sejarah"_s), 2);
         QCOMPARE(w.db.count(u"resit_batal"_s), 0);
     }
@@ -261,8 +266,9 @@ private Q_SLOTS:
     {
         const QDate today = QDate::currentDate();
         const QDate yesterday = today.addDays(-1);
-        Clock clock({QDateTime(yesterday, QTime(15, 0)), QDateTime(today, QTime(8, 30)), QDateTime(today, QTime(9, 0)),
-                     QDateTime(today, QTime(9, 30)), QDateTime(today, QTime(10, 0))});
+        Clock clock({QDateTime(yesterday, QTime(15, 0)), QDateTime(today, QTime(8, 30)),
+                     QDateTime(today, QTime(9, 0)), QDateTime(today, QTime(9, 30)),
+                     QDateTime(today, QTime(10, 0))});
         Collection c;
         c.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
         c.db.addAccount(account(u"Siti"_s, u"Tamu"_s, {{u"No"_s, u"7"_s}}));
@@ -281,15 +287,19 @@ private Q_SLOTS:
         QCOMPARE(c.date(1)->date(), today);
         QCOMPARE(c.date(2)->date(), today);
         const int y = today.year(), ly = yesterday.year();
-        const QString second = receipts::number(y, ly == y ? 2 : 1), third = receipts::number(y, ly == y ? 3 : 2);
-        QCOMPARE(rowsOf(c.grid(1)), (QList<QStringList>{{today.toString(u"dd/MM/yyyy 08:30"_s), second,
-                                                         u"Tamu / 7"_s, u"Siti"_s, u"25.00"_s}}));
+        const QString second = receipts::number(y, ly == y ? 2 : 1),
+                      third = receipts::number(y, ly == y ? 3 : 2);
+        QCOMPARE(rowsOf(c.grid(1)),
+                 (QList<QStringList>{{today.toString(u"dd/MM/yyyy 08:30"_s), second, u"Tamu / 7"_s,
+                                      u"Siti"_s, u"25.00"_s}}));
         QCOMPARE(rowsOf(c.grid(2)).value(0).mid(1, 4),
                  (QStringList{third, u"Pasar / 12"_s, u"Ali"_s, u"90.00"_s}));
         QCOMPARE(rowsOf(c.grid(2)).value(0).last(), u"Salah amaun"_s);
-        QVERIFY2(c.label().startsWith(u"Jumlah %1 : 1 resit, RM 25.00\nResit pertama : %2    Resit terakhir : %3"_s
-                                          .arg(today.toString(u"dd/MM/yyyy"_s), second, third)),
-                 qPrintable(c.label()));
+        QVERIFY2(
+            c.label().startsWith(
+                u"Jumlah %1 : 1 resit, RM 25.00\nResit pertama : %2    Resit terakhir : %3"_s.arg(
+                    today.toString(u"dd/MM/yyyy"_s), second, third)),
+            qPrintable(c.label()));
 
         // "Cetak": the report on A4.
         c.d.yes();
@@ -304,7 +314,8 @@ private Q_SLOTS:
         const QString file = c.db.folder() + u"/kutipan.csv"_s;
         c.d.file(file);
         c.click(u"Command2"_s);
-        QCOMPARE(c.d.shown.value(c.d.shown.size() - 2).suggested, u"kutipan-%1.csv"_s.arg(today.toString(Qt::ISODate)));
+        QCOMPARE(c.d.shown.value(c.d.shown.size() - 2).suggested,
+                 u"kutipan-%1.csv"_s.arg(today.toString(Qt::ISODate)));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray csv = f.readAll();
@@ -316,7 +327,8 @@ private Q_SLOTS:
         c.date(1)->setDate(yesterday);
         QCOMPARE(c.date(2)->date(), today);
         QCOMPARE(rowsOf(c.grid(1)).size(), 2);
-        QVERIFY2(c.label().contains(u"Jumlah %1 : 1 resit, RM 10.00"_s.arg(yesterday.toString(u"dd/MM/yyyy"_s))),
+        QVERIFY2(c.label().contains(
+                     u"Jumlah %1 : 1 resit, RM 10.00"_s.arg(yesterday.toString(u"dd/MM/yyyy"_s))),
                  qPrintable(c.label()));
         QVERIFY(c.label().contains(u": 2 resit, RM 35.00"_s));
         // A start after the end takes the end with it: one day again.

@@ -1,7 +1,6 @@
 // Receipts in the store: a number for every payment in its transaction, one series a year
 // with no gap, never changed; the cancellation of a payment; the daily collection's figures.
 #include "receipts.h"
-
 #include "receipts/collection.h"
 #include "receipts/words.h"
 #include "store/database.h"
@@ -20,9 +19,14 @@ namespace {
 
 QMap<QString, QString> ali()
 {
-    return {{u"Nama"_s, u"Ali bin Abu"_s},      {u"No"_s, u"12"_s},          {u"Gerai"_s, u"Pasar Besar"_s},
-            {u"BTRM"_s, u"10.00"_s},            {u"BTT"_s, u"05/10/2026"_s}, {u"Bacaan_semasa"_s, u"120"_s},
-            {u"Bil_semasa"_s, u"11.40"_s},      {u"Tunggakan"_s, u"13.60"_s},
+    return {{u"Nama"_s, u"Ali bin Abu"_s},
+            {u"No"_s, u"12"_s},
+            {u"Gerai"_s, u"Pasar Besar"_s},
+            {u"BTRM"_s, u"10.00"_s},
+            {u"BTT"_s, u"05/10/2026"_s},
+            {u"Bacaan_semasa"_s, u"120"_s},
+            {u"Bil_semasa"_s, u"11.40"_s},
+            {u"Tunggakan"_s, u"13.60"_s},
             {u"Jumlah_perlu_bayar"_s, u"1,300.00"_s}};
 }
 
@@ -41,7 +45,10 @@ QList<Entry> entriesOf(const TestDb& db, qint64 account)
     return store::journal::entriesOf(c.database(), account);
 }
 
-qint64 keyOf(const TestDb& db, int row = 0) { return db.value(u"bil_air"_s, store::kKey, row).toLongLong(); }
+qint64 keyOf(const TestDb& db, int row = 0)
+{
+    return db.value(u"bil_air"_s, store::kKey, row).toLongLong();
+}
 
 } // namespace
 
@@ -53,21 +60,24 @@ private Q_SLOTS:
     void everyPaymentTakesTheNextNumber()
     {
         // The settings' entries take their times too.
-        Clock clock({at(2026, 12, 22, 8, 0), at(2026, 12, 22, 9, 30, 5), at(2026, 12, 22, 9, 30, 30),
-                     at(2026, 12, 22, 9, 31), at(2026, 12, 22, 10, 0)});
+        Clock clock({at(2026, 12, 22, 8, 0), at(2026, 12, 22, 9, 30, 5),
+                     at(2026, 12, 22, 9, 30, 30), at(2026, 12, 22, 9, 31),
+                     at(2026, 12, 22, 10, 0)});
         TestDb db;
         db.addAccount(ali());
         db.addAccount(u"Tamu"_s, u"Siti"_s, u"3"_s);
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
-        QVERIFY(store::settings::store(conn, receipts::kPegawai, u"Siti binti Ahmad"_s, {}, nullptr));
+        QVERIFY(
+            store::settings::store(conn, receipts::kPegawai, u"Siti binti Ahmad"_s, {}, nullptr));
         QVERIFY(pay(db.path(), keyOf(db), u"1,234.50"_s, u"65.50"_s));
         QVERIFY(store::settings::store(conn, receipts::kKodHasil, u"76101"_s, {}, nullptr));
         QVERIFY(pay(db.path(), keyOf(db, 1), u"30.00"_s, u"0.00"_s));
         QVERIFY(pay(db.path(), keyOf(db), u"65.50"_s, u"0.00"_s));
 
         const auto r = receiptsOf(db.path());
-        QCOMPARE(numbersOf(db.path()), (QStringList{u"2026/000001"_s, u"2026/000002"_s, u"2026/000003"_s}));
+        QCOMPARE(numbersOf(db.path()),
+                 (QStringList{u"2026/000001"_s, u"2026/000002"_s, u"2026/000003"_s}));
         QCOMPARE(r[0].nama, u"Ali bin Abu"_s);
         QCOMPARE(r[0].no, u"12"_s);
         QCOMPARE(r[0].gerai, u"Pasar Besar"_s);
@@ -75,13 +85,16 @@ private Q_SLOTS:
                  (QStringList{u"1,234.50"_s, u"1,300.00"_s, u"65.50"_s}));
         QCOMPARE(r[0].masa, u"2026-12-22T09:30:05+08:00"_s);
         // The officer and the code as they were set when each receipt was issued.
-        QCOMPARE((QStringList{r[0].pegawai, r[0].kodHasil}), (QStringList{u"Siti binti Ahmad"_s, QString()}));
-        QCOMPARE((QStringList{r[1].pegawai, r[1].kodHasil}), (QStringList{u"Siti binti Ahmad"_s, u"76101"_s}));
+        QCOMPARE((QStringList{r[0].pegawai, r[0].kodHasil}),
+                 (QStringList{u"Siti binti Ahmad"_s, QString()}));
+        QCOMPARE((QStringList{r[1].pegawai, r[1].kodHasil}),
+                 (QStringList{u"Siti binti Ahmad"_s, u"76101"_s}));
         QCOMPARE((QStringList{r[2].sebelum, r[2].baki}), (QStringList{u"65.50"_s, u"0.00"_s}));
         // Each receipt is of its payment's entry.
         for (const auto& receipt : r) {
             const auto e = entriesOf(db, receipt.account);
-            const auto it = std::find_if(e.begin(), e.end(), [&](const Entry& x) { return x.id == receipt.entry; });
+            const auto it = std::find_if(e.begin(), e.end(),
+                                         [&](const Entry& x) { return x.id == receipt.entry; });
             QVERIFY(it != e.end());
             QCOMPARE(it->jenis, u"Bayaran"_s);
             QCOMPARE(it->masa, receipt.masa);
@@ -103,7 +116,8 @@ private Q_SLOTS:
             QVERIFY(q.exec(u"INSERT INTO password (password) VALUES ('rahsia')"_s));
             QVERIFY(q.exec(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
                            "VALUES ('3', 0, 0, 1, 'Laporan')"_s));
-            QVERIFY(q.exec(u"INSERT INTO bil_air (Nama, Jumlah_perlu_bayar) VALUES ('Ali', '30.00')"_s));
+            QVERIFY(q.exec(
+                u"INSERT INTO bil_air (Nama, Jumlah_perlu_bayar) VALUES ('Ali', '30.00')"_s));
         }
         QVERIFY2(store::upgrade(path, &error), qPrintable(error));
         QVERIFY(pay(path, 1, u"30.00"_s, u"0.00"_s));
@@ -126,14 +140,14 @@ private Q_SLOTS:
 
     void theCountStartsAgainEachYear()
     {
-        Clock clock({at(2026, 12, 31, 23, 59, 30), at(2026, 12, 31, 23, 59, 50), at(2027, 1, 1, 0, 0, 10),
-                     at(2027, 1, 1, 8, 0)});
+        Clock clock({at(2026, 12, 31, 23, 59, 30), at(2026, 12, 31, 23, 59, 50),
+                     at(2027, 1, 1, 0, 0, 10), at(2027, 1, 1, 8, 0)});
         TestDb db;
         db.addAccount(ali());
         for (const QString& amount : {u"1.00"_s, u"2.00"_s, u"3.00"_s, u"4.00"_s})
             QVERIFY(pay(db.path(), keyOf(db), amount, u"0.00"_s));
-        QCOMPARE(numbersOf(db.path()),
-                 (QStringList{u"2026/000001"_s, u"2026/000002"_s, u"2027/000001"_s, u"2027/000002"_s}));
+        QCOMPARE(numbersOf(db.path()), (QStringList{u"2026/000001"_s, u"2026/000002"_s,
+                                                    u"2027/000001"_s, u"2027/000002"_s}));
     }
 
     // A store that fails takes no number; the payment stored after takes the next one.
@@ -161,7 +175,8 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         const QStringList before = rowOf(db);
-        db.exec(u"CREATE TRIGGER gagal BEFORE INSERT ON resit BEGIN SELECT RAISE(ABORT, 'gagal'); END"_s);
+        db.exec(
+            u"CREATE TRIGGER gagal BEFORE INSERT ON resit BEGIN SELECT RAISE(ABORT, 'gagal'); END"_s);
         QVERIFY(!pay(db.path(), keyOf(db), u"5.00"_s, u"1,295.00"_s));
         QCOMPARE(rowOf(db), before);
         QCOMPARE(db.count(u"sejarah"_s), 0);
@@ -181,8 +196,10 @@ private Q_SLOTS:
         QVERIFY(q.lastError().text().contains(u"tidak boleh dipadam"_s));
         // Another number than the next one of its year is refused: no gap, no number twice.
         for (int n : {1, 3}) {
-            QVERIFY(!q.exec(u"INSERT INTO resit SELECT tahun, %1, sejarah + 100, masa, turutan, \"No\", \"Gerai\", "
-                            "\"Nama\", amaun, sebelum, baki, kod_hasil, pegawai FROM resit"_s.arg(n)));
+            QVERIFY(
+                !q.exec(u"INSERT INTO resit SELECT tahun, %1, sejarah + 100, masa, turutan, "
+                        u"\"No\", \"Gerai\", "
+                        "\"Nama\", amaun, sebelum, baki, kod_hasil, pegawai FROM resit"_s.arg(n)));
         }
         QVERIFY(!q.exec(u"INSERT INTO resit_batal VALUES (2026, 7, 99, 'x', 'tiada resit ini')"_s));
         QVERIFY(!q.exec(u"INSERT INTO resit_batal VALUES (2026, 1, 99, 'x', '  ')"_s));
@@ -245,11 +262,13 @@ private Q_SLOTS:
         const QList<Entry> e = entriesOf(db, keyOf(db));
         QCOMPARE(e.size(), 2);
         const QString why = store::journal::whyNotCancellable(conn.database(), e[0]);
-        QVERIFY2(why.contains(u"entri selepasnya"_s) && why.contains(u"Bacaan baru"_s), qPrintable(why));
+        QVERIFY2(why.contains(u"entri selepasnya"_s) && why.contains(u"Bacaan baru"_s),
+                 qPrintable(why));
         QString error;
         QCOMPARE(receipts::cancel(conn, e[0], u"Salah"_s, &error), 0);
         QCOMPARE(error, why);
-        QCOMPARE(store::journal::whyNotCancellable(conn.database(), e[1]), u"Entri ini bukan bayaran."_s);
+        QCOMPARE(store::journal::whyNotCancellable(conn.database(), e[1]),
+                 u"Entri ini bukan bayaran."_s);
         QCOMPARE(receipts::cancel(conn, e[1], u"Salah"_s, &error), 0);
         QCOMPARE(rowOf(db), now);
         QCOMPARE(db.count(u"sejarah"_s), 2);
@@ -296,16 +315,16 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         db.addAccount(u"Tamu"_s, u"Siti"_s, u"3"_s);
-        QVERIFY(pay(db.path(), keyOf(db), u"50.00"_s, u"1,250.00"_s));       // 21st: 000001
-        QVERIFY(pay(db.path(), keyOf(db, 1), u"30.00"_s, u"-30.00"_s));      // 22nd: 000002
-        QVERIFY(pay(db.path(), keyOf(db), u"1,200.25"_s, u"49.75"_s));       // 22nd: 000003, cancelled
+        QVERIFY(pay(db.path(), keyOf(db), u"50.00"_s, u"1,250.00"_s));  // 21st: 000001
+        QVERIFY(pay(db.path(), keyOf(db, 1), u"30.00"_s, u"-30.00"_s)); // 22nd: 000002
+        QVERIFY(pay(db.path(), keyOf(db), u"1,200.25"_s, u"49.75"_s));  // 22nd: 000003, cancelled
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         QString error;
         QVERIFY2(receipts::cancel(conn, entriesOf(db, keyOf(db)).last(), u"Amaun salah"_s, &error),
-                 qPrintable(error));                                          // at 10:00
-        QVERIFY(pay(db.path(), keyOf(db), u"1,200.20"_s, u"49.80"_s));       // 22nd: 000004
-        QVERIFY(pay(db.path(), keyOf(db, 1), u"0.05"_s, u"-30.05"_s));       // 23rd: 000005
+                 qPrintable(error));                                   // at 10:00
+        QVERIFY(pay(db.path(), keyOf(db), u"1,200.20"_s, u"49.80"_s)); // 22nd: 000004
+        QVERIFY(pay(db.path(), keyOf(db, 1), u"0.05"_s, u"-30.05"_s)); // 23rd: 000005
 
         receipts::Collection c;
         const QDate day(2026, 12, 22);
@@ -328,24 +347,28 @@ private Q_SLOTS:
                               u"Resit dibatalkan : 1 (tidak dikira)"_s}));
         const auto rows = receipts::receiptsTable(c).rows;
         QCOMPARE(rows.size(), 2);
-        QCOMPARE((QStringList{rows[1][0].text, rows[1][1].text, rows[1][2].text, rows[1][3].text, rows[1][4].text}),
-                 (QStringList{u"22/12/2026 10:05"_s, u"2026/000004"_s, u"Pasar Besar / 12"_s, u"Ali bin Abu"_s,
-                              u"1,200.20"_s}));
+        QCOMPARE((QStringList{rows[1][0].text, rows[1][1].text, rows[1][2].text, rows[1][3].text,
+                              rows[1][4].text}),
+                 (QStringList{u"22/12/2026 10:05"_s, u"2026/000004"_s, u"Pasar Besar / 12"_s,
+                              u"Ali bin Abu"_s, u"1,200.20"_s}));
         QCOMPARE(receipts::cancelledTable(c).rows.value(0).value(6).text, u"Amaun salah"_s);
 
         // A range: a total for each day and for the whole.
-        QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 21), QDate(2026, 12, 23), &c, &error));
+        QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 21), QDate(2026, 12, 23),
+                                         &c, &error));
         QCOMPARE(c.whole.count, 4);
         QCOMPARE(receipts::money(c.whole.sen), u"1,280.25"_s);
         QCOMPARE(c.first, u"2026/000001"_s);
         QCOMPARE(c.last, u"2026/000005"_s);
         QCOMPARE(receipts::summaryLines(c).mid(0, 4),
-                 (QStringList{u"Jumlah 21/12/2026 : 1 resit, RM 50.00"_s, u"Jumlah 22/12/2026 : 2 resit, RM 1,230.20"_s,
+                 (QStringList{u"Jumlah 21/12/2026 : 1 resit, RM 50.00"_s,
+                              u"Jumlah 22/12/2026 : 2 resit, RM 1,230.20"_s,
                               u"Jumlah 23/12/2026 : 1 resit, RM 0.05"_s,
                               u"Jumlah 21/12/2026 hingga 23/12/2026 : 4 resit, RM 1,280.25"_s}));
 
         // A day without a payment.
-        QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 24), QDate(2026, 12, 24), &c, &error));
+        QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 24), QDate(2026, 12, 24),
+                                         &c, &error));
         QCOMPARE(c.whole.count, 0);
         QVERIFY(c.first.isEmpty());
     }
@@ -355,11 +378,14 @@ private Q_SLOTS:
     {
         QList<receipts::Receipt> list;
         for (qint64 n : {4, 5, 8})
-            list << receipts::Receipt{2026, n, n, 1, u"2026-12-22T09:00:00+08:00"_s, u"1"_s, u"A"_s, u"Ali"_s,
-                                      u"1.00"_s, u"1.00"_s, u"0.00"_s, {}, {}, {}};
+            list << receipts::Receipt{
+                2026,      n,      n,        1,         u"2026-12-22T09:00:00+08:00"_s,
+                u"1"_s,    u"A"_s, u"Ali"_s, u"1.00"_s, u"1.00"_s,
+                u"0.00"_s, {},     {},       {}};
         const auto c = receipts::collect(QDate(2026, 12, 22), QDate(2026, 12, 22), list);
         QCOMPARE(c.missing, (QStringList{u"2026/000006"_s, u"2026/000007"_s}));
-        QCOMPARE(receipts::summaryLines(c).last(), u"Nombor resit tiada : 2026/000006, 2026/000007"_s);
+        QCOMPARE(receipts::summaryLines(c).last(),
+                 u"Nombor resit tiada : 2026/000006, 2026/000007"_s);
     }
 
     void csvHoldsTheWholeReport()
@@ -370,17 +396,20 @@ private Q_SLOTS:
         QVERIFY(pay(db.path(), keyOf(db), u"50.00"_s, u"1,250.00"_s));
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
-        QVERIFY(receipts::cancel(conn, entriesOf(db, keyOf(db)).last(), u"Salah, \"akaun\""_s, nullptr));
+        QVERIFY(receipts::cancel(conn, entriesOf(db, keyOf(db)).last(), u"Salah, \"akaun\""_s,
+                                 nullptr));
         QVERIFY(pay(db.path(), keyOf(db), u"20.00"_s, u"1,280.00"_s));
         receipts::Collection c;
-        QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 22), QDate(2026, 12, 22), &c));
+        QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 22), QDate(2026, 12, 22),
+                                         &c));
         const QByteArray bytes = exporting::csv(receipts::csvTable(c));
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QString csv = QString::fromUtf8(bytes.mid(3));
         QCOMPARE(csv.split(u"\r\n"_s).mid(0, 9),
                  (QStringList{
                      u"Masa,No. Resit,Gerai,No,Nama,Amaun,Status,Dibatalkan,Sebab"_s,
-                     u"22/12/2026 08:30,2026/000001,Pasar Besar,12,Ali bin Abu,50.00,Batal,22/12/2026 09:00,"
+                     u"22/12/2026 08:30,2026/000001,Pasar Besar,12,Ali bin "
+                     u"Abu,50.00,Batal,22/12/2026 09:00,"
                      "\"Salah, \"\"akaun\"\"\""_s,
                      u"22/12/2026 09:30,2026/000002,Pasar Besar,12,Ali bin Abu,20.00,Sah,,"_s,
                      u""_s,

@@ -32,11 +32,13 @@ private Q_SLOTS:
             {"99.99", u"Sembilan Puluh Sembilan dan Sembilan Puluh Sembilan Sen"},
             {"100.00", u"Seratus"},
             {"110.00", u"Seratus Sepuluh"},
-            {"999,999.99", u"Sembilan Ratus Sembilan Puluh Sembilan Ribu Sembilan Ratus Sembilan Puluh "
-                           u"Sembilan dan Sembilan Puluh Sembilan Sen"},
+            {"999,999.99",
+             u"Sembilan Ratus Sembilan Puluh Sembilan Ribu Sembilan Ratus Sembilan Puluh "
+             u"Sembilan dan Sembilan Puluh Sembilan Sen"},
             {"1,000,000.00", u"Satu Juta"},
-            {"12,345,678.90", u"Dua Belas Juta Tiga Ratus Empat Puluh Lima Ribu Enam Ratus Tujuh Puluh Lapan "
-                              u"dan Sembilan Puluh Sen"},
+            {"12,345,678.90",
+             u"Dua Belas Juta Tiga Ratus Empat Puluh Lima Ribu Enam Ratus Tujuh Puluh Lapan "
+             u"dan Sembilan Puluh Sen"},
             // One directly before ribu is "se-", before juta and bilion it is "Satu".
             {"1,001,000.00", u"Satu Juta Seribu"},
             {"21,000.00", u"Dua Puluh Satu Ribu"},
@@ -46,7 +48,7 @@ private Q_SLOTS:
             {"1.00", u"Satu"},
             {"12.00", u"Dua Belas"},
             {"70.07", u"Tujuh Puluh dan Tujuh Sen"},
-            {"30", u"Tiga Puluh"},         // as a box may hold it
+            {"30", u"Tiga Puluh"},                      // as a box may hold it
             {"25.005", u"Dua Puluh Lima dan Satu Sen"}, // rounded as the money format rounds
             {"0.00", u"Kosong"},
         };
