@@ -972,8 +972,10 @@ void Form6::Command2_Click()
     bentuk(false);
     // The payment takes its receipt's number as it is stored; only then is the receipt offered.
     const qint64 last = Data1.lastEntry();
-    if (moved(Data1.storeChanges(receipts::paymentEvent())) && Data1.lastEntry() != last)
+    if (moved(Data1.storeChanges(receipts::paymentEvent())) && Data1.lastEntry() != last) {
+        m_lists.follow();
         receipts::offerReceipt(m_ctx, this, m_lists.database(), Data1.lastEntry());
+    }
 }
 
 void Form6::cancelBayaran()
