@@ -586,9 +586,10 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,wal,journal,blocks,backup runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s,  u"printing"_s, u"start"_s, u"memory"_s,
-                     u"wal"_s,     u"journal"_s, u"blocks"_s,   u"backup"_s};
+    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts runs those
+    // groups alone.
+    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s,  u"memory"_s,
+                     u"wal"_s,     u"journal"_s, u"blocks"_s,  u"backup"_s, u"receipts"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -617,6 +618,8 @@ int main(int argc, char** argv)
             bench::benchBlocks(g, size);
         if (size == sizes.last() && only.contains(u"backup"_s))
             bench::benchBackup(g, size);
+        if (size == sizes.last() && only.contains(u"receipts"_s))
+            bench::benchReceipts(g, size);
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

@@ -17,6 +17,10 @@ void report(const QString& operation, int size, Stat stat, std::optional<Stat> b
 // the statement of an account of 120 entries, "Semak".
 void benchJournal(const Generated& g, int size);
 
+// Receipts at `size` accounts with 100,000 receipts: a payment stored with its receipt, the
+// daily collection of a day of 500 receipts.
+void benchReceipts(const Generated& g, int size);
+
 // Working by block at `size` accounts: a new account joining its block, "Cari", "Susun Semula".
 void benchBlocks(const Generated& g, int size);
 // A backup of the database at `size` accounts with a journal of a million entries, checks

@@ -4,6 +4,7 @@
 #include "blocks/harga_gerai.h"
 #include "history/sejarah.h"
 #include "printing/bill.h"
+#include "receipts/actions.h"
 #include "senarai.h"
 #include "store/numbers.h"
 #include "ui/activation.h"
@@ -970,7 +971,12 @@ void Form6::Command2_Click()
         apply(b);
     closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
-    storeNow(store::journal::Kind::Bayaran);
+    // The payment takes its receipt's number as it is stored; only then is the receipt offered.
+    const qint64 last = Data1.lastEntry();
+    if (moved(Data1.storeChanges(receipts::paymentEvent())) && Data1.lastEntry() != last) {
+        m_lists.follow();
+        receipts::offerReceipt(m_ctx, this, m_lists.database(), Data1.lastEntry());
+    }
 }
 
 void Form6::cancelBayaran()

@@ -24,6 +24,7 @@ struct Menu
     std::function<QWidget*()> akaun;   // account screen
     std::function<QWidget*()> laporan; // report window
     std::function<QWidget*()> tetapan; // settings window
+    std::function<QWidget*()> kutipan; // daily collection report
     // The backup window, given what only the menu knows for a restore.
     std::function<QWidget*(const backup::Hooks&)> sandaran;
 };
@@ -56,7 +57,7 @@ private:
     Menu m_menu;
     store::Cursor Data1; // password
     std::unique_ptr<ui::BoundLineEdit> m_stored;
-    QPointer<QWidget> m_akaun, m_laporan, m_tetapan, m_sandaran;
+    QPointer<QWidget> m_akaun, m_laporan, m_tetapan, m_kutipan, m_sandaran;
 
     QLabel* Image1;        // logo
     QLabel* Label4;        // the council's name; a click shows the about box
@@ -67,6 +68,7 @@ private:
     QLabel* Label2;        // status line
     QPushButton* Command3; // account screen
     QPushButton* Command6; // report window
+    QPushButton* Command7; // "Kutipan": daily collection report
     QPushButton* Command4; // settings window
     QPushButton* Command5; // "Sandaran": the backup window
     QPushButton* Command2; // "Keluar"

@@ -2,6 +2,7 @@
 
 #include "deleted.h"
 #include "dipadam.h"
+#include "receipts/actions.h"
 #include "statement_print.h"
 #include "ui/controls.h"
 #include "ui/print.h"
@@ -100,7 +101,9 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     Command3 = button(u"Command3"_s, u"Akaun Dipadam"_s);
     Command4 = button(u"Command4"_s, u"Semak"_s);
     Command5 = button(u"Command5"_s, u"Tutup"_s);
-    for (QPushButton* b : {Command1, Command2, Command6, Command3, Command4, Command5})
+    Command7 = button(u"Command7"_s, u"Cetak Semula Resit"_s);
+    Command8 = button(u"Command8"_s, u"Batal Bayaran"_s);
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -117,6 +120,10 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(Command5);
+    auto* payment = new QHBoxLayout;
+    payment->addWidget(Command7);
+    payment->addWidget(Command8);
+    payment->addStretch();
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label1);
@@ -125,6 +132,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     top->addLayout(range);
     top->addWidget(DataGrid1, 1);
     top->addWidget(Label5);
+    top->addLayout(payment);
     top->addLayout(buttons);
 
     connect(DTPicker1, &QDateEdit::dateChanged, this, &Sejarah::reload);
@@ -137,6 +145,8 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     connect(Command3, &QPushButton::clicked, this, &Sejarah::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Sejarah::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command7, &QPushButton::clicked, this, &Sejarah::Command7_Click);
+    connect(Command8, &QPushButton::clicked, this, &Sejarah::Command8_Click);
 }
 
 Sejarah::~Sejarah() = default;
@@ -264,6 +274,29 @@ void Sejarah::Command4_Click()
     const CheckNotice n = semak(m_conn.database());
     m_ctx.dialogs->notice(this, u"Semak Sejarah"_s, n.text,
                           n.whole ? ui::Icon::Information : ui::Icon::Critical);
+}
+
+const store::journal::Entry* Sejarah::chosen()
+{
+    const int row = DataGrid1->currentIndex().row();
+    if (row >= 0 && row < m_statement.entries.size())
+        return &m_statement.entries[row];
+    m_ctx.dialogs->notice(this, kMesej, u"Sila pilih entri bayaran dalam senarai dahulu."_s, ui::Icon::Exclamation);
+    return nullptr;
+}
+
+void Sejarah::Command7_Click()
+{
+    m_conn.follow();
+    if (const auto* e = chosen())
+        receipts::reprintReceipt(m_ctx, this, m_conn.database(), *e);
+}
+
+void Sejarah::Command8_Click()
+{
+    const auto* e = chosen();
+    if (e && receipts::cancelPayment(m_ctx, this, m_conn, *e))
+        reload();
 }
 
 Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent)

@@ -36,7 +36,11 @@ private:
     void Command6_Click(); // "Eksport Excel"
     void Command3_Click(); // "Akaun Dipadam"
     void Command4_Click(); // "Semak"
+    void Command7_Click(); // "Cetak Semula Resit"
+    void Command8_Click(); // "Batal Bayaran"
     void DataGrid1_DblClick(int row);
+    // The entry of the row chosen in the list; none (with a notice shown) when no row is.
+    const store::journal::Entry* chosen();
     void fail(const QString& error);
 
     ui::Context m_ctx;
@@ -58,6 +62,8 @@ private:
     QPushButton* Command3; // "Akaun Dipadam"
     QPushButton* Command4; // "Semak"
     QPushButton* Command5; // "Tutup"
+    QPushButton* Command7; // "Cetak Semula Resit": a payment's receipt again, as a copy
+    QPushButton* Command8; // "Batal Bayaran": the account's last entry, when it is a payment
 };
 
 // Opens the statement window of an account, modal over the window given; nullptr (with a

@@ -147,6 +147,35 @@ QString QtSurface::pdfFileName(const QString& folder, const QString& what, const
 
 void QtSurface::Orientation(int code) { m_orientation = code; }
 
+QPageSize QtSurface::paperFor(PaperSize size, const QList<QPageSize>& supported)
+{
+    const QPageSize::PageSizeId wanted = size == PaperSize::A5 ? QPageSize::A5 : QPageSize::A4;
+    const bool has = supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(), [&](const QPageSize& p) {
+                         return p.id() == wanted;
+                     });
+    return QPageSize(has ? wanted : QPageSize::A4);
+}
+
+void QtSurface::Paper(PaperSize size)
+{
+    const QPageSize paper =
+        m_pdf ? paperFor(size, {}) : paperFor(size, QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
+    if (m_pageOpen)
+        m_paper = paper; // the page open keeps its paper
+    else
+        setPaper(paper);
+}
+
+void QtSurface::setPaper(const QPageSize& size)
+{
+    m_paper.reset();
+    if (m_printer->pageLayout().pageSize().isEquivalentTo(size))
+        return;
+    m_printer->setPageSize(size);
+    m_paintRects[0].reset();
+    m_paintRects[1].reset();
+}
+
 QPageLayout::Orientation QtSurface::orientation() const
 {
     return m_orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -201,6 +230,8 @@ bool QtSurface::beginOutput()
         return false;
     if (m_pageOpen)
         return true;
+    if (m_paper)
+        setPaper(*m_paper);
     m_printer->setPageOrientation(orientation());
     m_openOrientation = orientation();
     if (!m_painter) {

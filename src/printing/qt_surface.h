@@ -40,6 +40,7 @@ public:
     ~QtSurface() override;
 
     void Orientation(int code) override;
+    void Paper(PaperSize size) override;
     void ScaleLeft(float value) override { m_left = value; }
     void ScaleTop(float value) override { m_top = value; }
     void FontName(const QString& name) override;
@@ -54,6 +55,10 @@ public:
     void Line(float x, float y, float dx, float dy) override;
     void NewPage() override;
     PrintResult EndDoc() override;
+
+    // The paper a printer that takes the sizes given uses for `size`: A5 where it has it, else
+    // A4; the size asked for when the printer names none.
+    static QPageSize paperFor(PaperSize size, const QList<QPageSize>& supported);
 
     // Whether this system has any printer at all.
     static bool systemHasPrinter();
@@ -74,6 +79,7 @@ private:
     bool openForcedFile();
     bool placeForcedFile();
     void dropTemporary();
+    void setPaper(const QPageSize& size);
     bool fail(const QString& error);
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
@@ -92,6 +98,7 @@ private:
     bool m_failed = false;
     QString m_error;
     int m_orientation = 1;
+    std::optional<QPageSize> m_paper; // asked for while a page was open: for the next one
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
     QFont m_font;
     bool m_fontChanged = true; // the painter's font is not m_font

@@ -10,6 +10,7 @@ class Forward : public Surface
 public:
     explicit Forward(RecordingSurface& target) : m_to(target) {}
     void Orientation(int code) override { m_to.Orientation(code); }
+    void Paper(PaperSize size) override { m_to.Paper(size); }
     void ScaleLeft(float value) override { m_to.ScaleLeft(value); }
     void ScaleTop(float value) override { m_to.ScaleTop(value); }
     void FontName(const QString& name) override { m_to.FontName(name); }
@@ -38,14 +39,18 @@ RecordingSurface::RecordingSurface(float portraitHeight, float landscapeHeight)
 
 void RecordingSurface::Orientation(int code) { m_pending = code; }
 
+void RecordingSurface::Paper(PaperSize size) { m_pendingPaper = size; }
+
 void RecordingSurface::touch()
 {
     if (m_pageOpen)
         return;
     m_pageOpen = true;
     m_pageOrientation = m_pending;
+    m_pagePaper = m_pendingPaper;
     ++current.pages;
     current.orientations << m_pageOrientation;
+    current.papers << m_pagePaper;
 }
 
 void RecordingSurface::Print(const QString& a, const QString& b, const QString& c)
@@ -65,12 +70,16 @@ float RecordingSurface::ScaleHeight()
 {
     ++heightReads;
     const int o = m_pageOpen ? m_pageOrientation : m_pending;
+    if ((m_pageOpen ? m_pagePaper : m_pendingPaper) == PaperSize::A5)
+        return o == 2 ? a5Width : a5Height;
     return o == 2 ? m_landscape : m_portrait;
 }
 
 float RecordingSurface::ScaleWidth()
 {
     const int o = m_pageOpen ? m_pageOrientation : m_pending;
+    if ((m_pageOpen ? m_pagePaper : m_pendingPaper) == PaperSize::A5)
+        return o == 2 ? a5Height : a5Width;
     return o == 2 ? landscapeWidth : portraitWidth;
 }
 

@@ -40,12 +40,14 @@ public:
         QList<Stroke> lines;
         int pages = 0; // sheets that came out
         QList<int> orientations; // per sheet
+        QList<PaperSize> papers; // per sheet
     };
 
     // Printable heights in twips for portrait and landscape (A4 less small margins).
     explicit RecordingSurface(float portraitHeight = 16000, float landscapeHeight = 11200);
 
     void Orientation(int code) override;
+    void Paper(PaperSize size) override;
     void ScaleLeft(float value) override { scaleLeft = value; }
     void ScaleTop(float value) override { scaleTop = value; }
     void FontName(const QString& name) override { m_font = name; }
@@ -67,6 +69,8 @@ public:
     float scaleLeft = -1, scaleTop = -1;
     // Printable widths in twips for portrait and landscape (A4 less small margins).
     float portraitWidth = 11200, landscapeWidth = 16000;
+    // The printable area of A5 portrait (less the same small margins); landscape turns it.
+    float a5Width = 7700, a5Height = 11100;
     int heightReads = 0;
 
     // Every text of every finished document.
@@ -89,6 +93,8 @@ private:
     float m_portrait, m_landscape;
     int m_pending = 1;   // orientation for the next page
     int m_pageOrientation = 1;
+    PaperSize m_pendingPaper = PaperSize::A4; // the printer's own paper until asked
+    PaperSize m_pagePaper = PaperSize::A4;
     bool m_pageOpen = false;
     QString m_font;
     float m_size = 0;

@@ -20,6 +20,12 @@ struct PrintResult
     QString error; // Malay text, for Failed
 };
 
+// The paper a printout asks for.
+enum class PaperSize {
+    A4,
+    A5,
+};
+
 class Surface
 {
 public:
@@ -27,6 +33,9 @@ public:
 
     // 1 portrait, 2 landscape; applies to the pages begun after it.
     virtual void Orientation(int code) = 0;
+    // The paper of the pages begun after it; a printer that has no A5 takes A4. Without it, the
+    // printer's own paper.
+    virtual void Paper(PaperSize size) = 0;
     // The coordinates of the left and top edges of the printable area (every print uses 0).
     virtual void ScaleLeft(float value) = 0;
     virtual void ScaleTop(float value) = 0;

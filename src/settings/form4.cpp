@@ -3,6 +3,7 @@
 #include "blocks/susun.h"
 #include "printing/alignment.h"
 #include "printing/bill.h"
+#include "receipts/receipt.h"
 #include "store/numbers.h"
 #include "store/password.h"
 #include "store/settings.h"
@@ -91,6 +92,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Text3 = box(u"Text3"_s, u"Nilai Dalam RM"_s);
     Text4 = box(u"Text4"_s, u"Kata Laluan Lama"_s, true);
     Text5 = box(u"Text5"_s, u"Kata Laluan Baru"_s, true);
+    Text8 = box(u"Text8"_s, u"Nama Pegawai Penerima"_s);
+    Text9 = box(u"Text9"_s, u"Kod Hasil"_s);
     Command2 = button(u"Command2"_s, u"Cuba"_s);
     Command3 = button(u"Command3"_s, u"Set"_s);
     Command1 = button(u"Command1"_s, u"Ok"_s);
@@ -145,6 +148,13 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g5->addWidget(Text5, 1, 1);
     g5->addWidget(Command3, 0, 2, 2, 1, Qt::AlignVCenter);
 
+    auto* frame7 = frame(u"Frame7"_s, u"Set Resit"_s, u"rgb(128,0,128)"_s);
+    auto* g7 = new QGridLayout(frame7);
+    g7->addWidget(label(u"Label11"_s, u"Nama Pegawai Penerima"_s), 0, 0);
+    g7->addWidget(Text8, 0, 1);
+    g7->addWidget(label(u"Label12"_s, u"Kod Hasil"_s), 1, 0);
+    g7->addWidget(Text9, 1, 1);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
     buttons->addWidget(Command4);
@@ -155,6 +165,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(frame3);
     top->addWidget(frame4);
     top->addWidget(frame5);
+    top->addWidget(frame7);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -177,6 +188,10 @@ bool Form4::load()
     }
     m_pratonton = ui::previewWanted(m_conn.database());
     Check1->setChecked(m_pratonton);
+    m_pegawai = store::settings::value(m_conn.database(), receipts::kPegawai);
+    m_kodHasil = store::settings::value(m_conn.database(), receipts::kKodHasil);
+    Text8->setText(m_pegawai);
+    Text9->setText(m_kodHasil);
     m_kiri = std::make_unique<ui::BoundLineEdit>(Text1, Data1, u"kiri"_s);
     m_atas = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"atas"_s);
     m_jenis = std::make_unique<ui::BoundComboBox>(Combo1, Data1, u"jenis_kedudukan"_s);
@@ -220,6 +235,33 @@ bool Form4::saveSettings()
         }
         m_pratonton = wanted;
     }
+    return storeReceiptSettings();
+}
+
+bool Form4::receiptSettingsChanged() const
+{
+    return Text8->text().trimmed() != m_pegawai || Text9->text().trimmed() != m_kodHasil;
+}
+
+// Both in one transaction, each change with its "Tetapan" entry.
+bool Form4::storeReceiptSettings()
+{
+    if (!receiptSettingsChanged())
+        return true;
+    const QString pegawai = Text8->text().trimmed(), kod = Text9->text().trimmed();
+    QString error;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            return store::settings::setValue(db, receipts::kPegawai, pegawai, {}, err) &&
+                   store::settings::setValue(db, receipts::kKodHasil, kod, {}, err);
+        },
+        &error);
+    if (!ok) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    m_pegawai = pegawai;
+    m_kodHasil = kod;
     return true;
 }
 
@@ -334,7 +376,7 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged())) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged())) {
         if (!saveSettings()) {
             event->ignore();
             return;

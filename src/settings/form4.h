@@ -18,7 +18,8 @@ class QPushButton;
 namespace kelumbar::settings {
 
 // The settings window: print offsets and orientation, their alignment in millimetres, the
-// preview before printing, minimum charge, password change.
+// preview before printing, minimum charge, password change, and what receipts print beside the
+// council's name: the collecting officer and the revenue code.
 class Form4 : public QWidget
 {
     Q_OBJECT
@@ -35,10 +36,14 @@ protected:
 private:
     // Checks the four setting boxes; shows a notice and gives false on a value refused.
     bool settingsAreValid();
-    // "Ok" without closing: checks, then stores the Harga row and the preview tick.
+    // "Ok" without closing: checks, then stores the Harga row, the preview tick and the
+    // receipts' settings.
     bool saveSettings();
     // Whether the tick differs from what is stored.
     bool previewChanged() const;
+    // The receipts' boxes differ from what is stored.
+    bool receiptSettingsChanged() const;
+    bool storeReceiptSettings();
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -52,6 +57,7 @@ private:
     store::Cursor Data2; // password
     store::Connection m_conn; // the settings beyond the Harga row
     bool m_pratonton = false; // the preview setting as stored
+    QString m_pegawai, m_kodHasil; // the receipts' settings as stored when the window opened or last stored
     std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
     std::unique_ptr<ui::BoundComboBox> m_jenis;
 
@@ -66,6 +72,8 @@ private:
     QLineEdit* Text7;     // and how far below it
     QPushButton* Command6; // "Jajar": new offsets from those distances
     QCheckBox* Check1;    // "Pratonton sebelum mencetak"
+    QLineEdit* Text8;     // pegawai_penerima: the collecting officer printed on receipts
+    QLineEdit* Text9;     // kod_hasil: the revenue code printed on receipts
     QPushButton* Command2; // "Cuba": alignment test page
     QPushButton* Command3; // "Set": change the password
     QPushButton* Command1; // "Ok": save and close

@@ -512,4 +512,115 @@ qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
     return ok ? key : 0;
 }
 
+namespace {
+
+// The account's fields as bil_air holds them now; empty when it has no such row.
+Row storedRow(const QSqlDatabase& db, qint64 account, QSqlError& err)
+{
+    const Table& t = bilAir();
+    QStringList cols;
+    for (const Field& f : t.fields)
+        cols << u"\"%1\""_s.arg(f.name);
+    QSqlQuery q(db);
+    q.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','), t.name, kKey));
+    q.addBindValue(account);
+    Row row;
+    if (!q.exec()) {
+        err = q.lastError();
+        return row;
+    }
+    if (q.next())
+        for (int i = 0; i < t.fields.size(); ++i)
+            row << std::pair{t.fields[i].name, q.value(i).toString()};
+    return row;
+}
+
+std::optional<Entry> lastEntryOf(const QSqlDatabase& db, qint64 account, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT %1 FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s.arg(selectList()));
+    q.addBindValue(account);
+    const QList<Entry> found = readAll(q, error);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QString shown(const QString& masa)
+{
+    const QDateTime t = QDateTime::fromString(masa, Qt::ISODate);
+    return t.isValid() ? t.toString(u"dd/MM/yyyy HH:mm"_s) : masa;
+}
+
+} // namespace
+
+QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment)
+{
+    if (payment.kind() != Kind::Bayaran || !payment.account)
+        return u"Entri ini bukan bayaran."_s;
+    QString error;
+    const auto last = lastEntryOf(db, payment.account, &error);
+    if (!error.isEmpty())
+        return error;
+    if (last && last->id != payment.id)
+        return u"Bayaran ini tidak boleh dibatalkan kerana akaun ini mempunyai entri selepasnya (%1, %2). "
+               "Hanya bayaran yang menjadi entri terakhir akaun boleh dibatalkan."_s
+            .arg(last->jenis, shown(last->masa));
+    QSqlError err;
+    const Row now = storedRow(db, payment.account, err);
+    if (err.isValid())
+        return storeFailure(err);
+    if (now.isEmpty())
+        return u"Akaun bayaran ini tiada lagi."_s;
+    for (const Change& c : payment.changes())
+        if (c.after && has(now, c.field) && value(now, c.field) != *c.after)
+            return u"Akaun ini telah berubah sejak bayaran itu (%1); bayaran tidak boleh dibatalkan."_s.arg(c.field);
+    return {};
+}
+
+qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also, QString* error)
+{
+    QString refusal;
+    qint64 id = 0;
+    const bool ok = conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            const auto payment = entry(db, paymentEntry, &refusal);
+            if (!payment && refusal.isEmpty())
+                refusal = u"Entri %1 tiada dalam sejarah."_s.arg(paymentEntry);
+            if (payment)
+                refusal = whyNotCancellable(db, *payment);
+            if (!refusal.isEmpty())
+                return false;
+            const Row before = storedRow(db, payment->account, err);
+            Row after = before;
+            for (const Change& c : payment->changes())
+                for (auto& [field, text] : after)
+                    if (c.before && field.compare(c.field, Qt::CaseInsensitive) == 0)
+                        text = *c.before;
+            QStringList sets;
+            for (const auto& [field, text] : after)
+                sets << u"\"%1\" = ?"_s.arg(field);
+            QSqlQuery q(db);
+            q.prepare(u"UPDATE \"%1\" SET %2 WHERE \"%3\" = ?"_s.arg(bilAir().name, sets.join(u','), kKey));
+            for (const auto& [field, text] : after)
+                q.addBindValue(text);
+            q.addBindValue(payment->account);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+            Draft d = accountEntry(Kind::BatalBayaran, payment->account, before, after);
+            // The amount taken back, as a payment of the opposite sign.
+            if (const auto paid = numbers::readDouble(payment->bayaran); paid && *paid != 0)
+                d.bayaran = numbers::money(-*paid);
+            d.catatan = note;
+            id = append(db, d, err);
+            return id != 0 && (!also || also(db, id, err));
+        },
+        error);
+    if (!refusal.isEmpty() && error)
+        *error = refusal;
+    return ok ? id : 0;
+}
+
 } // namespace kelumbar::store::journal

@@ -157,4 +157,18 @@ namespace kelumbar::store::journal {
 // a Malay message) on failure.
 qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error);
 
+// Further writes of a transaction, given the key of the entry it wrote.
+using Also = std::function<bool(QSqlDatabase&, qint64 entry, QSqlError&)>;
+
+// Why a payment cannot be taken back, in Malay: the entry is no payment, or the account has
+// entries after it, or its fields are no longer what the payment left. Empty when it can.
+QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment);
+
+// Takes back a payment that is still the last entry of its account: the account's fields as
+// they were before it, with a "Batal bayaran" entry carrying the note, and `also` given that
+// entry's key, all in one transaction. The entry's key, or 0 (and a Malay message) when it was
+// refused or failed.
+qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also,
+                     QString* error);
+
 } // namespace kelumbar::store::journal

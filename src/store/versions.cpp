@@ -71,6 +71,43 @@ bool addKeptOrder(QSqlDatabase& db, QSqlError& err)
                 err);
 }
 
+// 4: the official receipts of payments, one series of numbers a calendar year, and the receipts
+// cancelled. Neither table is ever changed or emptied, and a receipt's number is always the next
+// of its year: the series can have no gap and no number twice.
+bool addReceipts(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    const QStringList sql{
+        u"CREATE TABLE resit (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, "
+        "sejarah INTEGER NOT NULL UNIQUE, masa TEXT NOT NULL, turutan INTEGER NOT NULL, "
+        "\"No\" TEXT NOT NULL, \"Gerai\" TEXT NOT NULL, \"Nama\" TEXT NOT NULL, amaun TEXT NOT NULL, "
+        "sebelum TEXT NOT NULL, baki TEXT NOT NULL, kod_hasil TEXT NOT NULL, pegawai TEXT NOT NULL, "
+        "PRIMARY KEY (tahun, bilangan))"_s,
+        u"CREATE INDEX resit_masa ON resit (masa)"_s,
+        u"CREATE TRIGGER resit_bersiri BEFORE INSERT ON resit WHEN new.bilangan IS NOT "
+        "(SELECT COALESCE(MAX(bilangan), 0) + 1 FROM resit WHERE tahun = new.tahun) "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor resit mesti nombor berikutnya dalam siri tahunnya.'); END"_s,
+        u"CREATE TRIGGER resit_tiada_ubah BEFORE UPDATE ON resit "
+        "BEGIN SELECT RAISE(ABORT, 'Resit tidak boleh diubah.'); END"_s,
+        u"CREATE TRIGGER resit_tiada_padam BEFORE DELETE ON resit "
+        "BEGIN SELECT RAISE(ABORT, 'Resit tidak boleh dipadam.'); END"_s,
+        u"CREATE TABLE resit_batal (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, "
+        "sejarah INTEGER NOT NULL UNIQUE, masa TEXT NOT NULL, sebab TEXT NOT NULL CHECK (trim(sebab) <> ''), "
+        "PRIMARY KEY (tahun, bilangan), FOREIGN KEY (tahun, bilangan) REFERENCES resit (tahun, bilangan))"_s,
+        u"CREATE TRIGGER resit_batal_ada BEFORE INSERT ON resit_batal WHEN NOT EXISTS "
+        "(SELECT 1 FROM resit WHERE tahun = new.tahun AND bilangan = new.bilangan) "
+        "BEGIN SELECT RAISE(ABORT, 'Resit yang dibatalkan tiada.'); END"_s,
+        u"CREATE TRIGGER resit_batal_tiada_ubah BEFORE UPDATE ON resit_batal "
+        "BEGIN SELECT RAISE(ABORT, 'Pembatalan resit tidak boleh diubah.'); END"_s,
+        u"CREATE TRIGGER resit_batal_tiada_padam BEFORE DELETE ON resit_batal "
+        "BEGIN SELECT RAISE(ABORT, 'Pembatalan resit tidak boleh dipadam.'); END"_s,
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -83,6 +120,7 @@ const QList<Step>& steps()
         {addJournal, {journal::kTable}},
         {addSettings, {settings::kTable}},
         {addKeptOrder, {}},
+        {addReceipts, {u"resit"_s, u"resit_batal"_s}},
     };
     return list;
 }

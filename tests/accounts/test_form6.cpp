@@ -157,11 +157,13 @@ private Q_SLOTS:
             if (sh.text == u"Telah Dibayar")
                 balanceAtNotice = s.t(19);
         };
-        s.d.yes().yes();
+        s.d.yes().yes().no(); // no receipt printed
         s.click(u"Command2"_s);
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
         QCOMPARE(balanceAtNotice, u"4.38"_s);
+        QCOMPARE(s.d.last().text, u"Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.paper.documents.size(), 1);
         const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
         QCOMPARE(row(s, 0),
                  (QStringList{u"Ali"_s, u"12"_s, u"Pasar"_s, u"40.00"_s, today, u"01/11/2026"_s,
@@ -244,8 +246,11 @@ private Q_SLOTS:
         QCOMPARE(state(s), u"boxes=18 buttons=01000000000000 padam=0 checks=hidden pay=shown"_s);
         s.type(18, paid);
         s.click(u"Command2"_s);
-        QCOMPARE(s.d.shown.last().text, u"Telah Dibayar"_s);
-        QCOMPARE(s.d.shown.last().icon, Icon::Information);
+        // The notice, then the question of the receipt (answered Tidak: none is asked for).
+        QCOMPARE(s.d.shown.size(), 4);
+        QCOMPARE(s.d.shown[2].text, u"Telah Dibayar"_s);
+        QCOMPARE(s.d.shown[2].icon, Icon::Information);
+        QCOMPARE(s.d.shown[3].kind, Kind::Question);
         QCOMPARE(atNotice, balance);
         QCOMPARE(s.t(15), balance);
         QCOMPARE(s.t(17), balance);

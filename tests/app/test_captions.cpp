@@ -2,6 +2,7 @@
 // room that its text needs in its font.
 #include "accounts/form6.h"
 #include "app/form1.h"
+#include "receipts/kutipan.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
 #include "support/scripted_dialogs.h"
@@ -93,6 +94,8 @@ private Q_SLOTS:
                                << u"Kedudukan cetakan"_s;
         QTest::newRow("Form6") << Make([](const ui::Context& c) { return loaded(new accounts::Form6(c)); })
                                << u"Kira Semula"_s;
+        QTest::newRow("Kutipan") << Make([](const ui::Context& c) { return loaded(new receipts::Kutipan(c)); })
+                                 << u"Resit Dibatalkan"_s;
     }
     void nothingIsCut()
     {

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/logo.h"
+#include "app/windows.h"
 #include "store/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -52,7 +53,8 @@ class TestForm1 : public QObject
         bool menuEnabled()
         {
             return get<QPushButton>(u"Command3"_s)->isEnabled() && get<QPushButton>(u"Command6"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command4"_s)->isEnabled() && get<QPushButton>(u"Command5"_s)->isEnabled();
+                   get<QPushButton>(u"Command7"_s)->isEnabled() && get<QPushButton>(u"Command4"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command5"_s)->isEnabled();
         }
     };
 
@@ -68,6 +70,7 @@ private Q_SLOTS:
         QVERIFY(!w.get<QPushButton>(u"Command6"_s)->isEnabled());
         QVERIFY(!w.get<QPushButton>(u"Command4"_s)->isEnabled());
         QVERIFY(!w.get<QPushButton>(u"Command5"_s)->isEnabled());
+        QVERIFY(!w.get<QPushButton>(u"Command7"_s)->isEnabled());
         QVERIFY(w.get<QPushButton>(u"Command2"_s)->isEnabled());
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), QString());
     }
@@ -196,6 +199,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.made1);
         w.get<QPushButton>(u"Command3"_s)->click();
         QCOMPARE(w.made, 2);
+    }
+
+    // "Kutipan" stands with the other windows' buttons and is locked with them; it opens the
+    // daily collection report.
+    void kutipanWithTheOtherButtons()
+    {
+        TestDb db(u"x"_s);
+        ScriptedDialogs dialogs;
+        const ui::Context ctx{db.path(), &dialogs, {}};
+        QPointer<app::Form1> form = new app::Form1(ctx, app::windows(ctx));
+        QVERIFY(form->load());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        auto* kutipan = form->findChild<QPushButton*>(u"Command7"_s);
+        QCOMPARE(kutipan->text(), u"Kutipan"_s);
+        QVERIFY(!kutipan->isEnabled());
+        const auto x = [&](const QString& name) { return form->findChild<QPushButton*>(name)->x(); };
+        QVERIFY(x(u"Command6"_s) < x(u"Command7"_s) && x(u"Command7"_s) < x(u"Command4"_s));
+        form->findChild<QLineEdit*>(u"Text1"_s)->setText(u"x"_s);
+        form->findChild<QPushButton*>(u"Command1"_s)->click();
+        QVERIFY(kutipan->isEnabled());
+        kutipan->click();
+        QPointer<QWidget> report;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"Kutipan" && w->isVisible())
+                report = w;
+        QVERIFY(report);
+        QCOMPARE(report->windowTitle(), u"Laporan Kutipan Harian"_s);
+        kutipan->click(); // brought back, not a second one
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += w->objectName() == u"Kutipan" && w->isVisible();
+        QCOMPARE(shown, 1);
+        delete report;
+        delete form;
+        QVERIFY(dialogs.shown.isEmpty());
     }
 
     void keluarClosesOnlyTheLoginWindow()

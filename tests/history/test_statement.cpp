@@ -66,7 +66,7 @@ private Q_SLOTS:
         s.click(u"Command4"_s);
         payable();
         for (const QString& paid : {u"20"_s, u"50"_s}) {
-            s.d.yes().yes();
+            s.d.yes().yes().no(); // no receipt printed
             s.click(u"Command2"_s);
             s.type(18, paid);
             s.click(u"Command2"_s);
@@ -120,9 +120,10 @@ private Q_SLOTS:
                  qobject_cast<QTableView*>(c) || qobject_cast<history::UsageChart*>(c)))
                 names << c->accessibleName();
         names.sort();
-        QCOMPARE(names, (QStringList{u"Akaun Dipadam"_s, u"Cetak Penyata"_s, u"Dari"_s,
-                                     u"Eksport CSV"_s, u"Eksport Excel"_s, u"Entri"_s, u"Hingga"_s,
-                                     u"Kegunaan 12 bacaan terakhir"_s, u"Semak"_s, u"Tutup"_s}));
+        QCOMPARE(names, (QStringList{u"Akaun Dipadam"_s, u"Batal Bayaran"_s, u"Cetak Penyata"_s,
+                                     u"Cetak Semula Resit"_s, u"Dari"_s, u"Eksport CSV"_s, u"Eksport Excel"_s,
+                                     u"Entri"_s, u"Hingga"_s, u"Kegunaan 12 bacaan terakhir"_s, u"Semak"_s,
+                                     u"Tutup"_s}));
         // "Tutup" closes the window; the screen stays on its account.
         w->findChild<QPushButton*>(u"Command5"_s)->click();
         QTRY_VERIFY(!s.w->findChild<history::Sejarah*>());

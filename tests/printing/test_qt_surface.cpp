@@ -68,6 +68,9 @@ private Q_SLOTS:
     void pdfFolderAndFilesAreTheOwnersAlone_data();
     void pdfFolderAndFilesAreTheOwnersAlone();
     void failuresAreReportedInMalay();
+    void paperAppliesFromTheNextPage();
+    void paperForThePrintersSizes_data();
+    void paperForThePrintersSizes();
 };
 
 void TestQtSurface::billTextsLandWhereTheLayoutSays_data()
@@ -487,6 +490,57 @@ void TestQtSurface::failuresAreReportedInMalay()
         QVERIFY(r.file.isEmpty());
     }
     QVERIFY(!QFileInfo::exists(file(u"tiada"_s)));
+}
+
+// A5 asked for before the first output: the sheet is A5 and the printable area is A5's; A4
+// asked for while that page is open comes with the next sheet.
+void TestQtSurface::paperAppliesFromTheNextPage()
+{
+    const QString pdf = file(u"a5.pdf"_s);
+    QtSurface surface(u"resit"_s, m_dir.path(), pdf);
+    surface.Orientation(1);
+    surface.Paper(PaperSize::A5);
+    const float height = surface.ScaleHeight(), width = surface.ScaleWidth();
+    // A5 is 11906 by 8391 twips; the printable area is that less small margins.
+    QVERIFY2(height > 10500 && height <= 11906, qPrintable(QString::number(height)));
+    QVERIFY2(width > 7000 && width <= 8391, qPrintable(QString::number(width)));
+    surface.Print(u"satu"_s);
+    surface.Paper(PaperSize::A4);
+    QCOMPARE(surface.ScaleHeight(), height); // the open page keeps its paper
+    surface.NewPage();
+    surface.Print(u"dua"_s);
+    QVERIFY(surface.ScaleHeight() > 15000);
+    QCOMPARE(surface.EndDoc().outcome, PrintResult::Outcome::SavedAsPdf);
+
+    PdfCheck check(pdf);
+    QCOMPARE(check.pages(), 2);
+    QVERIFY2(std::abs(check.pageSize(0).width() - 419.5) < 1 && std::abs(check.pageSize(0).height() - 595.3) < 1,
+             qPrintable(u"%1 x %2"_s.arg(check.pageSize(0).width()).arg(check.pageSize(0).height())));
+    QVERIFY(std::abs(check.pageSize(1).width() - 595.3) < 1 && std::abs(check.pageSize(1).height() - 841.9) < 1);
+    QCOMPARE(check.words(0).value(0).text, u"satu"_s);
+}
+
+void TestQtSurface::paperForThePrintersSizes_data()
+{
+    QTest::addColumn<int>("asked"); // 4 or 5
+    QTest::addColumn<QList<int>>("supported");
+    QTest::addColumn<int>("given");
+    const int a4 = QPageSize::A4, a5 = QPageSize::A5, letter = QPageSize::Letter;
+    QTest::newRow("A5 where the printer has it") << 5 << QList<int>{a4, a5, letter} << a5;
+    QTest::newRow("A4 where it has no A5") << 5 << QList<int>{a4, letter} << a4;
+    QTest::newRow("A4 asked") << 4 << QList<int>{a4, a5} << a4;
+    QTest::newRow("a printer that names no sizes") << 5 << QList<int>{} << a5;
+}
+
+void TestQtSurface::paperForThePrintersSizes()
+{
+    QFETCH(int, asked);
+    QFETCH(QList<int>, supported);
+    QFETCH(int, given);
+    QList<QPageSize> sizes;
+    for (int id : supported)
+        sizes << QPageSize(QPageSize::PageSizeId(id));
+    QCOMPARE(int(QtSurface::paperFor(asked == 5 ? PaperSize::A5 : PaperSize::A4, sizes).id()), given);
 }
 
 QTEST_MAIN(TestQtSurface)

@@ -1,9 +1,11 @@
-// A child process keeps storing (accounts on moves, completed payments and readings stored at
-// once, "Lihat Semua" over 20,000 accounts, emptying of the selection) and is killed with
-// SIGKILL at random moments. After every kill the file must be sound, every store the child
-// reported must be there with its journal entry, no entry may lack its row, the chain must be
-// whole, and the selection must be the old one or the new one, whole. The number of kills is
+// A child process keeps storing (accounts on moves, completed payments with their receipts and
+// readings stored at once, "Lihat Semua" over 20,000 accounts, emptying of the selection) and is
+// killed with SIGKILL at random moments. After every kill the file must be sound, every store the
+// child reported must be there with its journal entry, no entry may lack its row, the chain must
+// be whole, the selection must be the old one or the new one, whole, and the receipt numbers must
+// run without a gap or a duplicate, one for every payment entry. The number of kills is
 // KELUMBAR_CRASH_KILLS (60; `make soak` runs 1,000).
+#include "receipts/receipt.h"
 #include "reports/selection.h"
 #include "store/cursor.h"
 #include "store/database.h"
@@ -86,7 +88,7 @@ int child(const QString& path, long start)
             const QString v = u"p%1"_s.arg(seq);
             for (const auto* f : {u"BTRM", u"BTT", u"Tunggakan", u"JD"})
                 c.setField(QString::fromUtf16(f), v);
-            if (!c.Update({store::journal::Kind::Bayaran, {}, {}}))
+            if (!c.Update(receipts::paymentEvent()))
                 return 3;
             say("BAYAR", row, seq);
             break;
@@ -140,6 +142,48 @@ QHash<qint64, QHash<QString, QString>> replayJournal(QSqlDatabase& db, qint64* c
     return out;
 }
 
+// The receipts: each year's numbers 1, 2, 3... with none missing or twice, each of a payment
+// entry and every payment entry with one. Their count, or -1 (with why) when they are not so.
+qint64 checkReceipts(QSqlDatabase& db, QString* why)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(u"SELECT r.tahun, r.bilangan, s.jenis FROM resit r LEFT JOIN sejarah s ON s.id = r.sejarah "
+           "ORDER BY r.tahun, r.bilangan"_s);
+    qint64 count = 0, expected = 1;
+    int year = 0;
+    while (q.next()) {
+        if (q.value(0).toInt() != year) {
+            year = q.value(0).toInt();
+            expected = 1;
+        }
+        if (q.value(1).toLongLong() != expected) {
+            *why = u"receipt %1/%2 where %3 was due"_s.arg(year).arg(q.value(1).toLongLong()).arg(expected);
+            return -1;
+        }
+        if (q.value(2).toString() != u"Bayaran") {
+            *why = u"receipt %1/%2 is of no payment entry"_s.arg(year).arg(expected);
+            return -1;
+        }
+        ++expected;
+        ++count;
+    }
+    q.exec(u"SELECT COUNT(*), COUNT(DISTINCT sejarah) FROM resit"_s);
+    q.next();
+    if (q.value(0).toLongLong() != count || q.value(1).toLongLong() != count) {
+        *why = u"a payment entry with two receipts"_s;
+        return -1;
+    }
+    q.exec(u"SELECT COUNT(*) FROM sejarah s WHERE jenis = 'Bayaran' AND NOT EXISTS "
+           "(SELECT 1 FROM resit r WHERE r.sejarah = s.id)"_s);
+    q.next();
+    if (const qint64 bare = q.value(0).toLongLong()) {
+        *why = u"%1 payment entries without a receipt"_s.arg(bare);
+        return -1;
+    }
+    return count;
+}
+
 } // namespace
 
 class TestCrash : public QObject
@@ -178,6 +222,7 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(u"fill"_s);
 
         QHash<long, long> stored, paid; // row position -> last reported sequence
+        qint64 paymentsReported = 0, receipts = 0;
         long seq = 1;
         int kills = 0, selections = 0;
         qint64 entries = 0;
@@ -200,8 +245,10 @@ private Q_SLOTS:
                     continue;
                 if (w[0] == "SIMPAN")
                     stored[w[1].toLong()] = w[2].toLong();
-                else if (w[0] == "BAYAR")
+                else if (w[0] == "BAYAR") {
                     paid[w[1].toLong()] = w[2].toLong();
+                    ++paymentsReported;
+                }
                 else
                     ++selections;
                 seq = std::max(seq, std::max(w[1].toLong(), w[2].toLong()) + 1);
@@ -247,6 +294,10 @@ private Q_SLOTS:
                 QCOMPARE(row, long(kAccounts));
                 const auto chain = store::journal::verify(check);
                 QVERIFY2(chain.whole, qPrintable(chain.why));
+                QString why;
+                receipts = checkReceipts(check, &why);
+                QVERIFY2(receipts >= 0, qPrintable(why));
+                QVERIFY(receipts >= paymentsReported); // every payment reported has its receipt
             }
             check.close();
             check = QSqlDatabase();
@@ -254,9 +305,9 @@ private Q_SLOTS:
             QVERIFY2(store::checkDatabase(db.path()).isEmpty(), qPrintable(store::checkDatabase(db.path())));
         }
         qInfo("kills survived: %d in %.1f s, accounts stored: %lld, paid: %lld, selection changes: %d, "
-              "journal entries: %lld",
+              "journal entries: %lld, receipts: %lld",
               kills, clock.elapsed() / 1000.0, qlonglong(stored.size()), qlonglong(paid.size()), selections,
-              qlonglong(entries));
+              qlonglong(entries), qlonglong(receipts));
         QVERIFY(kills >= wanted * 5 / 6);
         QVERIFY(!stored.isEmpty() && !paid.isEmpty() && selections > 0);
     }

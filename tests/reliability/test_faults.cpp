@@ -3,12 +3,15 @@
 // entry, and the next store after the fault is gone succeeds with its one entry.
 #include "accounts/screen.h"
 #include "backup/sandaran.h"
+#include "history/sejarah.h"
+#include "receipts/receipt.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
 #include "store/password.h"
 #include "support/faults.h"
 
 #include <QCryptographicHash>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::Icon;
@@ -208,6 +211,88 @@ private Q_SLOTS:
         QVERIFY(kelumbar::store::checkPassword(u"baru"_s, db.value(u"password"_s, u"password"_s)));
         QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s).mid(entries),
                  (QStringList{u"Tukar kata laluan"_s, u"Tetapan"_s}));
+    }
+
+    // A payment under the fault: the failure told after "Telah Dibayar", no receipt and no
+    // question; once the fault is gone the move stores it with the first number.
+    void paymentAndItsReceipt_data() { faults_data(); }
+    void paymentAndItsReceipt()
+    {
+        QFETCH(Fault, fault);
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        Screen s;
+        s.db.~TestDb();
+        new (&s.db) TestDb(u"rahsia"_s, f.folder());
+        s.db.addAccount(u"Pasar"_s, u"Ali"_s);
+        s.db.addAccount(u"Pasar"_s, u"Bakar"_s);
+        s.dbPath = f.view() + u"/bil air.db"_s;
+        QVERIFY(applyBeforeOpening(f, fault, s.db.path()));
+        QVERIFY(s.open());
+        QVERIFY(applyAfterOpening(f, fault, s.dbPath));
+        s.d.yes().yes();
+        s.click(u"Command2"_s);
+        s.type(18, u"40"_s);
+        s.click(u"Command2"_s);
+        QCOMPARE(s.d.shown.size(), 4);
+        QCOMPARE(s.d.shown[2].text, u"Telah Dibayar"_s);
+        s.d.shown = s.d.shown.mid(3);
+        QVERIFY2(toldStoreFailed(s.d), qPrintable(s.d.last().text));
+        QVERIFY(lift(f, fault, s.dbPath));
+        QCOMPARE(s.db.count(u"resit"_s), 0);
+        QCOMPARE(s.db.count(u"sejarah"_s), 0);
+        s.d.shown.clear();
+        s.click(u"Command15"_s);
+        QVERIFY2(s.d.shown.isEmpty(), qPrintable(s.d.last().text));
+        QCOMPARE(s.db.column(u"resit"_s, u"bilangan"_s), QStringList{u"1"_s});
+        QCOMPARE(s.db.column(u"resit"_s, u"amaun"_s), QStringList{u"40.00"_s});
+        QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Bayaran"_s});
+    }
+
+    // "Batal Bayaran" under the fault: told, nothing taken back; after it, taken back once.
+    void cancellation_data() { faults_data(); }
+    void cancellation()
+    {
+        QFETCH(Fault, fault);
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        TestDb db(u"rahsia"_s, f.folder());
+        db.addAccount(u"Pasar"_s, u"Ali"_s);
+        {
+            kelumbar::store::Cursor c(db.path(), kelumbar::store::bilAir());
+            QVERIFY(c.open());
+            c.setField(u"BTRM"_s, u"40.00"_s);
+            c.setField(u"Tunggakan"_s, u"-40.00"_s);
+            QVERIFY(c.Update(kelumbar::receipts::paymentEvent()));
+        }
+        ScriptedDialogs d;
+        const QString path = f.view() + u"/bil air.db"_s;
+        QVERIFY(applyBeforeOpening(f, fault, db.path()));
+        const qint64 key = db.value(u"bil_air"_s, u"turutan"_s).toLongLong();
+        QPointer<kelumbar::history::Sejarah> w =
+            kelumbar::history::showStatement(kelumbar::ui::Context{path, &d, {}}, key, nullptr);
+        QVERIFY(w);
+        w->findChild<QTableView*>(u"DataGrid1"_s)->selectRow(0);
+        QVERIFY(applyAfterOpening(f, fault, path));
+        d.type(u"Salah akaun"_s).yes();
+        w->findChild<QPushButton*>(u"Command8"_s)->click();
+        QCOMPARE(d.shown.size(), 3); // the reason, the question, the failure
+        d.shown = d.shown.mid(2);
+        QVERIFY2(toldStoreFailed(d), qPrintable(d.last().text));
+        QVERIFY(lift(f, fault, path));
+        QCOMPARE(db.count(u"sejarah"_s), 1);
+        QCOMPARE(db.count(u"resit_batal"_s), 0);
+        QCOMPARE(db.value(u"bil_air"_s, u"Tunggakan"_s), u"-40.00"_s);
+        d.shown.clear();
+        d.type(u"Salah akaun"_s).yes();
+        w->findChild<QPushButton*>(u"Command8"_s)->click();
+        QCOMPARE(d.last().icon, Icon::Information);
+        QCOMPARE(db.count(u"resit_batal"_s), 1);
+        QCOMPARE(db.value(u"bil_air"_s, u"Tunggakan"_s), u"0"_s);
+        QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s), (QStringList{u"Bayaran"_s, u"Batal bayaran"_s}));
+        delete w;
     }
 
     void reportWindow_data() { faults_data(); }

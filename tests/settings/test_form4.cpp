@@ -1,6 +1,9 @@
 #include "printing/recording_surface.h"
 #include "settings/form4.h"
+#include "store/connection.h"
+#include "store/journal.h"
 #include "store/password.h"
+#include "store/settings.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
@@ -87,6 +90,55 @@ private Q_SLOTS:
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.harga(u"atas"_s), u"30"_s);
+    }
+
+    // What receipts print: the collecting officer and the revenue code, empty at first, stored
+    // by "Ok" and by the close box with their entries.
+    void receiptSettings_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Ok") << false;
+        QTest::newRow("close box") << true;
+    }
+    void receiptSettings()
+    {
+        QFETCH(bool, closeBox);
+        Settings w;
+        auto* pegawai = w.box(u"Text8"_s);
+        auto* kod = w.box(u"Text9"_s);
+        QCOMPARE(pegawai->accessibleName(), u"Nama Pegawai Penerima"_s);
+        QCOMPARE(kod->accessibleName(), u"Kod Hasil"_s);
+        QCOMPARE(pegawai->text(), QString());
+        QCOMPARE(kod->text(), QString());
+        pegawai->setText(u"Siti binti Ahmad"_s);
+        kod->setText(u"76101"_s);
+        if (closeBox)
+            w.form->close();
+        else
+            w.press(u"Command1"_s);
+        QTRY_VERIFY(!w.form);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        kelumbar::store::Connection conn(w.db.path());
+        QVERIFY(conn.open(nullptr));
+        QCOMPARE(store::settings::value(conn.database(), u"pegawai_penerima"_s), u"Siti binti Ahmad"_s);
+        QCOMPARE(store::settings::value(conn.database(), u"kod_hasil"_s), u"76101"_s);
+        QCOMPARE(w.db.column(u"sejarah"_s, u"perubahan"_s),
+                 (QStringList{u"{\"pegawai_penerima\":[\"\",\"Siti binti Ahmad\"]}"_s,
+                              u"{\"kod_hasil\":[\"\",\"76101\"]}"_s}));
+        // Shown again when the window opens; the code emptied, and nothing else, is stored.
+        w.open();
+        QCOMPARE(w.box(u"Text8"_s)->text(), u"Siti binti Ahmad"_s);
+        QCOMPARE(w.box(u"Text9"_s)->text(), u"76101"_s);
+        w.box(u"Text9"_s)->clear();
+        w.form->close();
+        QTRY_VERIFY(!w.form);
+        QCOMPARE(store::settings::value(conn.database(), u"kod_hasil"_s, u"?"_s), QString());
+        QCOMPARE(w.db.count(u"sejarah"_s), 3);
+        // Opened and closed without a change: no entry.
+        w.open();
+        w.form->close();
+        QTRY_VERIFY(!w.form);
+        QCOMPARE(w.db.count(u"sejarah"_s), 3);
     }
 
     void refusedValues_data()

@@ -1,0 +1,362 @@
+#include "collection.h"
+
+#include "printing/fit.h"
+#include "words.h"
+
+#include <QMap>
+#include <array>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using kelumbar::exporting::Cell;
+
+namespace kelumbar::receipts {
+
+namespace {
+
+QString day(const QDate& d)
+{
+    return d.toString(u"dd/MM/yyyy"_s);
+}
+
+qint64 senOf(const Receipt& r)
+{
+    return sen(r.amaun).value_or(0);
+}
+
+// Numbers that a run of one year's counts skips.
+QStringList gaps(const QList<Receipt>& all)
+{
+    QStringList out;
+    for (qsizetype i = 1; i < all.size(); ++i)
+        if (all[i].tahun == all[i - 1].tahun)
+            for (qint64 n = all[i - 1].bilangan + 1; n < all[i].bilangan; ++n)
+                out << number(all[i].tahun, n);
+    return out;
+}
+
+QString count(int n)
+{
+    return u"%1 resit"_s.arg(n);
+}
+
+} // namespace
+
+Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts)
+{
+    Collection c;
+    c.from = from;
+    c.to = to;
+    c.whole.day = from;
+    QMap<QDate, DayTotal> days;
+    for (const Receipt& r : receipts) {
+        if (r.batal) {
+            c.cancelled << r;
+            continue;
+        }
+        c.counted << r;
+        const QDate d = r.time().date();
+        DayTotal& t = days[d];
+        t.day = d;
+        ++t.count;
+        t.sen += senOf(r);
+        ++c.whole.count;
+        c.whole.sen += senOf(r);
+    }
+    c.days = days.values();
+    if (!receipts.isEmpty()) {
+        c.first = receipts.first().number();
+        c.last = receipts.last().number();
+    }
+    c.missing = gaps(receipts);
+    return c;
+}
+
+bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, Collection* out,
+                    QString* error)
+{
+    QList<Receipt> receipts;
+    if (!issuedOn(db, from, to, &receipts, error))
+        return false;
+    *out = collect(from, to, receipts);
+    return true;
+}
+
+QString rangeText(const Collection& c)
+{
+    return c.from == c.to ? day(c.from) : u"%1 hingga %2"_s.arg(day(c.from), day(c.to));
+}
+
+QString accountText(const Receipt& r)
+{
+    return u"%1 / %2"_s.arg(r.gerai, r.no);
+}
+
+exporting::Table receiptsTable(const Collection& c)
+{
+    exporting::Table t{
+        u"Kutipan"_s, {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s}, {}};
+    for (const Receipt& r : c.counted)
+        t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),
+                                 Cell::of(accountText(r)), Cell::of(r.nama), Cell::money(r.amaun)};
+    return t;
+}
+
+exporting::Table cancelledTable(const Collection& c)
+{
+    exporting::Table t{
+        u"Resit Dibatalkan"_s,
+        {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s, u"Dibatalkan"_s, u"Sebab"_s},
+        {}};
+    for (const Receipt& r : c.cancelled)
+        t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),
+                                 Cell::of(accountText(r)),    Cell::of(r.nama),
+                                 Cell::money(r.amaun),        Cell::of(shownTime(r.batal->masa)),
+                                 Cell::of(r.batal->sebab)};
+    return t;
+}
+
+QStringList numberLines(const Collection& c)
+{
+    QStringList lines;
+    lines << u"Resit pertama : %1    Resit terakhir : %2"_s.arg(
+        c.first.isEmpty() ? u"-"_s : c.first, c.last.isEmpty() ? u"-"_s : c.last);
+    lines << u"Resit dibatalkan : %1 (tidak dikira)"_s.arg(c.cancelled.size());
+    if (!c.missing.isEmpty())
+        lines << u"Nombor resit tiada : %1"_s.arg(c.missing.join(u", "_s));
+    return lines;
+}
+
+QStringList summaryLines(const Collection& c)
+{
+    QStringList lines;
+    if (c.from != c.to)
+        for (const DayTotal& d : c.days)
+            lines << u"Jumlah %1 : %2, RM %3"_s.arg(day(d.day), count(d.count), money(d.sen));
+    lines << u"Jumlah %1 : %2, RM %3"_s.arg(rangeText(c), count(c.whole.count), money(c.whole.sen));
+    return lines + numberLines(c);
+}
+
+exporting::Table csvTable(const Collection& c)
+{
+    exporting::Table t{u"Laporan Kutipan Harian"_s,
+                       {u"Masa"_s, u"No. Resit"_s, u"Gerai"_s, u"No"_s, u"Nama"_s, u"Amaun"_s,
+                        u"Status"_s, u"Dibatalkan"_s, u"Sebab"_s},
+                       {}};
+    QList<Receipt> all = c.counted + c.cancelled;
+    std::sort(all.begin(), all.end(), [](const Receipt& a, const Receipt& b) {
+        return std::pair{a.tahun, a.bilangan} < std::pair{b.tahun, b.bilangan};
+    });
+    for (const Receipt& r : all)
+        t.rows << exporting::Row{Cell::of(shownTime(r.masa)),
+                                 Cell::of(r.number()),
+                                 Cell::of(r.gerai),
+                                 Cell::of(r.no),
+                                 Cell::of(r.nama),
+                                 Cell::money(r.amaun),
+                                 Cell::of(r.batal ? u"Batal"_s : u"Sah"_s),
+                                 Cell::of(r.batal ? shownTime(r.batal->masa) : QString()),
+                                 Cell::of(r.batal ? r.batal->sebab : QString())};
+    auto total = [&](const QString& label, const DayTotal& d) {
+        t.rows << exporting::Row{Cell::of(label),          Cell::of(count(d.count)), {}, {}, {},
+                                 Cell::money(money(d.sen))};
+    };
+    t.rows << exporting::Row{};
+    if (c.from != c.to)
+        for (const DayTotal& d : c.days)
+            total(u"Jumlah %1"_s.arg(day(d.day)), d);
+    total(u"Jumlah %1"_s.arg(rangeText(c)), c.whole);
+    t.rows << exporting::Row{Cell::of(u"Resit pertama"_s), Cell::of(c.first)};
+    t.rows << exporting::Row{Cell::of(u"Resit terakhir"_s), Cell::of(c.last)};
+    t.rows << exporting::Row{Cell::of(u"Resit dibatalkan"_s),
+                             Cell::of(count(int(c.cancelled.size())))};
+    if (!c.missing.isEmpty())
+        t.rows << exporting::Row{Cell::of(u"Nombor resit tiada"_s),
+                                 Cell::of(c.missing.join(u", "_s))};
+    return t;
+}
+
+// --- The printout -----------------------------------------------------------------------
+
+namespace {
+
+constexpr float kTop = 1000;
+constexpr float kLeft = 1000;
+constexpr float kRight = 10500;
+constexpr float kBottom = 1000; // the foot stands this far above the end of the printable area
+constexpr float kLine = 200;    // one line of 8 points
+
+// A text of a line: from x, cut at `end`; or, for an amount, ending at `end`.
+struct Placed
+{
+    float x, end, y, size;
+    bool bold, right;
+    QString text;
+};
+struct Page
+{
+    QList<Placed> texts;
+    QList<float> rules;
+};
+
+struct Column
+{
+    float x, end;
+    bool right = false;
+};
+constexpr std::array<Column, 5> kReceiptCols{
+    {{1000, 2650}, {2700, 3950}, {4000, 6250}, {6300, 8950}, {9000, 10500, true}}};
+constexpr std::array<Column, 5> kCancelledCols{
+    {{1000, 2650}, {2700, 3950}, {4000, 6150}, {6200, 7500, true}, {7700, 10500}}};
+
+class Pages
+{
+public:
+    explicit Pages(float height) : m_foot(height - kBottom) { m_pages.append(Page{}); }
+
+    void text(float x, float end, float size, bool bold, const QString& t, bool right = false)
+    {
+        m_pages.last().texts.append(Placed{x, end, y, size, bold, right, t});
+    }
+    void rule() { m_pages.last().rules.append(y); }
+    // Room for a line of `height` on the page, else a new page that begins with `headings`.
+    void room(float height)
+    {
+        if (y + height <= m_foot - 100)
+            return;
+        m_pages.append(Page{});
+        y = kTop;
+        if (headings)
+            headings();
+    }
+    template <size_t N>
+    void row(const std::array<Column, N>& cols, const QStringList& cells, bool bold = false)
+    {
+        room(kLine);
+        for (size_t i = 0; i < N && qsizetype(i) < cells.size(); ++i)
+            text(cols[i].x, cols[i].end, 8, bold, cells[qsizetype(i)], cols[i].right);
+        y += kLine;
+    }
+    // A text alone on its line, across the page.
+    void line(const QString& t)
+    {
+        room(kLine);
+        text(kLeft, kRight, 8, false, t);
+        y += kLine;
+    }
+    QList<Page> finish()
+    {
+        const auto n = m_pages.size();
+        for (qsizetype i = 0; i < n; ++i)
+            m_pages[i].texts.append(Placed{kLeft, kRight, m_foot, 8, false, false,
+                                           u"Muka surat %1 daripada %2"_s.arg(i + 1).arg(n)});
+        return m_pages;
+    }
+
+    float y = kTop;
+    std::function<void()> headings; // of the table being printed, at the top of each new page
+
+private:
+    float m_foot;
+    QList<Page> m_pages;
+};
+
+QStringList cellsOf(const exporting::Row& row, std::initializer_list<int> columns)
+{
+    QStringList out;
+    for (int c : columns)
+        out << row.value(c).text;
+    return out;
+}
+
+QList<Page> layout(const Collection& c, float height)
+{
+    Pages p(height);
+    p.text(kLeft, kRight, 12, true, kMajlis);
+    p.y += 300;
+    p.text(kLeft, kRight, 10, true, u"LAPORAN KUTIPAN HARIAN"_s);
+    p.y += 300;
+    p.text(kLeft, kRight, 8, false, u"Tarikh : %1"_s.arg(rangeText(c)));
+    p.y += 400;
+
+    const exporting::Table receipts = receiptsTable(c);
+    p.headings = [&] {
+        p.row(kReceiptCols, receipts.headings, true);
+        p.rule();
+        p.y += 60;
+    };
+    p.headings();
+    for (const exporting::Row& r : receipts.rows)
+        p.row(kReceiptCols, cellsOf(r, {0, 1, 2, 3, 4}));
+    if (receipts.rows.isEmpty())
+        p.line(u"Tiada resit."_s);
+    p.headings = {};
+    p.room(kLine);
+    p.y += 60;
+    p.rule();
+    p.y += 100;
+
+    // The totals: a line per day of a range, then the whole, its amount at the amount column.
+    auto total = [&](const QString& label, const DayTotal& d, bool bold) {
+        p.room(kLine);
+        p.text(kLeft, kReceiptCols[4].x - 100, 8, bold, u"%1 : %2"_s.arg(label, count(d.count)));
+        p.text(kReceiptCols[4].x, kRight, 8, bold, u"RM %1"_s.arg(money(d.sen)), true);
+        p.y += kLine;
+    };
+    if (c.from != c.to)
+        for (const DayTotal& d : c.days)
+            total(u"Jumlah %1"_s.arg(day(d.day)), d, false);
+    total(u"Jumlah %1"_s.arg(rangeText(c)), c.whole, true);
+    p.y += 100;
+    for (const QString& line : numberLines(c))
+        p.line(line);
+
+    p.y += 300;
+    p.room(kLine * 3);
+    p.text(kLeft, kRight, 10, true, u"Resit Dibatalkan"_s);
+    p.y += 300;
+    const exporting::Table cancelled = cancelledTable(c);
+    const QStringList headings{u"Masa"_s, u"No. Resit"_s, u"Nama"_s, u"Amaun"_s, u"Sebab"_s};
+    p.headings = [&] {
+        p.row(kCancelledCols, headings, true);
+        p.rule();
+        p.y += 60;
+    };
+    p.headings();
+    for (const exporting::Row& r : cancelled.rows)
+        p.row(kCancelledCols, cellsOf(r, {0, 1, 3, 4, 6}));
+    if (cancelled.rows.isEmpty())
+        p.line(u"Tiada resit dibatalkan."_s);
+    return p.finish();
+}
+
+} // namespace
+
+void printCollection(printing::Surface& surface, const Collection& c)
+{
+    surface.Paper(printing::PaperSize::A4);
+    surface.Orientation(1);
+    surface.ScaleTop(0);
+    surface.ScaleLeft(0);
+    const QList<Page> pages = layout(c, surface.ScaleHeight());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i) {
+            surface.NewPage();
+            surface.ScaleTop(0);
+            surface.ScaleLeft(0);
+        }
+        for (const Placed& t : pages[i].texts) {
+            surface.FontName(u"Verdana"_s);
+            surface.FontSize(t.size);
+            surface.FontBold(t.bold);
+            const QString text = printing::fitTexts(surface, {t.text}, t.end - t.x).constFirst();
+            surface.CurrentX(t.right ? std::max(t.x, t.end - surface.TextWidth(text)) : t.x);
+            surface.CurrentY(t.y);
+            surface.Print(text);
+        }
+        for (float y : pages[i].rules)
+            surface.Line(kLeft, y, kRight - kLeft, 0);
+    }
+}
+
+} // namespace kelumbar::receipts

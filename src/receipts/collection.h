@@ -1,0 +1,66 @@
+#pragma once
+
+#include "export/table.h"
+#include "printing/surface.h"
+#include "receipt.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+
+// The daily collection: the receipts of a day or of a range of days, what they add up to, the
+// receipts cancelled apart, and the first and last number so that a gap shows. No widgets.
+namespace kelumbar::receipts {
+
+struct DayTotal
+{
+    QDate day;
+    int count = 0;
+    qint64 sen = 0;
+};
+
+struct Collection
+{
+    QDate from, to;
+    QList<Receipt> counted;   // in number order
+    QList<Receipt> cancelled; // in number order; not counted
+    QList<DayTotal> days;     // each day that has a counted receipt, in order
+    DayTotal whole;           // the whole range (its day is `from`)
+    QString first,
+        last; // the numbers of the first and last receipt of the range, cancelled ones too
+    QStringList missing; // numbers between them, year by year, that no receipt of the range has
+};
+
+// The collection of the local dates from `from` to `to`, both included. False (with error)
+// when the receipts cannot be read.
+bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, Collection* out,
+                    QString* error = nullptr);
+// A collection of the receipts given (in number order), as readCollection makes it.
+Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts);
+
+// "22/12/2026", or "20/12/2026 hingga 22/12/2026".
+QString rangeText(const Collection& c);
+// "Gerai / No" of a receipt's account.
+QString accountText(const Receipt& r);
+
+// The counted receipts as the window lists them: Masa, No. Resit, Akaun, Nama, Amaun.
+exporting::Table receiptsTable(const Collection& c);
+// The cancelled ones: Masa, No. Resit, Akaun, Nama, Amaun, Dibatalkan, Sebab.
+exporting::Table cancelledTable(const Collection& c);
+// The lines of the totals: a line per day (when the range has more than one), the whole range,
+// the first and last number, and the numbers missing between them, if any.
+QStringList summaryLines(const Collection& c);
+// Of those, the lines after the totals.
+QStringList numberLines(const Collection& c);
+// Everything in one table for a spreadsheet: every receipt in number order with its status and
+// reason, then the totals.
+exporting::Table csvTable(const Collection& c);
+
+// The collection on plain A4 portrait: the council, "LAPORAN KUTIPAN HARIAN" and the range, the
+// receipts, the totals and the first and last number, then the cancelled receipts with their
+// reasons; "Muka surat N daripada M" at the foot of every page. The document stays open for the
+// caller to end.
+void printCollection(printing::Surface& surface, const Collection& c);
+
+} // namespace kelumbar::receipts

@@ -1,0 +1,236 @@
+#include "receipt.h"
+
+#include "store/numbers.h"
+#include "store/settings.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+using kelumbar::store::journal::Entry;
+
+namespace kelumbar::receipts {
+
+namespace {
+
+const QString kColumns =
+    u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
+    u"r.amaun, "
+    "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab "
+    "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan"_s;
+
+Receipt fromQuery(const QSqlQuery& q)
+{
+    Receipt r;
+    r.tahun = q.value(0).toInt();
+    r.bilangan = q.value(1).toLongLong();
+    r.entry = q.value(2).toLongLong();
+    r.masa = q.value(3).toString();
+    r.account = q.value(4).toLongLong();
+    r.no = q.value(5).toString();
+    r.gerai = q.value(6).toString();
+    r.nama = q.value(7).toString();
+    r.amaun = q.value(8).toString();
+    r.sebelum = q.value(9).toString();
+    r.baki = q.value(10).toString();
+    r.kodHasil = q.value(11).toString();
+    r.pegawai = q.value(12).toString();
+    if (!q.value(13).isNull())
+        r.batal =
+            Cancellation{q.value(13).toLongLong(), q.value(14).toString(), q.value(15).toString()};
+    return r;
+}
+
+bool readAll(QSqlQuery& q, QList<Receipt>* out, QString* error)
+{
+    if (!q.exec()) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return false;
+    }
+    while (q.next())
+        out->append(fromQuery(q));
+    return true;
+}
+
+// The total payable the payment found: where it did not change, what it left.
+QString payableBefore(const Entry& e)
+{
+    for (const auto& c : e.changes())
+        if (c.field.compare(u"Jumlah_perlu_bayar", Qt::CaseInsensitive) == 0 && c.before)
+            return numbers::moneyOrSame(*c.before);
+    return e.baki;
+}
+
+QSqlError failure(const QString& text)
+{
+    return QSqlError(text, text);
+}
+
+QString text(const QString& t)
+{
+    return t.isNull() ? u""_s : t;
+}
+
+} // namespace
+
+QString number(int year, qint64 count)
+{
+    return u"%1/%2"_s.arg(year).arg(count, 6, 10, QChar(u'0'));
+}
+
+QString Receipt::number() const
+{
+    return receipts::number(tahun, bilangan);
+}
+
+QDateTime Receipt::time() const
+{
+    return QDateTime::fromString(masa, Qt::ISODate);
+}
+
+QString shownTime(const QString& masa)
+{
+    const QDateTime t = QDateTime::fromString(masa, Qt::ISODate);
+    return t.isValid() ? t.toString(u"dd/MM/yyyy HH:mm"_s) : masa;
+}
+
+std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err)
+{
+    QString why;
+    const auto e = entry ? store::journal::entry(db, entry, &why) : std::nullopt;
+    if (!e) {
+        err = failure(why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why);
+        return std::nullopt;
+    }
+    Receipt r;
+    r.tahun = e->time().date().year();
+    r.entry = e->id;
+    r.account = e->account;
+    r.masa = e->masa;
+    r.no = e->no;
+    r.gerai = e->gerai;
+    r.nama = e->nama;
+    r.amaun = e->bayaran;
+    r.sebelum = payableBefore(*e);
+    r.baki = e->baki;
+    r.kodHasil = store::settings::value(db, kKodHasil);
+    r.pegawai = store::settings::value(db, kPegawai);
+
+    QSqlQuery q(db);
+    q.prepare(u"SELECT COALESCE(MAX(bilangan), 0) + 1 FROM resit WHERE tahun = ?"_s);
+    q.addBindValue(r.tahun);
+    if (!q.exec() || !q.next()) {
+        err = q.lastError();
+        return std::nullopt;
+    }
+    r.bilangan = q.value(0).toLongLong();
+    q.finish();
+    q.prepare(
+        u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
+        u"amaun, "
+        "sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    q.addBindValue(r.tahun);
+    q.addBindValue(r.bilangan);
+    q.addBindValue(r.entry);
+    // An empty text is stored as one, not as no value.
+    q.addBindValue(text(r.masa));
+    q.addBindValue(r.account);
+    for (const QString* t :
+         {&r.no, &r.gerai, &r.nama, &r.amaun, &r.sebelum, &r.baki, &r.kodHasil, &r.pegawai})
+        q.addBindValue(text(*t));
+    if (!q.exec()) {
+        err = q.lastError();
+        return std::nullopt;
+    }
+    return r;
+}
+
+store::Event paymentEvent()
+{
+    return {store::journal::Kind::Bayaran, {}, [](QSqlDatabase& db, qint64 entry, QSqlError& err) {
+                return issue(db, entry, err).has_value();
+            }};
+}
+
+std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT %1 WHERE r.sejarah = ?"_s.arg(kColumns));
+    q.addBindValue(entry);
+    QList<Receipt> found;
+    if (!readAll(q, &found, error) || found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Receipt>* out,
+              QString* error)
+{
+    // The times are local ISO texts: a day is the texts from its date to the next day's.
+    QString sql = u"SELECT %1 WHERE 1"_s.arg(kColumns);
+    if (from.isValid())
+        sql += u" AND r.masa >= ?"_s;
+    if (to.isValid())
+        sql += u" AND r.masa < ?"_s;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(sql + u" ORDER BY r.tahun, r.bilangan"_s);
+    if (from.isValid())
+        q.addBindValue(from.toString(Qt::ISODate));
+    if (to.isValid())
+        q.addBindValue(to.addDays(1).toString(Qt::ISODate));
+    out->clear();
+    return readAll(q, out, error);
+}
+
+QString cancellationNote(const std::optional<Receipt>& receipt, const QString& reason)
+{
+    const QString what = receipt ? u"Resit %1 dibatalkan."_s.arg(receipt->number())
+                                 : u"Bayaran tanpa resit dibatalkan."_s;
+    return u"%1 Sebab: %2"_s.arg(what, reason);
+}
+
+qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reason, QString* error)
+{
+    const QString why = reason.trimmed();
+    if (why.isEmpty()) {
+        if (error)
+            *error = u"Sebab pembatalan tidak boleh kosong."_s;
+        return 0;
+    }
+    QString readError;
+    const auto receipt = ofEntry(conn.database(), payment.id, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = readError;
+        return 0;
+    }
+    const auto recordCancellation = [&](QSqlDatabase& db, qint64 entry, QSqlError& err) {
+        if (!receipt)
+            return true;
+        QString e;
+        const auto cancelled = store::journal::entry(db, entry, &e);
+        if (!cancelled) {
+            err = failure(e);
+            return false;
+        }
+        QSqlQuery q(db);
+        q.prepare(
+            u"INSERT INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) VALUES (?, ?, ?, ?, ?)"_s);
+        q.addBindValue(receipt->tahun);
+        q.addBindValue(receipt->bilangan);
+        q.addBindValue(entry);
+        q.addBindValue(cancelled->masa);
+        q.addBindValue(why);
+        if (!q.exec()) {
+            err = q.lastError();
+            return false;
+        }
+        return true;
+    };
+    return store::journal::cancelPayment(conn, payment.id, cancellationNote(receipt, why),
+                                         recordCancellation, error);
+}
+
+} // namespace kelumbar::receipts
