@@ -71,6 +71,18 @@ bool addKeptOrder(QSqlDatabase& db, QSqlError& err)
                 err);
 }
 
+// 4: the selection keeps which account each row copies, in the hidden column asal (the key of
+// its bil_air row), so that the checks before billing find the account's past readings; and
+// the journal's readings are indexed by account, so that they are read without the rest.
+bool addCopySource(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    return exec(q, u"ALTER TABLE bil_air_aktif ADD COLUMN %1 INTEGER"_s.arg(kCopySource), err) &&
+           exec(q, u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s.arg(
+                       journal::readingKinds()),
+                err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -83,6 +95,7 @@ const QList<Step>& steps()
         {addJournal, {journal::kTable}},
         {addSettings, {settings::kTable}},
         {addKeptOrder, {}},
+        {addCopySource, {}},
     };
     return list;
 }
@@ -90,6 +103,8 @@ const QList<Step>& steps()
 } // namespace
 
 int latestVersion() { return int(steps().size()); }
+
+bool keepsCopySource(const QSqlDatabase& db) { return versionOf(db) >= kCopySourceFromVersion; }
 
 QStringList tablesOfVersion(int version)
 {
