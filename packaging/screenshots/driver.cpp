@@ -73,6 +73,7 @@ public:
     {
         return std::nullopt;
     }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
 
 // Lets the windows paint and react for a while.

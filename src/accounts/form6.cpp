@@ -2,6 +2,7 @@
 
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
+#include "checks/ask.h"
 #include "printing/bill.h"
 #include "senarai.h"
 #include "store/numbers.h"
@@ -461,9 +462,9 @@ bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
     return true;
 }
 
-bool Form6::storeNow(std::optional<store::journal::Kind> kind)
+bool Form6::storeNow(std::optional<store::journal::Kind> kind, const QString& note)
 {
-    return moved(Data1.storeChanges({kind, {}, {}}));
+    return moved(Data1.storeChanges({kind, note, {}}));
 }
 
 void Form6::refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry,
@@ -860,6 +861,13 @@ void Form6::Command1_Click()
         refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
         return;
     }
+    // A warning not passed leaves the entry open with the reading typed, to be corrected.
+    const auto seen = checks::confirmReading(*m_ctx.dialogs, this, m_lists.database(), Data1.currentKey(),
+                                             {trial[8], trial[9], trial[10], trial[7]});
+    if (!seen) {
+        focusInto(Text9);
+        return;
+    }
     if (!m_ctx.dialogs->question(this, kBacaanBaru, kPastiNilai)) {
         cancelBacaan();
         return;
@@ -869,7 +877,7 @@ void Form6::Command1_Click()
     ok(false);
     closeEntry(Command1, kBacaanBaru, {Text7, Text9});
     bentuk(false);
-    storeNow(store::journal::Kind::BacaanBaru);
+    storeNow(store::journal::Kind::BacaanBaru, *seen);
 }
 
 void Form6::cancelBacaan()
@@ -945,6 +953,11 @@ void Form6::Command2_Click()
         refuseIn(*r, {Text18}, &Form6::cancelBayaran);
         return;
     }
+    const auto seen = checks::confirmPayment(*m_ctx.dialogs, this, Text18->text(), Text17->text());
+    if (!seen) {
+        focusInto(Text18);
+        return;
+    }
     if (!m_ctx.dialogs->question(this, kBayaran, kPastiNilai)) {
         cancelBayaran();
         return;
@@ -961,7 +974,7 @@ void Form6::Command2_Click()
         apply(b);
     closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
-    storeNow(store::journal::Kind::Bayaran);
+    storeNow(store::journal::Kind::Bayaran, *seen);
 }
 
 void Form6::cancelBayaran()

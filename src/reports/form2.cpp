@@ -2,6 +2,7 @@
 
 #include "batch.h"
 #include "blocks.h"
+#include "checks/semakan.h"
 #include "report.h"
 #include "selection.h"
 #include "selection_model.h"
@@ -126,6 +127,7 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     Check1->setAccessibleName(u"Tambah Gerai Ke Laporan"_s);
     Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 3000, 720, 780, 375);
     Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3870, 720, 810, 375);
+    Command6 = place(new QPushButton(u"Semak"_s, Frame1), u"Command6"_s, 3000, 240, 1680, 375);
 
     Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 5040, 5640, 3780, 765);
     Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 3540, 315);
@@ -147,12 +149,14 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     Command4 = button(this, u"Command4"_s, u"Keluar"_s, 7770, 6480, 1050);
     Command1->setAutoDefault(false);
     Command3->setAutoDefault(false);
+    Command6->setAutoDefault(false);
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
     connect(Combo2, &QComboBox::activated, this, &Form2::Combo2_Click);
     auto* watcher = new ui::ActivationWatcher(this);
     connect(watcher, &ui::ActivationWatcher::activated, this, &Form2::buildLists);
@@ -371,8 +375,17 @@ void Form2::Command2_Click()
     ui::tellPrintResult(*m_ctx.dialogs, this, surface->EndDoc());
 }
 
-// "Cetak Bil": one bill per account of the selection, in one document.
+// "Cetak Bil": the checks of the selection first; what they name is seen before the printing.
 void Form2::Command5_Click()
+{
+    checks::beforePrint(*m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); });
+}
+
+// "Semak": the same checks, without printing.
+void Form2::Command6_Click() { checks::semak(*m_ctx.dialogs, this, m_store.database()); }
+
+// One bill per account of the selection, in one document.
+void Form2::cetakBil()
 {
     if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, u"Anda pasti?"_s))
         return;

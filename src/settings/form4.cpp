@@ -1,8 +1,10 @@
 #include "form4.h"
 
+#include "checks/rules.h"
 #include "printing/bill.h"
 #include "store/numbers.h"
 #include "store/password.h"
+#include "store/settings.h"
 #include "ui/controls.h"
 
 #include <QCloseEvent>
@@ -59,7 +61,8 @@ bool isOffset(const QString& text)
 
 Form4::Form4(const ui::Context& context, QWidget* parent)
     : QWidget(parent, ui::kFixedWindow), m_ctx(context),
-      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password())
+      Data1(context.databasePath, store::harga()), Data2(context.databasePath, store::password()),
+      m_tetapan(context.databasePath)
 {
     setObjectName(u"Form4"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
@@ -83,6 +86,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Combo1->addItem(u"1"_s);
     Combo1->addItem(u"2"_s);
     Text3 = box(u"Text3"_s, u"Nilai Dalam RM"_s);
+    Text6 = box(u"Text6"_s, u"Had kegunaan luar biasa (kali)"_s);
+    Text7 = box(u"Text7"_s, u"Had hari bacaan"_s);
     Text4 = box(u"Text4"_s, u"Kata Laluan Lama"_s, true);
     Text5 = box(u"Text5"_s, u"Kata Laluan Baru"_s, true);
     Command2 = button(u"Command2"_s, u"Cuba"_s);
@@ -112,6 +117,13 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g4->addWidget(label(u"Label5"_s, u"Nilai Dalam RM"_s));
     g4->addWidget(Text3);
 
+    auto* frame6 = frame(u"Frame6"_s, u"Set Semakan Bacaan"_s, u"rgb(0,0,128)"_s);
+    auto* g6 = new QGridLayout(frame6);
+    g6->addWidget(label(u"Label9"_s, u"Had kegunaan luar biasa (kali)"_s), 0, 0);
+    g6->addWidget(Text6, 0, 1);
+    g6->addWidget(label(u"Label10"_s, u"Had hari bacaan"_s), 1, 0);
+    g6->addWidget(Text7, 1, 1);
+
     auto* frame5 = frame(u"Frame5"_s, u"Set Kata Laluan"_s, u"rgb(0,128,0)"_s);
     auto* g5 = new QGridLayout(frame5);
     g5->addWidget(label(u"Label6"_s, u"Kata Laluan Lama"_s), 0, 0);
@@ -128,6 +140,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(Label8);
     top->addWidget(frame3);
     top->addWidget(frame4);
+    top->addWidget(frame6);
     top->addWidget(frame5);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -143,7 +156,7 @@ Form4::~Form4() = default;
 bool Form4::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error)) {
+    if (!Data1.open(&error) || !Data2.open(&error) || !m_tetapan.open(&error)) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return false;
     }
@@ -151,6 +164,10 @@ bool Form4::load()
     m_atas = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"atas"_s);
     m_jenis = std::make_unique<ui::BoundComboBox>(Combo1, Data1, u"jenis_kedudukan"_s);
     m_kadar = std::make_unique<ui::BoundLineEdit>(Text3, Data1, u"kadar_tetap"_s);
+    m_kali = store::settings::value(m_tetapan.database(), checks::kHadKegunaan, checks::kKaliAsal);
+    m_hari = store::settings::value(m_tetapan.database(), checks::kHadHari, checks::kHariAsal);
+    Text6->setText(m_kali);
+    Text7->setText(m_hari);
     return true;
 }
 
@@ -165,6 +182,12 @@ bool Form4::settingsAreValid()
         problem = u"Jenis cetakan mesti 1 atau 2."_s;
     else if (const auto v = numbers::readDouble(Text3->text()); !v || *v < 0)
         problem = u"Nilai caj minimum mesti nombor, 0 atau lebih."_s;
+    else if (!checks::kaliFrom(Text6->text()))
+        problem = u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari %1 hingga %2."_s.arg(
+            checks::kKaliMin).arg(checks::kKaliMax);
+    else if (!checks::hariFrom(Text7->text()))
+        problem = u"Nilai \"Had hari bacaan\" mesti nombor bulat dari %1 hingga %2."_s.arg(checks::kHariMin).arg(
+            checks::kHariMax);
     if (problem.isEmpty())
         return true;
     m_ctx.dialogs->notice(this, u"Mesej"_s, problem, ui::Icon::Exclamation);
@@ -180,6 +203,31 @@ bool Form4::saveSettings()
         ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
         return false;
     }
+    return storeLimits();
+}
+
+bool Form4::limitsChanged() const { return Text6->text() != m_kali || Text7->text() != m_hari; }
+
+bool Form4::storeLimits()
+{
+    if (!limitsChanged())
+        return true;
+    // Stored as the whole numbers they are, both in one transaction.
+    const QString kali = QString::number(*checks::kaliFrom(Text6->text()));
+    const QString hari = QString::number(*checks::hariFrom(Text7->text()));
+    QString error;
+    const bool ok = m_tetapan.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            return store::settings::setValue(db, checks::kHadKegunaan, kali, checks::kKaliAsal, err) &&
+                   store::settings::setValue(db, checks::kHadHari, hari, checks::kHariAsal, err);
+        },
+        &error);
+    if (!ok) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    m_kali = Text6->text();
+    m_hari = Text7->text();
     return true;
 }
 
@@ -244,7 +292,7 @@ bool Form4::storePassword(const QString& typed)
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() && Data1.hasPendingChanges()) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || limitsChanged())) {
         if (!saveSettings()) {
             event->ignore();
             return;

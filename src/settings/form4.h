@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/connection.h"
 #include "store/cursor.h"
 #include "ui/bound.h"
 #include "ui/context.h"
@@ -30,8 +31,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Checks the four setting boxes; shows a notice and gives false on a value refused.
+    // Checks the six setting boxes; shows a notice and gives false on a value refused.
     bool settingsAreValid();
+    // The limits of the reading checks, kept beside the Harga row: changed since shown, and
+    // stored (false, with a notice shown, when that fails).
+    bool limitsChanged() const;
+    bool storeLimits();
     // "Ok" without closing: checks, then stores the Harga row.
     bool saveSettings();
     void Command1_Click();
@@ -45,12 +50,16 @@ private:
     store::Cursor Data2; // password
     std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
     std::unique_ptr<ui::BoundComboBox> m_jenis;
+    store::Connection m_tetapan; // the settings beyond the Harga row
+    QString m_kali, m_hari;      // the limits as stored when shown
 
     QLabel* Label8;       // heading
     QLineEdit* Text1;     // kiri: offset from the left
     QLineEdit* Text2;     // atas: offset from the top
     QComboBox* Combo1;    // jenis_kedudukan: 1 portrait, 2 landscape
     QLineEdit* Text3;     // kadar_tetap: minimum charge
+    QLineEdit* Text6;     // had_kegunaan: a usage this many times the median is unusual
+    QLineEdit* Text7;     // had_hari: a reading older than this many days is none this cycle
     QLineEdit* Text4;     // old password
     QLineEdit* Text5;     // new password
     QPushButton* Command2; // "Cuba": alignment test page

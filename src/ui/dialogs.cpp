@@ -1,6 +1,8 @@
 #include "dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -105,6 +107,23 @@ std::optional<QString> MessageBoxDialogs::item(QWidget* parent, const QString& t
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
+}
+
+QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& suggestedName)
+{
+    QFileDialog box(parent, title, QDir::home().filePath(suggestedName), filter);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setDefaultSuffix(QFileInfo(suggestedName).suffix());
+    box.setLabelText(QFileDialog::Accept, u"Simpan"_s);
+    box.setLabelText(QFileDialog::Reject, u"Batal"_s);
+    box.setLabelText(QFileDialog::LookIn, u"Simpan dalam:"_s);
+    box.setLabelText(QFileDialog::FileName, u"Nama fail:"_s);
+    box.setLabelText(QFileDialog::FileType, u"Jenis fail:"_s);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return {};
+    return box.selectedFiles().first();
 }
 
 } // namespace kelumbar::ui

@@ -41,6 +41,9 @@ public:
     // One of the items, picked from a list; no value on "Batal".
     virtual std::optional<QString> item(QWidget* parent, const QString& title, const QString& prompt,
                                         const QStringList& items) = 0;
+    // A file to write, the suggested name offered first; empty when cancelled.
+    virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& suggestedName) = 0;
 };
 
 // The real dialogs: QMessageBox, QInputDialog and QFileDialog with Malay texts.
@@ -56,6 +59,8 @@ public:
     QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
     std::optional<QString> item(QWidget* parent, const QString& title, const QString& prompt,
                                 const QStringList& items) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& suggestedName) override;
 };
 
 } // namespace kelumbar::ui

@@ -300,6 +300,7 @@ private Q_SLOTS:
         };
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
 
         QCOMPARE(w.dialogs.shown.size(), 2);
         QCOMPARE(w.dialogs.shown[0].title, u"Cetak Bil"_s);
@@ -348,6 +349,7 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.dialogs.no();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         QCOMPARE(w.dialogs.shown.size(), 1);
         QVERIFY(w.printed.jobs.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
@@ -377,6 +379,8 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.dialogs.yes();
         w.click(button);
+        if (button == u"Command5")
+            QVERIFY(w.cetakJuga()); // its account has no reading this cycle
         QCOMPARE(w.dialogs.shown.size(), 2);
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
         QCOMPARE(w.dialogs.last().text, u"Cetakan gagal: Kertas tersekat."_s);
@@ -409,6 +413,7 @@ private Q_SLOTS:
         w.lihat(u"Semua"_s);
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         QCOMPARE(w.printed.documents.size(), 1);
         QCOMPARE(w.printed.documents[0].pages, 2);
 
@@ -477,6 +482,7 @@ private Q_SLOTS:
 
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         const auto bills = w.printed.documents.last();
         QCOMPARE(bills.pages, 2);
         QCOMPARE(bills.orientations, QList<int>(2, jenis));
@@ -521,6 +527,7 @@ private Q_SLOTS:
         w.dialogs.clear();
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         QVERIFY(file.endsWith(u"bil.pdf"_s));
         QCOMPARE(pdfPages(file, &text), 3);
         QVERIFY(text.contains(u"Aminah"_s));

@@ -61,3 +61,10 @@ std::optional<QString> ScriptedDialogs::item(QWidget*, const QString& title, con
         return std::nullopt;
     return a.toString();
 }
+
+QString ScriptedDialogs::saveFile(QWidget*, const QString& title, const QString& filter, const QString& suggestedName)
+{
+    shown.append({Kind::SaveFile, title, suggestedName, Icon::None, {u"Simpan"_s, filter}});
+    const QVariant a = next();
+    return a.typeId() == QMetaType::QString ? a.toString() : QString();
+}

@@ -10,7 +10,7 @@
 class ScriptedDialogs : public kelumbar::ui::Dialogs
 {
 public:
-    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item };
+    enum class Kind { Question, Notice, Input, Choice, OpenFile, Item, SaveFile };
     struct Shown
     {
         Kind kind;
@@ -40,6 +40,9 @@ public:
     // Answered by type(text): the item of that text.
     std::optional<QString> item(QWidget*, const QString& title, const QString& prompt,
                                 const QStringList& items) override;
+    // Answered by file(path). Recorded with the suggested name as its text and the buttons
+    // "Simpan" and the filter.
+    QString saveFile(QWidget*, const QString& title, const QString& filter, const QString& suggestedName) override;
 
     QList<Shown> shown;
     // Dialogs that came with no answer queued (answered No / Cancel), and answers left over.
