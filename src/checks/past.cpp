@@ -8,22 +8,53 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::checks {
 
+namespace {
+
+enum class Entry { Reading, Opening, Other };
+
+// The kinds' names as the journal stores them, in UTF-8.
+const QByteArray kReading = store::journal::name(store::journal::Kind::BacaanBaru).toUtf8();
+const QByteArray kOpening = store::journal::name(store::journal::Kind::BakiAwal).toUtf8();
+const QByteArray kCreated = store::journal::name(store::journal::Kind::AkaunBaru).toUtf8();
+
+bool same(QByteArrayView a, const QByteArray& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.constData(), size_t(b.size())) == 0;
+}
+
+Entry entryOf(QByteArrayView jenis)
+{
+    if (same(jenis, kReading))
+        return Entry::Reading;
+    return same(jenis, kOpening) || same(jenis, kCreated) ? Entry::Opening : Entry::Other;
+}
+
+// A new account starts at zero, which is no reading.
+std::optional<double> counted(Entry entry, std::optional<double> usage)
+{
+    if (!usage || entry == Entry::Other || (entry == Entry::Opening && *usage == 0))
+        return std::nullopt;
+    return usage;
+}
+
+} // namespace
+
 std::optional<double> countedUsage(QStringView jenis, QStringView kegunaan)
 {
-    const auto usage = numbers::readDouble(kegunaan);
-    if (!usage)
-        return std::nullopt;
-    if (jenis == store::journal::name(store::journal::Kind::BacaanBaru))
-        return usage;
-    const bool opening = jenis == store::journal::name(store::journal::Kind::BakiAwal) ||
-                         jenis == store::journal::name(store::journal::Kind::AkaunBaru);
-    if (opening && *usage != 0)
-        return usage;
-    return std::nullopt;
+    return counted(entryOf(jenis.toUtf8()), numbers::readDouble(kegunaan));
+}
+
+std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan)
+{
+    const Entry entry = entryOf(jenis);
+    return entry == Entry::Other ? std::nullopt : counted(entry, bytes::number(kegunaan));
 }
 
 QList<double> lastUsages(const std::vector<PastReading>& readings, std::optional<double> current)
@@ -36,9 +67,11 @@ QList<double> lastUsages(const std::vector<PastReading>& readings, std::optional
                 break;
             }
     QList<double> out;
+    out.reserve(kPastReadings);
     for (size_t i = end; i-- > 0 && out.size() < kPastReadings;)
         if (readings[i].usage)
-            out.prepend(*readings[i].usage);
+            out.append(*readings[i].usage);
+    std::reverse(out.begin(), out.end());
     return out;
 }
 

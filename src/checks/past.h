@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,8 +20,10 @@ struct PastReading
     std::optional<double> usage;  // its usage, when the entry counts as a reading
 };
 
-// The usage an entry counts with; none when it is no reading.
+// The usage an entry counts with; none when it is no reading. The same on the bytes of the
+// entry's jenis and kegunaan as SQLite holds them.
 std::optional<double> countedUsage(QStringView jenis, QStringView kegunaan);
+std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan);
 
 // The usages of the last six readings, oldest first. With `current`, those before the last
 // entry of that reading: the reading being checked, when the journal has it.

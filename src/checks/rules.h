@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -66,6 +67,15 @@ QDate today();
 // month will do), blanks around; none for any other text or a date that does not exist.
 std::optional<QDate> readDate(QStringView text);
 
+// The same readings straight from the bytes SQLite holds (UTF-8), for the checks of a whole
+// selection: no copy is made of a plain text ("1,234.50", "-34", "18/12/2026"); any other
+// text is read by the rules above. Each gives what the reading of its text as a QString gives.
+namespace bytes {
+std::optional<double> number(QByteArrayView text); // numbers::readDouble
+std::optional<qint64> sen(QByteArrayView text);    // the amount of numbers::money, in sen
+std::optional<QDate> date(QByteArrayView text);    // readDate
+} // namespace bytes
+
 // The past readings the usage is compared with: the last six, of which at least three.
 inline constexpr int kPastReadings = 6;
 inline constexpr int kPastNeeded = 3;
@@ -113,6 +123,15 @@ struct Account
 };
 // Those of its own figures, 1, 2, 5, 6 and 7.
 Findings ofFigures(const Account& a, const Limits& limits, const QDate& today);
+// Whether any of those may hold, on the figures as stored (the usage and current reading
+// already read from them): when it gives false ofFigures finds nothing, so that an account
+// whose figures are in order is never read into texts.
+struct StoredFigures
+{
+    QByteArrayView bacaanDahulu, bacaanSemasa, kegunaan, tarikh, tunggakan, bil, lainLain, jumlah, btrm;
+};
+bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<double> current,
+             const Limits& limits, const QDate& today);
 // The ones against its past, 3 and 4, put in their place among `found`.
 void addUnusual(Findings& found, const Account& a, const QList<double>& past, const Limits& limits);
 

@@ -3,7 +3,6 @@
 #include "past.h"
 #include "store/connection.h"
 #include "store/journal.h"
-#include "store/numbers.h"
 #include "store/sqlite_handle.h"
 #include "store/versions.h"
 
@@ -12,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -19,162 +19,256 @@ namespace kelumbar::checks {
 
 namespace {
 
-// One statement straight on SQLite: the selection and the journal are read in one pass each,
-// nothing copied but what the checks look at.
-class Statement
+QString sqliteFailure(sqlite3* h)
+{
+    return store::storeFailure(QSqlError(QString(),
+                                         h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s,
+                                         QSqlError::StatementError,
+                                         h ? QString::number(sqlite3_extended_errcode(h)) : QString()));
+}
+
+// The values of one row, as SQLite hands them to a function.
+class Values
 {
 public:
-    Statement(sqlite3* h, const QString& sql) : m_h(h)
+    explicit Values(sqlite3_value** v) : m_v(v) {}
+    QByteArrayView bytes(int i) const
     {
-        const QByteArray text = sql.toUtf8();
-        m_ok = h && sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_st, nullptr) == SQLITE_OK;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(m_v[i]));
+        return QByteArrayView(p, p ? sqlite3_value_bytes(m_v[i]) : 0);
     }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // The next row; false at the end and on failure, which failed() then tells.
-    bool next()
-    {
-        if (!m_ok)
-            return false;
-        m_rc = sqlite3_step(m_st);
-        return m_rc == SQLITE_ROW;
-    }
-    bool failed() const { return !m_ok || (m_rc != SQLITE_ROW && m_rc != SQLITE_DONE); }
-    QString why() const
-    {
-        return store::storeFailure(QSqlError(QString(),
-                                             m_h ? QString::fromUtf8(sqlite3_errmsg(m_h)) : u"Pangkalan data tidak dibuka."_s,
-                                             QSqlError::StatementError,
-                                             m_h ? QString::number(sqlite3_extended_errcode(m_h)) : QString()));
-    }
-    QByteArrayView bytes(int column) const
-    {
-        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_st, column)),
-                              sqlite3_column_bytes(m_st, column));
-    }
-    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_st, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_st, column) == SQLITE_NULL; }
+    QString text(int i) const { return QString::fromUtf8(bytes(i)); }
+    qint64 integer(int i) const { return sqlite3_value_int64(m_v[i]); }
+    bool isNull(int i) const { return sqlite3_value_type(m_v[i]) == SQLITE_NULL; }
 
 private:
-    sqlite3* m_h;
-    sqlite3_stmt* m_st = nullptr;
-    bool m_ok = false;
-    int m_rc = SQLITE_DONE;
+    sqlite3_value** m_v;
 };
 
-// A row of the selection, as far as the checks against its past still need it.
+// Hands every row of `from` to `each`, from inside SQLite: the rows are the arguments of an
+// aggregate function of the connection's own, so that SQLite walks them without handing each
+// one out through its interface, which locks the connection at every value. The rows come
+// in the order SQLite walks them; `each` must not rely on it.
+template <typename Each> bool walk(sqlite3* h, const QString& arguments, const QString& from, Each& each, QString* error)
+{
+    static constexpr char kName[] = "kelumbar_semakan";
+    const auto step = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        (*static_cast<Each*>(sqlite3_user_data(ctx)))(Values(argv));
+    };
+    const auto end = [](sqlite3_context* ctx) { sqlite3_result_null(ctx); };
+    bool ok = h && sqlite3_create_function_v2(h, kName, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &each, nullptr, step,
+                                              end, nullptr) == SQLITE_OK;
+    if (ok) {
+        const QByteArray sql = u"SELECT %1(%2) FROM %3"_s.arg(QLatin1StringView(kName), arguments, from).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        ok = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+        int rc = SQLITE_DONE;
+        while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        ok = ok && rc == SQLITE_DONE;
+        if (!ok && error)
+            *error = sqliteFailure(h);
+        sqlite3_finalize(st);
+        sqlite3_create_function_v2(h, kName, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+    } else if (error) {
+        *error = sqliteFailure(h);
+    }
+    return ok;
+}
+
+// A row of the selection, as far as the checks against its past still need it; what was found
+// kept apart, for the few rows that have something.
 struct Row
 {
     qint64 key = 0;
     qint64 asal = 0; // 0: the row keeps no account
     std::optional<double> usage, current;
-    Findings found;
-    QString no, gerai, nama; // only for a row with something found
+    qsizetype found = -1; // its place in the list of what was found
 };
 
-void keepNames(Row& r, const Statement& s)
+// A reading of the journal, of an account in the selection.
+struct Seen
 {
-    r.no = s.text(2);
-    r.gerai = s.text(3);
-    r.nama = s.text(4);
-}
+    qint64 account, id;
+    PastReading reading;
+};
 
-bool fail(QString* error, const Statement& s)
-{
-    if (error)
-        *error = s.why();
-    return false;
-}
-
-// The selection in its order, each row's own figures checked.
+// The selection, each row's own figures checked; its texts read only when something may hold.
 bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& today, std::vector<Row>& rows,
-                   QString* error)
+                   QList<Listed>& listed, QString* error)
 {
-    Statement s(h, u"SELECT turutan, %1, \"No\", \"Gerai\", \"Nama\", \"Bacaan_dahulu\", \"Bacaan_semasa\", "
-                   "\"kegunaan\", \"Tarikh_bacaan_semasa\", \"Tunggakan\", \"Bil_semasa\", \"lain_lain\", "
-                   "\"Jumlah_perlu_bayar\", \"BTRM\" FROM bil_air_aktif ORDER BY turutan"_s.arg(
-                       copies ? u"\"%1\""_s.arg(store::kCopySource) : u"NULL"_s));
-    while (s.next()) {
-        Account a;
-        a.bacaanDahulu = s.text(5);
-        a.bacaanSemasa = s.text(6);
-        a.kegunaan = s.text(7);
-        a.tarikh = s.text(8);
-        a.money = {s.text(9), s.text(10), s.text(11), s.text(12), s.text(13)};
+    auto each = [&](const Values& v) {
+        const StoredFigures f{v.bytes(5),  v.bytes(6),  v.bytes(7),  v.bytes(8), v.bytes(9),
+                              v.bytes(10), v.bytes(11), v.bytes(12), v.bytes(13)};
         Row r;
-        r.key = s.integer(0);
-        r.asal = s.isNull(1) ? 0 : s.integer(1);
-        r.found = ofFigures(a, limits, today);
-        r.usage = numbers::readDouble(a.kegunaan);
-        r.current = numbers::readDouble(a.bacaanSemasa);
-        if (!r.found.isEmpty() || r.asal)
-            keepNames(r, s);
-        rows.push_back(std::move(r));
-    }
-    return !s.failed() || fail(error, s);
-}
-
-// Checks 3 and 4 of the rows of one account, on its readings in the journal.
-void checkPast(std::vector<Row>& rows, const std::vector<std::pair<qint64, size_t>>& byAccount, size_t from,
-               size_t to, const std::vector<PastReading>& readings, const Limits& limits)
-{
-    for (size_t i = from; i < to; ++i) {
-        Row& r = rows[byAccount[i].second];
-        if (!r.usage)
-            continue;
-        if (auto f = unusualUsage(*r.usage, lastUsages(readings, r.current), limits.kali)) {
-            r.found << *f;
-            std::stable_sort(r.found.begin(), r.found.end(),
-                             [](const Finding& a, const Finding& b) { return a.rule < b.rule; });
+        r.key = v.integer(0);
+        r.asal = v.isNull(1) ? 0 : v.integer(1);
+        r.usage = bytes::number(f.kegunaan);
+        r.current = bytes::number(f.bacaanSemasa);
+        if (mayHold(f, r.usage, r.current, limits, today)) {
+            const Account a{v.text(5), v.text(6), v.text(7), v.text(8),
+                            {v.text(9), v.text(10), v.text(11), v.text(12), v.text(13)}};
+            Findings found = ofFigures(a, limits, today);
+            if (!found.isEmpty()) {
+                r.found = listed.size();
+                listed.append({r.key, v.text(2), v.text(3), v.text(4), std::move(found)});
+            }
         }
-    }
-}
-
-// The journal's readings in the order of the accounts, walked beside the rows sorted by the
-// account they copy.
-bool readPast(sqlite3* h, std::vector<Row>& rows, const Limits& limits, QString* error)
-{
-    std::vector<std::pair<qint64, size_t>> byAccount;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].asal)
-            byAccount.emplace_back(rows[i].asal, i);
-    if (byAccount.empty())
-        return true;
-    std::sort(byAccount.begin(), byAccount.end());
-
-    Statement s(h, u"SELECT turutan, jenis, bacaan, kegunaan FROM sejarah WHERE %1 ORDER BY turutan, id"_s.arg(store::journal::readingKinds()));
-    size_t at = 0;
-    qint64 account = 0;
-    std::vector<PastReading> readings;
-    const auto finish = [&] {
-        const size_t from = at;
-        while (at < byAccount.size() && byAccount[at].first == account)
-            ++at;
-        checkPast(rows, byAccount, from, at, readings, limits);
-        readings.clear();
+        rows.push_back(r);
     };
-    while (at < byAccount.size() && s.next()) {
-        const qint64 key = s.integer(0);
-        if (key != account) {
-            if (account)
-                finish();
-            account = key;
-            while (at < byAccount.size() && byAccount[at].first < account)
-                ++at;
-        }
-        if (at >= byAccount.size() || byAccount[at].first != account)
-            continue; // an account that is not in the selection
-        const QString jenis = s.text(1);
-        readings.push_back({numbers::readDouble(s.text(2)), countedUsage(jenis, s.text(3))});
+    const QString columns = u"turutan, %1, \"No\", \"Gerai\", \"Nama\", \"Bacaan_dahulu\", \"Bacaan_semasa\", \"kegunaan\", "
+                            "\"Tarikh_bacaan_semasa\", \"Tunggakan\", \"Bil_semasa\", \"lain_lain\", "
+                            "\"Jumlah_perlu_bayar\", \"BTRM\""_s.arg(copies ? u"\"%1\""_s.arg(store::kCopySource)
+                                                                           : u"NULL"_s);
+    return walk(h, columns, u"bil_air_aktif"_s, each, error);
+}
+
+// Checks 3 and 4 of the rows that copy an account, against its readings in the journal, oldest
+// first: what they find, by row.
+class Past
+{
+public:
+    Past(const std::vector<Row>& rows, const Limits& limits) : m_rows(rows), m_limits(limits)
+    {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].asal && rows[i].usage)
+                m_byAccount.emplace_back(rows[i].asal, i);
+        std::sort(m_byAccount.begin(), m_byAccount.end());
+        m_found.resize(rows.size());
     }
-    if (s.failed())
-        return fail(error, s);
-    if (account)
-        finish();
+
+    bool wants(qint64 account) const
+    {
+        const auto at = std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
+        return at != m_byAccount.end() && at->first == account;
+    }
+    bool empty() const { return m_byAccount.empty(); }
+    void check(qint64 account, const std::vector<PastReading>& readings)
+    {
+        auto at = std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
+        for (; at != m_byAccount.end() && at->first == account; ++at) {
+            const Row& r = m_rows[at->second];
+            m_found[at->second] = unusualUsage(*r.usage, lastUsages(readings, r.current), m_limits.kali);
+        }
+    }
+    void clear() { std::fill(m_found.begin(), m_found.end(), std::nullopt); }
+    const std::optional<Finding>& found(size_t row) const { return m_found[row]; }
+
+private:
+    const std::vector<Row>& m_rows;
+    const Limits& m_limits;
+    std::vector<std::pair<qint64, size_t>> m_byAccount;
+    std::vector<std::optional<Finding>> m_found;
+};
+
+// The journal's readings of the accounts that the selection copies, each account's readings
+// checked as soon as they are all seen. SQLite walks the index of the readings in the order
+// of the accounts and of their entries; should a walk come in another order (the index taken
+// away), the readings are gathered and put in order first.
+bool readPast(sqlite3* h, Past& past, QString* error)
+{
+    if (past.empty())
+        return true;
+    const QString arguments = u"turutan, id, jenis, bacaan, kegunaan"_s;
+    const QString from = u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
+    const auto readingOf = [](const Values& v) {
+        return PastReading{bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4))};
+    };
+    qint64 account = 0, id = 0;
+    bool ordered = true, wanted = false;
+    std::vector<PastReading> readings;
+    auto inOrder = [&](const Values& v) {
+        const qint64 a = v.integer(0), i = v.integer(1);
+        if (!ordered || a < account || (a == account && i < id)) {
+            ordered = false;
+            return;
+        }
+        if (a != account) {
+            if (wanted)
+                past.check(account, readings);
+            readings.clear();
+            account = a;
+            wanted = past.wants(a);
+        }
+        id = i;
+        if (wanted)
+            readings.push_back(readingOf(v));
+    };
+    if (!walk(h, arguments, from, inOrder, error))
+        return false;
+    if (ordered) {
+        if (wanted)
+            past.check(account, readings);
+        return true;
+    }
+    past.clear();
+    std::vector<Seen> seen;
+    auto gather = [&](const Values& v) {
+        if (past.wants(v.integer(0)))
+            seen.push_back({v.integer(0), v.integer(1), readingOf(v)});
+    };
+    if (!walk(h, arguments, from, gather, error))
+        return false;
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
+        return a.account < b.account || (a.account == b.account && a.id < b.id);
+    });
+    for (auto at = seen.begin(); at != seen.end();) {
+        readings.clear();
+        const qint64 a = at->account;
+        for (; at != seen.end() && at->account == a; ++at)
+            readings.push_back(at->reading);
+        past.check(a, readings);
+    }
     return true;
+}
+
+// What the past found, added to the list in its place among each row's findings.
+void addPast(const std::vector<Row>& rows, const Past& past, QList<Listed>& listed)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& f = past.found(i);
+        if (!f)
+            continue;
+        const Row& r = rows[i];
+        Findings* found = nullptr;
+        if (r.found < 0) {
+            listed.append({r.key, {}, {}, {}, {}});
+            found = &listed.last().found;
+        } else {
+            found = &listed[r.found].found;
+        }
+        found->append(*f);
+        std::stable_sort(found->begin(), found->end(), [](const Finding& a, const Finding& b) { return a.rule < b.rule; });
+    }
+}
+
+// The names of the accounts listed from `from` on, those that only their past named, each read
+// by its key.
+bool readNames(sqlite3* h, QList<Listed>& listed, qsizetype from, QString* error)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT \"No\", \"Gerai\", \"Nama\" FROM bil_air_aktif WHERE turutan = ?";
+    bool ok = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK;
+    const auto text = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    };
+    for (qsizetype i = from; ok && i < listed.size(); ++i) {
+        Listed& l = listed[i];
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, l.row);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            l.no = text(0);
+            l.gerai = text(1);
+            l.nama = text(2);
+        }
+        ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    if (!ok && error)
+        *error = sqliteFailure(h);
+    sqlite3_finalize(st);
+    return ok;
 }
 
 } // namespace
@@ -188,15 +282,20 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
             *error = u"Pangkalan data tidak dibuka."_s;
         return std::nullopt;
     }
-    const bool copies = store::keepsCopySource(db);
     std::vector<Row> rows;
-    if (!readSelection(h, copies, limits, today, rows, error) || (copies && !readPast(h, rows, limits, error)))
+    QList<Listed> listed;
+    if (!readSelection(h, store::keepsCopySource(db), limits, today, rows, listed, error))
         return std::nullopt;
-    QList<Listed> out;
-    for (Row& r : rows)
-        if (!r.found.isEmpty())
-            out.append({r.key, std::move(r.no), std::move(r.gerai), std::move(r.nama), std::move(r.found)});
-    return out;
+    Past past(rows, limits);
+    if (!readPast(h, past, error))
+        return std::nullopt;
+    const qsizetype byFigures = listed.size();
+    addPast(rows, past, listed);
+    if (!readNames(h, listed, byFigures, error))
+        return std::nullopt;
+    // In the selection's order.
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.row < b.row; });
+    return listed;
 }
 
 QList<QStringList> listTable(const QList<Listed>& listed)

@@ -2,8 +2,12 @@
 #include "checks/csv.h"
 #include "checks/past.h"
 #include "checks/rules.h"
+#include "store/numbers.h"
 
+#include <QDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar::checks;
@@ -30,6 +34,28 @@ QStringList said(const Findings& found)
 class TestRules : public QObject
 {
     Q_OBJECT
+
+    static void sameAsTheTexts(const QString& text)
+    {
+        const QByteArray b = text.toUtf8();
+        const auto d = kelumbar::numbers::readDouble(text);
+        const auto fromBytes = bytes::number(b);
+        QCOMPARE(fromBytes.has_value(), d.has_value());
+        if (d) {
+            QCOMPARE(*fromBytes, *d);
+            QCOMPARE(std::signbit(*fromBytes), std::signbit(*d));
+        }
+        // The money format's amount, in sen.
+        const auto m = kelumbar::numbers::money(text);
+        const auto sen = bytes::sen(b);
+        if (m && m->size() < 20) {
+            QVERIFY(sen);
+            QCOMPARE(*sen, QString(*m).remove(u',').remove(u'.').toLongLong());
+        } else if (!m) {
+            QVERIFY(!sen);
+        }
+        QCOMPARE(bytes::date(b), readDate(text));
+    }
 
 private Q_SLOTS:
     void readingBelow_data()
@@ -364,6 +390,78 @@ private Q_SLOTS:
         // A reading the journal never saw: every entry is before it.
         QCOMPARE(kelumbar::checks::lastUsages(r, 123.0), (QList<double>{3, 4, 5, 6, 7, 8}));
         QCOMPARE(kelumbar::checks::lastUsages({}), QList<double>{});
+    }
+
+    // The readings straight from SQLite's bytes give what the rules give on the same texts.
+    void bytesReadAsTheTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* t : {"0", "-0", "34", "34.00", "0.57", "19.38", "-34.00", "1,234.50", "12,345,678.9",
+                              "123456789012345", "1234567890123456", "0.1", "0.125", "0.135", "2.675", "-2.675",
+                              "999.995", "9,999,999,999,999.995", "1e5", ".5", "5.", "1,23", "1,2345", ",123",
+                              "12 ", " 12", "\t7", "1-", "--1", "", "-", ".", "abc", "1,000.00.00",
+                              "99999999999999999999999", "0.0000000000000000000001", "18/12/2026", "7/1/2026",
+                              " 01/12/2026 ", "31/02/2026", "01/12/2026x", "1/1/26", "01//2026"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+        QTest::newRow("non-ASCII digits") << u"\u0663\u0664"_s;
+        QTest::newRow("a non-breaking blank") << u"\u00a012"_s;
+        QTest::newRow("a date after a non-breaking blank") << u"\u00a001/12/2026"_s;
+    }
+    void bytesReadAsTheTexts()
+    {
+        QFETCH(QString, text);
+        sameAsTheTexts(text);
+    }
+
+    // The same on every text the fuzzer of the number rules has kept.
+    void bytesReadAsTheTextsOnTheCorpus()
+    {
+        const QDir corpus(QStringLiteral(KELUMBAR_NUMBERS_CORPUS));
+        const QStringList files = corpus.entryList(QDir::Files);
+        QVERIFY(files.size() > 100);
+        for (const QString& name : files) {
+            QFile f(corpus.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            sameAsTheTexts(QString::fromUtf8(f.readAll()));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(name));
+        }
+    }
+
+    // An account whose figures are in order is never read into texts: whenever a check on its
+    // figures holds, mayHold said so.
+    void mayHoldMissesNothing()
+    {
+        const QStringList readings{u"120"_s, u"154"_s, u"154.0"_s, u"abc"_s, QString()};
+        const QStringList usages{u"34.00"_s, u"0.00"_s, u"-0"_s, u"x"_s};
+        const QStringList dates{u"15/12/2026"_s, u"07/11/2026"_s, u"06/11/2026"_s, u"23/12/2026"_s, u"31/02/2026"_s,
+                                QString(), u" 1/12/2026 "_s};
+        const QList<QStringList> money{{u"25.00"_s, u"19.38"_s, u"0.00"_s, u"44.38"_s, u"10.00"_s},
+                                       {u"25"_s, u"19.38"_s, u"0"_s, u"44.385"_s, u"0"_s},
+                                       {u"25.00"_s, u"19.38"_s, u"0.00"_s, u"44.39"_s, u"10.00"_s},
+                                       {u"-64.38"_s, u"19.38"_s, u"0.00"_s, u"-45.00"_s, u"10.00"_s},
+                                       {u"123,456.78"_s, u"1.11"_s, u"0.00"_s, u"123,457.90"_s, u"0"_s},
+                                       {u"25.00"_s, u"19.38"_s, u"0.00"_s, u"44.38"_s, u"-"_s},
+                                       {QString(), u"19.38"_s, u"0.00"_s, u"19.38"_s, u"10.00"_s}};
+        int checked = 0, holding = 0;
+        for (const QString& previous : readings)
+            for (const QString& current : readings)
+                for (const QString& usage : usages)
+                    for (const QString& date : dates)
+                        for (const QStringList& m : money) {
+                            const Account a{previous, current, usage, date, {m[0], m[1], m[2], m[3], m[4]}};
+                            const bool found = !ofFigures(a, Limits{}, kToday).isEmpty();
+                            QList<QByteArray> b;
+                            for (const QString& t : {previous, current, usage, date, m[0], m[1], m[2], m[3], m[4]})
+                                b << t.toUtf8();
+                            const StoredFigures f{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]};
+                            const bool may = mayHold(f, bytes::number(b[2]), bytes::number(b[1]), Limits{}, kToday);
+                            const QString what = QStringList{previous, current, usage, date, m.join(u' ')}.join(u" | ");
+                            QVERIFY2(may || !found, qPrintable(what));
+                            ++checked;
+                            holding += found;
+                        }
+        QVERIFY(holding > 0 && holding < checked);
     }
 
     void csvLines_data()

@@ -198,6 +198,31 @@ private Q_SLOTS:
                  u"Tarikh bacaan semasa 15/12/2026 sudah 7 hari, lebih daripada 6 hari: tiada bacaan kitaran ini."_s);
     }
 
+    // Readings written month by month for every account, read the same whether SQLite walks
+    // them by account (through their index) or in the order they were written (without it).
+    void readingsInEitherOrder()
+    {
+        TestDb db;
+        const auto tenfold = [](const QString& nama) {
+            return account(nama, {{u"Bacaan_dahulu"_s, u"160"_s}, {u"Bacaan_semasa"_s, u"500"_s},
+                                  {u"kegunaan"_s, u"340.00"_s}, {u"Bil_semasa"_s, u"193.80"_s},
+                                  {u"Jumlah_perlu_bayar"_s, u"218.80"_s}});
+        };
+        db.addAccount(tenfold(u"Ali"_s));
+        db.addAccount(account(u"Bakar"_s));
+        db.addAccount(tenfold(u"Chong"_s));
+        for (int month = 0; month < 4; ++month)
+            for (qint64 key : {3, 1, 2})
+                history(db, key, {{Kind::BacaanBaru, QString::number(100 + month), u"%1.00"_s.arg(30 + key + month)}});
+        QVERIFY(lihat(db, u"Semua"_s));
+        const QStringList expected{
+            u"Ali: Kegunaan 340.00 lebih daripada 3 kali median 32.50 bagi 4 bacaan terakhir."_s,
+            u"Chong: Kegunaan 340.00 lebih daripada 3 kali median 34.50 bagi 4 bacaan terakhir."_s};
+        QCOMPARE(shown(*checked(db)), expected);
+        db.exec(u"DROP INDEX sejarah_bacaan"_s);
+        QCOMPARE(shown(*checked(db)), expected);
+    }
+
     void emptySelection()
     {
         TestDb db;
