@@ -17,4 +17,9 @@ void report(const QString& operation, int size, Stat stat, std::optional<Stat> b
 // the statement of an account of 120 entries, "Semak".
 void benchJournal(const Generated& g, int size);
 
+// The checks before a batch of bills over a selection of `size` accounts with a journal of a
+// million entries, beside one bare scan of the selection and the journal; "Semak" up to the
+// list shown.
+void benchChecks(const Generated& g, int size);
+
 } // namespace bench
