@@ -201,15 +201,6 @@ std::optional<QDate> date(QByteArrayView text)
 
 } // namespace bytes
 
-namespace {
-
-void sortByRule(Findings& found)
-{
-    std::stable_sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) { return a.rule < b.rule; });
-}
-
-} // namespace
-
 QString reasons(const Findings& found, QStringView between)
 {
     QStringList out;
@@ -400,15 +391,11 @@ bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<
     return !a || !b || !c || !total || !bytes::sen(f.btrm) || *a + *b + *c != *total || *total < 0;
 }
 
-void addUnusual(Findings& found, const Account& a, const QList<double>& past, const Limits& limits)
+void add(Findings& found, const Finding& f)
 {
-    const auto usage = numbers::readDouble(a.kegunaan);
-    if (!usage)
-        return;
-    if (auto f = unusualUsage(*usage, past, limits.kali)) {
-        found << *f;
-        sortByRule(found);
-    }
+    found.insert(std::upper_bound(found.begin(), found.end(), f,
+                                  [](const Finding& a, const Finding& b) { return a.rule < b.rule; }),
+                 f);
 }
 
 } // namespace kelumbar::checks

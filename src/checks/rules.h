@@ -22,7 +22,7 @@ enum class Rule {
     KegunaanSifar,     // the usage is zero
     KegunaanTinggi,    // more than N times the median usage of the last readings
     KegunaanRendah,    // less than one N-th of that median, but not zero
-    TarikhBacaan,      // no reading this cycle: no date, no date at all, in the future, too old
+    TarikhBacaan,      // no reading this cycle: its date empty, not a date, in the future, too old
     JumlahTakSepadan,  // the total is not arrears + bill + other charges, or a money field holds no amount
     Kredit,            // the total is negative: a credit, said and not an error
     Bayaran,           // a payment negative or more than twice the total payable
@@ -132,7 +132,7 @@ struct StoredFigures
 };
 bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<double> current,
              const Limits& limits, const QDate& today);
-// The ones against its past, 3 and 4, put in their place among `found`.
-void addUnusual(Findings& found, const Account& a, const QList<double>& past, const Limits& limits);
+// A finding put in its place among `found`, which stay in the order of the checks.
+void add(Findings& found, const Finding& f);
 
 } // namespace kelumbar::checks

@@ -11,7 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
+#include <functional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +78,9 @@ template <typename Each> bool walk(sqlite3* h, const QString& arguments, const Q
     return ok;
 }
 
+// The walks over the journal's readings at once, each on a connection of its own.
+constexpr int kWalkers = 4;
+
 // A row of the selection, as far as the checks against its past still need it; what was found
 // kept apart, for the few rows that have something.
 struct Row
@@ -93,6 +97,69 @@ struct Seen
     qint64 account, id;
     PastReading reading;
 };
+
+// The chain value of the journal's last entry: which file, and which state of it, a connection
+// reads.
+QByteArray lastChain(sqlite3* h)
+{
+    sqlite3_stmt* st = nullptr;
+    QByteArray out;
+    if (sqlite3_prepare_v2(h, "SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// A second connection to the file of the first, for reading beside it; nullptr when none opens,
+// or when it reads another file or another state of it (a file put in its place, a store in
+// between).
+sqlite3* openBeside(sqlite3* h, const QByteArray& chain)
+{
+    const char* file = sqlite3_db_filename(h, "main");
+    sqlite3* other = nullptr;
+    if (!file || !*file ||
+        sqlite3_open_v2(file, &other, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        lastChain(other) != chain) {
+        sqlite3_close(other);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(other, 5000);
+    return other;
+}
+
+// Runs work(k, connection) for k from 0 to parts - 1 at once, each on a connection of its own
+// to the file: the first on `h`, the others on connections opened beside it; the parts that no
+// connection could be opened for run on `h` after its own.
+void inParallel(sqlite3* h, size_t parts, const std::function<void(size_t, sqlite3*)>& work)
+{
+    std::vector<sqlite3*> beside;
+    const QByteArray chain = parts > 1 ? lastChain(h) : QByteArray();
+    for (size_t k = 1; k < parts; ++k)
+        if (sqlite3* other = openBeside(h, chain))
+            beside.push_back(other);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < beside.size(); ++k)
+        threads.emplace_back(work, k + 1, beside[k]);
+    work(0, h);
+    for (size_t k = beside.size() + 1; k < parts; ++k)
+        work(k, h);
+    for (std::thread& t : threads)
+        t.join();
+    for (sqlite3* other : beside)
+        sqlite3_close(other);
+}
+
+// The condition of the k-th range of keys of `column`, split after each of `splits`.
+QString range(const QString& column, const std::vector<qint64>& splits, size_t k)
+{
+    QString out;
+    if (k > 0)
+        out += u" AND %1 > %2"_s.arg(column).arg(splits[k - 1]);
+    if (k < splits.size())
+        out += u" AND %1 <= %2"_s.arg(column).arg(splits[k]);
+    return out;
+}
 
 // The selection, each row's own figures checked; its texts read only when something may hold.
 bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& today, std::vector<Row>& rows,
@@ -144,6 +211,18 @@ public:
         return at != m_byAccount.end() && at->first == account;
     }
     bool empty() const { return m_byAccount.empty(); }
+    // The accounts split into `parts` ranges of about as many rows: the last account of each
+    // range but the last.
+    std::vector<qint64> splits(int parts) const
+    {
+        std::vector<qint64> out;
+        for (int k = 1; k < parts; ++k) {
+            const qint64 at = m_byAccount[m_byAccount.size() * size_t(k) / size_t(parts)].first;
+            if (out.empty() || at > out.back())
+                out.push_back(at);
+        }
+        return out;
+    }
     void check(qint64 account, const std::vector<PastReading>& readings)
     {
         auto at = std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
@@ -162,63 +241,96 @@ private:
     std::vector<std::optional<Finding>> m_found;
 };
 
-// The journal's readings of the accounts that the selection copies, each account's readings
-// checked as soon as they are all seen. SQLite walks the index of the readings in the order
-// of the accounts and of their entries; should a walk come in another order (the index taken
-// away), the readings are gathered and put in order first.
+PastReading readingOf(const Values& v) { return {bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4))}; }
+
+// A walk over the readings in the order of the accounts and of their entries: each account's
+// readings checked as soon as they are all seen. Tells when the walk came in another order.
+class InOrder
+{
+public:
+    explicit InOrder(Past& past) : m_past(&past) {}
+    void operator()(const Values& v)
+    {
+        const qint64 a = v.integer(0), i = v.integer(1);
+        if (!m_ordered || a < m_account || (a == m_account && i < m_id)) {
+            m_ordered = false;
+            return;
+        }
+        if (a != m_account) {
+            finish();
+            m_account = a;
+            m_wanted = m_past->wants(a);
+        }
+        m_id = i;
+        if (m_wanted)
+            m_readings.push_back(readingOf(v));
+    }
+    // The last account's readings; true when the walk was in order.
+    bool finish()
+    {
+        if (m_ordered && m_wanted)
+            m_past->check(m_account, m_readings);
+        m_readings.clear();
+        m_wanted = false;
+        return m_ordered;
+    }
+
+private:
+    Past* m_past;
+    qint64 m_account = 0, m_id = 0;
+    bool m_ordered = true, m_wanted = false;
+    std::vector<PastReading> m_readings;
+};
+
+// The journal's readings of the accounts that the selection copies. They are walked in ranges of
+// accounts at once, each range on a connection of its own, SQLite walking the index of the
+// readings in the order of the accounts and of their entries; should a walk come in another
+// order (the index taken away), the readings are gathered and put in order first.
 bool readPast(sqlite3* h, Past& past, QString* error)
 {
     if (past.empty())
         return true;
     const QString arguments = u"turutan, id, jenis, bacaan, kegunaan"_s;
-    const QString from = u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
-    const auto readingOf = [](const Values& v) {
-        return PastReading{bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4))};
-    };
-    qint64 account = 0, id = 0;
-    bool ordered = true, wanted = false;
-    std::vector<PastReading> readings;
-    auto inOrder = [&](const Values& v) {
-        const qint64 a = v.integer(0), i = v.integer(1);
-        if (!ordered || a < account || (a == account && i < id)) {
-            ordered = false;
-            return;
+    const QString readings = u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
+    const std::vector<qint64> splits = past.splits(kWalkers);
+    const size_t ranges = splits.size() + 1;
+    std::vector<InOrder> walks(ranges, InOrder(past));
+    std::vector<char> walked(ranges, 0);
+    std::vector<QString> why(ranges);
+    inParallel(h, ranges, [&](size_t k, sqlite3* c) {
+        walked[k] = walk(c, arguments, readings + range(u"turutan"_s, splits, k), walks[k], &why[k]) &&
+                    walks[k].finish();
+    });
+    bool ordered = true;
+    for (size_t k = 0; k < ranges; ++k) {
+        if (!walked[k] && !why[k].isEmpty()) {
+            if (error)
+                *error = why[k];
+            return false;
         }
-        if (a != account) {
-            if (wanted)
-                past.check(account, readings);
-            readings.clear();
-            account = a;
-            wanted = past.wants(a);
-        }
-        id = i;
-        if (wanted)
-            readings.push_back(readingOf(v));
-    };
-    if (!walk(h, arguments, from, inOrder, error))
-        return false;
-    if (ordered) {
-        if (wanted)
-            past.check(account, readings);
-        return true;
+        ordered = ordered && walked[k];
     }
+    if (ordered)
+        return true;
+
     past.clear();
     std::vector<Seen> seen;
     auto gather = [&](const Values& v) {
         if (past.wants(v.integer(0)))
             seen.push_back({v.integer(0), v.integer(1), readingOf(v)});
     };
-    if (!walk(h, arguments, from, gather, error))
+    if (!walk(h, arguments, readings, gather, error))
         return false;
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
         return a.account < b.account || (a.account == b.account && a.id < b.id);
     });
+    std::vector<PastReading> ofAccount;
     for (auto at = seen.begin(); at != seen.end();) {
-        readings.clear();
+        ofAccount.clear();
         const qint64 a = at->account;
         for (; at != seen.end() && at->account == a; ++at)
-            readings.push_back(at->reading);
-        past.check(a, readings);
+            ofAccount.push_back(at->reading);
+        past.check(a, ofAccount);
     }
     return true;
 }
@@ -238,8 +350,7 @@ void addPast(const std::vector<Row>& rows, const Past& past, QList<Listed>& list
         } else {
             found = &listed[r.found].found;
         }
-        found->append(*f);
-        std::stable_sort(found->begin(), found->end(), [](const Finding& a, const Finding& b) { return a.rule < b.rule; });
+        add(*found, *f);
     }
 }
 

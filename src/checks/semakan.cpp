@@ -115,7 +115,7 @@ Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, Q
     top->addWidget(Label1);
     top->addWidget(List1, 1);
     top->addLayout(buttons);
-    resize(900, 420);
+    resize(1000, 440);
 
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);

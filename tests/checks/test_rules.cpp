@@ -308,7 +308,7 @@ private Q_SLOTS:
         Account a{u"154"_s, u"120"_s, u"0.00"_s, u"01/10/2026"_s,
                   {u"25.00"_s, u"3.00"_s, u"0.00"_s, u"-28.01"_s, u"10.00"_s}};
         Findings found = ofFigures(a, Limits{}, kToday);
-        addUnusual(found, a, {30, 34, 36}, Limits{});
+        QVERIFY(!kelumbar::checks::unusualUsage(0, {30, 34, 36}, 3)); // zero is the zero check's
         QCOMPARE(said(found),
                  (QStringList{u"Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s,
                               u"Kegunaan sifar: bacaan dahulu 154, bacaan semasa 120."_s,
@@ -320,10 +320,12 @@ private Q_SLOTS:
         // A tenfold usage takes its place after the readings' own checks.
         a.kegunaan = u"340.00"_s;
         found = ofFigures(a, Limits{}, kToday);
-        addUnusual(found, a, {30, 34, 36}, Limits{});
+        add(found, *kelumbar::checks::unusualUsage(340, {30, 34, 36}, 3));
         QCOMPARE(found.size(), 5);
+        QCOMPARE(found[0].rule, Rule::BacaanMenurun);
         QCOMPARE(found[1].rule, Rule::KegunaanTinggi);
         QCOMPARE(found[2].rule, Rule::TarikhBacaan);
+        QCOMPARE(found[4].rule, Rule::Kredit);
     }
 
     void limits_data()

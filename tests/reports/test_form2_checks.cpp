@@ -210,6 +210,7 @@ private Q_SLOTS:
         QCOMPARE(semak->parentWidget(), w.get<QWidget>(u"Frame1"_s));
         w.lihat(u"Semua"_s);
         w.click(u"Command5"_s);
+        QVERIFY(w.semakan());
         const auto beforePrint = listOf(w.semakan());
         QVERIFY(w.inSemakan(u"Batal"_s));
 
