@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -260,6 +261,16 @@ void benchReportWindow(const bench::Generated& g, int size)
     delete w;
 }
 
+// Presses a button of the report window; when the checks before printing name accounts, the
+// printing goes on past them with "Cetak Juga", as a clerk who has seen them would.
+void pressWithChecks(QWidget* form, const QString& button)
+{
+    child<QPushButton>(form, button)->click();
+    for (auto* w : form->findChildren<QDialog*>(u"Semakan"_s))
+        if (w->isVisible())
+            w->accept();
+}
+
 // 8. The summary report and the batch bills of 1,000 accounts into a PDF, beside a plain
 // QPainter loop that draws the same texts at the same places.
 void benchPrinting(const bench::Generated& g)
@@ -280,7 +291,7 @@ void benchPrinting(const bench::Generated& g)
             auto* w = new reports::Form2(rec);
             w->load();
             d.yes();
-            child<QPushButton>(w, button)->click();
+            pressWithChecks(w, button);
             delete w;
         }
         // The same texts and lines at the same places, each page in its orientation and the
@@ -340,7 +351,7 @@ void benchPrinting(const bench::Generated& g)
         auto* form = new reports::Form2(ctx);
         form->load();
         const auto [real, bare] = bench::measureInTurn(
-            runs, [&] { dialogs.yes(); }, [&] { child<QPushButton>(form, button)->click(); }, {}, plainLoop);
+            runs, [&] { dialogs.yes(); }, [&] { pressWithChecks(form, button); }, {}, plainLoop);
         delete form;
         report(name, 1000, real, bare);
     }
@@ -586,10 +597,10 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts runs those
-    // groups alone.
-    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s,  u"memory"_s,
-                     u"wal"_s,     u"journal"_s, u"blocks"_s,  u"backup"_s, u"receipts"_s};
+    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks runs
+    // those groups alone.
+    QStringList only{u"account"_s, u"report"_s,  u"printing"_s, u"start"_s,  u"memory"_s,   u"wal"_s,
+                     u"journal"_s, u"blocks"_s,  u"backup"_s,   u"receipts"_s, u"checks"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -620,6 +631,8 @@ int main(int argc, char** argv)
             bench::benchBackup(g, size);
         if (size == sizes.last() && only.contains(u"receipts"_s))
             bench::benchReceipts(g, size);
+        if (size == sizes.last() && only.contains(u"checks"_s))
+            bench::benchChecks(g, size);
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

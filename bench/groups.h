@@ -27,4 +27,9 @@ void benchBlocks(const Generated& g, int size);
 // included, beside cp and fsync of the same file; the same with the copy taken page by page.
 void benchBackup(const Generated& g, int size);
 
+// The checks before a batch of bills over a selection of `size` accounts with a journal of a
+// million entries, beside one bare scan of the selection and the journal; "Semak" up to the
+// list shown.
+void benchChecks(const Generated& g, int size);
+
 } // namespace bench

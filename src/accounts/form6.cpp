@@ -3,6 +3,7 @@
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
 #include "history/sejarah.h"
+#include "checks/ask.h"
 #include "printing/bill.h"
 #include "receipts/actions.h"
 #include "senarai.h"
@@ -471,9 +472,9 @@ bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
     return true;
 }
 
-bool Form6::storeNow(std::optional<store::journal::Kind> kind)
+bool Form6::storeNow(std::optional<store::journal::Kind> kind, const QString& note)
 {
-    return moved(Data1.storeChanges({kind, {}, {}}));
+    return moved(Data1.storeChanges({kind, note, {}}));
 }
 
 void Form6::refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry,
@@ -870,6 +871,13 @@ void Form6::Command1_Click()
         refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
         return;
     }
+    // A warning not passed leaves the entry open with the reading typed, to be corrected.
+    const auto seen = checks::confirmReading(*m_ctx.dialogs, this, m_lists.database(), Data1.currentKey(),
+                                             {trial[8], trial[9], trial[10], trial[7]});
+    if (!seen) {
+        focusInto(Text9);
+        return;
+    }
     if (!m_ctx.dialogs->question(this, kBacaanBaru, kPastiNilai)) {
         cancelBacaan();
         return;
@@ -879,7 +887,7 @@ void Form6::Command1_Click()
     ok(false);
     closeEntry(Command1, kBacaanBaru, {Text7, Text9});
     bentuk(false);
-    storeNow(store::journal::Kind::BacaanBaru);
+    storeNow(store::journal::Kind::BacaanBaru, *seen);
 }
 
 void Form6::cancelBacaan()
@@ -955,6 +963,11 @@ void Form6::Command2_Click()
         refuseIn(*r, {Text18}, &Form6::cancelBayaran);
         return;
     }
+    const auto seen = checks::confirmPayment(*m_ctx.dialogs, this, Text18->text(), Text17->text());
+    if (!seen) {
+        focusInto(Text18);
+        return;
+    }
     if (!m_ctx.dialogs->question(this, kBayaran, kPastiNilai)) {
         cancelBayaran();
         return;
@@ -972,8 +985,10 @@ void Form6::Command2_Click()
     closeEntry(Command2, kBayaran, {Text18});
     bentuk(false);
     // The payment takes its receipt's number as it is stored; only then is the receipt offered.
+    store::Event event = receipts::paymentEvent();
+    event.note = *seen; // a warning seen and passed
     const qint64 last = Data1.lastEntry();
-    if (moved(Data1.storeChanges(receipts::paymentEvent())) && Data1.lastEntry() != last) {
+    if (moved(Data1.storeChanges(event)) && Data1.lastEntry() != last) {
         m_lists.follow();
         receipts::offerReceipt(m_ctx, this, m_lists.database(), Data1.lastEntry());
     }

@@ -83,8 +83,9 @@ private:
     std::optional<double> number(int box);
     // The boxes given hold numbers or nothing; else the notice naming the first that does not.
     bool numbersAreNumbers(std::initializer_list<int> boxes);
-    // A completed action is stored at once; a failure is told and the texts stay.
-    bool storeNow(std::optional<store::journal::Kind> kind = {});
+    // A completed action is stored at once, the note (a warning seen and passed) in its journal
+    // entry; a failure is told and the texts stay.
+    bool storeNow(std::optional<store::journal::Kind> kind = {}, const QString& note = {});
     // A refused step of an open entry; when the box named is not one the clerk can type
     // into, the entry closes as its cancel does, after the notice.
     void refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry, void (Form6::*cancel)());

@@ -101,14 +101,17 @@ QString failure(const Output& out, const QSaveFile& file)
                                                          reason(out.path, file));
 }
 
-// Every file written into a temporary file beside it first; all of them renamed into place
-// once each is whole. A file put in place before a later one failed is taken away again.
+// Every file written into a temporary file beside it first, mode 0600; all of them renamed into
+// place once each is whole. A file put in place before a later one failed is taken away again.
 bool writeAll(const QList<Output>& outs, QString* error)
 {
     std::vector<std::unique_ptr<QSaveFile>> files;
     for (const Output& out : outs) {
         auto file = std::make_unique<QSaveFile>(out.path);
+        // Its owner's alone before anything is written into it: the names and amounts of the
+        // stall holders, as the database holds them.
         if (QFileInfo(out.path).isDir() || !file->open(QIODevice::WriteOnly) ||
+            !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
             file->write(out.bytes) != out.bytes.size()) {
             if (error)
                 *error = failure(out, *file);

@@ -2,6 +2,7 @@
 
 #include "batch.h"
 #include "blocks.h"
+#include "checks/semakan.h"
 #include "report.h"
 #include "report_export.h"
 #include "selection.h"
@@ -128,6 +129,7 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     Check1->setAccessibleName(u"Tambah Gerai Ke Laporan"_s);
     Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 3000, 720, 780, 375);
     Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3870, 720, 810, 375);
+    Command7 = place(new QPushButton(u"Semak"_s, Frame1), u"Command7"_s, 3000, 240, 1680, 375);
 
     Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 5040, 5640, 3780, 765);
     Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 3540, 315);
@@ -150,6 +152,8 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     Command6 = button(this, u"Command6"_s, u"Eksport"_s, 9000, 60, 1200);
     Command1->setAutoDefault(false);
     Command3->setAutoDefault(false);
+    Command6->setAutoDefault(false);
+    Command7->setAutoDefault(false);
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
@@ -157,6 +161,7 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
     connect(Combo2, &QComboBox::activated, this, &Form2::Combo2_Click);
     auto* watcher = new ui::ActivationWatcher(this);
     connect(watcher, &ui::ActivationWatcher::activated, this, &Form2::buildLists);
@@ -367,8 +372,17 @@ void Form2::Command2_Click()
         m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
 }
 
-// "Cetak Bil": one bill per account of the selection, in one document.
+// "Cetak Bil": the checks of the selection first; what they name is seen before the printing.
 void Form2::Command5_Click()
+{
+    checks::beforePrint(*m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); });
+}
+
+// "Semak": the same checks, without printing.
+void Form2::Command7_Click() { checks::semak(*m_ctx.dialogs, this, m_store.database()); }
+
+// One bill per account of the selection, in one document.
+void Form2::cetakBil()
 {
     if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, u"Anda pasti?"_s))
         return;

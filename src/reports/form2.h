@@ -55,7 +55,9 @@ private:
     void Combo2_Click(int index);
     void Command2_Click();
     void Command5_Click();
-    void Command6_Click();
+    void Command6_Click(); // "Eksport"
+    void Command7_Click(); // "Semak"
+    void cetakBil(); // the bills themselves, after the checks
 
     ui::Context m_ctx;
     store::Cursor Data1;      // bil_air: the accounts the selection is drawn from
@@ -87,6 +89,7 @@ private:
     QCheckBox* Check1;       // "Tambah Gerai Ke Laporan": add instead of replace
     QPushButton* Command1;   // "Lihat": fill the selection
     QPushButton* Command3;   // "Bersih": empty the selection
+    QPushButton* Command7;   // "Semak": the checks before printing, without printing
     QGroupBox* Frame2;       // "Jumlah RM Untuk Gerai"
     QComboBox* Combo2;       // the blocks of the selection
     QLabel* Label2;          // total of Bil_semasa

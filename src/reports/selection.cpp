@@ -4,6 +4,7 @@
 #include "money_sql.h"
 #include "store/order.h"
 #include "store/schema.h"
+#include "store/versions.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -35,8 +36,9 @@ bool emptyIn(QSqlDatabase& db, QSqlError& err)
            exec(q, u"DELETE FROM \"%1\""_s.arg(t), err);
 }
 
-// Column list of the copy and the matching SELECT list, BTRM through the money format.
-std::pair<QString, QString> copyColumns()
+// Column list of the copy and the matching SELECT list, BTRM through the money format; with
+// the hidden column asal, the key of the account each row copies, where the file has it.
+std::pair<QString, QString> copyColumns(const QSqlDatabase& db)
 {
     QStringList cols, values;
     const store::Table& source = store::bilAir();
@@ -48,6 +50,10 @@ std::pair<QString, QString> copyColumns()
         values << (f.name.compare(u"BTRM", Qt::CaseInsensitive) == 0
                        ? u"%1(%2)"_s.arg(QLatin1StringView(kMoneyFunction), col)
                        : col);
+    }
+    if (store::keepsCopySource(db)) {
+        cols << u"\"%1\""_s.arg(store::kCopySource);
+        values << u"\"%1\""_s.arg(store::kKey);
     }
     return {cols.join(u','), values.join(u',')};
 }
@@ -100,7 +106,7 @@ Salin salin(store::Connection& conn, const QString& block, bool tambah, QString*
                                 u"Fungsi format wang tidak dapat didaftarkan."_s);
                 return false;
             }
-            const auto [cols, values] = copyColumns();
+            const auto [cols, values] = copyColumns(db);
             QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(
                 store::bilAirAktif().name, cols, values, store::bilAir().name);
             if (block != kSemua)

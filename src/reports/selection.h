@@ -16,7 +16,8 @@ enum class Salin { Copied, NoAccount, Failed };
 
 // "Lihat": copies the accounts of the block (every account for "Semua"), in the order of
 // bil_air, into the selection; without `tambah` the selection is emptied first. Every
-// field but JD is copied unchanged, except BTRM, which gets the money format. A block
+// field but JD is copied unchanged, except BTRM, which gets the money format; each row keeps
+// the key of the account it copies in the hidden column asal. A block
 // text that is empty or names no account (compared exactly) gives NoAccount and leaves the
 // selection as it was, so that a second press of "Lihat" on the reloaded window, whose
 // block box is empty, does not lose the selection.

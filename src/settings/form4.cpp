@@ -1,6 +1,7 @@
 #include "form4.h"
 
 #include "blocks/susun.h"
+#include "checks/rules.h"
 #include "printing/alignment.h"
 #include "printing/bill.h"
 #include "receipts/receipt.h"
@@ -90,6 +91,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Combo1->addItem(u"1"_s);
     Combo1->addItem(u"2"_s);
     Text3 = box(u"Text3"_s, u"Nilai Dalam RM"_s);
+    Text10 = box(u"Text10"_s, u"Had kegunaan luar biasa (kali)"_s);
+    Text11 = box(u"Text11"_s, u"Had hari bacaan"_s);
     Text4 = box(u"Text4"_s, u"Kata Laluan Lama"_s, true);
     Text5 = box(u"Text5"_s, u"Kata Laluan Baru"_s, true);
     Text8 = box(u"Text8"_s, u"Nama Pegawai Penerima"_s);
@@ -140,6 +143,13 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g4->addWidget(label(u"Label5"_s, u"Nilai Dalam RM"_s));
     g4->addWidget(Text3);
 
+    auto* frame8 = frame(u"Frame8"_s, u"Set Semakan Bacaan"_s, u"rgb(0,0,128)"_s);
+    auto* g8 = new QGridLayout(frame8);
+    g8->addWidget(label(u"Label13"_s, u"Had kegunaan luar biasa (kali)"_s), 0, 0);
+    g8->addWidget(Text10, 0, 1);
+    g8->addWidget(label(u"Label14"_s, u"Had hari bacaan"_s), 1, 0);
+    g8->addWidget(Text11, 1, 1);
+
     auto* frame5 = frame(u"Frame5"_s, u"Set Kata Laluan"_s, u"rgb(0,128,0)"_s);
     auto* g5 = new QGridLayout(frame5);
     g5->addWidget(label(u"Label6"_s, u"Kata Laluan Lama"_s), 0, 0);
@@ -164,6 +174,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(Label8);
     top->addWidget(frame3);
     top->addWidget(frame4);
+    top->addWidget(frame8);
     top->addWidget(frame5);
     top->addWidget(frame7);
     top->addLayout(buttons);
@@ -196,6 +207,10 @@ bool Form4::load()
     m_atas = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"atas"_s);
     m_jenis = std::make_unique<ui::BoundComboBox>(Combo1, Data1, u"jenis_kedudukan"_s);
     m_kadar = std::make_unique<ui::BoundLineEdit>(Text3, Data1, u"kadar_tetap"_s);
+    m_kali = store::settings::value(m_conn.database(), checks::kHadKegunaan, checks::kKaliAsal);
+    m_hari = store::settings::value(m_conn.database(), checks::kHadHari, checks::kHariAsal);
+    Text10->setText(m_kali);
+    Text11->setText(m_hari);
     return true;
 }
 
@@ -210,6 +225,12 @@ bool Form4::settingsAreValid()
         problem = u"Jenis cetakan mesti 1 atau 2."_s;
     else if (const auto v = numbers::readDouble(Text3->text()); !v || *v < 0)
         problem = u"Nilai caj minimum mesti nombor, 0 atau lebih."_s;
+    else if (!checks::kaliFrom(Text10->text()))
+        problem = u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari %1 hingga %2."_s.arg(
+            checks::kKaliMin).arg(checks::kKaliMax);
+    else if (!checks::hariFrom(Text11->text()))
+        problem = u"Nilai \"Had hari bacaan\" mesti nombor bulat dari %1 hingga %2."_s.arg(checks::kHariMin).arg(
+            checks::kHariMax);
     if (problem.isEmpty())
         return true;
     m_ctx.dialogs->notice(this, u"Mesej"_s, problem, ui::Icon::Exclamation);
@@ -235,7 +256,7 @@ bool Form4::saveSettings()
         }
         m_pratonton = wanted;
     }
-    return storeReceiptSettings();
+    return storeReceiptSettings() && storeLimits();
 }
 
 bool Form4::receiptSettingsChanged() const
@@ -262,6 +283,31 @@ bool Form4::storeReceiptSettings()
     }
     m_pegawai = pegawai;
     m_kodHasil = kod;
+    return true;
+}
+
+bool Form4::limitsChanged() const { return Text10->text() != m_kali || Text11->text() != m_hari; }
+
+bool Form4::storeLimits()
+{
+    if (!limitsChanged())
+        return true;
+    // Stored as the whole numbers they are, both in one transaction.
+    const QString kali = QString::number(*checks::kaliFrom(Text10->text()));
+    const QString hari = QString::number(*checks::hariFrom(Text11->text()));
+    QString error;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            return store::settings::setValue(db, checks::kHadKegunaan, kali, checks::kKaliAsal, err) &&
+                   store::settings::setValue(db, checks::kHadHari, hari, checks::kHariAsal, err);
+        },
+        &error);
+    if (!ok) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    m_kali = Text10->text();
+    m_hari = Text11->text();
     return true;
 }
 
@@ -376,7 +422,8 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged())) {
+    if (Data1.isOpen() &&
+        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged())) {
         if (!saveSettings()) {
             event->ignore();
             return;

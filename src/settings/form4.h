@@ -34,10 +34,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Checks the four setting boxes; shows a notice and gives false on a value refused.
+    // Checks the six setting boxes; shows a notice and gives false on a value refused.
     bool settingsAreValid();
-    // "Ok" without closing: checks, then stores the Harga row, the preview tick and the
-    // receipts' settings.
+    // The limits of the reading checks, kept beside the Harga row: changed since shown, and
+    // stored (false, with a notice shown, when that fails).
+    bool limitsChanged() const;
+    bool storeLimits();
+    // "Ok" without closing: checks, then stores the Harga row, the preview tick, the
+    // receipts' settings and the limits of the checks.
     bool saveSettings();
     // Whether the tick differs from what is stored.
     bool previewChanged() const;
@@ -60,12 +64,15 @@ private:
     QString m_pegawai, m_kodHasil; // the receipts' settings as stored when the window opened or last stored
     std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
     std::unique_ptr<ui::BoundComboBox> m_jenis;
+    QString m_kali, m_hari; // the limits of the checks as stored when shown
 
     QLabel* Label8;       // heading
     QLineEdit* Text1;     // kiri: offset from the left
     QLineEdit* Text2;     // atas: offset from the top
     QComboBox* Combo1;    // jenis_kedudukan: 1 portrait, 2 landscape
     QLineEdit* Text3;     // kadar_tetap: minimum charge
+    QLineEdit* Text10;    // had_kegunaan: a usage this many times the median is unusual
+    QLineEdit* Text11;    // had_hari: a reading older than this many days is none this cycle
     QLineEdit* Text4;     // old password
     QLineEdit* Text5;     // new password
     QLineEdit* Text6;     // "Jajaran (mm)": how far right of its place the test page printed

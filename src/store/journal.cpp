@@ -211,6 +211,11 @@ QString isoTime(const QDateTime& time)
                .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
+QString readingKinds()
+{
+    return u"jenis IN ('%1', '%2', '%3')"_s.arg(name(Kind::BacaanBaru), name(Kind::BakiAwal), name(Kind::AkaunBaru));
+}
+
 QStringList createStatements()
 {
     return {

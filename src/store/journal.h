@@ -87,6 +87,11 @@ QDateTime now();
 // A time as the journal writes it.
 QString isoTime(const QDateTime& time);
 
+// The entries that carry an account's reading and usage ("Bacaan baru", "Baki awal", "Akaun
+// baru"), as an SQL condition on jenis. The index sejarah_bacaan of version 4 holds these
+// entries alone: a query that names them with this same text reads that index only.
+QString readingKinds();
+
 // The SQL that makes the table, its triggers and its index, in order.
 QStringList createStatements();
 

@@ -108,6 +108,18 @@ bool addReceipts(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 5: the selection keeps which account each row copies, in the hidden column asal (the key of
+// its bil_air row), so that the checks before billing find the account's past readings; and
+// the journal's readings are indexed by account, so that they are read without the rest.
+bool addCopySource(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    return exec(q, u"ALTER TABLE bil_air_aktif ADD COLUMN %1 INTEGER"_s.arg(kCopySource), err) &&
+           exec(q, u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s.arg(
+                       journal::readingKinds()),
+                err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -121,6 +133,7 @@ const QList<Step>& steps()
         {addSettings, {settings::kTable}},
         {addKeptOrder, {}},
         {addReceipts, {u"resit"_s, u"resit_batal"_s}},
+        {addCopySource, {}},
     };
     return list;
 }
@@ -128,6 +141,8 @@ const QList<Step>& steps()
 } // namespace
 
 int latestVersion() { return int(steps().size()); }
+
+bool keepsCopySource(const QSqlDatabase& db) { return versionOf(db) >= kCopySourceFromVersion; }
 
 QStringList tablesOfVersion(int version)
 {

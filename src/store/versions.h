@@ -18,6 +18,12 @@ int latestVersion();
 // The tables a file of this version has beyond the four of version 0.
 QStringList tablesOfVersion(int version);
 
+// The hidden column of bil_air_aktif that holds the key of the bil_air row each row copies,
+// from version 4 on; and whether this file has it.
+inline const QString kCopySource = QStringLiteral("asal");
+inline constexpr int kCopySourceFromVersion = 5;
+bool keepsCopySource(const QSqlDatabase& db);
+
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/form6.h"
+#include "checks/rules.h"
 #include "printing/recording_surface.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -55,7 +56,14 @@ struct Screen
     QString dbPath; // the file the window opens, when not db.path()
     QPointer<kelumbar::accounts::Form6> w;
 
-    ~Screen() { delete w; }
+    // The tests type readings of December 2026: the checks count the days from a fixed day of
+    // that month, so that those dates stay this cycle's whatever day the tests run.
+    Screen() { kelumbar::checks::setToday([] { return QDate(2026, 12, 22); }); }
+    ~Screen()
+    {
+        delete w;
+        kelumbar::checks::setToday({});
+    }
 
     // Makes, loads and shows the window; it is active (and so on its first account) after.
     bool open()

@@ -14,6 +14,7 @@
 #include "ui/print.h"
 
 #include <QPushButton>
+#include <QDate>
 #include <QtTest>
 
 #include <functional>
@@ -51,10 +52,17 @@ template <typename W> QWidget* shown(W* w)
 
 QMap<QString, Printout> printouts()
 {
+    // Accounts the checks before the bills find nothing wrong with: a reading of this cycle, a
+    // usage, a total that adds up.
     const auto account = [](TestDb& db, const QString& table) {
-        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"No"_s, u"12"_s}, {u"Gerai"_s, u"Pasar"_s}, {u"BTRM"_s, u"40.00"_s}},
-                      table);
-        db.addAccount({{u"Nama"_s, u"Siti"_s}, {u"No"_s, u"13"_s}, {u"Gerai"_s, u"Pasar"_s}}, table);
+        const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
+        for (const auto& [nama, no] : {std::pair{u"Ali"_s, u"12"_s}, std::pair{u"Siti"_s, u"13"_s}})
+            db.addAccount({{u"Nama"_s, nama}, {u"No"_s, no}, {u"Gerai"_s, u"Pasar"_s}, {u"BTRM"_s, u"40.00"_s},
+                           {u"Tarikh_bacaan_semasa"_s, today}, {u"Bacaan_dahulu"_s, u"100"_s},
+                           {u"Bacaan_semasa"_s, u"120"_s}, {u"kegunaan"_s, u"20.00"_s}, {u"Bil_semasa"_s, u"11.40"_s},
+                           {u"Tunggakan"_s, u"13.60"_s}, {u"lain_lain"_s, u"0.00"_s},
+                           {u"Jumlah_perlu_bayar"_s, u"25.00"_s}},
+                          table);
     };
     return {
         {u"bill"_s, {u"bil"_s, u"Bil untuk Ali dicetak"_s, [=](TestDb& db, const ui::Context& c) {

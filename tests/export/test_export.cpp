@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -177,6 +178,9 @@ private Q_SLOTS:
         QCOMPARE(read(files[0]), exporting::csv(tables[0]));
         QCOMPARE(read(files[1]), QByteArray("\xEF\xBB\xBF" "Gerai\r\n\"Pasar, Besar\"\r\n"));
         QCOMPARE(filesIn(dir.path()), (QStringList{u"laporan-Jumlah.csv"_s, u"laporan.csv"_s}));
+        for (const QString& f : files) // the holders' names and amounts: their owner's alone
+            QCOMPARE(QFileInfo(f).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
 
         // The suffix decides: a workbook; anything else is refused and writes nothing.
         QVERIFY2(exporting::writeTables(tables, dir.filePath(u"buku.XLSX"_s), &files, &error), qPrintable(error));

@@ -225,7 +225,8 @@ private Q_SLOTS:
         Screen s;
         s.db.~TestDb();
         new (&s.db) TestDb(u"rahsia"_s, f.folder());
-        s.db.addAccount(u"Pasar"_s, u"Ali"_s);
+        // A payment below the total payable: the checks before it find nothing to ask.
+        s.db.addAccount({{u"Gerai"_s, u"Pasar"_s}, {u"Nama"_s, u"Ali"_s}, {u"Jumlah_perlu_bayar"_s, u"100.00"_s}});
         s.db.addAccount(u"Pasar"_s, u"Bakar"_s);
         s.dbPath = f.view() + u"/bil air.db"_s;
         QVERIFY(applyBeforeOpening(f, fault, s.db.path()));

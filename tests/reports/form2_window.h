@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,6 +60,27 @@ struct Form2Window
     {
         QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
     }
+    // The window "Semakan Sebelum Cetak" open over the report window; nullptr when none is.
+    QDialog* semakan() const
+    {
+        for (auto* d : form->findChildren<QDialog*>(QStringLiteral("Semakan")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+    // Presses the button of that window with this caption; false when there is no such button.
+    bool inSemakan(const QString& caption) const
+    {
+        QDialog* d = semakan();
+        for (auto* b : d ? d->findChildren<QPushButton*>() : QList<QPushButton*>())
+            if (b->text() == caption && b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+    // "Cetak Juga": the printing goes on past what the checks named.
+    bool cetakJuga() const { return inSemakan(QStringLiteral("Cetak Juga")); }
     // "Lihat" with the text typed into Combo1, the tick given.
     void lihat(const QString& block, bool tambah = false) const
     {

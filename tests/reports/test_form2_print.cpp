@@ -390,6 +390,7 @@ private Q_SLOTS:
         };
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
 
         QCOMPARE(w.dialogs.shown.size(), 2);
         QCOMPARE(w.dialogs.shown[0].title, u"Cetak Bil"_s);
@@ -438,6 +439,7 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.dialogs.no();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         QCOMPARE(w.dialogs.shown.size(), 1);
         QVERIFY(w.printed.jobs.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
@@ -467,6 +469,8 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.dialogs.yes();
         w.click(button);
+        if (button == u"Command5")
+            QVERIFY(w.cetakJuga()); // its account has no reading this cycle
         QCOMPARE(w.dialogs.shown.size(), 2);
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
         QCOMPARE(w.dialogs.last().text, u"Cetakan gagal: Kertas tersekat."_s);
@@ -499,6 +503,7 @@ private Q_SLOTS:
         w.lihat(u"Semua"_s);
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         QCOMPARE(w.printed.documents.size(), 1);
         QCOMPARE(w.printed.documents[0].pages, 2);
 
@@ -567,6 +572,7 @@ private Q_SLOTS:
 
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         const auto bills = w.printed.documents.last();
         QCOMPARE(bills.pages, 2);
         QCOMPARE(bills.orientations, QList<int>(2, jenis));
@@ -611,6 +617,7 @@ private Q_SLOTS:
         w.dialogs.clear();
         w.dialogs.yes();
         w.click(u"Command5"_s);
+        QVERIFY(w.cetakJuga()); // its accounts have no reading this cycle
         QVERIFY(file.endsWith(u"bil.pdf"_s));
         QCOMPARE(pdfPages(file, &text), 3);
         QVERIFY(text.contains(u"Aminah"_s));

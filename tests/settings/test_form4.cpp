@@ -8,6 +8,7 @@
 #include "support/testdb.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -45,6 +46,12 @@ class TestForm4 : public QObject
         QComboBox* combo() { return form->findChild<QComboBox*>(u"Combo1"_s); }
         void press(const QString& name) { form->findChild<QPushButton*>(name)->click(); }
         QString harga(const QString& field) { return db.value(u"Harga"_s, field); }
+        // A key of the settings beyond the Harga row as stored; empty when none is.
+        QString tetapan(const QString& key)
+        {
+            const QStringList keys = db.column(u"tetapan"_s, u"kunci"_s);
+            return db.column(u"tetapan"_s, u"nilai"_s).value(int(keys.indexOf(key)));
+        }
     };
 
 private Q_SLOTS:
@@ -302,6 +309,109 @@ private Q_SLOTS:
         w.press(u"Command4"_s);
         QCOMPARE(w.dialogs.last().title, u"Tentang Kami"_s);
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Information);
+    }
+
+    // The limits of the reading checks, N and D: shown with their labels, defaults 3 and 45.
+    void limitsShown()
+    {
+        Settings w;
+        QCOMPARE(w.box(u"Text10"_s)->text(), u"3"_s);
+        QCOMPARE(w.box(u"Text11"_s)->text(), u"45"_s);
+        QCOMPARE(w.box(u"Text10"_s)->accessibleName(), u"Had kegunaan luar biasa (kali)"_s);
+        QCOMPARE(w.box(u"Text11"_s)->accessibleName(), u"Had hari bacaan"_s);
+        QCOMPARE(w.form->findChild<QLabel*>(u"Label13"_s)->text(), u"Had kegunaan luar biasa (kali)"_s);
+        QCOMPARE(w.form->findChild<QLabel*>(u"Label14"_s)->text(), u"Had hari bacaan"_s);
+        w.db.exec(u"INSERT INTO tetapan (kunci, nilai) VALUES ('had_kegunaan', '5'), ('had_hari', '30')"_s);
+        w.open();
+        QCOMPARE(w.box(u"Text10"_s)->text(), u"5"_s);
+        QCOMPARE(w.box(u"Text11"_s)->text(), u"30"_s);
+    }
+
+    // "Ok" and the close box store them like the other settings, each change journalled; an
+    // unchanged limit is not written.
+    void limitsStored_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Ok") << false;
+        QTest::newRow("close box") << true;
+    }
+    void limitsStored()
+    {
+        QFETCH(bool, closeBox);
+        Settings w;
+        w.box(u"Text10"_s)->setText(u" 4 "_s);
+        if (closeBox)
+            w.form->close();
+        else
+            w.press(u"Command1"_s);
+        QTRY_VERIFY(!w.form);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.tetapan(u"had_kegunaan"_s), u"4"_s);
+        QCOMPARE(w.tetapan(u"had_hari"_s), QString()); // the default, never written
+        QCOMPARE(w.db.column(u"sejarah"_s, u"perubahan"_s), QStringList{u"{\"had_kegunaan\":[\"3\",\"4\"]}"_s});
+
+        w.open();
+        QCOMPARE(w.box(u"Text10"_s)->text(), u"4"_s);
+        w.box(u"Text11"_s)->setText(u"60"_s);
+        w.box(u"Text1"_s)->setText(u"15"_s);
+        w.press(u"Command1"_s);
+        QTRY_VERIFY(!w.form);
+        QCOMPARE(w.tetapan(u"had_hari"_s), u"60"_s);
+        QCOMPARE(w.harga(u"kiri"_s), u"15"_s);
+        QCOMPARE(w.db.column(u"sejarah"_s, u"jenis"_s), QStringList(3, u"Tetapan"_s));
+    }
+
+    // Refused like the other boxes: a notice, the window stays, nothing is stored.
+    void limitsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("good");
+        const QString n = u"Text10"_s, d = u"Text11"_s;
+        QTest::newRow("N 1") << n << u"1"_s << u"2"_s;
+        QTest::newRow("N 0") << n << u"0"_s << u"1000"_s;
+        QTest::newRow("N 1001") << n << u"1001"_s << u"1000"_s;
+        QTest::newRow("N a fraction") << n << u"2.5"_s << u"2"_s;
+        QTest::newRow("N letters") << n << u"tiga"_s << u"3"_s;
+        QTest::newRow("N empty") << n << QString() << u"3"_s;
+        QTest::newRow("D 0") << d << u"0"_s << u"1"_s;
+        QTest::newRow("D negative") << d << u"-45"_s << u"45"_s;
+        QTest::newRow("D 3651") << d << u"3651"_s << u"3650"_s;
+        QTest::newRow("D a fraction") << d << u"1.5"_s << u"1"_s;
+        QTest::newRow("D empty") << d << QString() << u"30"_s;
+    }
+    void limitsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, good);
+        const QString message =
+            box == u"Text10" ? u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari 2 hingga 1000."_s
+                            : u"Nilai \"Had hari bacaan\" mesti nombor bulat dari 1 hingga 3650."_s;
+        Settings w;
+        w.box(u"Text2"_s)->setText(u"25"_s); // a good change beside the refused one
+        w.box(box)->setText(text);
+        for (const QString& button : {u"Command1"_s, u"Command2"_s, QString()}) {
+            w.dialogs.clear();
+            if (button.isEmpty())
+                w.form->close();
+            else
+                w.press(button);
+            QCOMPARE(w.dialogs.shown.size(), 1);
+            QCOMPARE(w.dialogs.shown[0].text, message);
+            QCOMPARE(w.dialogs.shown[0].icon, ui::Icon::Exclamation);
+            QVERIFY(w.form && w.form->isVisible());
+        }
+        QCOMPARE(w.prints, 0);
+        QCOMPARE(w.db.count(u"tetapan"_s), 0);
+        QCOMPARE(w.harga(u"atas"_s), u"0"_s);
+        QCOMPARE(w.box(box)->text(), text);
+        w.box(box)->setText(good);
+        w.press(u"Command1"_s);
+        QTRY_VERIFY(!w.form);
+        QCOMPARE(w.harga(u"atas"_s), u"25"_s);
+        const QString key = box == u"Text10" ? u"had_kegunaan"_s : u"had_hari"_s;
+        QCOMPARE(w.tetapan(key), good == (box == u"Text10" ? u"3" : u"45") ? QString() : good);
     }
 
     void failedStoreKeepsTheWindowOpen()

@@ -1,0 +1,36 @@
+#include "ask.h"
+
+#include "past.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::checks {
+
+std::optional<QString> askToGoOn(ui::Dialogs& dialogs, QWidget* parent, const QString& title,
+                                 const Findings& found)
+{
+    if (found.isEmpty())
+        return QString();
+    const QString text = reasons(found, u"\n") + u"\n\nTeruskan juga?"_s;
+    if (!dialogs.question(parent, title, text, {ui::Icon::Exclamation, /*defaultNo=*/true}))
+        return std::nullopt;
+    return u"Amaran dilihat dan diteruskan: "_s + reasons(found);
+}
+
+std::optional<QString> confirmReading(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+                                      qint64 account, const Reading& reading)
+{
+    const QList<double> past = pastUsages(db, account).value_or(QList<double>());
+    return askToGoOn(dialogs, parent, kSemakanBacaan, atReading(reading, past, storedLimits(db), today()));
+}
+
+std::optional<QString> confirmPayment(ui::Dialogs& dialogs, QWidget* parent, const QString& paid,
+                                      const QString& payable)
+{
+    Findings found;
+    if (auto f = payment(paid, payable))
+        found << *f;
+    return askToGoOn(dialogs, parent, kSemakanBayaran, found);
+}
+
+} // namespace kelumbar::checks

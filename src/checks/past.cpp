@@ -1,0 +1,101 @@
+#include "past.h"
+
+#include "rules.h"
+#include "store/connection.h"
+#include "store/journal.h"
+#include "store/numbers.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::checks {
+
+namespace {
+
+enum class Entry { Reading, Opening, Other };
+
+// The kinds' names as the journal stores them, in UTF-8.
+const QByteArray kReading = store::journal::name(store::journal::Kind::BacaanBaru).toUtf8();
+const QByteArray kOpening = store::journal::name(store::journal::Kind::BakiAwal).toUtf8();
+const QByteArray kCreated = store::journal::name(store::journal::Kind::AkaunBaru).toUtf8();
+
+bool same(QByteArrayView a, const QByteArray& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.constData(), size_t(b.size())) == 0;
+}
+
+Entry entryOf(QByteArrayView jenis)
+{
+    if (same(jenis, kReading))
+        return Entry::Reading;
+    return same(jenis, kOpening) || same(jenis, kCreated) ? Entry::Opening : Entry::Other;
+}
+
+// A new account starts at zero, which is no reading.
+std::optional<double> counted(Entry entry, std::optional<double> usage)
+{
+    if (!usage || entry == Entry::Other || (entry == Entry::Opening && *usage == 0))
+        return std::nullopt;
+    return usage;
+}
+
+} // namespace
+
+std::optional<double> countedUsage(QStringView jenis, QStringView kegunaan)
+{
+    return counted(entryOf(jenis.toUtf8()), numbers::readDouble(kegunaan));
+}
+
+std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan)
+{
+    const Entry entry = entryOf(jenis);
+    return entry == Entry::Other ? std::nullopt : counted(entry, bytes::number(kegunaan));
+}
+
+QList<double> lastUsages(const std::vector<PastReading>& readings, std::optional<double> current)
+{
+    size_t end = readings.size();
+    if (current)
+        for (size_t i = readings.size(); i-- > 0;)
+            if (readings[i].bacaan == current) {
+                end = i;
+                break;
+            }
+    QList<double> out;
+    out.reserve(kPastReadings);
+    for (size_t i = end; i-- > 0 && out.size() < kPastReadings;)
+        if (readings[i].usage)
+            out.append(*readings[i].usage);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(u"SELECT jenis, kegunaan FROM sejarah WHERE turutan = ? AND %1 ORDER BY id DESC"_s.arg(
+        store::journal::readingKinds()));
+    if (ok) {
+        q.addBindValue(account);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    QList<double> out;
+    while (out.size() < kPastReadings && q.next())
+        if (const auto usage = countedUsage(q.value(0).toString(), q.value(1).toString()))
+            out.prepend(*usage);
+    q.finish();
+    return out;
+}
+
+} // namespace kelumbar::checks

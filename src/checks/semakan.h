@@ -1,0 +1,55 @@
+#pragma once
+
+#include "selection.h"
+#include "ui/dialogs.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace kelumbar::checks {
+
+class ListModel;
+
+// The window "Semakan Sebelum Cetak": the accounts of the selection that the checks name, in
+// the selection's order, with their reasons. Before a batch of bills it offers "Cetak Juga"
+// (go on to the printing), "Batal" (print nothing) and "Eksport" (the list as a CSV file);
+// shown by "Semak" it offers "Eksport" and "Tutup". It blocks the window it belongs to while
+// it is open.
+class Semakan : public QDialog
+{
+    Q_OBJECT
+public:
+    Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent);
+    ~Semakan() override;
+
+private:
+    void Command3_Click(); // "Eksport"
+
+    ui::Dialogs& m_dialogs;
+    QList<Listed> m_listed;
+    std::unique_ptr<ListModel> m_model;
+    QLabel* Label1;        // how many accounts are named
+    QTableView* List1;     // the accounts: No, Gerai, Nama, Sebab
+    QPushButton* Command1; // "Cetak Juga"
+    QPushButton* Command2; // "Batal", or "Tutup" when nothing is to be printed
+    QPushButton* Command3; // "Eksport"
+};
+
+inline const QString kSemakanSebelumCetak = QStringLiteral("Semakan Sebelum Cetak");
+
+// "Cetak Bil": the checks over the selection first. With nothing found, `print` runs at once;
+// else the window names the accounts and "Cetak Juga" runs it. A selection or journal that
+// cannot be read is told, and nothing is printed.
+void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print);
+
+// "Semak": the same list, without printing; a notice when the checks name no account.
+void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db);
+
+} // namespace kelumbar::checks
