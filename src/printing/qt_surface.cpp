@@ -166,7 +166,8 @@ void QtSurface::Paper(PaperSize size)
         setPaper(paper);
 }
 
-void QtSurface::setPaper(const QPageSize& size)
+// By value: the paper given may be the one kept for the next page, which this lets go of.
+void QtSurface::setPaper(QPageSize size)
 {
     m_paper.reset();
     if (m_printer->pageLayout().pageSize().isEquivalentTo(size))

@@ -79,7 +79,7 @@ private:
     bool openForcedFile();
     bool placeForcedFile();
     void dropTemporary();
-    void setPaper(const QPageSize& size);
+    void setPaper(QPageSize size);
     bool fail(const QString& error);
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;

@@ -2,6 +2,8 @@
 // room that its text needs in its font.
 #include "accounts/form6.h"
 #include "app/form1.h"
+#include "backup/form7.h"
+#include "history/sejarah.h"
 #include "receipts/kutipan.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
@@ -96,6 +98,11 @@ private Q_SLOTS:
                                << u"Kira Semula"_s;
         QTest::newRow("Kutipan") << Make([](const ui::Context& c) { return loaded(new receipts::Kutipan(c)); })
                                  << u"Resit Dibatalkan"_s;
+        QTest::newRow("Sejarah Akaun") << Make([](const ui::Context& c) { return loaded(new history::Sejarah(c, 1)); })
+                                       << u"Cetak Semula Resit"_s;
+        QTest::newRow("Sandaran dan Pemulihan")
+            << Make([](const ui::Context& c) { return loaded(new backup::Form7(c, backup::Hooks{})); })
+            << u"Pulih Dari Fail..."_s;
     }
     void nothingIsCut()
     {
