@@ -64,13 +64,13 @@ void benchBlocks(const Generated& g, int size)
     const auto [joinSetup, join] = newAccount(g.blocks.value(1));
     const auto [appendSetup, append] = newAccount(u"Gerai Baru"_s);
     const auto [joined, appended] = measureInTurn(runs, joinSetup, join, appendSetup, append);
-    report(u"18 Baru then Ok, joining a block near the start"_s, size, joined, appended);
+    report(u"16 Baru then Ok, joining a block near the start"_s, size, joined, appended);
 
     // "Cari": part of a name typed a letter at a time; each letter lists the matches.
     auto* cari = form->findChild<QLineEdit*>(u"TextCari"_s);
     const QString word = u"aini"_s;
     int letter = 0;
-    report(u"18 Cari, part of a name, per letter typed"_s, size, measure(runs * 4, [&] {
+    report(u"16 Cari, part of a name, per letter typed"_s, size, measure(runs * 4, [&] {
                if (letter % word.size() == 0)
                    cari->clear();
            },
@@ -98,7 +98,7 @@ void benchBlocks(const Generated& g, int size)
             b.write([](QSqlDatabase& db, QSqlError&) { return QSqlQuery(db).exec(u"UPDATE bil_air SET susunan = susunan + 1"_s); },
                     nullptr);
         });
-    report(u"18 Susun Semula of every account"_s, size, susun, update);
+    report(u"16 Susun Semula of every account"_s, size, susun, update);
 }
 
 } // namespace bench

@@ -153,7 +153,7 @@ void benchChecks(const Generated& g, int size)
                     "FROM bil_air_aktif ORDER BY turutan");
             scan(h, "SELECT turutan, jenis, bacaan, kegunaan FROM sejarah ORDER BY id");
         });
-    report(u"14 checks of the selection (1M entries)"_s, size, checked, bare);
+    report(u"15 checks of the selection (1M entries)"_s, size, checked, bare);
     // The same checks beside the reads they make, bare: the selection and the journal's index
     // of readings.
     const QByteArray readings = u"SELECT turutan, jenis, bacaan, kegunaan FROM sejarah WHERE %1 ORDER BY turutan, id"_s
@@ -167,8 +167,8 @@ void benchChecks(const Generated& g, int size)
                     "FROM bil_air_aktif ORDER BY turutan");
             scan(h, readings.constData());
         });
-    report(u"14 (the same, beside the reads they make)"_s, size, again, reads);
-    report(u"14 accounts named by the checks"_s, size, Stat{double(named), 0, 1}, std::nullopt, u"accounts"_s);
+    report(u"15 (the same, beside the reads they make)"_s, size, again, reads);
+    report(u"15 accounts named by the checks"_s, size, Stat{double(named), 0, 1}, std::nullopt, u"accounts"_s);
 
     // "Semak" in the report window, up to the list shown.
     ScriptedDialogs dialogs;
@@ -177,7 +177,7 @@ void benchChecks(const Generated& g, int size)
     form->show();
     QApplication::processEvents();
     auto* semak = form->findChild<QPushButton*>(u"Command7"_s);
-    report(u"14 Semak up to the list shown"_s, size,
+    report(u"15 Semak up to the list shown"_s, size,
            measure(
                5,
                [&] {

@@ -71,12 +71,12 @@ void benchJournal(const Generated& g, int size)
         };
     };
     const auto [journalled, bare] = measureInTurn(runs, {}, storeOn(with), {}, storeOn(without));
-    report(u"13 store an account with its entry (1M)"_s, size, journalled, bare);
+    report(u"12 store an account with its entry (1M)"_s, size, journalled, bare);
 
     // The statement of an account of 120 entries among a million.
     store::Connection reader(path);
     reader.open(nullptr);
-    report(u"13 read a statement of 120 entries (1M)"_s, size, measure(runs, {}, [&] {
+    report(u"12 read a statement of 120 entries (1M)"_s, size, measure(runs, {}, [&] {
                const auto e = store::journal::entriesOf(reader.database(), busy);
                Q_UNUSED(e);
            }));
@@ -84,7 +84,7 @@ void benchJournal(const Generated& g, int size)
     ScriptedDialogs dialogs;
     const ui::Context ctx{path, &dialogs, {}};
     history::Sejarah* window = nullptr;
-    report(u"13 open the statement window, 120 entries (1M)"_s, size,
+    report(u"12 open the statement window, 120 entries (1M)"_s, size,
            measure(runs, [&] { delete window; window = nullptr; },
                    [&] {
                        window = new history::Sejarah(ctx, busy);
@@ -104,7 +104,7 @@ void benchJournal(const Generated& g, int size)
             crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.constData()),
                                static_cast<unsigned long long>(bytes.size()));
         });
-    report(u"13 Semak over 1M entries"_s, size, semak, hash);
+    report(u"12 Semak over 1M entries"_s, size, semak, hash);
 }
 
 } // namespace bench

@@ -78,13 +78,13 @@ void benchReceipts(const Generated& g, int size)
     const auto [with, without] =
         measureInTurn(runs, {}, payment(receipts::paymentEvent()), {},
                       payment({store::journal::Kind::Bayaran, {}, {}}));
-    report(u"14 store a payment with its receipt"_s, size, with, without);
+    report(u"13 store a payment with its receipt"_s, size, with, without);
 
     // The collection of one day of kPerDay receipts among kReceipts.
     store::Connection reader(path);
     reader.open(nullptr);
     const QDate day = QDate(2026, 1, 1).addDays(kReceipts / kPerDay / 2);
-    report(u"14 a day of 500 receipts of 100k"_s, size, measure(runs, {}, [&] {
+    report(u"13 a day of 500 receipts of 100k"_s, size, measure(runs, {}, [&] {
                receipts::Collection collection;
                receipts::readCollection(reader.database(), day, day, &collection);
            }));
