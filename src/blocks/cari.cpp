@@ -41,7 +41,10 @@ Cari::Cari(const QString& databasePath, QWidget* parent) : QWidget(parent), m_co
     m_list->setUniformRowHeights(true);
     m_list->setWordWrap(false);
     m_list->setFixedHeight(m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) * 6 : 110);
+    // Every heading whole: the name takes what the others leave.
     m_list->header()->setStretchLastSection(false);
+    for (int c : {No, Gerai, Jumlah})
+        m_list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(Nama, QHeaderView::Stretch);
     m_list->installEventFilter(this);
 
