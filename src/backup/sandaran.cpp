@@ -1,6 +1,6 @@
 #include "sandaran.h"
 
-#include "files.h"
+#include "store/files.h"
 #include "keeping.h"
 #include "snapshot.h"
 #include "store/database.h"
@@ -141,13 +141,13 @@ std::optional<Made> make(const QString& databasePath, QString* error, const Opti
 {
     const QDateTime time = options.time.isValid() ? options.time : QDateTime::currentDateTime();
     const QString folder = folderOf(databasePath);
-    if (const QString why = files::ownersFolder(folder); !why.isEmpty()) {
+    if (const QString why = store::files::ownersFolder(folder); !why.isEmpty()) {
         if (error)
             *error = why;
         return std::nullopt;
     }
     removeLeftovers(folder);
-    const QString target = files::freeName(folder, stem(databasePath, time));
+    const QString target = store::files::freeName(folder, stem(databasePath, time));
     snapshot::CopyOptions copy;
     copy.hooks = {options.afterSnapshot, options.whileCopying};
     copy.afterWrite = options.afterWrite;
@@ -179,7 +179,7 @@ QString copyTo(const QString& backupFile, const QString& folder, QString* error,
             *error = u"Folder \"%1\" tidak dijumpai."_s.arg(QDir::toNativeSeparators(folder));
         return {};
     }
-    const QString target = files::freeName(folder, QFileInfo(backupFile).completeBaseName());
+    const QString target = store::files::freeName(folder, QFileInfo(backupFile).completeBaseName());
     snapshot::CopyOptions copy;
     copy.readOnly = true;
     copy.strictModes = false;

@@ -1,6 +1,6 @@
 #include "snapshot.h"
 
-#include "files.h"
+#include "store/files.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/journal.h"
@@ -60,7 +60,7 @@ bool copyFile(sqlite3* h, int fd, qint64 length, const QString& target, const Pr
             const ssize_t w = ::pwrite(fd, buffer.constData() + done, size_t(n - done), at + done);
             if (w < 0) {
                 if (error)
-                    *error = files::writeFailure(errno, target);
+                    *error = store::files::writeFailure(errno, target);
                 return false;
             }
             done += int(w);
@@ -343,7 +343,7 @@ QString checkCopy(int fd, const QString& copy, const Contents& expected)
     sync.join();
     check.join();
     if (syncError)
-        return files::writeFailure(syncError, copy);
+        return store::files::writeFailure(syncError, copy);
     if (!whole.isEmpty())
         return whole;
     if (!why.isEmpty())
@@ -367,8 +367,8 @@ Progress part(const Progress& whole, int from, int to)
 std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& o, QString* error)
 {
     const QString temp = target + u".baru"_s;
-    files::removeWithSides(temp);
-    const int fd = files::createOwnersFile(temp, error, o.strictModes);
+    store::files::removeWithSides(temp);
+    const int fd = store::files::createOwnersFile(temp, error, o.strictModes);
     if (fd < 0)
         return std::nullopt;
     auto taken = take(source, o.readOnly, fd, temp, o.hooks, part(o.progress, 0, 900), error);
@@ -385,17 +385,17 @@ std::optional<Taken> checkedCopy(const QString& source, const QString& target, c
     if (taken && why.isEmpty()) {
         const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(target);
         err = o.replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
-                        : files::renameNoReplace(temp, target);
+                        : store::files::renameNoReplace(temp, target);
         if (err == 0) {
-            files::syncFolder(QFileInfo(target).absolutePath());
+            store::files::syncFolder(QFileInfo(target).absolutePath());
             return taken;
         }
     }
-    files::removeWithSides(temp);
+    store::files::removeWithSides(temp);
     if (error && !why.isEmpty())
         *error = u"Salinan tidak lulus semakan dan telah dibuang. %1"_s.arg(why);
     else if (error && err)
-        *error = files::writeFailure(err, target);
+        *error = store::files::writeFailure(err, target);
     return std::nullopt;
 }
 

@@ -21,29 +21,14 @@
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::button;
+using kelumbar::ui::dateBox;
+using kelumbar::ui::label;
 
 namespace kelumbar::history {
 
 namespace {
 
 const QString kMesej = u"Mesej"_s;
-
-QLabel* label(const QString& name, const QString& caption)
-{
-    auto* l = new QLabel(caption);
-    l->setObjectName(name);
-    return l;
-}
-
-QDateEdit* dateBox(const QString& name, const QString& accessible)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setAccessibleName(accessible);
-    d->setDisplayFormat(u"dd/MM/yyyy"_s);
-    d->setCalendarPopup(true);
-    return d;
-}
 
 QString heading(const Account& a)
 {

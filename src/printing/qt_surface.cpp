@@ -1,5 +1,7 @@
 #include "qt_surface.h"
 
+#include "store/files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -41,23 +43,6 @@ QString cupsRefusal()
         return {};
     const char* text = lastErrorString ? lastErrorString() : nullptr;
     return text && *text ? QString::fromUtf8(text) : u"kod %1"_s.arg(status, 4, 16, QChar(u'0'));
-}
-
-// The folder of the PDF files made, or narrowed when it is there already, to be its owner's
-// alone (0700) whatever the umask; what went wrong, or nothing.
-QString ownersFolder(const QString& folder)
-{
-    const QString shown = QDir::toNativeSeparators(folder);
-    const QByteArray path = QFile::encodeName(folder);
-    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
-        (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST))
-        return u"Folder \"%1\" tidak dapat dibuat."_s.arg(shown);
-    struct stat st{};
-    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return u"Folder \"%1\" tidak dapat dibuat."_s.arg(shown);
-    if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-        return u"Folder \"%1\" tidak dapat dihadkan kepada pemiliknya sahaja."_s.arg(shown);
-    return {};
 }
 
 // A new PDF file of `what` in `folder`, made empty and its owner's alone (0600) whatever the
@@ -241,7 +226,7 @@ bool QtSurface::beginOutput()
                 if (!openForcedFile())
                     return false;
             } else {
-                if (const QString why = ownersFolder(m_folder); !why.isEmpty())
+                if (const QString why = store::files::ownersFolder(m_folder); !why.isEmpty())
                     return fail(why);
                 if (!ownersFile(m_folder, m_what, m_file))
                     return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file)));

@@ -24,6 +24,7 @@
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::button;
+using kelumbar::ui::label;
 
 namespace kelumbar::settings {
 
@@ -35,13 +36,6 @@ QGroupBox* frame(const QString& name, const QString& caption, const QString& col
     box->setObjectName(name);
     box->setStyleSheet(u"QGroupBox#%1::title { color: %2; }"_s.arg(name, colour));
     return box;
-}
-
-QLabel* label(const QString& name, const QString& caption)
-{
-    auto* l = new QLabel(caption);
-    l->setObjectName(name);
-    return l;
 }
 
 QLineEdit* box(const QString& name, const QString& accessible, bool secret = false)

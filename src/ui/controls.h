@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+class QDateEdit;
+class QLabel;
 class QPushButton;
 class QString;
 
@@ -14,5 +16,9 @@ inline constexpr Qt::WindowFlags kFixedWindow =
 
 // A command button known by its control name; Enter in a box does not press it.
 QPushButton* button(const QString& name, const QString& caption);
+// A label known by its control name.
+QLabel* label(const QString& name, const QString& caption);
+// A date box written dd/MM/yyyy, with a calendar to pick from.
+QDateEdit* dateBox(const QString& name, const QString& accessible);
 
 } // namespace kelumbar::ui

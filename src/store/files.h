@@ -1,12 +1,10 @@
 #pragma once
 
-#include "sandaran.h"
-
 #include <QString>
 
-// The file steps the backups and the restore share: folders and files that are their owner's
-// alone, copies synced to the disk, names never overwritten.
-namespace kelumbar::backup::files {
+// The file steps the backups, the restore and the printouts share: folders and files that are
+// their owner's alone, copies synced to the disk, names never overwritten.
+namespace kelumbar::store::files {
 
 // Makes the folder, or narrows it when it is there already, to be its owner's alone (0700)
 // whatever the umask. Empty when done, else the Malay message.
@@ -32,4 +30,4 @@ void removeWithSides(const QString& path);
 // The name in `folder` for `stem` + ".db" that is free: "stem.db", else "stem-2.db"...
 QString freeName(const QString& folder, const QString& stem);
 
-} // namespace kelumbar::backup::files
+} // namespace kelumbar::store::files

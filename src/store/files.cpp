@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kelumbar::backup::files {
+namespace kelumbar::store::files {
 
 QString ownersFolder(const QString& folder)
 {
@@ -112,4 +112,4 @@ QString freeName(const QString& folder, const QString& stem)
     return name;
 }
 
-} // namespace kelumbar::backup::files
+} // namespace kelumbar::store::files
