@@ -2,8 +2,8 @@
 
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
-#include "history/sejarah.h"
 #include "checks/ask.h"
+#include "history/sejarah.h"
 #include "printing/bill.h"
 #include "receipts/actions.h"
 #include "senarai.h"
@@ -16,16 +16,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -74,25 +74,6 @@ constexpr std::array<BoxInfo, 20> kBoxes{{
     {u"Jumlah_perlu_bayar", u"Jumlah perlu bayar"},
     {u"JD", u"Jumlah Dibayar"},
     {u"b", u"Baki"},
-}};
-
-// The boxes whose texts the single bill prints, by the field each item names.
-constexpr std::array<std::pair<const char16_t*, int>, 15> kBillBoxes{{
-    {u"Nama", 1},
-    {u"No", 2},
-    {u"Gerai", 3},
-    {u"BTRM", 4},
-    {u"BTT", 5},
-    {u"Tarikh_bacaan_dahulu", 6},
-    {u"Tarikh_bacaan_semasa", 7},
-    {u"Bacaan_dahulu", 8},
-    {u"Bacaan_semasa", 9},
-    {u"kegunaan", 11},
-    {u"harga", 12},
-    {u"Bil_semasa", 14},
-    {u"Tunggakan", 15},
-    {u"lain_lain", 16},
-    {u"Jumlah_perlu_bayar", 17},
 }};
 
 QLabel* label(const QString& name, const QString& caption, bool bold = false,
@@ -251,6 +232,9 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     gd->addWidget(Text11, 6, 1);
     gd->addWidget(Text12, 6, 2);
     gd->addWidget(Text13, 6, 3);
+    Label26 = label(u"Label26"_s, QString());
+    Label26->setStyleSheet(u"QLabel { color: rgb(0,0,192); }"_s);
+    gd->addWidget(Label26, 7, 0, 1, 4);
 
     // The bill figures.
     auto* bill = ruled(u"Shape2"_s);
@@ -331,10 +315,30 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     connect(Command18, &QPushButton::clicked, this, &Form6::Command18_Click);
     // The account chosen in the search is shown as a move does, storing the one shown first.
     connect(m_cari, &blocks::Cari::chosen, this, [this](qint64 key) { moved(Data1.MoveTo(key)); });
+    // Of the two boxes of the usage, the one typed into last is the one stored.
+    connect(Text10, &QLineEdit::textChanged, this, [this] {
+        if (!m_displaying)
+            m_usageBox = 10;
+    });
+    connect(Text11, &QLineEdit::textChanged, this, [this] {
+        if (!m_displaying)
+            m_usageBox = 11;
+    });
     connect(Command9, &QPushButton::clicked, this, &QWidget::close);
     connect(Command17, &QPushButton::clicked, this, [this] {
-        if (needAccount())
-            history::showStatement(m_ctx, Data1.currentKey(), this);
+        if (!needAccount())
+            return;
+        auto* w =
+            history::showStatement(m_ctx, m_shown.key, this, [this]() -> std::optional<qint64> {
+                // The account screen's figures are those stored only while no entry is open.
+                if (entryOpen())
+                    return std::nullopt;
+                return m_shown.version;
+            });
+        // The statement may cancel a payment or restore an account: the account is read again
+        // once it has closed.
+        if (w)
+            connect(w, &history::Sejarah::closed, this, &Form6::reread);
     });
     connect(Command13, &QPushButton::clicked, this, [this] { navigate(13); });
     connect(Command14, &QPushButton::clicked, this, [this] { navigate(14); });
@@ -350,19 +354,18 @@ Form6::~Form6() = default;
 bool Form6::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error) || !m_lists.open(&error) || !m_cari->open(&error)) {
+    if (!Data1.open(&error) || !Data2.open(&error) || !m_lists.open(&error) ||
+        !m_cari->open(&error)) {
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
         return false;
     }
-    for (int n = 1; n <= 19; ++n)
-        if (const char16_t* field = kBoxes[size_t(n)].field)
-            m_bound.push_back(std::make_unique<ui::BoundLineEdit>(m_box[size_t(n)], Data1,
-                                                                  QString::fromUtf16(field)));
+    m_accounts = std::make_unique<store::Accounts>(Data1.connection());
     text(false);
     Command10->setEnabled(false);
     Check1->hide();
     Check2->hide();
     Check3->hide();
+    showCurrent();
     return true;
 }
 
@@ -388,17 +391,6 @@ void Form6::butang(bool flag)
         w->setEnabled(flag);
 }
 
-Outcome Form6::ok(bool)
-{
-    Boxes b = boxes();
-    const Outcome r = accounts::ok(b, kadarTetap());
-    if (r)
-        refuse(*r);
-    else
-        apply(b);
-    return r;
-}
-
 void Form6::bentuk(bool)
 {
     Boxes b = boxes();
@@ -418,12 +410,111 @@ Boxes Form6::boxes() const
 
 void Form6::apply(const Boxes& b)
 {
+    // Formatting is no typing: the usage box typed last stays the one typed last.
+    const QScopedValueRollback<bool> formatting(m_displaying, true);
     // Text14 before Text13: writing the bill copies it into the charge box.
     for (int n = 1; n <= 19; ++n)
         if (n != 13 && m_box[size_t(n)]->text() != b[n])
             m_box[size_t(n)]->setText(b[n]);
     if (Text13->text() != b[13])
         Text13->setText(b[13]);
+}
+
+// --- What is shown is what is stored ------------------------------------------------------
+
+void Form6::display(const store::Account& a)
+{
+    const QScopedValueRollback<bool> displaying(m_displaying, true);
+    m_shown = a;
+    for (int n = 1; n <= 19; ++n)
+        if (const char16_t* field = kBoxes[size_t(n)].field)
+            m_box[size_t(n)]->setText(a.isValid() ? a.value(QStringView(field)) : QString());
+    if (!a.isValid())
+        Text13->clear();
+    m_usageBox = 10;
+    Label26->setText(a.hargaBaru.isEmpty()
+                         ? QString()
+                         : u"Harga baru %1 mulai bacaan berikutnya"_s.arg(a.hargaBaru));
+}
+
+bool Form6::showCurrent()
+{
+    if (!Data1.hasRow()) {
+        display({});
+        return true;
+    }
+    QString error;
+    auto a = m_accounts->read(Data1.currentKey(), &error);
+    if (!a) {
+        // Nothing is shown that could be stored back: the steps refuse until an account is read.
+        display({});
+        m_ctx.dialogs->notice(this, kMesej,
+                              error.isEmpty() ? u"Akaun ini tiada lagi dalam pangkalan data."_s
+                                              : u"Akaun ini tidak dapat dibaca. %1"_s.arg(error),
+                              ui::Icon::Critical);
+        return false;
+    }
+    display(*a);
+    return true;
+}
+
+void Form6::reread()
+{
+    if (entryOpen())
+        return;
+    if (m_shown.isValid())
+        moved(Data1.MoveTo(m_shown.key));
+    else
+        showCurrent();
+}
+
+store::Account Form6::typed() const
+{
+    store::Account a = m_shown.isValid() ? m_shown : store::Account::blank();
+    for (int n = 1; n <= 19; ++n)
+        if (const char16_t* field = kBoxes[size_t(n)].field; field && n != 11)
+            a.set(QStringView(field), m_box[size_t(n)]->text());
+    a.set(u"kegunaan", m_box[size_t(m_usageBox)]->text());
+    return a;
+}
+
+// The end of a store: done (the account as stored is shown), or why not. A store refused as
+// stale shows the stored figures and names what was typed; `typedTexts` says it.
+Form6::Result Form6::stored(const store::Stored& s, const QString& typedTexts)
+{
+    using S = store::Stored::Status;
+    switch (s.status) {
+    case S::Stored:
+        display(s.account);
+        return Result::Done;
+    case S::Refused:
+        refuse(*s.refusal);
+        return Result::Refused;
+    case S::Stale:
+        m_ctx.dialogs->notice(this, kMesej,
+                              s.error +
+                                  (typedTexts.isEmpty()
+                                       ? QString()
+                                       : u"\r\nYang ditaip tidak disimpan: %1"_s.arg(typedTexts)),
+                              ui::Icon::Exclamation);
+        if (s.account.isValid())
+            display(s.account);
+        else
+            moved(Data1.MoveTo(m_shown.key)); // gone: the account that followed it
+        return Result::Stale;
+    case S::Failed:
+        break;
+    }
+    ui::tellStoreFailure(*m_ctx.dialogs, this, s.error);
+    return Result::Failed;
+}
+
+QString Form6::typedText(std::initializer_list<int> boxes) const
+{
+    QStringList out;
+    for (int n : boxes)
+        out << u"%1 \"%2\""_s.arg(m_box[size_t(n)]->accessibleName(), m_box[size_t(n)]->text());
+    return out.join(u", ");
 }
 
 bool Form6::entryOpen() const
@@ -434,70 +525,76 @@ bool Form6::entryOpen() const
 
 bool Form6::needAccount()
 {
-    if (Data1.hasRow())
+    if (m_shown.isValid() && Data1.hasRow())
         return true;
     m_ctx.dialogs->notice(this, kMesej, u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s,
                           ui::Icon::Exclamation);
     return false;
 }
 
-void Form6::refuse(const Refusal& r)
+int Form6::boxOf(const QString& field) const
 {
-    QString what;
-    if (r.box == kKadarTetap)
-        what = u"Nilai caj minimum dalam tetapan sistem"_s;
-    else
-        what = u"Nilai dalam ruangan "_s + m_box[size_t(r.box)]->accessibleName();
-    const QString text =
-        what + (r.why == Refusal::Why::NotANumber ? u" bukan nombor."_s : u" terlalu besar."_s);
-    m_ctx.dialogs->notice(this, kMesej, text, ui::Icon::Exclamation);
+    if (field == store::figures::kKadarTetap)
+        return kKadarTetap;
+    // The spelling names the box: "Kegunaan" is the quantity charged (Text11), "kegunaan" the
+    // usage.
+    for (auto cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (int n = 1; n <= 19; ++n)
+            if (const char16_t* f = kBoxes[size_t(n)].field;
+                f && field.compare(QStringView(f), cs) == 0)
+                return n;
+    return 0;
 }
 
-std::optional<double> Form6::number(int box)
+void Form6::refuse(const store::figures::Refusal& r)
 {
-    const QString& t = m_box[size_t(box)]->text();
-    const auto v = numbers::readDouble(t);
-    if (!v)
-        refuse({numbers::tooLargeForDouble(t) ? Refusal::Why::TooLarge : Refusal::Why::NotANumber, box});
-    return v;
+    using money::Why;
+    const int box = boxOf(r.field);
+    QString text;
+    if (r.why == Why::Decimals || (r.typedAmount && r.why == Why::TooLarge)) {
+        text = money::refusal(r.why);
+    } else {
+        const QString what = box == kKadarTetap
+                                 ? u"Nilai caj minimum dalam tetapan sistem"_s
+                                 : u"Nilai dalam ruangan "_s + m_box[size_t(box)]->accessibleName();
+        text = what + (r.why == Why::NotANumber ? u" bukan nombor."_s : u" terlalu besar."_s);
+    }
+    m_ctx.dialogs->notice(this, kMesej, text, ui::Icon::Exclamation);
 }
 
 bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
 {
     for (int n : boxes) {
         const QString& t = m_box[size_t(n)]->text();
-        if (!t.isEmpty() && !number(n))
+        if (!t.isEmpty() && !numbers::readDouble(t)) {
+            refuse({numbers::tooLargeForDouble(t) ? money::Why::TooLarge : money::Why::NotANumber,
+                    QString::fromUtf16(kBoxes[size_t(n)].field ? kBoxes[size_t(n)].field : u"")});
             return false;
+        }
     }
     return true;
 }
 
-bool Form6::storeNow(std::optional<store::journal::Kind> kind, const QString& note)
-{
-    return moved(Data1.storeChanges({kind, note, {}}));
-}
-
-void Form6::refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry,
+void Form6::refuseIn(const store::figures::Refusal& r, std::initializer_list<QLineEdit*> entry,
                      void (Form6::*cancel)())
 {
     refuse(r);
-    const bool typed = r.box != kKadarTetap &&
-                       std::find(entry.begin(), entry.end(), m_box[size_t(r.box)]) != entry.end();
-    if (!typed)
+    const int box = boxOf(r.field);
+    const bool typedHere = box != kKadarTetap && box > 0 &&
+                           std::find(entry.begin(), entry.end(), m_box[size_t(box)]) != entry.end();
+    if (!typedHere)
         (this->*cancel)(); // the clerk cannot mend that box here: the entry closes
+    else
+        focusInto(m_box[size_t(box)]);
 }
 
 bool Form6::moved(bool result)
 {
-    if (!result)
+    if (!result) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
-    return result;
-}
-
-QString Form6::kadarTetap()
-{
-    Data2.MoveFirst(); // read afresh: the settings window may have changed it
-    return Data2.Fields(u"kadar_tetap"_s);
+        return false;
+    }
+    return showCurrent();
 }
 
 void Form6::browsingState()
@@ -520,20 +617,18 @@ void Form6::Form_Activate()
 {
     if (!Data1.isOpen())
         return;
-    // The list shows the accounts as stored: the one shown is stored first, as a move does.
-    const bool stored = entryOpen() || storeNow();
     QStringList gerai;
     QString error;
     if (geraiRuns(m_lists, &gerai, &error)) {
-        const QString typed = Combo1->currentText();
+        const QString typedBlock = Combo1->currentText();
         Combo1->clear();
         Combo1->addItems(blockList(gerai));
-        Combo1->setEditText(typed);
+        Combo1->setEditText(typedBlock);
     } else {
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
     }
     // An open entry stays on its own account.
-    if (!entryOpen() && stored)
+    if (!entryOpen())
         moved(Data1.MoveFirst());
 }
 
@@ -564,8 +659,6 @@ void Form6::Command7_Click()
     const QString block = Combo1->currentText().toUpper();
     if (block.isEmpty())
         return;
-    if (!storeNow()) // the search reads the accounts as stored
-        return;
     std::optional<qint64> key;
     QString error;
     if (!firstOfBlock(m_lists, block, &key, &error)) {
@@ -582,20 +675,19 @@ void Form6::Command7_Click()
 // again, as its price may be one of them.
 void Form6::Command18_Click()
 {
-    if (blocks::hargaGerai(*m_ctx.dialogs, this, m_lists) && Data1.hasRow())
-        moved(Data1.MoveTo(Data1.currentKey()));
+    if (blocks::hargaGerai(*m_ctx.dialogs, this, m_lists))
+        reread();
 }
 
 void Form6::closeEvent(QCloseEvent* event)
 {
-    if (Data1.isOpen()) {
-        if (entryOpen() &&
-            !m_ctx.dialogs->question(this, u"Keluar"_s,
+    if (Data1.isOpen() && entryOpen()) {
+        if (!m_ctx.dialogs->question(this, u"Keluar"_s,
                                      u"Kemasukan belum selesai akan dibatalkan. Tutup juga?"_s)) {
             event->ignore();
             return;
         }
-        // An open entry is cancelled as its own cancel does.
+        // An open entry is cancelled as its own cancel does: nothing typed is stored.
         if (Command5->text() == kSimpan)
             cancelKemaskini();
         if (Command1->text() == kOk)
@@ -608,11 +700,6 @@ void Form6::closeEvent(QCloseEvent* event)
             cancelHarga();
         if (Command6->text() == kOk)
             cancelBaru();
-        if (!Data1.storeChanges()) {
-            ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
-            event->ignore();
-            return;
-        }
     }
     event->accept();
 }
@@ -695,26 +782,26 @@ void Form6::Command5_Click()
     // Readings, usage, price and money: an empty box may stay, letters may not.
     if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17}))
         return;
-    Boxes b = boxes();
-    const bool charge = Check2->isChecked();
-    if (const Outcome r = simpan(b, Check1->isChecked(), charge, Check3->isChecked(),
-                                 charge ? kadarTetap() : QString())) {
-        refuse(*r); // the edit stays open for the operator to correct the box
-        return;
-    }
+    const bool charge = Check2->isChecked(), total = Check3->isChecked();
+    const store::Stored s =
+        m_accounts->edit(m_shown, typed(), {Check1->isChecked(), charge, total});
+    if (s.follows >= 0)
+        Data1.placed(s.account.key, s.follows, true);
+    const Result r = stored(s, typedText({1, 2, 3}));
+    if (r == Result::Refused || r == Result::Failed)
+        return; // the edit stays open for the clerk to correct or try again
     Command5->setText(kKemaskini);
-    apply(b);
     browsingState();
     Check1->setChecked(false);
     Check2->setChecked(false);
     Check3->setChecked(false);
-    bentuk(false);
-    storeNow();
+    if (r == Result::Done && charge && !total && s.charge) // worked out and shown, not billed
+        Text13->setText(money::text(*s.charge));
 }
 
 void Form6::cancelKemaskini()
 {
-    Data1.CancelUpdate(); // the boxes show the account as stored
+    display(m_shown); // the boxes show the account as stored
     Command5->setText(kKemaskini);
     browsingState();
     Check1->setChecked(false);
@@ -730,10 +817,15 @@ void Form6::Command10_Click()
         m_ctx.dialogs->notice(this, kMesej, u"Rekod Tidak Dipadam!"_s, ui::Icon::Information);
         return;
     }
-    if (!Data1.Delete()) {
-        ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+    const store::Stored s = m_accounts->remove(m_shown);
+    if (!s.ok()) {
+        if (stored(s, {}) == Result::Stale) {
+            Command5->setText(kKemaskini);
+            browsingState();
+        }
         return;
     }
+    Data1.removed(m_shown.key);
     if (moved(Data1.MoveNext()) && Data1.isEOF())
         moved(Data1.MovePrevious());
     Command5->setText(kKemaskini);
@@ -744,13 +836,11 @@ void Form6::Command10_Click()
 void Form6::Command6_Click()
 {
     if (Command6->text() != kOk) {
-        // The account shown keeps what its boxes say before the new one begins.
-        if (!moved(Data1.AddNew()))
-            return;
         text(true);
         butang(false);
         for (int n = 1; n <= 19; ++n)
             m_box[size_t(n)]->setText(n <= 3 ? u"-"_s : u"0"_s);
+        m_usageBox = 10;
         Command6->setEnabled(true);
         Command6->setText(kOk);
         bentuk(false);
@@ -768,10 +858,18 @@ void Form6::Command6_Click()
     }
     if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19}))
         return;
-    // Stores the new account, which takes its place in its block and is shown there; on
-    // failure the entry stays open.
-    if (!moved(Data1.Update()))
+    store::Account a = typed();
+    for (int n : {18, 19}) // hidden while editing, typed here
+        a.set(QStringView(kBoxes[size_t(n)].field), m_box[size_t(n)]->text());
+    // The new account takes its place in its block and is shown there; on failure the entry
+    // stays open with what was typed.
+    const store::Stored s = m_accounts->create(a);
+    if (!s.ok()) {
+        stored(s, {});
         return;
+    }
+    Data1.placed(s.account.key, s.follows, false);
+    display(s.account);
     text(false);
     butang(true);
     Command6->setText(kBaru);
@@ -780,7 +878,7 @@ void Form6::Command6_Click()
 
 void Form6::cancelBaru()
 {
-    Data1.CancelUpdate();
+    display(m_shown);
     text(false);
     butang(true);
     Command6->setText(kBaru);
@@ -836,6 +934,26 @@ void Form6::closeEntry(QPushButton* button, const QString& caption,
     button->setText(caption);
 }
 
+// What an entry does with a store's outcome: done or stale close it (stale showing the stored
+// account), a refusal or failure keeps it open with what was typed.
+bool Form6::endEntry(const store::Stored& s, std::initializer_list<QLineEdit*> entry,
+                     QPushButton* button, const QString& caption, void (Form6::*cancel)(),
+                     std::initializer_list<int> typedBoxes)
+{
+    if (s.status == store::Stored::Status::Refused) {
+        refuseIn(*s.refusal, entry, cancel);
+        return false;
+    }
+    const QString typedTexts = typedText(typedBoxes);
+    if (s.status == store::Stored::Status::Failed) {
+        stored(s, typedTexts);
+        focusInto(*entry.begin());
+        return false;
+    }
+    closeEntry(button, caption, entry);
+    return stored(s, typedTexts) == Result::Done;
+}
+
 // --- Meter reading ----------------------------------------------------------------------
 
 void Form6::Command1_Click()
@@ -866,14 +984,19 @@ void Form6::Command1_Click()
         cancelBacaan();
         return;
     }
-    Boxes trial = boxes();
-    if (const Outcome r = tutupBacaan(trial, kadarTetap())) {
+    // The figures the reading gives, worked out on the account shown: what is refused is said
+    // before any question.
+    store::Account trial = m_shown;
+    if (const auto r = store::figures::reading(trial, Text9->text(), Text7->text(),
+                                               m_accounts->kadarTetap())) {
         refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
         return;
     }
     // A warning not passed leaves the entry open with the reading typed, to be corrected.
-    const auto seen = checks::confirmReading(*m_ctx.dialogs, this, m_lists.database(), Data1.currentKey(),
-                                             {trial[8], trial[9], trial[10], trial[7]});
+    const auto seen =
+        checks::confirmReading(*m_ctx.dialogs, this, m_lists.database(), m_shown.key,
+                               {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"),
+                                trial.value(u"kegunaan"), Text7->text()});
     if (!seen) {
         focusInto(Text9);
         return;
@@ -882,12 +1005,8 @@ void Form6::Command1_Click()
         cancelBacaan();
         return;
     }
-    Text15->setText(Text17->text());
-    Text16->setText(u"0"_s);
-    ok(false);
-    closeEntry(Command1, kBacaanBaru, {Text7, Text9});
-    bentuk(false);
-    storeNow(store::journal::Kind::BacaanBaru, *seen);
+    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), Text7->text(), *seen);
+    endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7});
 }
 
 void Form6::cancelBacaan()
@@ -919,8 +1038,8 @@ void Form6::Command4_Click()
         cancelBilTetap();
         return;
     }
-    Boxes b = boxes();
-    if (const Outcome r = bilTetap(b)) {
+    store::Account trial = m_shown;
+    if (const auto r = store::figures::fixedBill(trial, Text14->text())) {
         refuseIn(*r, {Text14}, &Form6::cancelBilTetap);
         return;
     }
@@ -928,10 +1047,8 @@ void Form6::Command4_Click()
         cancelBilTetap();
         return;
     }
-    apply(b);
-    closeEntry(Command4, kBilTetap, {Text14});
-    bentuk(false);
-    storeNow(store::journal::Kind::BilTetap);
+    const store::Stored s = m_accounts->fixedBill(m_shown, Text14->text());
+    endEntry(s, {Text14}, Command4, kBilTetap, &Form6::cancelBilTetap, {14});
 }
 
 void Form6::cancelBilTetap()
@@ -953,17 +1070,19 @@ void Form6::Command2_Click()
         bentuk(false);
         return;
     }
-    const auto paid = numbers::readDouble(Text18->text());
-    if (Text18->text().isEmpty() || (paid && *paid == 0)) {
+    const QString amount = Text18->text();
+    const auto paid = money::typed(amount);
+    if (amount.isEmpty() || (paid && paid->count() == 0)) {
         cancelBayaran();
         return;
     }
-    Boxes b = boxes();
-    if (const Outcome r = baki(b)) {
+    money::Sen left;
+    if (const auto r = store::figures::balance(m_shown, amount, &left)) {
         refuseIn(*r, {Text18}, &Form6::cancelBayaran);
         return;
     }
-    const auto seen = checks::confirmPayment(*m_ctx.dialogs, this, Text18->text(), Text17->text());
+    const auto seen =
+        checks::confirmPayment(*m_ctx.dialogs, this, amount, m_shown.value(u"Jumlah_perlu_bayar"));
     if (!seen) {
         focusInto(Text18);
         return;
@@ -972,26 +1091,22 @@ void Form6::Command2_Click()
         cancelBayaran();
         return;
     }
-    apply(b);
+    const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
+    const store::Stored s = m_accounts->payment(m_shown, amount, today, *seen);
+    if (!s.ok()) {
+        endEntry(s, {Text18}, Command2, kBayaran, &Form6::cancelBayaran, {18});
+        return;
+    }
+    // Stored: the amount and the balance as the payment left them, then the new period.
+    Text19->setText(money::text(s.balance));
     bentuk(false);
-    Text5->setText(QDate::currentDate().toString(u"dd/MM/yyyy"_s));
+    Text5->setText(today);
     Text4->setText(Text18->text());
     m_ctx.dialogs->notice(this, kMesej, u"Telah Dibayar"_s, ui::Icon::Information);
-    b = boxes();
-    if (const Outcome r = tutupBayaran(b)) // the balance is a number here; kept for safety
-        refuse(*r);
-    else
-        apply(b);
     closeEntry(Command2, kBayaran, {Text18});
-    bentuk(false);
-    // The payment takes its receipt's number as it is stored; only then is the receipt offered.
-    store::Event event = receipts::paymentEvent();
-    event.note = *seen; // a warning seen and passed
-    const qint64 last = Data1.lastEntry();
-    if (moved(Data1.storeChanges(event)) && Data1.lastEntry() != last) {
-        m_lists.follow();
-        receipts::offerReceipt(m_ctx, this, m_lists.database(), Data1.lastEntry());
-    }
+    display(s.account);
+    if (s.receipt)
+        receipts::offerReceipt(m_ctx, this, *s.receipt);
 }
 
 void Form6::cancelBayaran()
@@ -1008,10 +1123,14 @@ void Form6::Command12_Click()
     const bool opening = Command12->text() != kOk;
     if (opening && !needAccount())
         return;
-    const auto price = number(12);
-    if (!price)
+    const QString& price = Text12->text();
+    const auto value = numbers::readDouble(price);
+    if (!value) {
+        refuse({numbers::tooLargeForDouble(price) ? money::Why::TooLarge : money::Why::NotANumber,
+                u"harga"_s});
         return;
-    if (*price == 0) { // a price of zero neither opens nor closes the box
+    }
+    if (*value == 0) { // a price of zero neither opens nor closes the box
         bentuk(false);
         return;
     }
@@ -1021,22 +1140,8 @@ void Form6::Command12_Click()
         bentuk(false);
         return;
     }
-    const auto bill = number(14);
-    if (!bill) { // the bill is not open for typing: the entry closes
-        cancelHarga();
-        return;
-    }
-    Boxes b = boxes();
-    if (*bill != 0) {
-        if (const Outcome r = ubahHarga(b, kadarTetap())) {
-            refuseIn(*r, {Text12}, &Form6::cancelHarga);
-            return;
-        }
-    }
-    apply(b);
-    closeEntry(Command12, kUbahHarga, {Text12});
-    bentuk(false);
-    storeNow(store::journal::Kind::UbahHarga);
+    const store::Stored s = m_accounts->price(m_shown, price);
+    endEntry(s, {Text12}, Command12, kUbahHarga, &Form6::cancelHarga, {12});
 }
 
 void Form6::cancelHarga()
@@ -1060,9 +1165,15 @@ void Form6::Label12_DblClick()
         Data2.CancelUpdate();
         return;
     }
-    if (const auto v = numbers::readDouble(value); !v || *v < 0) {
+    const auto v = money::typed(value);
+    if (!v || v->count() < 0) {
         Data2.CancelUpdate();
-        m_ctx.dialogs->notice(this, kMesej, u"Nilai caj minimum mesti nombor, 0 atau lebih."_s,
+        // Two decimals at most and twelve digits, as every amount typed; else a number of 0 or
+        // more.
+        const bool amountRule = !v && (v.why == money::Why::Decimals || numbers::readDouble(value));
+        m_ctx.dialogs->notice(this, kMesej,
+                              amountRule ? money::refusal(v.why)
+                                         : u"Nilai caj minimum mesti nombor, 0 atau lebih."_s,
                               ui::Icon::Exclamation);
         return;
     }
@@ -1082,23 +1193,22 @@ void Form6::Command3_Click()
         return;
     if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, kPasti))
         return;
+    reread(); // the bill prints the account as stored now
+    if (!m_shown.isValid())
+        return;
     Data2.MoveFirst(); // the offsets as stored now
     const int kiri = Data2.Fields(u"kiri"_s).toInt();
     const int atas = Data2.Fields(u"atas"_s).toInt();
     const int jenis = Data2.Fields(u"jenis_kedudukan"_s).toInt();
-    const printing::FieldLookup shown = [this](const QString& field) {
-        for (const auto& [name, box] : kBillBoxes)
-            if (field.compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0)
-                return m_box[size_t(box)]->text();
-        return QString();
-    };
+    const store::Account a = m_shown;
+    const printing::FieldLookup shown = [&a](const QString& field) { return a.value(field); };
     const bool printed = ui::print(m_ctx, this, u"bil"_s, [&](printing::Surface& surface) {
         printing::beginBill(surface, jenis);
         printing::printBillItems(surface, shown, kiri, atas);
     });
     if (!printed)
         return;
-    m_ctx.dialogs->notice(this, kMesej, u"Bil untuk "_s + Text1->text() + u" dicetak"_s,
+    m_ctx.dialogs->notice(this, kMesej, u"Bil untuk "_s + a.value(u"Nama") + u" dicetak"_s,
                           ui::Icon::Information);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kiraan.h"
+#include "store/accounts.h"
 #include "store/connection.h"
 #include "store/cursor.h"
-#include "ui/bound.h"
 #include "ui/context.h"
 
 #include <QWidget>
@@ -24,8 +24,8 @@ class Cari;
 namespace kelumbar::accounts {
 
 // The account screen: one stall account at a time, with its maintenance and billing actions.
-// Accounts are stored only through the bound boxes, when the cursor leaves a row or the
-// window closes; the Harga row is written explicitly.
+// The boxes show the account as stored; every step that changes it is one operation of the
+// store, and the screen then shows what the store returned. The Harga row is written explicitly.
 class Form6 : public QWidget
 {
     Q_OBJECT
@@ -44,7 +44,6 @@ private:
     // The procedures the actions share.
     void text(bool flag);
     void butang(bool flag);
-    Outcome ok(bool flag);
     void bentuk(bool flag);
 
     void Form_Activate();
@@ -77,29 +76,50 @@ private:
     void focusInto(QLineEdit* box);
     bool keyPressed(QObject* watched, int key);
 
+    // What is shown: the account as stored, and what the clerk typed over it.
+    void display(const store::Account& a);
+    // The current row of the cursor read from the store and shown; false (told) when it cannot
+    // be read, and then nothing is shown.
+    bool showCurrent();
+    // The account shown read again, unless an entry is open on it.
+    void reread();
+    store::Account typed() const;
+    enum class Result
+    {
+        Done,
+        Refused,
+        Stale,
+        Failed
+    };
+    Result stored(const store::Stored& s, const QString& typedTexts);
+    bool endEntry(const store::Stored& s, std::initializer_list<QLineEdit*> entry,
+                  QPushButton* button, const QString& caption, void (Form6::*cancel)(),
+                  std::initializer_list<int> typedBoxes);
+    QString typedText(std::initializer_list<int> boxes) const;
+
     // Helpers of the actions.
     bool needAccount();
-    void refuse(const Refusal& refusal);
-    std::optional<double> number(int box);
+    int boxOf(const QString& field) const;
+    void refuse(const store::figures::Refusal& refusal);
     // The boxes given hold numbers or nothing; else the notice naming the first that does not.
     bool numbersAreNumbers(std::initializer_list<int> boxes);
-    // A completed action is stored at once, the note (a warning seen and passed) in its journal
-    // entry; a failure is told and the texts stay.
-    bool storeNow(std::optional<store::journal::Kind> kind = {}, const QString& note = {});
     // A refused step of an open entry; when the box named is not one the clerk can type
     // into, the entry closes as its cancel does, after the notice.
-    void refuseIn(const Refusal& r, std::initializer_list<QLineEdit*> entry, void (Form6::*cancel)());
+    void refuseIn(const store::figures::Refusal& r, std::initializer_list<QLineEdit*> entry,
+                  void (Form6::*cancel)());
     bool moved(bool result);
-    QString kadarTetap();
     Boxes boxes() const;
     void apply(const Boxes& b);
     void browsingState();
 
     ui::Context m_ctx;
-    store::Cursor Data1;       // bil_air: the accounts
-    store::Cursor Data2;       // Harga: the system values
-    store::Connection m_lists; // the direct reads of the block list and the go-to
-    std::vector<std::unique_ptr<ui::BoundLineEdit>> m_bound;
+    store::Cursor Data1;                         // bil_air: the accounts
+    store::Cursor Data2;                         // Harga: the system values
+    store::Connection m_lists;                   // the direct reads of the block list and the go-to
+    std::unique_ptr<store::Accounts> m_accounts; // the stores, on Data1's connection
+    store::Account m_shown;                      // the account shown, as stored
+    int m_usageBox = 10;                         // of Text10 and Text11, the one typed into last
+    bool m_displaying = false;                   // texts set by the screen, not typed
 
     QLabel* Label22;                    // title band
     std::array<QLineEdit*, 20> m_box{}; // Text1..Text19 by number
@@ -123,6 +143,7 @@ private:
     QLineEdit* Text18;                  // JD: amount paid
     QLineEdit* Text19;                  // b: balance of a payment
     QLabel* Label12;                    // "Caj ": a double-click changes the minimum charge
+    QLabel* Label26;                    // a block's new unit price waiting for the next reading
     QLabel* Label20;                    // "Jumlah Dibayar"
     QLabel* Label21;                    // "Baki"
     QLabel* Label23;                    // "Pergi Ke :"

@@ -8,6 +8,7 @@
 #include "ui/print.h"
 #include "usage_chart.h"
 
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,9 +50,10 @@ QString suggestedName(const Account& a, const QString& suffix = u"csv"_s)
 
 } // namespace
 
-Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
+Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
+                 receipts::ShownVersion shown)
     : QWidget(parent, ui::kFixedWindow), m_ctx(context), m_key(account),
-      m_conn(context.databasePath)
+      m_shownVersion(std::move(shown)), m_conn(context.databasePath)
 {
     setObjectName(u"Sejarah"_s);
     setWindowTitle(u"Sejarah Akaun"_s);
@@ -88,7 +90,8 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent)
     Command5 = button(u"Command5"_s, u"Tutup"_s);
     Command7 = button(u"Command7"_s, u"Cetak Semula Resit"_s);
     Command8 = button(u"Command8"_s, u"Batal Bayaran"_s);
-    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8})
+    for (QPushButton* b :
+         {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -232,8 +235,9 @@ void Sejarah::Command2_Click()
 
 void Sejarah::Command6_Click()
 {
-    const QString file = m_ctx.dialogs->saveFile(this, u"Eksport Excel"_s, u"Buku Kerja Excel (*.xlsx)"_s,
-                                                 suggestedName(m_account, u"xlsx"_s));
+    const QString file =
+        m_ctx.dialogs->saveFile(this, u"Eksport Excel"_s, u"Buku Kerja Excel (*.xlsx)"_s,
+                                suggestedName(m_account, u"xlsx"_s));
     if (file.isEmpty())
         return;
     exporting::Table table = m_model.table();
@@ -243,9 +247,9 @@ void Sejarah::Command6_Click()
         fail(error);
         return;
     }
-    m_ctx.dialogs->notice(this, kMesej,
-                          u"Sejarah akaun telah disimpan sebagai buku kerja Excel:\r\n%1"_s.arg(file),
-                          ui::Icon::Information);
+    m_ctx.dialogs->notice(
+        this, kMesej, u"Sejarah akaun telah disimpan sebagai buku kerja Excel:\r\n%1"_s.arg(file),
+        ui::Icon::Information);
 }
 
 void Sejarah::Command3_Click()
@@ -266,7 +270,8 @@ const store::journal::Entry* Sejarah::chosen()
     const int row = DataGrid1->currentIndex().row();
     if (row >= 0 && row < m_statement.entries.size())
         return &m_statement.entries[row];
-    m_ctx.dialogs->notice(this, kMesej, u"Sila pilih entri bayaran dalam senarai dahulu."_s, ui::Icon::Exclamation);
+    m_ctx.dialogs->notice(this, kMesej, u"Sila pilih entri bayaran dalam senarai dahulu."_s,
+                          ui::Icon::Exclamation);
     return nullptr;
 }
 
@@ -280,13 +285,21 @@ void Sejarah::Command7_Click()
 void Sejarah::Command8_Click()
 {
     const auto* e = chosen();
-    if (e && receipts::cancelPayment(m_ctx, this, m_conn, *e))
+    if (e && receipts::cancelPayment(m_ctx, this, m_conn, *e, m_shownVersion))
         reload();
 }
 
-Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent)
+void Sejarah::closeEvent(QCloseEvent* event)
 {
-    auto* w = new Sejarah(context, account, parent);
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}
+
+Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent,
+                       receipts::ShownVersion shown)
+{
+    auto* w = new Sejarah(context, account, parent, std::move(shown));
     if (!w->load()) {
         delete w;
         return nullptr;

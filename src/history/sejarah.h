@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/actions.h"
 #include "statement.h"
 #include "store/connection.h"
 #include "table_model.h"
@@ -21,12 +22,21 @@ class Sejarah : public QWidget
 {
     Q_OBJECT
 public:
-    Sejarah(const ui::Context& context, qint64 account, QWidget* parent = nullptr);
+    // `shown`: the version of the account as the window that opened this one shows it.
+    Sejarah(const ui::Context& context, qint64 account, QWidget* parent = nullptr,
+            receipts::ShownVersion shown = {});
     ~Sejarah() override;
 
     // Reads the account and its whole history; false (with a notice shown) when it cannot.
     bool load();
     const Statement& statement() const { return m_statement; }
+
+Q_SIGNALS:
+    // The window is closing: what it changed is stored.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The statement of the dates in the boxes, read again.
@@ -45,6 +55,7 @@ private:
 
     ui::Context m_ctx;
     qint64 m_key;
+    receipts::ShownVersion m_shownVersion;
     store::Connection m_conn;
     Account m_account;
     Statement m_statement;
@@ -68,6 +79,7 @@ private:
 
 // Opens the statement window of an account, modal over the window given; nullptr (with a
 // notice shown) when it cannot be read.
-Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent);
+Sejarah* showStatement(const ui::Context& context, qint64 account, QWidget* parent,
+                       receipts::ShownVersion shown = {});
 
 } // namespace kelumbar::history

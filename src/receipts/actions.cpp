@@ -37,9 +37,14 @@ void offerReceipt(const ui::Context& context, QWidget* parent, const QSqlDatabas
             tell(context, parent, error, ui::Icon::Critical);
         return;
     }
+    offerReceipt(context, parent, *receipt);
+}
+
+void offerReceipt(const ui::Context& context, QWidget* parent, const Receipt& receipt)
+{
     if (context.dialogs->question(parent, u"Cetak Resit"_s,
-                                  u"Cetak resit %1?"_s.arg(receipt->number())))
-        printReceipt(context, parent, *receipt, false);
+                                  u"Cetak resit %1?"_s.arg(receipt.number())))
+        printReceipt(context, parent, receipt, false);
 }
 
 void reprintReceipt(const ui::Context& context, QWidget* parent, const QSqlDatabase& db,
@@ -65,7 +70,7 @@ void reprintReceipt(const ui::Context& context, QWidget* parent, const QSqlDatab
 }
 
 bool cancelPayment(const ui::Context& context, QWidget* parent, store::Connection& conn,
-                   const store::journal::Entry& entry)
+                   const store::journal::Entry& entry, const ShownVersion& shown)
 {
     conn.follow();
     if (const QString why = store::journal::whyNotCancellable(conn.database(), entry);
@@ -98,7 +103,17 @@ bool cancelPayment(const ui::Context& context, QWidget* parent, store::Connectio
                                                                                             what),
             {ui::Icon::Question, /*defaultNo=*/true}))
         return false;
-    if (!cancel(conn, entry, reason, &error)) {
+    std::optional<qint64> version;
+    if (shown) {
+        version = shown();
+        if (!version) {
+            tell(
+                context, parent,
+                u"Akaun ini sedang dikemas kini di skrin akaun: selesaikan atau batalkan kemasukan itu dahulu."_s);
+            return false;
+        }
+    }
+    if (!cancel(conn, entry, reason, &error, version)) {
         ui::tellStoreFailure(*context.dialogs, parent, error);
         return false;
     }

@@ -53,41 +53,12 @@ bool readAll(QSqlQuery& q, QList<Receipt>* out, QString* error)
     return true;
 }
 
-// The total payable the payment found: where it did not change, what it left.
-QString payableBefore(const Entry& e)
-{
-    for (const auto& c : e.changes())
-        if (c.field.compare(u"Jumlah_perlu_bayar", Qt::CaseInsensitive) == 0 && c.before)
-            return numbers::moneyOrSame(*c.before);
-    return e.baki;
-}
-
 QSqlError failure(const QString& text)
 {
     return QSqlError(text, text);
 }
 
-QString text(const QString& t)
-{
-    return t.isNull() ? u""_s : t;
-}
-
 } // namespace
-
-QString number(int year, qint64 count)
-{
-    return u"%1/%2"_s.arg(year).arg(count, 6, 10, QChar(u'0'));
-}
-
-QString Receipt::number() const
-{
-    return receipts::number(tahun, bilangan);
-}
-
-QDateTime Receipt::time() const
-{
-    return QDateTime::fromString(masa, Qt::ISODate);
-}
 
 QString shownTime(const QString& masa)
 {
@@ -97,53 +68,7 @@ QString shownTime(const QString& masa)
 
 std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err)
 {
-    QString why;
-    const auto e = entry ? store::journal::entry(db, entry, &why) : std::nullopt;
-    if (!e) {
-        err = failure(why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why);
-        return std::nullopt;
-    }
-    Receipt r;
-    r.tahun = e->time().date().year();
-    r.entry = e->id;
-    r.account = e->account;
-    r.masa = e->masa;
-    r.no = e->no;
-    r.gerai = e->gerai;
-    r.nama = e->nama;
-    r.amaun = e->bayaran;
-    r.sebelum = payableBefore(*e);
-    r.baki = e->baki;
-    r.kodHasil = store::settings::value(db, kKodHasil);
-    r.pegawai = store::settings::value(db, kPegawai);
-
-    QSqlQuery q(db);
-    q.prepare(u"SELECT COALESCE(MAX(bilangan), 0) + 1 FROM resit WHERE tahun = ?"_s);
-    q.addBindValue(r.tahun);
-    if (!q.exec() || !q.next()) {
-        err = q.lastError();
-        return std::nullopt;
-    }
-    r.bilangan = q.value(0).toLongLong();
-    q.finish();
-    q.prepare(
-        u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
-        u"amaun, "
-        "sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    q.addBindValue(r.tahun);
-    q.addBindValue(r.bilangan);
-    q.addBindValue(r.entry);
-    // An empty text is stored as one, not as no value.
-    q.addBindValue(text(r.masa));
-    q.addBindValue(r.account);
-    for (const QString* t :
-         {&r.no, &r.gerai, &r.nama, &r.amaun, &r.sebelum, &r.baki, &r.kodHasil, &r.pegawai})
-        q.addBindValue(text(*t));
-    if (!q.exec()) {
-        err = q.lastError();
-        return std::nullopt;
-    }
-    return r;
+    return store::resit::issue(db, entry, err);
 }
 
 store::Event paymentEvent()
@@ -191,7 +116,8 @@ QString cancellationNote(const std::optional<Receipt>& receipt, const QString& r
     return u"%1 Sebab: %2"_s.arg(what, reason);
 }
 
-qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reason, QString* error)
+qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reason, QString* error,
+              std::optional<qint64> shownVersion)
 {
     const QString why = reason.trimmed();
     if (why.isEmpty()) {
@@ -230,7 +156,7 @@ qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reas
         return true;
     };
     return store::journal::cancelPayment(conn, payment.id, cancellationNote(receipt, why),
-                                         recordCancellation, error);
+                                         recordCancellation, error, shownVersion);
 }
 
 } // namespace kelumbar::receipts

@@ -3,6 +3,7 @@
 #include "store/connection.h"
 #include "store/cursor.h"
 #include "store/journal.h"
+#include "store/resit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,49 +19,24 @@
 // cancelled one stays, with its cancellation in table resit_batal. No widgets.
 namespace kelumbar::receipts {
 
-inline const QString kTable = QStringLiteral("resit");
-inline const QString kCancelled = QStringLiteral("resit_batal");
-
-// The settings a receipt prints, in the key-value settings; both empty until set.
-inline const QString kPegawai = QStringLiteral("pegawai_penerima"); // "Nama Pegawai Penerima"
-inline const QString kKodHasil = QStringLiteral("kod_hasil");       // "Kod Hasil"
+using store::resit::kCancelled;
+using store::resit::kKodHasil;
+using store::resit::kLost;
+using store::resit::kPegawai;
+using store::resit::kTable;
 
 // The council's name, as every printout of the program gives it.
 inline const QString kMajlis = QStringLiteral("Majlis Daerah Tembulor");
 
-struct Cancellation
-{
-    qint64 entry = 0; // the "Batal bayaran" entry
-    QString masa;     // its time, as the journal wrote it
-    QString sebab;    // the reason typed
-};
+using store::resit::Cancellation;
+using store::resit::number;
+using store::resit::Receipt;
 
-struct Receipt
-{
-    int tahun = 0;
-    qint64 bilangan = 0;
-    qint64 entry = 0;   // the payment's journal entry
-    qint64 account = 0; // turutan of the account
-    QString masa;       // the payment's time, as the journal wrote it
-    QString no, gerai, nama;
-    QString amaun, sebelum, baki; // paid, total payable before, balance after: money format
-    QString kodHasil, pegawai;    // as set when it was issued
-    std::optional<Cancellation> batal;
-
-    // "2026/000123".
-    QString number() const;
-    QDateTime time() const;
-};
-
-// A receipt number: the year and a six-digit count.
-QString number(int year, qint64 count);
 // "dd/MM/yyyy HH:mm" of a time as the journal writes it; the text itself when it is no time.
 QString shownTime(const QString& masa);
 
 // Issues the receipt of the payment whose journal entry is `entry`, in the caller's
-// transaction: the next number of the year of the payment's time, the payer and the figures as
-// the entry tells them, the collecting officer and the revenue code as set now. No value (and
-// err) when it cannot be written.
+// transaction (store::resit::issue).
 std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err);
 
 // The store of a completed payment: its "Bayaran" entry and its receipt, in one transaction.
@@ -83,6 +59,6 @@ QString cancellationNote(const std::optional<Receipt>& receipt, const QString& r
 // as cancelled, in one transaction. Its number stays used. The entry's key, or 0 (and a Malay
 // message) when refused or failed.
 qint64 cancel(store::Connection& conn, const store::journal::Entry& payment, const QString& reason,
-              QString* error);
+              QString* error, std::optional<qint64> shownVersion = {});
 
 } // namespace kelumbar::receipts

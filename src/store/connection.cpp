@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +21,9 @@ QString uniqueName()
 
 quint64 inodeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return quint64(st.st_ino);
@@ -45,7 +46,8 @@ Connection::~Connection()
 
 QString readOnlyName(const QString& path)
 {
-    QString name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    QString name =
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     if (!QFile::exists(path + u"-wal"_s) && !QFile::exists(path + u"-journal"_s))
         name += u"?immutable=1"_s;
     return name;
@@ -69,8 +71,9 @@ bool configure(QSqlDatabase& db, QSqlError* error)
 
 bool Connection::open(QString* error)
 {
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    QSqlDatabase db = QSqlDatabase::contains(m_name)
+                          ? QSqlDatabase::database(m_name, false)
+                          : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     db.close();
     db.setDatabaseName(m_path);
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
@@ -108,7 +111,10 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 bool Connection::fileIsStillOurs(QString* error)
 {
@@ -132,11 +138,16 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
         return false;
     QSqlDatabase db = database();
     QSqlError e;
-    if (!db.transaction()) {
-        m_reopen = (db.lastError().nativeErrorCode().toInt() & 0xff) == 8;
-        if (error)
-            *error = storeFailure(db.lastError());
-        return false;
+    // IMMEDIATE: the write lock is taken at the start, so that a store that reads first and
+    // then writes cannot be refused as busy half-way, after another connection wrote between.
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(u"BEGIN IMMEDIATE"_s)) {
+            m_reopen = (begin.lastError().nativeErrorCode().toInt() & 0xff) == 8;
+            if (error)
+                *error = storeFailure(begin.lastError());
+            return false;
+        }
     }
     if (work(db, e) && db.commit())
         return true;

@@ -3,13 +3,11 @@
 #include "order.h"
 #include "sqlite_handle.h"
 
-#include <sqlite3.h>
-
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +63,10 @@ void Cursor::attach(Binding* b)
     m_bindings.append(b);
 }
 
-void Cursor::detach(Binding* b) { m_bindings.removeAll(b); }
+void Cursor::detach(Binding* b)
+{
+    m_bindings.removeAll(b);
+}
 
 bool Cursor::fail(const QString& message)
 {
@@ -102,8 +103,8 @@ void Cursor::prepareRowQuery()
         cols << u"\"%1\""_s.arg(f.name);
     m_rowQuery = QSqlQuery(m_conn.database());
     m_rowQuery.setForwardOnly(true);
-    m_rowQuery.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','),
-                                                                        m_table->name, kKey));
+    m_rowQuery.prepare(
+        u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','), m_table->name, kKey));
     m_rowQueryGeneration = m_conn.generation();
 }
 
@@ -130,9 +131,10 @@ bool Cursor::loadKeys()
     q.finish();
     // Straight from SQLite: the keys of a whole table are read at every change of another window.
     sqlite3* h = sqliteHandle(m_conn.database());
-    const QByteArray sql = u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s
-                               .arg(kKey, m_table->name, order::orderBy(m_conn.database(), *m_table))
-                               .toUtf8();
+    const QByteArray sql =
+        u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s
+            .arg(kKey, m_table->name, order::orderBy(m_conn.database(), *m_table))
+            .toUtf8();
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -150,7 +152,8 @@ bool Cursor::loadKeys()
     sqlite3_finalize(st);
     m_positions.clear();
     if (!why.isEmpty())
-        return fail(storeFailure(QSqlError(QString(), why, QSqlError::StatementError, QString::number(code))));
+        return fail(storeFailure(
+            QSqlError(QString(), why, QSqlError::StatementError, QString::number(code))));
     return true;
 }
 
@@ -192,7 +195,8 @@ void Cursor::syncWithOthers()
                 break;
             }
         }
-        m_deleted = wasDeleted || m_pos >= qsizetype(m_keys.size()) || m_keys[size_t(m_pos)] != old[size_t(was)];
+        m_deleted = wasDeleted || m_pos >= qsizetype(m_keys.size()) ||
+                    m_keys[size_t(m_pos)] != old[size_t(was)];
     }
 }
 
@@ -290,7 +294,10 @@ void Cursor::setField(QStringView name, const QString& value)
         m_assigned.insert(i, {value, nextOrder()});
 }
 
-void Cursor::Edit() { m_editing = hasRow(); }
+void Cursor::Edit()
+{
+    m_editing = hasRow();
+}
 
 bool Cursor::AddNew()
 {
@@ -344,8 +351,8 @@ journal::Row Cursor::row(const QStringList& values) const
 
 // The journal entry of a store, in its transaction. A file that has no journal yet (one not
 // brought up to date) takes the store without one.
-bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key, const QStringList& before,
-                          const QStringList& after, QSqlError& err)
+bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key,
+                          const QStringList& before, const QStringList& after, QSqlError& err)
 {
     if (!m_journal || m_journalGeneration != m_conn.generation()) {
         QSqlQuery q(db);
@@ -362,10 +369,11 @@ bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key, cons
     QList<journal::Draft> drafts;
     if (!journalled) {
     } else if (m_table == &bilAir()) {
-        const journal::Kind kind =
-            event.kind.value_or(before.isEmpty() ? journal::Kind::AkaunBaru : journal::Kind::Kemaskini);
-        journal::Draft d = journal::accountEntry(kind, key, before.isEmpty() ? journal::Row{} : row(before),
-                                                 after.isEmpty() ? journal::Row{} : row(after));
+        const journal::Kind kind = event.kind.value_or(before.isEmpty() ? journal::Kind::AkaunBaru
+                                                                        : journal::Kind::Kemaskini);
+        journal::Draft d =
+            journal::accountEntry(kind, key, before.isEmpty() ? journal::Row{} : row(before),
+                                  after.isEmpty() ? journal::Row{} : row(after));
         if (!d.changes.isEmpty() || event.kind)
             drafts << d;
     } else if (m_table == &harga()) {
@@ -422,8 +430,9 @@ bool Cursor::Update(const Event& given)
             bool ok = false;
             const int n = text.trimmed().toInt(&ok);
             if (!ok || n < -32768 || n > 32767)
-                return fail(u"Nilai \"%1\" bagi ruangan %2 bukan nombor bulat antara -32768 dan 32767."_s
-                                .arg(text, f.name));
+                return fail(
+                    u"Nilai \"%1\" bagi ruangan %2 bukan nombor bulat antara -32768 dan 32767."_s
+                        .arg(text, f.name));
             bound << n;
         } else {
             bound << text;
@@ -433,25 +442,54 @@ bool Cursor::Update(const Event& given)
         m_editing = false;
         return true;
     }
-    // The row as it stands and as it will be stored, for the journal.
-    const QStringList before = m_adding ? QStringList() : m_values;
-    QStringList after = m_adding ? QStringList(m_table->fields.size(), QString()) : m_values;
-    for (int i : order)
-        after[i] = values[i].first;
-    // A new account joins its block; one whose block changes goes to the end of its new block.
+    // The row as it stands and as it will be stored, for the journal: read inside the store's
+    // transaction, so that a change another window stored since this one read the row is the
+    // "before" of this store, not lost from the journal.
+    QStringList before, after;
     const int gerai = m_table->indexOf(u"Gerai");
-    const bool place = m_kept && gerai >= 0 && (m_adding || before.value(gerai) != after.value(gerai));
+    bool place = false;
 
     qint64 newKey = 0;
     qint64 follows = 0; // the account the one placed follows
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlQuery q(db);
+            if (m_adding) {
+                before.clear();
+                after = QStringList(m_table->fields.size(), QString());
+            } else {
+                QStringList cols;
+                for (const auto& f : m_table->fields)
+                    cols << u"\"%1\""_s.arg(f.name);
+                q.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','),
+                                                                          m_table->name, kKey));
+                q.addBindValue(m_keys[size_t(m_pos)]);
+                if (!q.exec()) {
+                    err = q.lastError();
+                    return false;
+                }
+                if (!q.next()) {
+                    err = QSqlError(u"Rekod ini telah dipadam oleh tetingkap lain."_s,
+                                    u"Rekod ini telah dipadam oleh tetingkap lain."_s);
+                    return false;
+                }
+                before.clear();
+                for (int i = 0; i < m_table->fields.size(); ++i)
+                    before << q.value(i).toString();
+                q.finish();
+                after = before;
+            }
+            for (int i : order)
+                after[i] = values[i].first;
+            // A new account joins its block; one whose block changes goes to the end of its new
+            // block.
+            place = m_kept && gerai >= 0 && (m_adding || before.value(gerai) != after.value(gerai));
             QString sql;
             QStringList columns = cols;
             QVariantList binds = bound;
             if (place) {
-                const auto at = order::placeInBlock(db, after.value(gerai), m_adding ? 0 : m_keys[size_t(m_pos)], err);
+                const auto at = order::placeInBlock(db, after.value(gerai),
+                                                    m_adding ? 0 : m_keys[size_t(m_pos)], err);
                 if (!at)
                     return false;
                 follows = at->after;
@@ -469,8 +507,8 @@ bool Cursor::Update(const Event& given)
                 QStringList sets;
                 for (const auto& c : std::as_const(columns))
                     sets << c + u" = ?"_s;
-                sql = u"UPDATE \"%1\" SET %2 WHERE \"%3\" = ?"_s.arg(m_table->name,
-                                                                  sets.join(u','), kKey);
+                sql = u"UPDATE \"%1\" SET %2 WHERE \"%3\" = ?"_s.arg(m_table->name, sets.join(u','),
+                                                                     kKey);
             }
             if (!q.prepare(sql)) {
                 err = q.lastError();
@@ -490,7 +528,8 @@ bool Cursor::Update(const Event& given)
                 return false;
             }
             newKey = q.lastInsertId().toLongLong();
-            return writeJournal(db, event, m_adding ? newKey : m_keys[size_t(m_pos)], before, after, err);
+            return writeJournal(db, event, m_adding ? newKey : m_keys[size_t(m_pos)], before, after,
+                                err);
         },
         &m_error);
     if (!ok) {
@@ -502,21 +541,7 @@ bool Cursor::Update(const Event& given)
 
     const qint64 stored = m_adding ? newKey : m_keys[size_t(m_pos)];
     if (place) {
-        // The account now stands after the one it follows; no other row has moved. Rows
-        // another window added since the keys were read are read with them again.
-        if (!m_adding)
-            m_keys.erase(m_keys.begin() + m_pos);
-        m_positions.clear();
-        const qsizetype before = follows ? positionOf(follows) : -1;
-        if (follows && before < 0) {
-            if (loadKeys())
-                m_pos = positionOf(stored);
-        } else {
-            m_keys.insert(m_keys.begin() + (before + 1), stored);
-            m_positions.clear();
-            m_pos = before + 1;
-        }
-        m_deleted = false;
+        placed(stored, follows, !m_adding);
     } else if (m_adding) {
         m_keys.push_back(newKey);
         m_positions.clear();
@@ -529,6 +554,50 @@ bool Cursor::Update(const Event& given)
     for (Binding* b : std::as_const(m_bindings))
         b->m_changed = false;
     return true;
+}
+
+void Cursor::placed(qint64 key, qint64 follows, bool wasThere)
+{
+    // The account now stands after the one it follows; no other row has moved. Rows another
+    // window added since the keys were read are read with them again.
+    if (wasThere) {
+        const qsizetype at = positionOf(key);
+        if (at >= 0)
+            m_keys.erase(m_keys.begin() + at);
+    }
+    m_positions.clear();
+    const qsizetype before = follows ? positionOf(follows) : -1;
+    if (follows && before < 0) {
+        if (loadKeys())
+            m_pos = positionOf(key);
+    } else {
+        m_keys.insert(m_keys.begin() + (before + 1), key);
+        m_positions.clear();
+        m_pos = before + 1;
+    }
+    m_deleted = false;
+    loadRow();
+}
+
+void Cursor::removed(qint64 key)
+{
+    const qsizetype at = positionOf(key);
+    if (at < 0)
+        return;
+    m_keys.erase(m_keys.begin() + at);
+    m_positions.clear();
+    if (at < m_pos)
+        --m_pos;
+    else if (at == m_pos)
+        m_deleted = true;
+}
+
+bool Cursor::refreshRow()
+{
+    m_error.clear();
+    loadRow();
+    refillBindings();
+    return m_error.isEmpty();
 }
 
 bool Cursor::Delete(const Event& given)

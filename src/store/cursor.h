@@ -8,12 +8,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
-#include <vector>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelumbar::store {
 
@@ -120,6 +118,20 @@ public:
     bool hasPendingChanges() const;
     const QString& lastError() const { return m_error; }
 
+    // The connection the cursor reads on; a store made on it moves no data_version of the
+    // cursor's, so that the cursor then follows it by the calls below rather than reading
+    // every key again.
+    Connection& connection() { return m_conn; }
+    // The account `key` was placed after `follows` (0: first) by a store on the cursor's own
+    // connection, and becomes the current row; `wasThere` when it moved rather than was added.
+    void placed(qint64 key, qint64 follows, bool wasThere);
+    // The account `key` was deleted by a store on the cursor's connection; when it was the
+    // current one, MoveNext reaches the row that followed it.
+    void removed(qint64 key);
+    // Reads the current row again (a store on the cursor's connection changed it). False, with
+    // lastError(), when it cannot be read.
+    bool refreshRow();
+
 private:
     friend class Binding;
     void attach(Binding* b);
@@ -142,9 +154,9 @@ private:
     const Table* m_table;
     Connection m_conn;
     bool m_open = false;
-    std::vector<qint64> m_keys; // in the table's order
+    std::vector<qint64> m_keys;                   // in the table's order
     mutable QHash<qint64, qsizetype> m_positions; // made when needed
-    bool m_kept = false;          // the table keeps an order of its own in this file
+    bool m_kept = false; // the table keeps an order of its own in this file
     qsizetype m_pos = -1;
     bool m_deleted = false;
     bool m_adding = false;

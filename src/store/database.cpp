@@ -12,10 +12,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
-
-#include <functional>
-
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -34,7 +32,8 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
 {
     QSqlQuery q(db);
     if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
-        return u"Fail \"%1\" bukan pangkalan data Kelumbar (%2)"_s.arg(path, storeFailure(q.lastError()));
+        return u"Fail \"%1\" bukan pangkalan data Kelumbar (%2)"_s.arg(path,
+                                                                       storeFailure(q.lastError()));
     QStringList tables;
     while (q.next())
         tables << q.value(0).toString();
@@ -58,7 +57,8 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
         return u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(path, storeFailure(err));
     if (version > latestVersion())
         return u"Pangkalan data \"%1\" dibuat oleh versi Kelumbar yang lebih baharu (versi %2). "
-               "Sila gunakan versi program yang baharu itu."_s.arg(path).arg(version);
+               "Sila gunakan versi program yang baharu itu."_s.arg(path)
+                   .arg(version);
     for (const QString& t : tablesOfVersion(version))
         if (!tables.contains(t, Qt::CaseInsensitive))
             return u"Pangkalan data \"%1\" tidak mempunyai jadual %2."_s.arg(path, t);
@@ -74,7 +74,8 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
 
 bool createFile0600(const QString& path, QString* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error)
             *error = u"Fail \"%1\" tidak dapat dicipta."_s.arg(path);
@@ -153,7 +154,8 @@ QString checkDatabase(const QString& path)
         db.setDatabaseName(readOnlyName(path));
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
         if (!db.open())
-            message = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(path, storeFailure(db.lastError()));
+            message =
+                u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(path, storeFailure(db.lastError()));
         else
             message = checkOpen(db, path);
         db.close();
@@ -181,7 +183,7 @@ bool createDatabase(const QString& path, const QString& storedPassword, QString*
             q.addBindValue(v.jenisKedudukan);
             q.addBindValue(v.tanda);
             QSqlError err;
-            return q.exec() && applySteps(db, 0, err);
+            return q.exec() && applySteps(db, 0, err, v.version);
         },
         error);
 }
@@ -200,7 +202,8 @@ bool copyDatabase(const QString& path, const QString& target, QString* error)
         q.addBindValue(target);
         ok = q.exec();
         if (!ok && error)
-            *error = u"Salinan \"%1\" tidak dapat dibuat: %2"_s.arg(target, storeFailure(q.lastError()));
+            *error =
+                u"Salinan \"%1\" tidak dapat dibuat: %2"_s.arg(target, storeFailure(q.lastError()));
     }
     if (!ok)
         QFile::remove(target);
@@ -211,7 +214,8 @@ bool createEmptyTables(const QString& path, QString* error)
 {
     if (!createFile0600(path, error))
         return false;
-    if (!fillNew(path, [](QSqlDatabase&) { return true; }, error)) {
+    if (!fillNew(
+            path, [](QSqlDatabase&) { return true; }, error)) {
         QFile::remove(path);
         return false;
     }
@@ -232,7 +236,8 @@ bool InstanceLock::tryLock()
 {
     if (m_fd >= 0)
         return true;
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

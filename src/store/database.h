@@ -20,11 +20,13 @@ struct FirstValues
     int atas = 0;
     int jenisKedudukan = 1;
     QString tanda = QStringLiteral("Laporan Bil Air");
+    // The version of the new file: the latest, or (for the tests of the steps) an older one.
+    int version = -1;
 };
 
 // Creates a new database at path with its four tables, the Harga row and the password
-// row holding storedPassword, at the latest version. Written beside the target and moved into place whole;
-// mode 0600. False with a Malay message on failure, and nothing left behind.
+// row holding storedPassword, at the latest version. Written beside the target and moved into place
+// whole; mode 0600. False with a Malay message on failure, and nothing left behind.
 bool createDatabase(const QString& path, const QString& storedPassword, QString* error,
                     const FirstValues& values = {});
 

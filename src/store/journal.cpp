@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "numbers.h"
+#include "order.h"
 #include "schema.h"
 #include "sqlite_handle.h"
 
@@ -12,11 +13,9 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <QVariant>
-
+#include <array>
 #include <sodium.h>
 #include <sqlite3.h>
-
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -43,9 +42,10 @@ constexpr std::array<std::pair<Kind, const char16_t*>, 13> kNames{{
 // The columns in the order of the chain's content; rantai last, outside it.
 const QStringList& columns()
 {
-    static const QStringList cols{u"id"_s,   u"masa"_s,     u"turutan"_s, u"No"_s,      u"Gerai"_s,
-                                  u"Nama"_s, u"jenis"_s,    u"bacaan"_s,  u"kegunaan"_s, u"caj"_s,
-                                  u"bayaran"_s, u"baki"_s,  u"perubahan"_s, u"catatan"_s};
+    static const QStringList cols{u"id"_s,        u"masa"_s,   u"turutan"_s, u"No"_s,
+                                  u"Gerai"_s,     u"Nama"_s,   u"jenis"_s,   u"bacaan"_s,
+                                  u"kegunaan"_s,  u"caj"_s,    u"bayaran"_s, u"baki"_s,
+                                  u"perubahan"_s, u"catatan"_s};
     return cols;
 }
 constexpr int kContentColumns = 14;
@@ -95,8 +95,10 @@ public:
     void field(QByteArrayView bytes)
     {
         char head[24];
-        const int n = std::snprintf(head, sizeof head, "%lld:", static_cast<long long>(bytes.size()));
-        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char*>(head), size_t(n));
+        const int n =
+            std::snprintf(head, sizeof head, "%lld:", static_cast<long long>(bytes.size()));
+        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char*>(head),
+                                  size_t(n));
         crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.data()),
                                   size_t(bytes.size()));
     }
@@ -113,9 +115,20 @@ private:
 
 QStringList contentOf(const Entry& e)
 {
-    return {QString::number(e.id), e.masa, e.account ? QString::number(e.account) : QString(),
-            e.no,        e.gerai,  e.nama,     e.jenis, e.bacaan, e.kegunaan, e.caj,
-            e.bayaran,   e.baki,   e.perubahan, e.catatan};
+    return {QString::number(e.id),
+            e.masa,
+            e.account ? QString::number(e.account) : QString(),
+            e.no,
+            e.gerai,
+            e.nama,
+            e.jenis,
+            e.bacaan,
+            e.kegunaan,
+            e.caj,
+            e.bayaran,
+            e.baki,
+            e.perubahan,
+            e.catatan};
 }
 
 Entry fromQuery(const QSqlQuery& q)
@@ -195,11 +208,20 @@ QList<Change> Entry::changes() const
     return out;
 }
 
-QDateTime Entry::time() const { return QDateTime::fromString(masa, Qt::ISODate); }
+QDateTime Entry::time() const
+{
+    return QDateTime::fromString(masa, Qt::ISODate);
+}
 
-void setClock(Clock clock) { clockSlot() = std::move(clock); }
+void setClock(Clock clock)
+{
+    clockSlot() = std::move(clock);
+}
 
-QDateTime now() { return clockSlot() ? clockSlot()() : QDateTime::currentDateTime(); }
+QDateTime now()
+{
+    return clockSlot() ? clockSlot()() : QDateTime::currentDateTime();
+}
 
 QString isoTime(const QDateTime& time)
 {
@@ -213,7 +235,8 @@ QString isoTime(const QDateTime& time)
 
 QString readingKinds()
 {
-    return u"jenis IN ('%1', '%2', '%3')"_s.arg(name(Kind::BacaanBaru), name(Kind::BakiAwal), name(Kind::AkaunBaru));
+    return u"jenis IN ('%1', '%2', '%3')"_s.arg(name(Kind::BacaanBaru), name(Kind::BakiAwal),
+                                                name(Kind::AkaunBaru));
 }
 
 QStringList createStatements()
@@ -247,7 +270,9 @@ bool Writer::start(QSqlError& err)
         m_prepared =
             m_head.prepare(u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
                            "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
-            m_insert.prepare(u"INSERT INTO sejarah (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s.arg(selectList()));
+            m_insert.prepare(
+                u"INSERT INTO sejarah (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s.arg(
+                    selectList()));
         if (!m_prepared) {
             err = m_head.lastError().isValid() ? m_head.lastError() : m_insert.lastError();
             return false;
@@ -289,7 +314,8 @@ qint64 Writer::append(const Draft& d, QSqlError& err)
     const QStringList content = contentOf(e);
     m_insert.bindValue(0, e.id);
     m_insert.bindValue(1, e.masa);
-    m_insert.bindValue(2, e.account ? QVariant(e.account) : QVariant(QMetaType::fromType<qint64>()));
+    m_insert.bindValue(2,
+                       e.account ? QVariant(e.account) : QVariant(QMetaType::fromType<qint64>()));
     for (int i = 3; i < kContentColumns; ++i)
         m_insert.bindValue(i, content[i]);
     m_insert.bindValue(kContentColumns, e.rantai);
@@ -373,8 +399,8 @@ QList<Entry> entriesOf(const QSqlDatabase& db, qint64 account, const QDate& from
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The system values' entries have no account.
-    QString sql = u"SELECT %1 FROM sejarah WHERE %2"_s.arg(selectList(), account ? u"turutan = ?"_s
-                                                                                 : u"turutan IS NULL"_s);
+    QString sql = u"SELECT %1 FROM sejarah WHERE %2"_s.arg(
+        selectList(), account ? u"turutan = ?"_s : u"turutan IS NULL"_s);
     if (from.isValid())
         sql += u" AND substr(masa, 1, 10) >= ?"_s;
     if (to.isValid())
@@ -449,10 +475,10 @@ Check verify(const QSqlDatabase& db, QString* error)
             hash.field(bytes(c));
         const QByteArray expected = hash.hex();
         if (bytes(kContentColumns) != expected) {
-            result = {false, result.entries, id,
-                      u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
-                      "diubah atau disisipkan."_s
-                          .arg(id)};
+            result = {
+                false, result.entries, id,
+                u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
+                "diubah atau disisipkan."_s.arg(id)};
             break;
         }
         previous = expected;
@@ -472,48 +498,95 @@ Check verify(const QSqlDatabase& db, QString* error)
         if (q.exec(u"SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'"_s) && q.next() &&
             q.value(0).toLongLong() > lastId)
             result = {false, result.entries, lastId + 1,
-                      u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
+                      u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(
+                          lastId + 1)};
     }
     return result;
 }
 
+namespace {
+QString shown(const QString& masa);
+}
+
+QString restoredNote(const Entry& deletion)
+{
+    return u"Dipulihkan daripada akaun yang dipadam pada %1 (entri %2, turutan %3)."_s.arg(
+        deletion.masa, QString::number(deletion.id), QString::number(deletion.account));
+}
+
 qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
 {
-    QString why;
-    const auto gone = entry(conn.database(), deletionEntry, &why);
-    if (!gone || gone->kind() != Kind::Padam) {
-        if (error)
-            *error = why.isEmpty() ? u"Entri %1 bukan entri akaun yang dipadam."_s.arg(deletionEntry) : why;
-        return 0;
-    }
-    const Table& t = bilAir();
-    Row row;
-    for (const Change& c : gone->changes())
-        if (t.indexOf(c.field) >= 0 && c.before)
-            row << std::pair{t.fields[t.indexOf(c.field)].name, *c.before};
+    QString refusal;
     qint64 key = 0;
     const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
+            QString why;
+            const auto gone = entry(db, deletionEntry, &why);
+            if (!gone || gone->kind() != Kind::Padam) {
+                refusal = why.isEmpty()
+                              ? u"Entri %1 bukan entri akaun yang dipadam."_s.arg(deletionEntry)
+                              : why;
+                return false;
+            }
+            // Restored already, by this window or another: once only.
+            QSqlQuery seen(db);
+            seen.prepare(
+                u"SELECT masa FROM sejarah WHERE jenis = ? AND catatan LIKE ? ORDER BY id LIMIT 1"_s);
+            seen.addBindValue(name(Kind::AkaunBaru));
+            seen.addBindValue(u"%(entri "_s + QString::number(deletionEntry) + u",%"_s);
+            if (!seen.exec()) {
+                err = seen.lastError();
+                return false;
+            }
+            if (seen.next()) {
+                refusal = u"Akaun %1 telah pun dipulihkan pada %2."_s.arg(
+                    gone->nama, shown(seen.value(0).toString()));
+                return false;
+            }
+            seen.finish();
+            const Table& t = bilAir();
+            Row row;
+            for (const Change& c : gone->changes())
+                if (t.indexOf(c.field) >= 0 && c.before)
+                    row << std::pair{t.fields[t.indexOf(c.field)].name, *c.before};
             QStringList cols, marks;
             for (const auto& [field, text] : row) {
                 cols << u"\"%1\""_s.arg(field);
                 marks << u"?"_s;
             }
+            // After the last account of its block, as a new account goes.
+            std::optional<qint64> susunan;
+            if (order::kept(db, t)) {
+                QString block;
+                for (const auto& [field, text] : row)
+                    if (field == u"Gerai")
+                        block = text;
+                const auto at = order::placeInBlock(db, block, 0, err);
+                if (!at)
+                    return false;
+                susunan = at->susunan;
+                cols << u"\"%1\""_s.arg(order::kColumn);
+                marks << u"?"_s;
+            }
             QSqlQuery q(db);
-            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, cols.join(u','), marks.join(u',')));
+            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, cols.join(u','),
+                                                                   marks.join(u',')));
             for (const auto& [field, text] : row)
                 q.addBindValue(text);
+            if (susunan)
+                q.addBindValue(*susunan);
             if (!q.exec()) {
                 err = q.lastError();
                 return false;
             }
             key = q.lastInsertId().toLongLong();
             Draft d = accountEntry(Kind::AkaunBaru, key, {}, row);
-            d.catatan = u"Dipulihkan daripada akaun yang dipadam pada %1 (entri %2, turutan %3)."_s.arg(
-                gone->masa, QString::number(gone->id), QString::number(gone->account));
+            d.catatan = restoredNote(*gone);
             return append(db, d, err) != 0;
         },
         error);
+    if (!refusal.isEmpty() && error)
+        *error = refusal;
     return ok ? key : 0;
 }
 
@@ -543,7 +616,8 @@ Row storedRow(const QSqlDatabase& db, qint64 account, QSqlError& err)
 std::optional<Entry> lastEntryOf(const QSqlDatabase& db, qint64 account, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT %1 FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s.arg(selectList()));
+    q.prepare(
+        u"SELECT %1 FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s.arg(selectList()));
     q.addBindValue(account);
     const QList<Entry> found = readAll(q, error);
     if (found.isEmpty())
@@ -568,9 +642,10 @@ QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment)
     if (!error.isEmpty())
         return error;
     if (last && last->id != payment.id)
-        return u"Bayaran ini tidak boleh dibatalkan kerana akaun ini mempunyai entri selepasnya (%1, %2). "
-               "Hanya bayaran yang menjadi entri terakhir akaun boleh dibatalkan."_s
-            .arg(last->jenis, shown(last->masa));
+        return u"Bayaran ini tidak boleh dibatalkan kerana akaun ini mempunyai entri selepasnya "
+               u"(%1, %2). "
+               "Hanya bayaran yang menjadi entri terakhir akaun boleh dibatalkan."_s.arg(
+                   last->jenis, shown(last->masa));
     QSqlError err;
     const Row now = storedRow(db, payment.account, err);
     if (err.isValid())
@@ -579,11 +654,13 @@ QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment)
         return u"Akaun bayaran ini tiada lagi."_s;
     for (const Change& c : payment.changes())
         if (c.after && has(now, c.field) && value(now, c.field) != *c.after)
-            return u"Akaun ini telah berubah sejak bayaran itu (%1); bayaran tidak boleh dibatalkan."_s.arg(c.field);
+            return u"Akaun ini telah berubah sejak bayaran itu (%1); bayaran tidak boleh dibatalkan."_s
+                .arg(c.field);
     return {};
 }
 
-qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also, QString* error)
+qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also,
+                     QString* error, std::optional<qint64> shownVersion)
 {
     QString refusal;
     qint64 id = 0;
@@ -594,6 +671,19 @@ qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note,
                 refusal = u"Entri %1 tiada dalam sejarah."_s.arg(paymentEntry);
             if (payment)
                 refusal = whyNotCancellable(db, *payment);
+            if (refusal.isEmpty() && shownVersion) {
+                QSqlQuery v(db);
+                v.prepare(u"SELECT versi FROM bil_air WHERE turutan = ?"_s);
+                v.addBindValue(payment->account);
+                if (!v.exec()) {
+                    err = v.lastError();
+                    return false;
+                }
+                if (v.next() && v.value(0).toLongLong() != *shownVersion)
+                    refusal = u"Akaun ini di skrin akaun tidak sama dengan yang disimpan (ia telah "
+                              u"diubah di "
+                              "tetingkap lain sejak ia dipaparkan); bayaran tidak dibatalkan."_s;
+            }
             if (!refusal.isEmpty())
                 return false;
             const Row before = storedRow(db, payment->account, err);
@@ -606,7 +696,8 @@ qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note,
             for (const auto& [field, text] : after)
                 sets << u"\"%1\" = ?"_s.arg(field);
             QSqlQuery q(db);
-            q.prepare(u"UPDATE \"%1\" SET %2 WHERE \"%3\" = ?"_s.arg(bilAir().name, sets.join(u','), kKey));
+            q.prepare(u"UPDATE \"%1\" SET %2, versi = versi + 1 WHERE \"%3\" = ?"_s.arg(
+                bilAir().name, sets.join(u','), kKey));
             for (const auto& [field, text] : after)
                 q.addBindValue(text);
             q.addBindValue(payment->account);

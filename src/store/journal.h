@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 
@@ -20,7 +19,8 @@ namespace kelumbar::store::journal {
 
 inline const QString kTable = QStringLiteral("sejarah");
 
-enum class Kind {
+enum class Kind
+{
     BakiAwal,        // "Baki awal": the account as the journal first saw it
     AkaunBaru,       // "Akaun baru"
     Kemaskini,       // "Kemaskini": the fields changed by an edit
@@ -157,9 +157,10 @@ class Connection;
 
 namespace kelumbar::store::journal {
 
-// Adds a deleted account again as a new account with the values it had when deleted, with
-// its "Akaun baru" entry naming the deleted one, in one transaction. Its new key, or 0 (and
-// a Malay message) on failure.
+// Adds a deleted account again as a new account with the values it had when deleted, after
+// the last account of its block, with its "Akaun baru" entry naming the deleted one, in one
+// transaction; an account already restored is refused, as the transaction finds it. Its new key,
+// or 0 (and a Malay message) on failure.
 qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error);
 
 // Further writes of a transaction, given the key of the entry it wrote.
@@ -173,7 +174,8 @@ QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment);
 // they were before it, with a "Batal bayaran" entry carrying the note, and `also` given that
 // entry's key, all in one transaction. The entry's key, or 0 (and a Malay message) when it was
 // refused or failed.
+// With `shownVersion`, the account must still be at that version (the figures a window shows).
 qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also,
-                     QString* error);
+                     QString* error, std::optional<qint64> shownVersion = {});
 
 } // namespace kelumbar::store::journal

@@ -36,14 +36,16 @@ bool addJournal(QSqlDatabase& db, QSqlError& err)
         cols << u"\"%1\""_s.arg(f.name);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    if (!exec(rows, u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), t.name, kKey), err))
+    if (!exec(rows, u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), t.name, kKey),
+              err))
         return false;
     journal::Writer out(db);
     while (rows.next()) {
         journal::Row row;
         for (int i = 0; i < t.fields.size(); ++i)
             row << std::pair{t.fields[i].name, rows.value(i + 1).toString()};
-        const auto d = journal::accountEntry(journal::Kind::BakiAwal, rows.value(0).toLongLong(), {}, row);
+        const auto d =
+            journal::accountEntry(journal::Kind::BakiAwal, rows.value(0).toLongLong(), {}, row);
         if (!out.append(d, err))
             return false;
     }
@@ -65,9 +67,12 @@ bool addKeptOrder(QSqlDatabase& db, QSqlError& err)
     return exec(q, u"ALTER TABLE bil_air ADD COLUMN susunan INTEGER"_s, err) &&
            exec(q, u"UPDATE bil_air SET susunan = turutan * %1"_s.arg(order::kGap), err) &&
            exec(q, u"CREATE INDEX bil_air_susunan ON bil_air (susunan)"_s, err) &&
-           exec(q, u"CREATE TRIGGER bil_air_susunan_akhir AFTER INSERT ON bil_air WHEN new.susunan IS NULL "
-                   "BEGIN UPDATE bil_air SET susunan = (SELECT COALESCE(MAX(susunan), 0) + %1 FROM bil_air) "
-                   "WHERE turutan = new.turutan; END"_s.arg(order::kGap),
+           exec(q,
+                u"CREATE TRIGGER bil_air_susunan_akhir AFTER INSERT ON bil_air WHEN new.susunan IS "
+                u"NULL "
+                "BEGIN UPDATE bil_air SET susunan = (SELECT COALESCE(MAX(susunan), 0) + %1 FROM "
+                "bil_air) "
+                "WHERE turutan = new.turutan; END"_s.arg(order::kGap),
                 err);
 }
 
@@ -80,8 +85,10 @@ bool addReceipts(QSqlDatabase& db, QSqlError& err)
     const QStringList sql{
         u"CREATE TABLE resit (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, "
         "sejarah INTEGER NOT NULL UNIQUE, masa TEXT NOT NULL, turutan INTEGER NOT NULL, "
-        "\"No\" TEXT NOT NULL, \"Gerai\" TEXT NOT NULL, \"Nama\" TEXT NOT NULL, amaun TEXT NOT NULL, "
-        "sebelum TEXT NOT NULL, baki TEXT NOT NULL, kod_hasil TEXT NOT NULL, pegawai TEXT NOT NULL, "
+        "\"No\" TEXT NOT NULL, \"Gerai\" TEXT NOT NULL, \"Nama\" TEXT NOT NULL, amaun TEXT NOT "
+        "NULL, "
+        "sebelum TEXT NOT NULL, baki TEXT NOT NULL, kod_hasil TEXT NOT NULL, pegawai TEXT NOT "
+        "NULL, "
         "PRIMARY KEY (tahun, bilangan))"_s,
         u"CREATE INDEX resit_masa ON resit (masa)"_s,
         u"CREATE TRIGGER resit_bersiri BEFORE INSERT ON resit WHEN new.bilangan IS NOT "
@@ -92,7 +99,8 @@ bool addReceipts(QSqlDatabase& db, QSqlError& err)
         u"CREATE TRIGGER resit_tiada_padam BEFORE DELETE ON resit "
         "BEGIN SELECT RAISE(ABORT, 'Resit tidak boleh dipadam.'); END"_s,
         u"CREATE TABLE resit_batal (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, "
-        "sejarah INTEGER NOT NULL UNIQUE, masa TEXT NOT NULL, sebab TEXT NOT NULL CHECK (trim(sebab) <> ''), "
+        "sejarah INTEGER NOT NULL UNIQUE, masa TEXT NOT NULL, sebab TEXT NOT NULL CHECK "
+        "(trim(sebab) <> ''), "
         "PRIMARY KEY (tahun, bilangan), FOREIGN KEY (tahun, bilangan) REFERENCES resit (tahun, bilangan))"_s,
         u"CREATE TRIGGER resit_batal_ada BEFORE INSERT ON resit_batal WHEN NOT EXISTS "
         "(SELECT 1 FROM resit WHERE tahun = new.tahun AND bilangan = new.bilangan) "
@@ -115,9 +123,70 @@ bool addCopySource(QSqlDatabase& db, QSqlError& err)
 {
     QSqlQuery q(db);
     return exec(q, u"ALTER TABLE bil_air_aktif ADD COLUMN %1 INTEGER"_s.arg(kCopySource), err) &&
-           exec(q, u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s.arg(
-                       journal::readingKinds()),
-                err);
+           exec(
+               q,
+               u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s
+                   .arg(journal::readingKinds()),
+               err);
+}
+
+// 6: the one write path. Every account carries a version, moved on by every store, so that a
+// store made on figures a window showed earlier is refused; an UPDATE from elsewhere that changes
+// a field moves it on too. A unit price set for a block may wait for each account's next reading
+// (harga_baru). The selection keeps the version of the account each row copies. The receipt
+// numbers a restore took out of the file are kept (resit_hilang), and the series goes on after
+// the highest number ever issued. No row of the journal, the receipts, their cancellations or
+// the lost numbers can be replaced (INSERT OR REPLACE deletes without a delete trigger).
+bool addWritePath(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    QStringList changed;
+    for (const Field& f : bilAir().fields)
+        changed << u"new.\"%1\" IS NOT old.\"%1\""_s.arg(f.name);
+    changed << u"new.harga_baru IS NOT old.harga_baru"_s;
+    const QStringList sql{
+        u"ALTER TABLE bil_air ADD COLUMN versi INTEGER NOT NULL DEFAULT 0"_s,
+        u"ALTER TABLE bil_air ADD COLUMN harga_baru TEXT"_s,
+        u"CREATE TRIGGER bil_air_versi AFTER UPDATE ON bil_air WHEN new.versi IS old.versi AND "
+        u"(%1) "
+        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(
+            changed.join(u" OR ")),
+        u"ALTER TABLE bil_air_aktif ADD COLUMN versi_asal INTEGER"_s,
+        u"CREATE TABLE resit_hilang (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, masa TEXT "
+        u"NOT NULL, "
+        "sandaran TEXT NOT NULL, dipulihkan TEXT NOT NULL, PRIMARY KEY (tahun, bilangan))"_s,
+        u"CREATE TRIGGER resit_hilang_bukan_resit BEFORE INSERT ON resit_hilang WHEN EXISTS "
+        "(SELECT 1 FROM resit WHERE tahun = new.tahun AND bilangan = new.bilangan) "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor resit yang hilang masih ada dalam fail ini.'); END"_s,
+        u"CREATE TRIGGER resit_hilang_tiada_ganti BEFORE INSERT ON resit_hilang WHEN EXISTS "
+        "(SELECT 1 FROM resit_hilang WHERE tahun = new.tahun AND bilangan = new.bilangan) "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor resit yang hilang tidak boleh diganti.'); END"_s,
+        u"CREATE TRIGGER resit_hilang_tiada_ubah BEFORE UPDATE ON resit_hilang "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor resit yang hilang tidak boleh diubah.'); END"_s,
+        u"CREATE TRIGGER resit_hilang_tiada_padam BEFORE DELETE ON resit_hilang "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor resit yang hilang tidak boleh dipadam.'); END"_s,
+        u"DROP TRIGGER resit_bersiri"_s,
+        u"CREATE TRIGGER resit_bersiri BEFORE INSERT ON resit WHEN new.bilangan IS NOT "
+        "(SELECT COALESCE(MAX(b), 0) + 1 FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = "
+        "new.tahun "
+        "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = new.tahun)) "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor resit mesti nombor berikutnya dalam siri tahunnya.'); END"_s,
+        u"CREATE TRIGGER sejarah_tiada_ganti BEFORE INSERT ON sejarah WHEN EXISTS "
+        "(SELECT 1 FROM sejarah WHERE id = new.id) "
+        "BEGIN SELECT RAISE(ABORT, 'Sejarah tidak boleh diganti.'); END"_s,
+        u"CREATE TRIGGER resit_tiada_ganti BEFORE INSERT ON resit WHEN EXISTS "
+        "(SELECT 1 FROM resit WHERE (tahun = new.tahun AND bilangan = new.bilangan) OR sejarah = "
+        "new.sejarah) "
+        "BEGIN SELECT RAISE(ABORT, 'Resit tidak boleh diganti.'); END"_s,
+        u"CREATE TRIGGER resit_batal_tiada_ganti BEFORE INSERT ON resit_batal WHEN EXISTS "
+        "(SELECT 1 FROM resit_batal WHERE (tahun = new.tahun AND bilangan = new.bilangan) OR "
+        "sejarah = new.sejarah) "
+        "BEGIN SELECT RAISE(ABORT, 'Pembatalan resit tidak boleh diganti.'); END"_s,
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
 }
 
 struct Step
@@ -134,15 +203,22 @@ const QList<Step>& steps()
         {addKeptOrder, {}},
         {addReceipts, {u"resit"_s, u"resit_batal"_s}},
         {addCopySource, {}},
+        {addWritePath, {u"resit_hilang"_s}},
     };
     return list;
 }
 
 } // namespace
 
-int latestVersion() { return int(steps().size()); }
+int latestVersion()
+{
+    return int(steps().size());
+}
 
-bool keepsCopySource(const QSqlDatabase& db) { return versionOf(db) >= kCopySourceFromVersion; }
+bool keepsCopySource(const QSqlDatabase& db)
+{
+    return versionOf(db) >= kCopySourceFromVersion;
+}
 
 QStringList tablesOfVersion(int version)
 {
@@ -163,10 +239,11 @@ int versionOf(const QSqlDatabase& db, QSqlError* err)
     return q.value(0).toInt();
 }
 
-bool applySteps(QSqlDatabase& db, int from, QSqlError& err)
+bool applySteps(QSqlDatabase& db, int from, QSqlError& err, int to)
 {
     QSqlQuery q(db);
-    for (int v = from + 1; v <= latestVersion(); ++v)
+    const int last = to < 0 ? latestVersion() : std::min(to, latestVersion());
+    for (int v = from + 1; v <= last; ++v)
         if (!steps()[v - 1].run(db, err) || !exec(q, u"PRAGMA user_version = %1"_s.arg(v), err))
             return false;
     return true;
@@ -195,12 +272,14 @@ bool upgrade(const QString& path, QString* error, const std::function<bool(int)>
         const bool ok = conn.write(
             [&](QSqlDatabase& db, QSqlError& e) {
                 QSqlQuery q(db);
-                return steps()[v - 1].run(db, e) && exec(q, u"PRAGMA user_version = %1"_s.arg(v), e);
+                return steps()[v - 1].run(db, e) &&
+                       exec(q, u"PRAGMA user_version = %1"_s.arg(v), e);
             },
             error);
         if (!ok) {
             if (error)
-                *error = u"Pangkalan data tidak dapat dikemas kini ke versi %1: %2"_s.arg(v).arg(*error);
+                *error =
+                    u"Pangkalan data tidak dapat dikemas kini ke versi %1: %2"_s.arg(v).arg(*error);
             return false;
         }
     }

@@ -4,7 +4,6 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 // The versions of the database file. PRAGMA user_version holds the version of a file; one
@@ -23,17 +22,22 @@ QStringList tablesOfVersion(int version);
 inline const QString kCopySource = QStringLiteral("asal");
 inline constexpr int kCopySourceFromVersion = 5;
 bool keepsCopySource(const QSqlDatabase& db);
+// From version 6 on every account has its version (versi), its waiting price (harga_baru), and
+// the selection the version of the account each row copies (versi_asal).
+inline constexpr int kWritePathFromVersion = 6;
 
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
 
-// Runs the steps after `from` on an open connection, inside the caller's transaction.
-bool applySteps(QSqlDatabase& db, int from, QSqlError& err);
+// Runs the steps after `from` up to `to` (the latest when -1) on an open connection, inside
+// the caller's transaction.
+bool applySteps(QSqlDatabase& db, int from, QSqlError& err, int to = -1);
 
 // Brings the file at path up to the latest version, each step in a transaction of its own.
 // `beforeFirst` runs once before the first step that changes the file; when it gives false
 // nothing is changed. False with a Malay message on failure: the steps done stay done, the
 // failed one leaves nothing.
-bool upgrade(const QString& path, QString* error, const std::function<bool(int from)>& beforeFirst = {});
+bool upgrade(const QString& path, QString* error,
+             const std::function<bool(int from)>& beforeFirst = {});
 
 } // namespace kelumbar::store

@@ -459,7 +459,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("charge");
         QTest::newRow("120 to 154 at 0.57") << u"0.57"_s << u"19.38"_s;
         QTest::newRow("2.99 takes the minimum") << u"0.0879411764705882"_s << u"4.50"_s;
-        QTest::newRow("exactly 3 stays") << u"0.0882352941176471"_s << u"3.00"_s;
+        // Below the minimum set (4.50), not below a fixed 3.
+        QTest::newRow("4.49 takes the minimum") << u"0.1320588235294118"_s << u"4.50"_s;
+        QTest::newRow("4.51 stays") << u"0.1326470588235294"_s << u"4.51"_s;
     }
     void simpanWorksOutAgain()
     {
@@ -1052,8 +1054,8 @@ private Q_SLOTS:
         QCOMPARE(s.db.value(harga, u"kadar_tetap"_s), u"4.5"_s);
     }
 
-    // A store that fails as the cursor leaves a row or the window closes: the operator is told,
-    // the row and its texts stay, and the next store works once the file is back.
+    // A store that fails: the clerk is told, the entry stays open with what was typed and the
+    // screen keeps the stored figures; the same step stores once the file is back.
     void storeFailure_data()
     {
         QTest::addColumn<bool>("asCopy");
@@ -1080,32 +1082,26 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFile::rename(path, away));
         }
-        // The completed bill is stored at once: that store fails, the figures stay shown.
         s.click(u"Command4"_s);
-        QCOMPARE(s.d.last().kind, Kind::Notice);
-        QCOMPARE(s.d.last().icon, Icon::Critical);
-        QVERIFY(s.d.last().text.contains(u"telah hilang"_s));
-        QCOMPARE(s.t(17), u"35.00"_s);
-        QCOMPARE(s.button(u"Command4"_s)->text(), u"Bil Tetap"_s);
-        const QStringList shown = s.texts();
-        s.click(u"Command15"_s);
         QCOMPARE(s.d.last().kind, Kind::Notice);
         QCOMPARE(s.d.last().icon, Icon::Critical);
         QVERIFY(s.d.last().text.startsWith(u"Maklumat tidak dapat disimpan."_s));
         QVERIFY(s.d.last().text.contains(u"telah hilang"_s));
-        QCOMPARE(s.texts(), shown);
+        // Not done: the entry is open with the amount typed, the figures are those stored.
+        QCOMPARE(s.button(u"Command4"_s)->text(), u"Ok"_s);
+        QCOMPARE(s.t(14), u"10"_s);
+        QCOMPARE(s.t(17), u"25.00"_s);
+        QCOMPARE(s.button(u"Command15"_s)->isEnabled(), false);
 
-        // Closing fails the same way: the window stays open.
-        s.w->close();
-        QCOMPARE(s.d.last().icon, Icon::Critical);
-        QVERIFY(s.w && s.w->isVisible());
-        QCOMPARE(s.texts(), shown);
-
-        // The file back: the store is done and the rows show again.
+        // The file back: the same step is stored, and only then shown done.
         QVERIFY(asCopy ? QFile::copy(away, path) : QFile::rename(away, path));
+        s.d.yes();
+        s.click(u"Command4"_s);
+        QCOMPARE(s.button(u"Command4"_s)->text(), u"Bil Tetap"_s);
+        QCOMPARE(s.t(17), u"35.00"_s);
+        QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"35.00"_s);
         s.click(u"Command15"_s);
         QCOMPARE(s.t(1), u"Abu"_s);
-        QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"35.00"_s);
         s.click(u"Command14"_s);
         QCOMPARE(s.t(1), u"Ali"_s);
         QCOMPARE(s.t(17), u"35.00"_s);

@@ -127,7 +127,8 @@ private Q_SLOTS:
         QTest::addColumn<float>("x");
         QTest::newRow("an empty box prints nothing") << 5 << u""_s << 4 << u""_s << 1355.f;
         QTest::newRow("an empty money box prints nothing") << 16 << u""_s << 16 << u""_s << 8960.f;
-        QTest::newRow("12.50 ends with the amounts") << 15 << u"12.5"_s << 17 << u"12.50"_s << 8360.f;
+        QTest::newRow("12.50 ends with the amounts")
+            << 15 << u"12.5"_s << 17 << u"12.50"_s << 8360.f;
         QTest::newRow("a long money text whole, ending with the amounts")
             << 17 << u"1234567"_s << 18 << u"1,234,567.00"_s << 7520.f;
         QTest::newRow("usage from Text11") << 11 << u"7.00"_s << 12 << u"7.00"_s << 5450.f;
@@ -155,9 +156,9 @@ private Q_SLOTS:
         QCOMPARE(texts[item].y, float(kAliBill[item].y));
         if (box == 14) // on the reading line and again at the head of the totals
             QCOMPARE(texts[14].joined(), printed);
-        // Only the box typed into changed: Text10 still shows the stored usage, unprinted.
+        // The usage typed into Text11 is the one stored; both boxes show it, and the bill too.
         QCOMPARE(texts[12].joined(), box == 11 ? typed : u"20.00"_s);
-        QCOMPARE(s.t(10), u"20.00"_s);
+        QCOMPARE(s.t(10), box == 11 ? typed : u"20.00"_s);
     }
 
     void answerNoPrintsNothing()
@@ -201,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(texts.value(14).joined(), u"10.00"_s);
         QCOMPARE(texts.value(17).joined(), u"25.00"_s);
         QCOMPARE(texts.value(18).joined(), u"35.00"_s);
-        QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"35.00"_s); // the completed bill, stored at once
+        QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s),
+                 u"35.00"_s); // the completed bill, stored at once
     }
 };
 

@@ -23,7 +23,10 @@ QStringList row(const Screen& s, int r = 0)
 struct FileAway
 {
     QString path, away;
-    explicit FileAway(const QString& p) : path(p), away(p + u".pergi"_s) { QFile::rename(path, away); }
+    explicit FileAway(const QString& p) : path(p), away(p + u".pergi"_s)
+    {
+        QFile::rename(path, away);
+    }
     bool back() { return QFile::rename(away, path); }
 };
 
@@ -42,11 +45,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("new reading") << u"Command1"_s << 9 << u"154"_s << u"Jumlah_perlu_bayar"_s << u"44.38"_s;
-        QTest::newRow("fixed bill") << u"Command4"_s << 14 << u"10"_s << u"Jumlah_perlu_bayar"_s << u"35.00"_s;
+        QTest::newRow("new reading")
+            << u"Command1"_s << 9 << u"154"_s << u"Jumlah_perlu_bayar"_s << u"44.38"_s;
+        QTest::newRow("fixed bill")
+            << u"Command4"_s << 14 << u"10"_s << u"Jumlah_perlu_bayar"_s << u"35.00"_s;
         QTest::newRow("payment") << u"Command2"_s << 18 << u"5"_s << u"Tunggakan"_s << u"20.00"_s;
-        QTest::newRow("price") << u"Command12"_s << 12 << u"0.60"_s << u"Bil_semasa"_s << u"12.00"_s;
-        QTest::newRow("edit") << u"Command5"_s << 1 << u"Ali bin Abu"_s << u"Nama"_s << u"Ali bin Abu"_s;
+        QTest::newRow("price") << u"Command12"_s << 12 << u"0.60"_s << u"Bil_semasa"_s
+                               << u"12.00"_s;
+        QTest::newRow("edit") << u"Command5"_s << 1 << u"Ali bin Abu"_s << u"Nama"_s
+                              << u"Ali bin Abu"_s;
     }
     void completedActionIsStoredAtOnce()
     {
@@ -72,23 +79,41 @@ private Q_SLOTS:
         QCOMPARE(row(s), before);
     }
 
-    // A failed store at once keeps its notice and the texts; the next store takes them.
-    void failedStoreAtOnceKeepsTheTexts()
+    // A payment whose store failed leaves nothing waiting: the entry stays open with the amount
+    // and the reason, and once it is cancelled no later step stores it under its own entry.
+    void failedPaymentLeavesNothingWaiting()
     {
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         QVERIFY(s.open());
+        const int entries = s.db.count(u"sejarah"_s);
         s.d.yes().yes();
-        s.click(u"Command4"_s);
-        s.type(14, u"10"_s);
-        FileAway file(s.db.path());
-        s.click(u"Command4"_s);
-        QCOMPARE(s.d.last().icon, Icon::Critical);
-        QVERIFY(s.d.last().text.startsWith(u"Maklumat tidak dapat disimpan."_s));
-        QCOMPARE(s.t(17), u"35.00"_s);
-        QVERIFY(file.back());
-        s.click(u"Command13"_s);
-        QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"35.00"_s);
+        s.click(u"Command2"_s);
+        s.type(18, u"10"_s);
+        {
+            FileAway file(s.db.path());
+            s.click(u"Command2"_s);
+            QCOMPARE(s.d.last().icon, Icon::Critical);
+            QVERIFY(s.d.last().text.startsWith(u"Maklumat tidak dapat disimpan."_s));
+            QVERIFY(!s.d.shown.isEmpty());
+            for (const auto& shown : s.d.shown)
+                QVERIFY(shown.text != u"Telah Dibayar"_s); // never said before it is stored
+            QCOMPARE(s.button(u"Command2"_s)->text(), u"Ok"_s);
+            QCOMPARE(s.t(18), u"10"_s);
+            QCOMPARE(s.t(17), u"25.00"_s);
+            QVERIFY(file.back());
+        }
+        QTest::keyClick(s.box(18), Qt::Key_Escape);
+        QCOMPARE(s.button(u"Command2"_s)->text(), u"Bayaran"_s);
+        s.d.yes().yes();
+        s.click(u"Command1"_s);
+        s.type(9, u"130"_s);
+        s.click(u"Command1"_s);
+        QCOMPARE(s.db.count(u"sejarah"_s), entries + 1);
+        QCOMPARE(s.db.value(u"sejarah"_s, u"jenis"_s, entries), u"Bacaan baru"_s);
+        QCOMPARE(s.stored(u"BTRM"_s), u"10.00"_s); // the account's own last payment, untouched
+        QCOMPARE(s.db.count(u"resit"_s), 0);
+        QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"30.70"_s);
     }
 
     // "Simpan" refuses letters in the boxes of readings, usage, price and money.
@@ -98,9 +123,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("label");
         const QList<std::pair<int, QString>> boxes{
-            {4, u"Bayaran Terakhir RM"_s}, {8, u"Bacaan Dahulu"_s},   {9, u"Bacaan Semasa"_s},
-            {10, u"Kegunaan"_s},           {11, u"Caj Kadar"_s},      {12, u"Caj Harga"_s},
-            {14, u"Bil Semasa"_s},         {15, u"Tunggakan"_s},      {16, u"Lain-lain"_s},
+            {4, u"Bayaran Terakhir RM"_s}, {8, u"Bacaan Dahulu"_s}, {9, u"Bacaan Semasa"_s},
+            {10, u"Kegunaan"_s},           {11, u"Caj Kadar"_s},    {12, u"Caj Harga"_s},
+            {14, u"Bil Semasa"_s},         {15, u"Tunggakan"_s},    {16, u"Lain-lain"_s},
             {17, u"Jumlah perlu bayar"_s}};
         for (const auto& [box, label] : boxes) {
             QTest::addRow("%d 12.5o", box) << box << u"12.5o"_s << label;
@@ -129,10 +154,11 @@ private Q_SLOTS:
         s.type(box, u"12.50"_s);
         s.click(u"Command5"_s);
         QCOMPARE(s.button(u"Command5"_s)->text(), u"Kemaskini"_s);
-        const QMap<int, QString> field{
-            {4, u"BTRM"_s},       {8, u"Bacaan_dahulu"_s}, {9, u"Bacaan_semasa"_s}, {10, u"kegunaan"_s},
-            {11, u"kegunaan"_s},  {12, u"harga"_s},        {14, u"Bil_semasa"_s},   {15, u"Tunggakan"_s},
-            {16, u"lain_lain"_s}, {17, u"Jumlah_perlu_bayar"_s}};
+        const QMap<int, QString> field{{4, u"BTRM"_s},          {8, u"Bacaan_dahulu"_s},
+                                       {9, u"Bacaan_semasa"_s}, {10, u"kegunaan"_s},
+                                       {11, u"kegunaan"_s},     {12, u"harga"_s},
+                                       {14, u"Bil_semasa"_s},   {15, u"Tunggakan"_s},
+                                       {16, u"lain_lain"_s},    {17, u"Jumlah_perlu_bayar"_s}};
         QCOMPARE(s.stored(field[box]), u"12.50"_s);
     }
 
@@ -160,8 +186,9 @@ private Q_SLOTS:
         QCOMPARE(s.db.count(u"bil_air"_s), 0);
     }
 
-    // The go-to and the block list work on the account as shown: it is stored first.
-    void goToStoresTheShownAccountFirst()
+    // A failed "Simpan" keeps the edit open: nothing typed is left for the go-to or the block
+    // list to store, and the same "Simpan" stores it once the file is back.
+    void failedSimpanKeepsTheEditOpen()
     {
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s));
@@ -171,37 +198,23 @@ private Q_SLOTS:
         s.type(3, u"Tamu"_s);
         {
             FileAway file(s.db.path());
-            s.click(u"Command5"_s); // the store at once fails; the screen keeps "Tamu"
-            QCOMPARE(s.d.last().icon, Icon::Critical);
-            // While the file is away the go-to cannot store: its notice, no go-to.
-            s.d.clear();
-            s.combo()->setEditText(u"pasar"_s);
-            s.click(u"Command7"_s);
-            QCOMPARE(s.d.last().icon, Icon::Critical);
-            QCOMPARE(s.t(1), u"Ali"_s);
-            QVERIFY(file.back());
-        }
-        s.combo()->setEditText(u"tamu"_s);
-        s.click(u"Command7"_s);
-        QCOMPARE(s.stored(u"Gerai"_s), u"Tamu"_s);
-        QCOMPARE(s.t(1), u"Ali"_s);
-    }
-
-    void blockListStoresTheShownAccountFirst()
-    {
-        Screen s;
-        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s));
-        QVERIFY(s.open());
-        s.click(u"Command5"_s);
-        s.type(3, u"Tamu"_s);
-        {
-            FileAway file(s.db.path());
             s.click(u"Command5"_s);
+            QCOMPARE(s.d.last().icon, Icon::Critical);
+            QCOMPARE(s.button(u"Command5"_s)->text(), u"Simpan"_s);
+            QCOMPARE(s.t(3), u"Tamu"_s);
+            QCOMPARE(s.button(u"Command7"_s)->isEnabled(), false);
             QVERIFY(file.back());
         }
         QVERIFY(s.reactivate());
-        QCOMPARE(s.items(), (QStringList{QString(), u"Tamu"_s}));
+        QCOMPARE(s.items(), (QStringList{QString(), u"Pasar"_s}));
+        QCOMPARE(s.stored(u"Gerai"_s), u"Pasar"_s);
+        QCOMPARE(s.t(3), u"Tamu"_s); // the edit is still open on its account
+        s.click(u"Command5"_s);
+        QCOMPARE(s.button(u"Command5"_s)->text(), u"Kemaskini"_s);
         QCOMPARE(s.stored(u"Gerai"_s), u"Tamu"_s);
+        s.combo()->setEditText(u"tamu"_s);
+        s.click(u"Command7"_s);
+        QCOMPARE(s.t(1), u"Ali"_s);
     }
 
     // When an entry opens the keyboard is in the box to type into, its text selected.
@@ -243,10 +256,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("new reading") << u"Command1"_s << 9 << u"154"_s << u"Bil_semasa"_s << u"19.38"_s;
-        QTest::newRow("fixed bill") << u"Command4"_s << 14 << u"25"_s << u"Bil_semasa"_s << u"25.00"_s;
-        QTest::newRow("payment") << u"Command2"_s << 18 << u"25"_s << u"Jumlah_perlu_bayar"_s << u"0.00"_s;
-        QTest::newRow("price") << u"Command12"_s << 12 << u"0.60"_s << u"Bil_semasa"_s << u"12.00"_s;
+        QTest::newRow("new reading")
+            << u"Command1"_s << 9 << u"154"_s << u"Bil_semasa"_s << u"19.38"_s;
+        QTest::newRow("fixed bill")
+            << u"Command4"_s << 14 << u"25"_s << u"Bil_semasa"_s << u"25.00"_s;
+        QTest::newRow("payment") << u"Command2"_s << 18 << u"25"_s << u"Jumlah_perlu_bayar"_s
+                                 << u"0.00"_s;
+        QTest::newRow("price") << u"Command12"_s << 12 << u"0.60"_s << u"Bil_semasa"_s
+                               << u"12.00"_s;
         QTest::newRow("edit") << u"Command5"_s << 2 << u"13"_s << u"No"_s << u"13"_s;
     }
     void enterPressesTheEntrysOk()

@@ -1,11 +1,11 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "backup/sandaran.h"
-#include "store/database.h"
 #include "store/connection.h"
+#include "store/database.h"
 #include "store/journal.h"
-#include "store/versions.h"
 #include "store/password.h"
+#include "store/versions.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
@@ -17,7 +17,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -25,9 +24,15 @@ using namespace kelumbar;
 
 namespace {
 
-QString fixture(const QString& name) { return qEnvironmentVariable("KELUMBAR_FIXTURES") + u'/' + name; }
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("KELUMBAR_FIXTURES") + u'/' + name;
+}
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
 
 } // namespace
 
@@ -62,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(store::isHashed(stored));
         QVERIFY(!stored.contains(u"Rahsia1"_s));
         QVERIFY(store::checkPassword(u"Rahsia1"_s, stored));
-        QVERIFY(q.exec(u"SELECT kadar_tetap, kiri, atas, jenis_kedudukan, tanda FROM Harga"_s) && q.next());
+        QVERIFY(q.exec(u"SELECT kadar_tetap, kiri, atas, jenis_kedudukan, tanda FROM Harga"_s) &&
+                q.next());
         QCOMPARE(q.value(0).toString(), u"3"_s);
         QCOMPARE(q.value(1).toInt(), 0);
         QCOMPARE(q.value(2).toInt(), 0);
@@ -71,7 +77,9 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(u"probe"_s);
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
     }
@@ -111,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
         QCOMPARE(d.shown.size(), 3);
         QCOMPARE(d.shown[0].kind, ScriptedDialogs::Kind::Choice);
-        QCOMPARE(d.shown[0].buttons, (QStringList{u"Cipta Baharu"_s, u"Import Access"_s, u"Batal"_s}));
+        QCOMPARE(d.shown[0].buttons,
+                 (QStringList{u"Cipta Baharu"_s, u"Import Access"_s, u"Batal"_s}));
         QCOMPARE(d.shown[1].kind, ScriptedDialogs::Kind::OpenFile);
         QCOMPARE(d.shown[1].title, u"Pilih Pangkalan Data Access"_s);
         QCOMPARE(d.shown[1].text, u"Pangkalan data Access (*.mdb)"_s);
@@ -150,7 +159,8 @@ private Q_SLOTS:
         QVERIFY(q.exec(u"PRAGMA user_version"_s) && q.next());
         QCOMPARE(q.value(0).toInt(), store::latestVersion());
         QVERIFY(q.exec(u"SELECT COUNT(*) FROM sejarah s JOIN bil_air b ON b.turutan = s.turutan "
-                       "WHERE s.jenis = 'Baki awal' AND s.id = b.turutan AND s.Nama = b.Nama"_s) && q.next());
+                       "WHERE s.jenis = 'Baki awal' AND s.id = b.turutan AND s.Nama = b.Nama"_s) &&
+                q.next());
         QCOMPARE(q.value(0).toInt(), 40);
         QVERIFY(store::journal::verify(db).whole);
         db.close();
@@ -163,10 +173,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("named");
-        QTest::newRow("another database") << fixture(u"foreign/delTestV2000.mdb"_s)
-                                          << u"bukan pangkalan data bil air"_s;
-        QTest::newRow("Access 97, another database") << fixture(u"foreign/testV1997.mdb"_s)
-                                                     << u"bukan pangkalan data bil air"_s;
+        QTest::newRow("another database")
+            << fixture(u"foreign/delTestV2000.mdb"_s) << u"bukan pangkalan data bil air"_s;
+        QTest::newRow("Access 97, another database")
+            << fixture(u"foreign/testV1997.mdb"_s) << u"bukan pangkalan data bil air"_s;
         QTest::newRow("random bytes") << QString() << u"bukan pangkalan data Access"_s;
     }
     void refusedImportAsksAgain()
@@ -198,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir.path()), QStringList());
     }
 
-    // A helper that never finishes is ended at the limit; the clerk may then create an empty database.
+    // A helper that never finishes is ended at the limit; the clerk may then create an empty
+    // database.
     void stuckImportIsEndedThenCreateStillWorks()
     {
         QTemporaryDir tools;
@@ -242,7 +253,8 @@ private Q_SLOTS:
         bool shown = false, busy = false;
         int value = -1;
         QTimer::singleShot(1700, this, [&] {
-            busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            busy = QGuiApplication::overrideCursor() &&
+                   QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
                     shown = true;
@@ -252,7 +264,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ScriptedDialogs d;
         d.pick(1).file(fixture(u"bil-air-sample.mdb"_s)).pick(2);
-        QCOMPARE(app::prepareDatabase(dir.filePath(u"bil air.db"_s), d, options), app::Start::Cancelled);
+        QCOMPARE(app::prepareDatabase(dir.filePath(u"bil air.db"_s), d, options),
+                 app::Start::Cancelled);
         QVERIFY(busy);
         QVERIFY(shown);
         QVERIFY2(value > 0 && value < 1000, qPrintable(QString::number(value)));
@@ -290,13 +303,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("named");
-        QTest::newRow("not a database") << QString() << QByteArray("this is a text file, not a database\n", 36)
-                                        << u"bukan pangkalan data"_s;
-        QTest::newRow("missing table") << u"DROP TABLE bil_air_aktif"_s << QByteArray() << u"bil_air_aktif"_s;
-        QTest::newRow("missing field") << u"ALTER TABLE bil_air DROP COLUMN Tunggakan"_s << QByteArray()
-                                       << u"Tunggakan"_s;
+        QTest::newRow("not a database")
+            << QString() << QByteArray("this is a text file, not a database\n", 36)
+            << u"bukan pangkalan data"_s;
+        QTest::newRow("missing table")
+            << u"DROP TABLE bil_air_aktif"_s << QByteArray() << u"bil_air_aktif"_s;
+        // The trigger that names every field goes first, or SQLite keeps the column.
+        QTest::newRow("missing field")
+            << u"DROP TRIGGER bil_air_versi; ALTER TABLE bil_air DROP COLUMN Tunggakan"_s
+            << QByteArray() << u"Tunggakan"_s;
         QTest::newRow("no Harga row") << u"DELETE FROM Harga"_s << QByteArray() << u"Harga"_s;
-        QTest::newRow("no password row") << u"DELETE FROM password"_s << QByteArray() << u"password"_s;
+        QTest::newRow("no password row")
+            << u"DELETE FROM password"_s << QByteArray() << u"password"_s;
     }
     void brokenFilesAreNamedAndLeftUnchanged()
     {
@@ -304,8 +322,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, named);
         TestDb db;
-        if (!sql.isEmpty())
-            db.exec(sql);
+        for (const QString& statement : sql.split(u';', Qt::SkipEmptyParts))
+            db.exec(statement.trimmed());
         if (!bytes.isEmpty()) {
             QFile f(db.path());
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -350,7 +368,8 @@ private Q_SLOTS:
         QCOMPARE(backups.size(), 1);
         QVERIFY(backups[0].path.startsWith(dir.filePath(u"sandaran/bil air-"_s)));
         QCOMPARE(QFileInfo(backups[0].path).permissions(),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
         const auto held = backup::inspect(backups[0].path);
         QVERIFY(held);
         QCOMPARE(held->version, 0);

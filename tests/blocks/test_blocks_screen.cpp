@@ -61,12 +61,14 @@ private Q_SLOTS:
         QCOMPARE(s.t(1), u"Siti"_s);
         QCOMPARE(walked(s), (QStringList{u"Ali"_s, u"Abu"_s, u"Dewi"_s, u"Siti"_s}));
         QVERIFY(s.reactivate());
-        QCOMPARE(s.items(), (QStringList{QString(), u"PASAR BESAR"_s, u"Pasar Besar"_s, u"TAMU"_s}));
+        QCOMPARE(s.items(),
+                 (QStringList{QString(), u"PASAR BESAR"_s, u"Pasar Besar"_s, u"TAMU"_s}));
 
         Form2Window r;
         r.db.~TestDb();
         new (&r.db) TestDb(u"rahsia"_s);
-        r.form = new kelumbar::reports::Form2(kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
+        r.form = new kelumbar::reports::Form2(
+            kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
         QVERIFY(r.form->load());
         r.form->show();
         QStringList all;
@@ -93,10 +95,12 @@ private Q_SLOTS:
         s.click(u"Command6"_s);
         QVERIFY(s.reactivate());
         QCOMPARE(s.items(), (QStringList{QString(), u"PASAR BESAR"_s, u"TAMU"_s}));
-        s.db.exec(u"INSERT INTO bil_air_aktif (Nama, Gerai, Bil_semasa) SELECT Nama, Gerai, Bil_semasa FROM bil_air "
+        s.db.exec(u"INSERT INTO bil_air_aktif (Nama, Gerai, Bil_semasa) SELECT Nama, Gerai, "
+                  u"Bil_semasa FROM bil_air "
                   "ORDER BY susunan"_s);
         Form2Window r;
-        r.form = new kelumbar::reports::Form2(kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
+        r.form = new kelumbar::reports::Form2(
+            kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
         QVERIFY(r.form->load());
         r.dialogs.yes();
         r.click(u"Command2"_s);
@@ -124,11 +128,11 @@ private Q_SLOTS:
         QCOMPARE(list->topLevelItem(0)->text(2), u"José D'Cruz"_s);
         QCOMPARE(list->topLevelItem(0)->text(0), u"12"_s);
         QCOMPARE(list->topLevelItem(0)->text(3), u"25.00"_s);
-        // What the screen shows is stored first, as a move does.
+        // The account chosen is shown as stored; nothing typed outside an entry is stored.
         s.box(1)->setText(u"Ali bin Abu"_s);
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(s.t(1), u"José D'Cruz"_s);
-        QCOMPARE(s.stored(u"Nama"_s), u"Ali bin Abu"_s);
+        QCOMPARE(s.stored(u"Nama"_s), u"Ali"_s);
         // By stall number, then a double click.
         box->clear();
         QTest::keyClicks(box, u"2"_s);
@@ -167,9 +171,11 @@ private Q_SLOTS:
         QCOMPARE(s.d.shown[0].kind, Kind::Item);
         QCOMPARE(s.d.shown[0].buttons, (QStringList{u"PASAR BESAR"_s, u"TAMU"_s}));
         QCOMPARE(s.d.shown[2].title, u"Harga Gerai"_s);
-        QCOMPARE(s.d.shown[2].text, u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil semasa tidak "
-                                    "berubah; bacaan seterusnya menggunakan harga baru. Teruskan?"_s);
-        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
+        QCOMPARE(s.d.shown[2].text,
+                 u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil semasa tidak "
+                 "berubah; bacaan seterusnya menggunakan harga baru. Teruskan?"_s);
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s),
+                 (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
         QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), QStringList(3, u"11.40"_s));
         QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList(2, u"Ubah harga"_s));
         QCOMPARE(s.t(12), u"0.60"_s); // the account shown, read again
@@ -179,8 +185,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no number") << u"0,6O"_s << u"Nilai dalam ruangan Harga baru bukan nombor."_s;
-        QTest::newRow("negative") << u"-0.60"_s << u"Nilai dalam ruangan Harga baru tidak boleh kurang daripada 0."_s;
+        QTest::newRow("no number")
+            << u"0,6O"_s << u"Nilai dalam ruangan Harga baru bukan nombor."_s;
+        QTest::newRow("negative")
+            << u"-0.60"_s << u"Nilai dalam ruangan Harga baru tidak boleh kurang daripada 0."_s;
     }
     void hargaGeraiRefuses()
     {
@@ -240,8 +248,9 @@ private Q_SLOTS:
         d.yes();
         w->findChild<QPushButton*>(u"Command5"_s)->click();
         QCOMPARE(d.shown[0].title, u"Susun Semula"_s);
-        QCOMPARE(d.shown[0].text, u"3 akaun dalam 2 gerai akan disusun semula supaya setiap gerai berada dalam satu "
-                                  "kumpulan, mengikut nombor gerai. Sandaran akan dibuat dahulu. Teruskan?"_s);
+        QCOMPARE(d.shown[0].text,
+                 u"3 akaun dalam 2 gerai akan disusun semula supaya setiap gerai berada dalam satu "
+                 "kumpulan, mengikut nombor gerai. Sandaran akan dibuat dahulu. Teruskan?"_s);
         QCOMPARE(backups, 1);
         QVERIFY(order.isEmpty());
         Screen s;
@@ -268,7 +277,9 @@ private Q_SLOTS:
         db.addAccount(u"Tamu"_s, u"T1"_s, u"1"_s);
         ScriptedDialogs d;
         kelumbar::ui::Context ctx{db.path(), &d, {}};
-        ctx.backup = [&](QString* error) { return kelumbar::backup::beforeAChangeToEveryAccount(db.path(), error); };
+        ctx.backup = [&](QString* error) {
+            return kelumbar::backup::beforeAChangeToEveryAccount(db.path(), error);
+        };
         QPointer<kelumbar::settings::Form4> w = new kelumbar::settings::Form4(ctx);
         QVERIFY(w->load());
         d.yes();

@@ -151,17 +151,20 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
-        QCOMPARE(texts(s.d).value(2), u"Telah Dibayar"_s);
-        QCOMPARE(s.d.shown.size(), 4);
+        QVERIFY(!texts(s.d).contains(u"Telah Dibayar"_s)); // said only once it is stored
+        QCOMPARE(s.d.shown.size(), 3);
         QVERIFY2(s.d.last().text.contains(u"tidak dapat disimpan"_s), qPrintable(s.d.last().text));
         QCOMPARE(s.db.count(u"resit"_s), 0);
         QCOMPARE(s.db.count(u"sejarah"_s), 0);
         QCOMPARE(s.d.unanswered, 0);
-        // Once it can be stored (by the move), it takes the first number; nothing was used before.
+        // Once it can be stored (the same "Ok" again), it takes the first number; nothing was
+        // used before.
         s.db.exec(u"DROP TRIGGER penuh"_s);
-        s.click(u"Command15"_s);
+        s.d.yes().no();
+        s.click(u"Command2"_s);
         QCOMPARE(numbersOf(s.db.path()), QStringList{u"2026/000001"_s});
         QCOMPARE(receiptsOf(s.db.path()).value(0).amaun, u"40.00"_s);
+        QCOMPARE(s.d.last().text, u"Cetak resit 2026/000001?"_s);
     }
 
     void copyFromTheStatement()

@@ -16,15 +16,24 @@ namespace {
 
 QStringList badTexts()
 {
-    return {u""_s,      u" "_s,       u"abc"_s,      u"1.2.3"_s,     u"--5"_s,
-            u"1,2,3.4.5"_s, u"1e400"_s, u"NaN"_s,      u"inf"_s,       QString(10000, u'7'),
+    return {u""_s,
+            u" "_s,
+            u"abc"_s,
+            u"1.2.3"_s,
+            u"--5"_s,
+            u"1,2,3.4.5"_s,
+            u"1e400"_s,
+            u"NaN"_s,
+            u"inf"_s,
+            QString(10000, u'7'),
             u"\u0661\u0662\u0663"_s};
 }
 
 const char* textName(const QString& t)
 {
     static QByteArray keep;
-    keep = t.size() > 20 ? QByteArray("10,000 characters") : (t.isEmpty() ? QByteArray("empty") : t.toUtf8());
+    keep = t.size() > 20 ? QByteArray("10,000 characters")
+                         : (t.isEmpty() ? QByteArray("empty") : t.toUtf8());
     return keep.constData();
 }
 
@@ -63,14 +72,34 @@ private Q_SLOTS:
         };
         const QList<Row> rows{
             {"reading, typed reading", u"Command1"_s, 9, {}, {}, u"Bacaan Semasa"_s},
-            {"reading, previous reading", u"Command1"_s, 0, u"Bacaan_semasa"_s, {}, u"Bacaan Dahulu"_s},
+            {"reading, previous reading",
+             u"Command1"_s,
+             0,
+             u"Bacaan_semasa"_s,
+             {},
+             u"Bacaan Dahulu"_s},
             {"reading, price", u"Command1"_s, 0, u"harga"_s, {}, u"Caj Harga"_s},
-            {"reading, old total", u"Command1"_s, 0, u"Jumlah_perlu_bayar"_s, {}, u"Jumlah perlu bayar"_s},
+            {"reading, old total",
+             u"Command1"_s,
+             0,
+             u"Jumlah_perlu_bayar"_s,
+             {},
+             u"Jumlah perlu bayar"_s},
             {"fixed bill, typed bill", u"Command4"_s, 14, {}, {}, u"Bil Semasa"_s},
             {"fixed bill, other charges", u"Command4"_s, 0, u"lain_lain"_s, {}, u"Lain-lain"_s},
-            {"fixed bill, old total", u"Command4"_s, 0, u"Jumlah_perlu_bayar"_s, {}, u"Jumlah perlu bayar"_s},
+            {"fixed bill, old total",
+             u"Command4"_s,
+             0,
+             u"Jumlah_perlu_bayar"_s,
+             {},
+             u"Jumlah perlu bayar"_s},
             {"payment, typed amount", u"Command2"_s, 18, {}, {}, u"Jumlah Dibayar"_s},
-            {"payment, total", u"Command2"_s, 0, u"Jumlah_perlu_bayar"_s, {}, u"Jumlah perlu bayar"_s},
+            {"payment, total",
+             u"Command2"_s,
+             0,
+             u"Jumlah_perlu_bayar"_s,
+             {},
+             u"Jumlah perlu bayar"_s},
             {"price, typed price", u"Command12"_s, 12, {}, {}, u"Caj Harga"_s},
             {"price, stored price", u"Command12"_s, 0, u"harga"_s, {}, u"Caj Harga"_s},
             {"price, usage", u"Command12"_s, 0, u"kegunaan"_s, {}, u"Caj Kadar"_s},
@@ -87,8 +116,8 @@ private Q_SLOTS:
         };
         for (const Row& r : rows)
             for (const QString& t : badTexts())
-                QTest::addRow("%s: %s", r.name, textName(t)) << r.action << r.typed << r.field << r.ticks
-                                                             << r.label << t;
+                QTest::addRow("%s: %s", r.name, textName(t))
+                    << r.action << r.typed << r.field << r.ticks << r.label << t;
     }
     void accountScreen()
     {
@@ -143,8 +172,14 @@ private Q_SLOTS:
         QCOMPARE(notice.kind, ScriptedDialogs::Kind::Notice);
         QCOMPARE(notice.title, u"Mesej"_s);
         QCOMPARE(notice.icon, Icon::Exclamation);
-        const QString why = kelumbar::numbers::tooLargeForDouble(text) ? u"terlalu besar"_s : u"bukan nombor"_s;
-        QCOMPARE(notice.text, u"Nilai dalam ruangan %1 %2."_s.arg(label, why));
+        const bool tooLarge = kelumbar::numbers::tooLargeForDouble(text);
+        const QString why = tooLarge ? u"terlalu besar"_s : u"bukan nombor"_s;
+        // An amount the clerk types that is too large is refused as an amount.
+        const bool typedAmount =
+            (action == u"Command4" && typed == 14) || (action == u"Command2" && typed == 18);
+        QCOMPARE(notice.text, typedAmount && tooLarge
+                                  ? u"Amaun terlalu besar."_s
+                                  : u"Nilai dalam ruangan %1 %2."_s.arg(label, why));
         if (refusedAtOpening || !typed)
             QCOMPARE(s.button(action)->text(), idle); // nothing to mend there: closed
         else

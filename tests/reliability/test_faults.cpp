@@ -18,7 +18,12 @@ using kelumbar::ui::Icon;
 
 namespace {
 
-enum class Fault { Full, ReadOnly, Removed };
+enum class Fault
+{
+    Full,
+    ReadOnly,
+    Removed
+};
 
 bool apply(Faults& f, Fault which, const QString& path)
 {
@@ -63,8 +68,8 @@ bool applyAfterOpening(Faults& f, Fault which, const QString& path)
 // The one notice of a failed store.
 bool toldStoreFailed(const ScriptedDialogs& d)
 {
-    return d.shown.size() == 1 && d.shown[0].title == u"Mesej" && d.shown[0].icon == Icon::Critical &&
-           d.shown[0].text.contains(u"tidak dapat disimpan"_s);
+    return d.shown.size() == 1 && d.shown[0].title == u"Mesej" &&
+           d.shown[0].icon == Icon::Critical && d.shown[0].text.contains(u"tidak dapat disimpan"_s);
 }
 
 } // namespace
@@ -87,7 +92,8 @@ class TestFaults : public QObject
     // `prepare` changes what is on screen, `store` runs the step that stores it, `stored`
     // tells whether the database holds it.
     void accountScreen(Fault fault, const std::function<void(Screen&)>& prepare,
-                       const std::function<void(Screen&)>& store, const std::function<bool(Screen&)>& stored)
+                       const std::function<void(Screen&)>& store,
+                       const std::function<bool(Screen&)>& stored)
     {
         Faults f;
         if (!f.ok())
@@ -116,24 +122,46 @@ class TestFaults : public QObject
     }
 
 private Q_SLOTS:
-    void accountOnMove_data() { faults_data(); }
-    void accountOnMove()
+    void edit_data() { faults_data(); }
+    void edit()
     {
         QFETCH(Fault, fault);
         accountScreen(
-            fault, [](Screen& s) { s.box(1)->setText(u"Ali Bin Abu"_s); },
-            [](Screen& s) { s.button(u"Command15"_s)->click(); },
-            [](Screen& s) { return s.stored(u"Nama"_s) == u"Ali Bin Abu" && s.t(1) == u"Bakar"; });
+            fault,
+            [](Screen& s) {
+                s.button(u"Command5"_s)->click();
+                s.box(1)->setText(u"Ali Bin Abu"_s);
+            },
+            [](Screen& s) { s.button(u"Command5"_s)->click(); },
+            [](Screen& s) {
+                return s.stored(u"Nama"_s) == u"Ali Bin Abu" &&
+                       s.button(u"Command5"_s)->text() == u"Kemaskini";
+            });
     }
 
-    void accountOnClose_data() { faults_data(); }
-    void accountOnClose()
+    void reading_data() { faults_data(); }
+    void reading()
     {
         QFETCH(Fault, fault);
         accountScreen(
-            fault, [](Screen& s) { s.box(1)->setText(u"Ali Bin Abu"_s); },
-            [](Screen& s) { s.w->close(); },
-            [](Screen& s) { return s.stored(u"Nama"_s) == u"Ali Bin Abu"; });
+            fault,
+            [](Screen& s) {
+                s.d.yes();
+                s.button(u"Command1"_s)->click();
+                s.box(9)->setText(u"12"_s);
+            },
+            [](Screen& s) {
+                s.d.yes();
+                s.button(u"Command1"_s)->click();
+                // The questions of the entry ("Anda pasti?", then of the values) are no notices.
+                s.d.shown.removeIf([](const ScriptedDialogs::Shown& d) {
+                    return d.kind == ScriptedDialogs::Kind::Question;
+                });
+            },
+            [](Screen& s) {
+                return s.stored(u"Bacaan_semasa"_s) == u"12" &&
+                       s.button(u"Command1"_s)->text() == u"Bacaan Baru";
+            });
     }
 
     void newAccount_data() { faults_data(); }
@@ -147,7 +175,9 @@ private Q_SLOTS:
                 s.box(1)->setText(u"Dewi"_s);
             },
             [](Screen& s) { s.button(u"Command6"_s)->click(); },
-            [](Screen& s) { return s.db.count(u"bil_air"_s) == 3 && s.stored(u"Nama"_s, 2) == u"Dewi"; });
+            [](Screen& s) {
+                return s.db.count(u"bil_air"_s) == 3 && s.stored(u"Nama"_s, 2) == u"Dewi";
+            });
     }
 
     void minimumCharge_data() { faults_data(); }
@@ -175,7 +205,8 @@ private Q_SLOTS:
         ScriptedDialogs d;
         const QString path = f.view() + u"/bil air.db"_s;
         QVERIFY(applyBeforeOpening(f, fault, db.path()));
-        QPointer<kelumbar::settings::Form4> w = new kelumbar::settings::Form4(kelumbar::ui::Context{path, &d, {}});
+        QPointer<kelumbar::settings::Form4> w =
+            new kelumbar::settings::Form4(kelumbar::ui::Context{path, &d, {}});
         QVERIFY(w->load());
         w->show();
         auto box = [&](const QString& n) { return w->findChild<QLineEdit*>(n); };
@@ -213,8 +244,9 @@ private Q_SLOTS:
                  (QStringList{u"Tukar kata laluan"_s, u"Tetapan"_s}));
     }
 
-    // A payment under the fault: the failure told after "Telah Dibayar", no receipt and no
-    // question; once the fault is gone the move stores it with the first number.
+    // A payment under the fault: the failure told, never "Telah Dibayar", no receipt and no
+    // question; the entry stays open, and once the fault is gone its "Ok" stores it with the
+    // first number.
     void paymentAndItsReceipt_data() { faults_data(); }
     void paymentAndItsReceipt()
     {
@@ -226,7 +258,9 @@ private Q_SLOTS:
         s.db.~TestDb();
         new (&s.db) TestDb(u"rahsia"_s, f.folder());
         // A payment below the total payable: the checks before it find nothing to ask.
-        s.db.addAccount({{u"Gerai"_s, u"Pasar"_s}, {u"Nama"_s, u"Ali"_s}, {u"Jumlah_perlu_bayar"_s, u"100.00"_s}});
+        s.db.addAccount({{u"Gerai"_s, u"Pasar"_s},
+                         {u"Nama"_s, u"Ali"_s},
+                         {u"Jumlah_perlu_bayar"_s, u"100.00"_s}});
         s.db.addAccount(u"Pasar"_s, u"Bakar"_s);
         s.dbPath = f.view() + u"/bil air.db"_s;
         QVERIFY(applyBeforeOpening(f, fault, s.db.path()));
@@ -236,16 +270,20 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
-        QCOMPARE(s.d.shown.size(), 4);
-        QCOMPARE(s.d.shown[2].text, u"Telah Dibayar"_s);
-        s.d.shown = s.d.shown.mid(3);
+        QCOMPARE(s.d.shown.size(), 3);
+        s.d.shown = s.d.shown.mid(2);
         QVERIFY2(toldStoreFailed(s.d), qPrintable(s.d.last().text));
+        QCOMPARE(s.button(u"Command2"_s)->text(), u"Ok"_s);
+        QCOMPARE(s.t(18), u"40"_s);
         QVERIFY(lift(f, fault, s.dbPath));
         QCOMPARE(s.db.count(u"resit"_s), 0);
         QCOMPARE(s.db.count(u"sejarah"_s), 0);
         s.d.shown.clear();
-        s.click(u"Command15"_s);
-        QVERIFY2(s.d.shown.isEmpty(), qPrintable(s.d.last().text));
+        s.d.yes();
+        s.click(u"Command2"_s);
+        QCOMPARE(s.d.shown.size(), 3);
+        QCOMPARE(s.d.shown[1].text, u"Telah Dibayar"_s);
+        QCOMPARE(s.d.shown[2].text, u"Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.db.column(u"resit"_s, u"bilangan"_s), QStringList{u"1"_s});
         QCOMPARE(s.db.column(u"resit"_s, u"amaun"_s), QStringList{u"40.00"_s});
         QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Bayaran"_s});
@@ -292,7 +330,8 @@ private Q_SLOTS:
         QCOMPARE(d.last().icon, Icon::Information);
         QCOMPARE(db.count(u"resit_batal"_s), 1);
         QCOMPARE(db.value(u"bil_air"_s, u"Tunggakan"_s), u"0"_s);
-        QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s), (QStringList{u"Bayaran"_s, u"Batal bayaran"_s}));
+        QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s),
+                 (QStringList{u"Bayaran"_s, u"Batal bayaran"_s}));
         delete w;
     }
 
@@ -311,7 +350,8 @@ private Q_SLOTS:
         ScriptedDialogs d;
         const QString path = f.view() + u"/bil air.db"_s;
         QVERIFY(applyBeforeOpening(f, fault, db.path()));
-        QPointer<kelumbar::reports::Form2> w = new kelumbar::reports::Form2(kelumbar::ui::Context{path, &d, {}});
+        QPointer<kelumbar::reports::Form2> w =
+            new kelumbar::reports::Form2(kelumbar::ui::Context{path, &d, {}});
         QVERIFY(w->load());
         w->show();
         auto* combo1 = w->findChild<QComboBox*>(u"Combo1"_s);
@@ -338,7 +378,8 @@ private Q_SLOTS:
         combo1->setEditText(u"Semua"_s);
         w->findChild<QPushButton*>(u"Command1"_s)->click();
         QVERIFY2(d.shown.isEmpty(), qPrintable(d.last().text));
-        QCOMPARE(db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"B1"_s, u"A2"_s}));
+        QCOMPARE(db.column(u"bil_air_aktif"_s, u"Nama"_s),
+                 (QStringList{u"A1"_s, u"B1"_s, u"A2"_s}));
         QCOMPARE(db.value(u"Harga"_s, u"tanda"_s), u"Laporan Disember"_s);
         w->close();
         QTRY_VERIFY(!w);
@@ -358,8 +399,9 @@ private Q_SLOTS:
         f.keepOpen(db.path()); // as the program holds it
         const auto hash = [](const QString& path) {
             QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                                  : QByteArray();
+            return file.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray();
         };
         kelumbar::backup::Options o;
         for (const auto* time : {u"2026-12-20T09:00:00", u"2026-12-21T09:00:00"}) {

@@ -68,13 +68,11 @@ private Q_SLOTS:
     // for them.
     void versionBeforeCopySourceIsBroughtUpToDate()
     {
-        TestDb db;
-        db.addAccount(u"Pasar"_s, u"Ali"_s);
-        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"Pasar"_s}, {u"BTRM"_s, u"1,000.00"_s}}, u"bil_air_aktif"_s);
-        db.exec(u"DROP INDEX sejarah_bacaan"_s);
-        db.exec(u"ALTER TABLE bil_air_aktif DROP COLUMN asal"_s);
         const int before = kCopySourceFromVersion - 1;
-        db.exec(u"PRAGMA user_version = %1"_s.arg(before));
+        TestDb db(u"rahsia"_s, {}, before);
+        db.addAccount(u"Pasar"_s, u"Ali"_s);
+        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"Pasar"_s}, {u"BTRM"_s, u"1,000.00"_s}},
+                      u"bil_air_aktif"_s);
         QCOMPARE(checkDatabase(db.path()), QString());
         {
             Connection c(db.path());
@@ -83,10 +81,11 @@ private Q_SLOTS:
         }
         QString error;
         int from = -1;
-        QVERIFY2(upgrade(db.path(), &error, [&](int v) {
-                     from = v;
-                     return true;
-                 }),
+        QVERIFY2(upgrade(db.path(), &error,
+                         [&](int v) {
+                             from = v;
+                             return true;
+                         }),
                  qPrintable(error));
         QCOMPARE(from, before);
         QCOMPARE(versionAt(db.path()), latestVersion());

@@ -30,12 +30,14 @@ template <typename F> auto withDb(const QString& path, F&& f)
 
 } // namespace
 
-TestDb::TestDb(const QString& password, const QString& folder)
+TestDb::TestDb(const QString& password, const QString& folder, int version)
 {
     m_folder = folder.isEmpty() ? m_dir.path() : folder;
     m_path = m_folder + u"/bil air.db"_s;
     QString error;
-    m_ok = kelumbar::store::createDatabase(m_path, password, &error);
+    kelumbar::store::FirstValues first;
+    first.version = version;
+    m_ok = kelumbar::store::createDatabase(m_path, password, &error, first);
     if (!m_ok)
         qWarning("TestDb: %s", qPrintable(error));
 }
@@ -56,7 +58,8 @@ void TestDb::addAccount(const QMap<QString, QString>& fields, const QString& tab
     }
     withDb(m_path, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t->name, cols.join(u','), marks.join(u',')));
+        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t->name, cols.join(u','),
+                                                               marks.join(u',')));
         for (const auto& v : values)
             q.addBindValue(v);
         if (!q.exec())

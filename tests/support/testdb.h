@@ -11,7 +11,9 @@ class TestDb
 public:
     // A new database with the Harga row of a first start and the password given (plain),
     // in a temporary folder of its own or in the folder given.
-    explicit TestDb(const QString& password = QStringLiteral("rahsia"), const QString& folder = {});
+    // `version`: an older version of the file, for the tests of the steps after it.
+    explicit TestDb(const QString& password = QStringLiteral("rahsia"), const QString& folder = {},
+                    int version = -1);
 
     const QString& path() const { return m_path; }
     const QString& folder() const { return m_folder; }
@@ -19,9 +21,11 @@ public:
 
     // Appends an account to bil_air (or bil_air_aktif); fields not given are "0",
     // Nama, No and Gerai "-".
-    void addAccount(const QMap<QString, QString>& fields, const QString& table = QStringLiteral("bil_air"));
+    void addAccount(const QMap<QString, QString>& fields,
+                    const QString& table = QStringLiteral("bil_air"));
     // A quick account: block, name and a few money fields.
-    void addAccount(const QString& gerai, const QString& nama, const QString& no = QStringLiteral("1"));
+    void addAccount(const QString& gerai, const QString& nama,
+                    const QString& no = QStringLiteral("1"));
 
     // Direct reads and writes, on a connection of the test's own.
     QStringList column(const QString& table, const QString& field) const;

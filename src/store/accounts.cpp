@@ -1,0 +1,390 @@
+#include "accounts.h"
+
+#include "order.h"
+#include "schema.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace kelumbar::store {
+
+namespace {
+
+QString columnList()
+{
+    QStringList cols;
+    for (const Field& f : bilAir().fields)
+        cols << u"\"%1\""_s.arg(f.name);
+    return cols.join(u',');
+}
+
+QSqlError failure(const QString& text)
+{
+    return QSqlError(text, text);
+}
+
+QString readMinimum(const QSqlDatabase& db, QSqlError* err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s)) {
+        if (err)
+            *err = q.lastError();
+        return {};
+    }
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// An account's row for an INSERT: its fields, then its place.
+bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, QSqlError& err)
+{
+    const Table& t = bilAir();
+    QStringList cols, marks;
+    for (const Field& f : t.fields) {
+        cols << u"\"%1\""_s.arg(f.name);
+        marks << u"?"_s;
+    }
+    if (susunan) {
+        cols << u"\"%1\""_s.arg(order::kColumn);
+        marks << u"?"_s;
+    }
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)"_s.arg(cols.join(u','), marks.join(u',')));
+    for (int i = 0; i < t.fields.size(); ++i)
+        q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
+    if (susunan)
+        q.addBindValue(*susunan);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    a.key = q.lastInsertId().toLongLong();
+    a.version = 0;
+    return true;
+}
+
+} // namespace
+
+QString staleText()
+{
+    return u"Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan."_s;
+}
+
+std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT %1, versi, harga_baru FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        if (err)
+            *err = q.lastError();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    Account a;
+    a.key = key;
+    const int n = int(bilAir().fields.size());
+    for (int i = 0; i < n; ++i)
+        a.values << (q.value(i).isNull() ? u""_s : q.value(i).toString());
+    a.version = q.value(n).toLongLong();
+    a.hargaBaru = q.value(n + 1).toString();
+    return a;
+}
+
+bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
+{
+    const Table& t = bilAir();
+    QStringList sets;
+    for (const Field& f : t.fields)
+        sets << u"\"%1\" = ?"_s.arg(f.name);
+    QSqlQuery q(db);
+    q.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
+        sets.join(u',')));
+    for (int i = 0; i < t.fields.size(); ++i)
+        q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
+    q.addBindValue(a.hargaBaru.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                         : QVariant(a.hargaBaru));
+    q.addBindValue(a.version);
+    q.addBindValue(a.key);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        err = failure(u"Akaun ini telah dipadam di tetingkap lain."_s);
+        return false;
+    }
+    return true;
+}
+
+journal::Row rowOf(const Account& a)
+{
+    journal::Row row;
+    const Table& t = bilAir();
+    for (int i = 0; i < t.fields.size(); ++i)
+        row << std::pair{t.fields[i].name, a.values.value(i)};
+    if (!a.hargaBaru.isEmpty())
+        row << std::pair{u"harga_baru"_s, a.hargaBaru};
+    return row;
+}
+
+Accounts::Accounts(Connection& conn) : m_conn(conn) {}
+
+std::optional<Account> Accounts::read(qint64 key, QString* error) const
+{
+    m_conn.follow();
+    QSqlError err;
+    auto a = readAccount(m_conn.database(), key, &err);
+    if (!a && error)
+        *error = err.isValid() ? storeFailure(err) : QString();
+    return a;
+}
+
+QString Accounts::kadarTetap() const
+{
+    return readMinimum(m_conn.database(), nullptr);
+}
+
+Stored Accounts::change(const Account& shown, journal::Kind kind, const QString& note,
+                        const Work& work, const After& after)
+{
+    Stored out;
+    if (!shown.isValid() || !shown.key) {
+        out.error = u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s;
+        return out;
+    }
+    bool stale = false, refused = false;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlError readErr;
+            const auto before = readAccount(db, shown.key, &readErr);
+            if (!before) {
+                if (readErr.isValid()) {
+                    err = readErr;
+                } else {
+                    stale = true;
+                    err = failure(u"Akaun ini telah dipadam di tetingkap lain."_s);
+                }
+                return false;
+            }
+            if (before->version != shown.version) {
+                stale = true;
+                out.account = *before;
+                err = failure(staleText());
+                return false;
+            }
+            Account next = *before;
+            if (auto r = work(next, out, db, err)) {
+                refused = true;
+                out.refusal = r;
+                return false;
+            }
+            if (err.isValid())
+                return false;
+            next.version = before->version + 1;
+            if (!writeAccount(db, next, err))
+                return false;
+            journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
+            d.catatan = note;
+            if (!(out.entry = journal::append(db, d, err)))
+                return false;
+            if (after && !after(db, out.entry, out, err))
+                return false;
+            out.account = next;
+            return true;
+        },
+        &out.error);
+    out.status = ok ? Stored::Status::Stored
+                    : (stale ? Stored::Status::Stale
+                             : (refused ? Stored::Status::Refused : Stored::Status::Failed));
+    if (stale)
+        out.error =
+            out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+    if (refused)
+        out.error.clear();
+    if (!ok) {
+        out.receipt.reset();
+        out.entry = 0;
+    }
+    return out;
+}
+
+Stored Accounts::reading(const Account& shown, const QString& reading, const QString& date,
+                         const QString& note)
+{
+    return change(shown, journal::Kind::BacaanBaru, note,
+                  [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) {
+                      return figures::reading(next, reading, date, readMinimum(db, nullptr));
+                  });
+}
+
+Stored Accounts::fixedBill(const Account& shown, const QString& amount, const QString& note)
+{
+    return change(shown, journal::Kind::BilTetap, note,
+                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
+                      return figures::fixedBill(next, amount);
+                  });
+}
+
+Stored Accounts::payment(const Account& shown, const QString& amount, const QString& date,
+                         const QString& note, const QString& pegawai)
+{
+    return change(
+        shown, journal::Kind::Bayaran, note,
+        [&](Account& next, Stored& out, QSqlDatabase&, QSqlError&) {
+            return figures::payment(next, amount, date, &out.balance);
+        },
+        [&](QSqlDatabase& db, qint64 entry, Stored& out, QSqlError& err) {
+            out.receipt = resit::issue(db, entry, err, pegawai);
+            return out.receipt.has_value();
+        });
+}
+
+Stored Accounts::price(const Account& shown, const QString& price)
+{
+    return change(shown, journal::Kind::UbahHarga, {},
+                  [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) {
+                      return figures::price(next, price, readMinimum(db, nullptr));
+                  });
+}
+
+Stored Accounts::edit(const Account& shown, const Account& typed, figures::Recompute ticks)
+{
+    bool moved = false;
+    qint64 follows = -1;
+    Stored s = change(
+        shown, journal::Kind::Kemaskini, {},
+        [&](Account& next, Stored& o, QSqlDatabase& db, QSqlError& err) -> figures::Outcome {
+            const QString oldBlock = next.value(u"Gerai");
+            Account t = next;
+            t.values = typed.values;
+            if (t.value(u"harga") != next.value(u"harga"))
+                t.hargaBaru.clear(); // a price typed supersedes one waiting for the next reading
+            if (auto r = figures::typedAmounts(t, {u"BTRM"_s, u"Bil_semasa"_s, u"Tunggakan"_s,
+                                                   u"lain_lain"_s, u"Jumlah_perlu_bayar"_s}))
+                return r;
+            const bool needsMinimum = ticks.charge;
+            if (auto r = figures::edit(
+                    t, ticks, needsMinimum ? readMinimum(db, nullptr) : QString(), &o.charge))
+                return r;
+            next = t;
+            if (order::kept(db, bilAir()) && next.value(u"Gerai") != oldBlock) {
+                const auto at = order::placeInBlock(db, next.value(u"Gerai"), next.key, err);
+                if (!at)
+                    return std::nullopt;
+                QSqlQuery q(db);
+                q.prepare(u"UPDATE bil_air SET susunan = ? WHERE turutan = ?"_s);
+                q.addBindValue(at->susunan);
+                q.addBindValue(next.key);
+                if (!q.exec()) {
+                    err = q.lastError();
+                    return std::nullopt;
+                }
+                moved = true;
+                follows = at->after;
+            }
+            return std::nullopt;
+        });
+    if (s.ok() && moved)
+        s.follows = follows;
+    return s;
+}
+
+Stored Accounts::create(const Account& typed)
+{
+    Stored out;
+    bool refused = false;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            Account a = typed;
+            a.key = 0;
+            a.hargaBaru.clear();
+            if (auto r = figures::typedAmounts(a, {u"BTRM"_s, u"Bil_semasa"_s, u"Tunggakan"_s,
+                                                   u"lain_lain"_s, u"Jumlah_perlu_bayar"_s, u"JD"_s,
+                                                   u"b"_s})) {
+                refused = true;
+                out.refusal = r;
+                return false;
+            }
+            figures::bentuk(a);
+            std::optional<qint64> susunan;
+            if (order::kept(db, bilAir())) {
+                const auto at = order::placeInBlock(db, a.value(u"Gerai"), 0, err);
+                if (!at)
+                    return false;
+                susunan = at->susunan;
+                out.follows = at->after;
+            }
+            if (!insertAccount(db, a, susunan, err))
+                return false;
+            const journal::Draft d =
+                journal::accountEntry(journal::Kind::AkaunBaru, a.key, {}, rowOf(a));
+            if (!(out.entry = journal::append(db, d, err)))
+                return false;
+            out.account = a;
+            return true;
+        },
+        &out.error);
+    out.status =
+        ok ? Stored::Status::Stored : (refused ? Stored::Status::Refused : Stored::Status::Failed);
+    if (refused)
+        out.error.clear();
+    if (!ok) {
+        out.entry = 0;
+        out.follows = -1;
+        out.account = {};
+    }
+    return out;
+}
+
+Stored Accounts::remove(const Account& shown)
+{
+    Stored out;
+    if (!shown.isValid() || !shown.key) {
+        out.error = u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s;
+        return out;
+    }
+    bool stale = false;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlError readErr;
+            const auto before = readAccount(db, shown.key, &readErr);
+            if (!before || before->version != shown.version) {
+                if (readErr.isValid()) {
+                    err = readErr;
+                    return false;
+                }
+                stale = true;
+                if (before)
+                    out.account = *before;
+                err = failure(staleText());
+                return false;
+            }
+            QSqlQuery q(db);
+            q.prepare(u"DELETE FROM bil_air WHERE turutan = ?"_s);
+            q.addBindValue(shown.key);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+            const journal::Draft d =
+                journal::accountEntry(journal::Kind::Padam, shown.key, rowOf(*before), {});
+            out.entry = journal::append(db, d, err);
+            return out.entry != 0;
+        },
+        &out.error);
+    out.status =
+        ok ? Stored::Status::Stored : (stale ? Stored::Status::Stale : Stored::Status::Failed);
+    if (stale)
+        out.error =
+            out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+    if (!ok)
+        out.entry = 0;
+    return out;
+}
+
+} // namespace kelumbar::store

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "money.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The figures of one account, worked out in sen on the texts of its fields: the new reading,
+// the fixed bill, the payment, the price change, the edit with its "Kira Semula" ticks and the
+// new account. No database and no widgets: the store runs these inside its transactions on the
+// account as stored, and a window runs the same on what it shows to ask its questions.
+namespace kelumbar::store {
+
+// One account of bil_air: its hidden key, its version (moved on by every store) and the texts
+// of its seventeen fields in the schema's order. `hargaBaru` is a unit price set for a whole
+// block that takes effect at the account's next reading (empty when there is none).
+struct Account
+{
+    qint64 key = 0;
+    qint64 version = 0;
+    QStringList values;
+    QString hargaBaru;
+
+    // A field by name, letter case ignored.
+    QString value(QStringView field) const;
+    void set(QStringView field, const QString& text);
+    bool isValid() const { return !values.isEmpty(); }
+    // The seventeen fields, each "-" (Nama, No, Gerai) or "0": a new account before typing.
+    static Account blank();
+};
+
+namespace figures {
+
+// Why a step refused: a text it reads is no number, an amount too large or typed with more than
+// two decimals. `field` names the field whose text stands where the screen shows it after the
+// step's moves ("Bacaan_dahulu" for the reading the new one follows), or kKadarTetap.
+struct Refusal
+{
+    money::Why why;
+    QString field;
+    bool typedAmount = false; // the text is an amount the clerk typed
+};
+inline const QString kKadarTetap = QStringLiteral("kadar_tetap");
+using Outcome = std::optional<Refusal>;
+
+// The charge of a quantity at a unit price, rounded once to the sen, and the minimum charge
+// when it is below the minimum set.
+struct Charge
+{
+    money::Sen sen;
+    bool minimum = false; // the minimum charge replaced it
+};
+std::optional<Charge> charge(const money::Exact& quantity, const money::Exact& price,
+                             money::Sen minimum);
+
+// The money format over the figures every step ends with: kegunaan, Bil_semasa, Tunggakan,
+// lain_lain, Jumlah_perlu_bayar, JD and b; a text that is no number stays as it is.
+void bentuk(Account& a);
+
+// A new reading: the current reading and its date become the previous ones, the old total the
+// arrears, other charges 0, then usage, charge with the minimum charge, and the total. A unit
+// price waiting for the next reading takes effect first.
+Outcome reading(Account& a, const QString& reading, const QString& date, const QString& kadarTetap);
+// The usage a new reading would give, on the account before it (for the checks).
+std::optional<money::Exact> usageOf(const Account& before, const QString& reading);
+
+// A fixed bill typed by the clerk: the old total becomes the arrears; no minimum charge.
+Outcome fixedBill(Account& a, const QString& amount);
+
+// A payment: the balance (total less amount) becomes the arrears and the total, every other
+// money figure 0, the amount and the date the last payment. `balance` is what the payment
+// leaves.
+Outcome payment(Account& a, const QString& amount, const QString& date,
+                money::Sen* balance = nullptr);
+// The balance alone, for the screen to show before the payment is stored.
+Outcome balance(const Account& a, const QString& amount, money::Sen* balance);
+
+// A new unit price: the charge and total again at that price when there is a current bill.
+Outcome price(Account& a, const QString& price, const QString& kadarTetap);
+
+// The "Kira Semula" ticks of an edit, on the texts typed: the usage from the readings, the
+// charge from the price and the quantity (with the minimum), which becomes the bill when the
+// total is worked out too, and the total. `charge` receives the charge worked out (the screen
+// shows it even when the bill keeps its text).
+struct Recompute
+{
+    bool usage = false, charge = false, total = false;
+};
+Outcome edit(Account& a, Recompute ticks, const QString& kadarTetap,
+             std::optional<money::Sen>* charge = nullptr);
+
+// The typed money figures of an edit or a new account that may not be stored: an amount of more
+// than two decimals or too many digits. Texts that are no number are left to the steps.
+Outcome typedAmounts(const Account& a, const QStringList& fields);
+
+} // namespace figures
+} // namespace kelumbar::store

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <optional>
+
+// The official receipts of payments, table resit, as the store issues them: every payment
+// stored takes the next number of its calendar year in the transaction of the payment and its
+// journal entry, so that the series has no gap and no number twice whatever fails after. The
+// numbers a restore took out of the file (receipts issued after the backup restored) are kept
+// in resit_hilang: the series goes on after the highest number ever issued.
+namespace kelumbar::store::resit {
+
+inline const QString kTable = QStringLiteral("resit");
+inline const QString kCancelled = QStringLiteral("resit_batal");
+inline const QString kLost = QStringLiteral("resit_hilang");
+
+// The settings a receipt prints, in the key-value settings; both empty until set.
+inline const QString kPegawai = QStringLiteral("pegawai_penerima"); // "Nama Pegawai Penerima"
+inline const QString kKodHasil = QStringLiteral("kod_hasil");       // "Kod Hasil"
+
+struct Cancellation
+{
+    qint64 entry = 0; // the "Batal bayaran" entry
+    QString masa;     // its time, as the journal wrote it
+    QString sebab;    // the reason typed
+};
+
+struct Receipt
+{
+    int tahun = 0;
+    qint64 bilangan = 0;
+    qint64 entry = 0;   // the payment's journal entry
+    qint64 account = 0; // turutan of the account
+    QString masa;       // the payment's time, as the journal wrote it
+    QString no, gerai, nama;
+    QString amaun, sebelum, baki; // paid, total payable before, balance after: money format
+    QString kodHasil, pegawai;    // as set when it was issued
+    std::optional<Cancellation> batal;
+
+    // "2026/000123".
+    QString number() const;
+    QDateTime time() const;
+};
+
+// A receipt number: the year and a six-digit count.
+QString number(int year, qint64 count);
+
+// Issues the receipt of the payment whose journal entry is `entry`, in the caller's
+// transaction: the next number of the year of the payment's time, the payer and the figures as
+// the entry tells them, the collecting officer and the revenue code as set now (the officer
+// given instead, when one is). No value (and err) when it cannot be written.
+std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err,
+                             const QString& pegawai = {});
+
+// The highest number of a year ever issued in this file, the lost ones included.
+qint64 highest(const QSqlDatabase& db, int year, QSqlError* err = nullptr);
+
+} // namespace kelumbar::store::resit
