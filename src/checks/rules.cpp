@@ -1,5 +1,6 @@
 #include "rules.h"
 
+#include "store/money.h"
 #include "store/numbers.h"
 #include "store/settings.h"
 
@@ -323,7 +324,7 @@ Findings money(const Money& m)
                    fc = numbers::readSingle(m.lainLain);
         const bool byRule = fa && fb && fc && senOf(numbers::writeSingle((*fa + *fb) + *fc)) == total;
         if (!byRule) {
-            const QString sum = numbers::money(double(*a + *b + *c) / 100);
+            const QString sum = money::text(money::Sen::of(*a + *b + *c));
             found << finding(Rule::JumlahTakSepadan,
                              u"Jumlah perlu bayar %1 bukan tunggakan %2 + bil semasa %3 + lain-lain %4 = %5."_s.arg(
                                  shown(m.jumlah), shown(m.tunggakan), shown(m.bil), shown(m.lainLain), sum));
@@ -337,13 +338,13 @@ Findings money(const Money& m)
 
 std::optional<Finding> payment(QStringView paid, QStringView payable)
 {
-    const auto p = numbers::readDouble(paid);
+    const auto p = money::stored(paid);
     if (!p)
         return std::nullopt;
-    if (*p < 0)
+    if (p->count() < 0)
         return finding(Rule::Bayaran, u"Bayaran %1 negatif."_s.arg(shown(paid)));
-    const auto t = numbers::readDouble(payable);
-    if (t && *p > 2 * *t)
+    const auto t = money::stored(payable);
+    if (t && p->count() > 2 * t->count())
         return finding(Rule::Bayaran, u"Bayaran %1 lebih daripada dua kali jumlah perlu bayar %2."_s.arg(
                                           shown(paid), shown(payable)));
     return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "deleted.h"
 #include "store/connection.h"
-#include "table_model.h"
+#include "ui/table_model.h"
 #include "ui/context.h"
 
 #include <QWidget>
@@ -33,7 +33,7 @@ private:
     ui::Context m_ctx;
     store::Connection m_conn;
     QList<Deleted> m_accounts;
-    TableModel m_model;
+    ui::TableModel m_model;
 
     QTableView* DataGrid1; // the deleted accounts, oldest deletion first
     QPushButton* Command1; // "Lihat Penyata"

@@ -3,7 +3,7 @@
 #include "receipts/actions.h"
 #include "statement.h"
 #include "store/connection.h"
-#include "table_model.h"
+#include "ui/table_model.h"
 #include "ui/context.h"
 
 #include <QWidget>
@@ -59,7 +59,7 @@ private:
     store::Connection m_conn;
     Account m_account;
     Statement m_statement;
-    TableModel m_model;
+    ui::TableModel m_model;
 
     QLabel* Label1;        // the account: Nama, No, Gerai
     UsageChart* Picture1;  // usage of the last twelve readings

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collection.h"
-#include "history/table_model.h"
+#include "ui/table_model.h"
 #include "store/connection.h"
 #include "ui/context.h"
 
@@ -37,7 +37,7 @@ private:
     ui::Context m_ctx;
     store::Connection m_conn;
     Collection m_collection;
-    history::TableModel m_receipts, m_cancelled;
+    ui::TableModel m_receipts, m_cancelled;
 
     QDateEdit* DTPicker1;  // "Dari"
     QDateEdit* DTPicker2;  // "Hingga"

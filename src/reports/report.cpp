@@ -108,7 +108,7 @@ public:
         font(8, true);
         at(1000, u"Jumlah"_s, float(columns()[2].x)); // nothing in the column of No
         for (size_t i = 0; i < totals.sums.size(); ++i)
-            cell(i + 2, numbers::money(totals.sums[i]));
+            cell(i + 2, totals.shown(i));
     }
 
     // Every page, each opened by its foot.

@@ -21,8 +21,8 @@ constexpr int kFirstAmount = SelectionModel::Semasa; // the five totalled fields
 exporting::Row totalsRow(const QString& name, const BlockTotals& totals)
 {
     exporting::Row row{exporting::Cell::of(name)};
-    for (double sum : totals.sums)
-        row << exporting::Cell::money(numbers::money(sum));
+    for (size_t i = 0; i < totals.sums.size(); ++i)
+        row << exporting::Cell::money(totals.shown(i));
     return row;
 }
 
@@ -70,8 +70,7 @@ std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, cons
     for (const QString& block : blocks) {
         const BlockTotals& t = totals[block];
         sums.rows << totalsRow(block, t);
-        for (size_t i = 0; i < grand.sums.size(); ++i)
-            grand.sums[i] += t.sums[i];
+        grand.add(t);
     }
     sums.rows << totalsRow(u"Jumlah Keseluruhan"_s, grand);
     return QList<exporting::Table>{selection, sums};

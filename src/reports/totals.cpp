@@ -25,7 +25,33 @@ void BlockTotals::add(const std::function<QString(const QString&)>& value)
 {
     const QStringList& fields = totalFields();
     for (qsizetype i = 0; i < fields.size(); ++i)
-        sums[size_t(i)] += numbers::readDouble(value(fields[i])).value_or(0.0);
+        add(size_t(i), money::stored(value(fields[i])));
+}
+
+void BlockTotals::add(size_t i, const money::Read& amount)
+{
+    if (!amount) {
+        tooLarge[i] = tooLarge[i] || amount.why == money::Why::TooLarge;
+        return;
+    }
+    const auto sum = money::add(sums[i], *amount);
+    if (sum)
+        sums[i] = *sum;
+    else
+        tooLarge[i] = true;
+}
+
+void BlockTotals::add(const BlockTotals& other)
+{
+    for (size_t i = 0; i < sums.size(); ++i) {
+        add(i, money::Read{other.sums[i], money::Why::NotANumber});
+        tooLarge[i] = tooLarge[i] || other.tooLarge[i];
+    }
+}
+
+QString BlockTotals::shown(size_t i) const
+{
+    return tooLarge[i] ? u"-"_s : money::text(sums[i]);
 }
 
 std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
@@ -57,7 +83,7 @@ std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& bl
         for (int c = 0; c < int(totals.sums.size()); ++c) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             const int n = sqlite3_column_bytes(st, c);
-            totals.sums[size_t(c)] += readDoubleUtf8(QByteArrayView(p, n)).value_or(0.0);
+            totals.add(size_t(c), money::stored(QByteArrayView(p, n)));
         }
     }
     if (rc != SQLITE_DONE) {
@@ -82,7 +108,7 @@ QStringList totalCaptions(const BlockTotals& totals)
 {
     QStringList out = designCaptions();
     for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] += u' ' + numbers::money(totals.sums[size_t(i)]);
+        out[i] += u' ' + totals.shown(size_t(i));
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/money.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -13,12 +15,20 @@ namespace kelumbar::reports {
 // The five money fields that the totals of a block sum, in the order of the labels.
 const QStringList& totalFields();
 
-// Sums of the five money fields over some accounts, in double precision. A field that is
-// empty or holds no amount counts as 0.
+// Sums of the five money fields over some accounts, in sen: each field as it is shown (rounded
+// to the sen), then added. A field that is empty or holds no amount counts as 0.
 struct BlockTotals
 {
-    std::array<double, 5> sums{};
+    std::array<money::Sen, 5> sums{};
+    // A sum with an amount too large for the program, or that grew past the largest amount:
+    // it is shown as "-".
+    std::array<bool, 5> tooLarge{};
     void add(const std::function<QString(const QString& field)>& value);
+    // Another's sums added to these.
+    void add(const BlockTotals& other);
+    void add(size_t i, const money::Read& amount);
+    // A sum as it is shown: "#,##0.00", or "-".
+    QString shown(size_t i) const;
 };
 
 // The totals of one block over every row of the selection, wherever its rows stand; an

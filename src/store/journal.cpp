@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "connection.h"
+#include "money.h"
 #include "numbers.h"
 #include "order.h"
 #include "schema.h"
@@ -707,8 +708,8 @@ qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note,
             }
             Draft d = accountEntry(Kind::BatalBayaran, payment->account, before, after);
             // The amount taken back, as a payment of the opposite sign.
-            if (const auto paid = numbers::readDouble(payment->bayaran); paid && *paid != 0)
-                d.bayaran = numbers::money(-*paid);
+            if (const auto paid = money::stored(payment->bayaran); paid && paid->count() != 0)
+                d.bayaran = money::text(-*paid);
             d.catatan = note;
             id = append(db, d, err);
             return id != 0 && (!also || also(db, id, err));

@@ -128,21 +128,61 @@ Read stored(QStringView text)
 
 Read stored(QByteArrayView utf8)
 {
-    // The texts the program writes are ASCII; anything else is read through QString.
-    char buf[64];
-    if (utf8.size() < qsizetype(sizeof buf)) {
-        bool ascii = true;
-        for (qsizetype i = 0; i < utf8.size(); ++i) {
-            if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-                ascii = false;
-                break;
+    // The texts the program writes are plain ASCII: read on their bytes, nothing copied, by the
+    // same rules as numbers::parseDecimal. Anything else goes through the text.
+    qsizetype i = 0, n = utf8.size();
+    while (i < n && (utf8[i] == ' ' || utf8[i] == '\t'))
+        ++i;
+    while (n > i && (utf8[n - 1] == ' ' || utf8[n - 1] == '\t'))
+        --n;
+    const bool negative = i < n && utf8[i] == '-';
+    if (negative)
+        ++i;
+    Wide v = 0;
+    int digits = 0, group = 0, fraction = 0;
+    bool grouped = false, any = false, roundUp = false, point = false;
+    for (; i < n; ++i) {
+        const char c = utf8[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (point) {
+                if (fraction < 2)
+                    v = v * 10 + (c - '0');
+                else if (fraction == 2)
+                    roundUp = c >= '5';
+                ++fraction;
+            } else {
+                if (digits > 0 || c != '0')
+                    ++digits;
+                if (digits > kStoredDigits)
+                    return {std::nullopt, Why::TooLarge};
+                v = v * 10 + (c - '0');
+                ++group;
             }
-            buf[i] = utf8[i];
+        } else if (c == ',' && !point) {
+            if (group == 0 || (grouped && group != 3) || (!grouped && group > 3))
+                return {std::nullopt, Why::NotANumber};
+            grouped = true;
+            group = 0;
+        } else if (c == '.' && !point) {
+            if (grouped && group != 3)
+                return {std::nullopt, Why::NotANumber};
+            point = true;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            return stored(QString::fromUtf8(utf8));
+        } else {
+            return {std::nullopt, Why::NotANumber};
         }
-        if (ascii)
-            return stored(QString::fromLatin1(buf, utf8.size()));
     }
-    return stored(QString::fromUtf8(utf8));
+    if (!point && grouped && group != 3)
+        return {std::nullopt, Why::NotANumber};
+    if (!any)
+        return {std::nullopt, Why::NotANumber};
+    for (int k = std::min(fraction, 2); k < 2; ++k)
+        v *= 10;
+    if (roundUp)
+        ++v;
+    return {Sen::of(qint64(negative ? -v : v)), Why::NotANumber};
 }
 
 Read typed(QStringView text)

@@ -141,8 +141,8 @@ private Q_SLOTS:
         QVERIFY(!reports::readBlockList(conn.database(), u"tiada"_s, std::nullopt));
     }
 
-    // Two amounts near the largest double in one block: the sum is no finite number. It shows
-    // and prints as "-", and nothing stops.
+    // Two amounts too large for the program in one block: the sum shows and prints as "-", and
+    // nothing stops.
     void sumTooLargeForADoubleIsADash()
     {
         TestDb db;

@@ -71,6 +71,14 @@ private Q_SLOTS:
         QTest::newRow("empty") << u""_s << kNone << Why::NotANumber;
         QTest::newRow("bad grouping") << u"1,2"_s << kNone << Why::NotANumber;
         QTest::newRow("sixteen digits") << u"1"_s + QString(15, u'0') << kNone << Why::TooLarge;
+        QTest::newRow("blanks, sign and groups") << u" \t-1,234.5 "_s << qint64(-123450) << Why::NotANumber;
+        QTest::newRow("point first") << u".5"_s << qint64(50) << Why::NotANumber;
+        QTest::newRow("point last") << u"5."_s << qint64(500) << Why::NotANumber;
+        QTest::newRow("a group of four") << u"1,2345"_s << kNone << Why::NotANumber;
+        QTest::newRow("a comma after the point") << u"1.2,3"_s << kNone << Why::NotANumber;
+        QTest::newRow("two points") << u"1.2.3"_s << kNone << Why::NotANumber;
+        QTest::newRow("leading zeros") << u"000000000000000012.345"_s << qint64(1235) << Why::NotANumber;
+        QTest::newRow("not ASCII") << u"١٢٣"_s << kNone << Why::NotANumber;
     }
     void stored()
     {

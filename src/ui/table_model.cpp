@@ -1,6 +1,6 @@
 #include "table_model.h"
 
-namespace kelumbar::history {
+namespace kelumbar::ui {
 
 void TableModel::setTable(exporting::Table table)
 {
@@ -45,4 +45,4 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-} // namespace kelumbar::history
+} // namespace kelumbar::ui

@@ -4,7 +4,7 @@
 
 #include <QAbstractTableModel>
 
-namespace kelumbar::history {
+namespace kelumbar::ui {
 
 // A read-only model over a table of texts and amounts: amounts stand to the right.
 class TableModel : public QAbstractTableModel
@@ -26,4 +26,4 @@ private:
     exporting::Table m_table;
 };
 
-} // namespace kelumbar::history
+} // namespace kelumbar::ui
