@@ -63,11 +63,15 @@ bool hargaGerai(ui::Dialogs& dialogs, QWidget* parent, store::Connection& conn)
         ui::tellStoreFailure(dialogs, parent, error);
         return false;
     }
+    const bool recompute = dialogs.question(parent, kTitle, u"Kira semula bil semasa dengan harga baru?"_s);
+    const QString what = recompute ? u"Bil semasa dikira semula dengan harga baru."_s
+                                   : u"Bil semasa tidak berubah; bacaan seterusnya menggunakan harga baru."_s;
     if (!dialogs.question(parent, kTitle,
-                          u"Harga baru %1 untuk %2 akaun di gerai %3. Bil semasa tidak berubah; bacaan seterusnya "
-                          "menggunakan harga baru. Teruskan?"_s.arg(price).arg(count).arg(block->toUpper())))
+                          u"Harga baru %1 untuk %2 akaun di gerai %3. %4 Teruskan?"_s.arg(price)
+                              .arg(count)
+                              .arg(block->toUpper(), what)))
         return false;
-    const int changed = store::blocks::setPrice(conn, *block, price, &error);
+    const int changed = store::blocks::setPrice(conn, *block, price, recompute, &error);
     if (changed < 0) {
         ui::tellStoreFailure(dialogs, parent, error);
         return false;

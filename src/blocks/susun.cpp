@@ -34,12 +34,14 @@ bool susunSemula(ui::Dialogs& dialogs, QWidget* parent, store::Connection& conn,
                        ui::Icon::Critical);
         return false;
     }
-    if (!store::order::apply(conn, *plan, &error)) {
+    // Planned again in the transaction that applies it: what others stored meanwhile counts.
+    store::order::Plan done;
+    if (!store::order::apply(conn, *plan, &error, &done)) {
         ui::tellStoreFailure(dialogs, parent, error);
         return false;
     }
     dialogs.notice(parent, u"Mesej"_s,
-                   u"%1 akaun dalam %2 gerai telah disusun semula."_s.arg(plan->moved).arg(plan->blocks),
+                   u"%1 akaun dalam %2 gerai telah disusun semula."_s.arg(done.moved).arg(done.blocks),
                    ui::Icon::Information);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "table.h"
 
+#include "store/files.h"
+
 #include "store/numbers.h"
 
 #include <QDir>
@@ -59,7 +61,7 @@ QString reason(const QString& path, const QSaveFile& file)
     switch (file.error()) {
     case QFileDevice::WriteError:
     case QFileDevice::ResourceError:
-        return u"Fail tidak dapat ditulis sepenuhnya: ruang cakera mungkin sudah penuh."_s;
+        return store::files::incompleteWrite(path);
     case QFileDevice::RenameError:
         return u"Fail yang sedia ada tidak dapat diganti."_s;
     case QFileDevice::PermissionsError:

@@ -2,6 +2,8 @@
 
 #include "store/files.h"
 
+#include "store/files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -247,8 +249,7 @@ bool QtSurface::beginOutput()
         m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
         // A PDF writer refuses a new page when the file no longer takes what it writes.
-        const QString file = QDir::toNativeSeparators(m_forcedFile.isEmpty() ? m_file : m_forcedFile);
-        return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera mungkin sudah penuh."_s.arg(file)
+        return fail(m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
                           : u"Halaman baharu tidak dapat dimulakan."_s);
     }
     m_pageOpen = true;
@@ -289,14 +290,16 @@ bool QtSurface::placeForcedFile()
     const QString shown = QDir::toNativeSeparators(m_forcedFile);
     // A PDF ends with its end-of-file marker: a disk that filled up cut it short.
     QFile written(m_file);
-    bool whole = written.open(QIODevice::ReadWrite) && written.size() > 0;
+    if (!written.open(QIODevice::ReadWrite))
+        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(shown, written.errorString()));
+    bool whole = written.size() > 0;
     if (whole) {
         written.seek(std::max<qint64>(0, written.size() - 64));
         whole = written.readAll().contains("%%EOF") && ::fsync(written.handle()) == 0;
     }
     written.close();
     if (!whole)
-        return fail(u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera mungkin sudah penuh."_s.arg(shown));
+        return fail(store::files::incompleteWrite(m_forcedFile));
     if (::rename(QFile::encodeName(m_file).constData(), QFile::encodeName(m_forcedFile).constData()) != 0)
         return fail(u"Fail \"%1\" tidak dapat diganti."_s.arg(shown));
     m_file.clear();

@@ -1,5 +1,6 @@
 #include "blocks.h"
 
+#include "accounts.h"
 #include "connection.h"
 #include "journal.h"
 #include "order.h"
@@ -142,9 +143,10 @@ int count(const QSqlDatabase& db, const QString& block, QString* error)
     return n;
 }
 
-int setPrice(Connection& conn, const QString& block, const QString& price, QString* error)
+int setPrice(Connection& conn, const QString& block, const QString& price, bool recompute, QString* error)
 {
     int changed = -1;
+    QString refusal;
     const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             std::vector<qint64> keys;
@@ -153,42 +155,49 @@ int setPrice(Connection& conn, const QString& block, const QString& price, QStri
                 err = QSqlError(why, why);
                 return false;
             }
-            const Table& t = bilAir();
-            QStringList cols;
-            for (const Field& f : t.fields)
-                cols << u"\"%1\""_s.arg(f.name);
-            QSqlQuery read(db), write(db);
-            read.prepare(u"SELECT %1 FROM bil_air WHERE turutan = ?"_s.arg(cols.join(u',')));
-            write.prepare(u"UPDATE bil_air SET harga = ? WHERE turutan = ?"_s);
+            QSqlQuery minimum(db);
+            if (!minimum.exec(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s)) {
+                err = minimum.lastError();
+                return false;
+            }
+            const QString kadar = minimum.next() ? minimum.value(0).toString() : QString();
+            minimum.finish();
             journal::Writer out(db);
-            const int h = t.indexOf(u"harga");
+            const QString note = recompute ? u"Harga baru bagi semua akaun gerai %1."_s.arg(block.toUpper())
+                                           : u"Harga baru %1 bagi semua akaun gerai %2, mulai bacaan berikutnya."_s
+                                                 .arg(price, block.toUpper());
             for (qint64 key : keys) {
-                read.bindValue(0, key);
-                if (!read.exec() || !read.next()) {
-                    err = read.lastError();
+                const auto before = readAccount(db, key, &err);
+                if (!before)
                     return false;
+                Account next = *before;
+                if (recompute) {
+                    if (const auto r = figures::price(next, price, kadar)) {
+                        refusal = u"Akaun %1 (%2 %3): ruangan %4 bukan nombor, maka tiada harga diubah."_s.arg(
+                            before->value(u"Nama"), before->value(u"Gerai"), before->value(u"No"), r->field);
+                        return false;
+                    }
+                } else if (next.value(u"harga") == price) {
+                    next.hargaBaru.clear();
+                } else {
+                    next.hargaBaru = price;
                 }
-                journal::Row before, after;
-                for (int i = 0; i < t.fields.size(); ++i) {
-                    before << std::pair{t.fields[i].name, read.value(i).toString()};
-                    after << std::pair{t.fields[i].name, i == h ? price : read.value(i).toString()};
-                }
-                read.finish();
-                write.bindValue(0, price);
-                write.bindValue(1, key);
-                if (!write.exec()) {
-                    err = write.lastError();
+                next.version = before->version + 1;
+                journal::Draft d = journal::accountEntry(journal::Kind::UbahHarga, key, rowOf(*before), rowOf(next));
+                if (d.changes.isEmpty())
+                    continue;
+                if (!writeAccount(db, next, err))
                     return false;
-                }
-                journal::Draft d = journal::accountEntry(journal::Kind::UbahHarga, key, before, after);
-                d.catatan = u"Harga baru bagi semua akaun gerai %1."_s.arg(block.toUpper());
-                if (!d.changes.isEmpty() && !out.append(d, err))
+                d.catatan = note;
+                if (!out.append(d, err))
                     return false;
             }
             changed = int(keys.size());
             return true;
         },
         error);
+    if (!refusal.isEmpty() && error)
+        *error = refusal;
     return ok ? changed : -1;
 }
 

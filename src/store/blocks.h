@@ -27,10 +27,12 @@ QList<Found> find(const QSqlDatabase& db, const QString& text, int limit, int* t
 // How many accounts the block has.
 int count(const QSqlDatabase& db, const QString& block, QString* error = nullptr);
 
-// The unit price of every account of the block, each with its "Ubah harga" entry, in one
-// transaction; the current bills stay as they are. The number of accounts changed, -1 (and a
-// Malay message) on failure.
-int setPrice(Connection& conn, const QString& block, const QString& price, QString* error);
+// A new unit price for every account of the block, each with its "Ubah harga" entry, in one
+// transaction. With `recompute` the current charge and total are worked out again at the new
+// price, as "Ubah Harga" does; without it the current bills stay as they are and the new price
+// waits for each account's next reading (harga_baru), so that a bill always prints the price
+// that made its charge. The number of accounts changed, -1 (and a Malay message) on failure.
+int setPrice(Connection& conn, const QString& block, const QString& price, bool recompute, QString* error);
 
 } // namespace blocks
 } // namespace kelumbar::store

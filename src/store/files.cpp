@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,21 @@ QString writeFailure(int err, const QString& path)
         break;
     }
     return u"Fail \"%1\" tidak dapat ditulis (%2)."_s.arg(shown, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+QString incompleteWrite(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct statvfs fs{};
+    if (::statvfs(folder.constData(), &fs) == 0 && quint64(fs.f_bavail) * fs.f_frsize < 256 * 1024)
+        return u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera telah penuh."_s.arg(shown);
+    if (::access(folder.constData(), W_OK) != 0) {
+        const int err = errno;
+        return err == EROFS ? u"Fail \"%1\" tidak dapat ditulis: folder itu hanya untuk dibaca."_s.arg(shown)
+                            : u"Fail \"%1\" tidak dapat ditulis: tiada kebenaran menulis dalam folder itu."_s.arg(shown);
+    }
+    return u"Fail \"%1\" tidak dapat ditulis sepenuhnya."_s.arg(shown);
 }
 
 int renameNoReplace(const QString& from, const QString& to)

@@ -18,6 +18,11 @@ int createOwnersFile(const QString& path, QString* error, bool strict = true);
 // Why writing at path failed, for the error number of the system, in Malay.
 QString writeFailure(int err, const QString& path);
 
+// Why a file being written at path could not be written whole, when the system gave no reason:
+// the disk full (next to no room left on its file system), writing refused in its folder, or
+// neither known. In Malay, naming the file.
+QString incompleteWrite(const QString& path);
+
 // Renames `from` to `to` unless `to` exists; the error number of the system, or 0.
 int renameNoReplace(const QString& from, const QString& to);
 

@@ -199,19 +199,30 @@ std::optional<Plan> plan(const QSqlDatabase& db, QString* error)
     return p;
 }
 
-bool apply(Connection& conn, const Plan& plan, QString* error)
+bool apply(Connection& conn, const Plan&, QString* error, Plan* applied)
 {
-    return conn.write(
+    Plan done;
+    const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            if (!renumber(db, plan.keys, err))
+            QString why;
+            const auto now = plan(db, &why);
+            if (!now) {
+                err = QSqlError(why, why);
+                return false;
+            }
+            done = *now;
+            if (!renumber(db, done.keys, err))
                 return false;
             journal::Draft d;
             d.kind = journal::Kind::SusunSemula;
-            d.catatan = u"%1 akaun dalam %2 gerai disusun semula mengikut gerai dan nombor gerai."_s.arg(plan.moved)
-                            .arg(plan.blocks);
+            d.catatan = u"%1 akaun dalam %2 gerai disusun semula mengikut gerai dan nombor gerai."_s.arg(done.moved)
+                            .arg(done.blocks);
             return journal::append(db, d, err) != 0;
         },
         error);
+    if (ok && applied)
+        *applied = done;
+    return ok;
 }
 
 } // namespace kelumbar::store::order

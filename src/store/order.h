@@ -68,7 +68,9 @@ struct Plan
 };
 std::optional<Plan> plan(const QSqlDatabase& db, QString* error);
 
-// Puts every account in the order of the plan, with one "Susun semula" entry, in one transaction.
-bool apply(Connection& conn, const Plan& plan, QString* error);
+// Plans again inside one transaction and puts every account in that order, with one "Susun
+// semula" entry: accounts added, moved or deleted since `shown` was planned are put in their
+// places too. `applied` (when given) receives what was done. False with a Malay message.
+bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied = nullptr);
 
 } // namespace kelumbar::store::order

@@ -161,24 +161,62 @@ private Q_SLOTS:
         QVERIFY(!s.button(u"Command18"_s)->isEnabled());
     }
 
-    void hargaGerai()
+    // "Tidak" to working the bills out again: they stay, with the price that made them, and the
+    // new price waits for each account's next reading; the screen says so.
+    void hargaGeraiFromTheNextReading()
     {
         Screen s;
         twoBlocks(s.db);
         QVERIFY(s.open());
-        s.d.type(u"PASAR BESAR"_s).type(u"0.60"_s).yes();
+        s.d.type(u"PASAR BESAR"_s).type(u"0.60"_s).no().yes();
         s.click(u"Command18"_s);
         QCOMPARE(s.d.shown[0].kind, Kind::Item);
         QCOMPARE(s.d.shown[0].buttons, (QStringList{u"PASAR BESAR"_s, u"TAMU"_s}));
         QCOMPARE(s.d.shown[2].title, u"Harga Gerai"_s);
-        QCOMPARE(s.d.shown[2].text,
+        QCOMPARE(s.d.shown[2].text, u"Kira semula bil semasa dengan harga baru?"_s);
+        QCOMPARE(s.d.shown[3].text,
                  u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil semasa tidak "
                  "berubah; bacaan seterusnya menggunakan harga baru. Teruskan?"_s);
-        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s),
-                 (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), QStringList(3, u"0.57"_s));
         QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), QStringList(3, u"11.40"_s));
         QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList(2, u"Ubah harga"_s));
-        QCOMPARE(s.t(12), u"0.60"_s); // the account shown, read again
+        QCOMPARE(s.t(12), u"0.57"_s);
+        QCOMPARE(s.label(u"Label26"_s)->text(), u"Harga baru 0.60 mulai bacaan berikutnya"_s);
+        // The bill prints the price that made its charge.
+        s.d.yes();
+        s.click(u"Command3"_s);
+        QVERIFY(s.paper.documents.value(0).texts.size() > 0);
+        QStringList printed;
+        for (const auto& t : s.paper.documents[0].texts)
+            printed << t.joined();
+        QVERIFY(printed.contains(u"0.57"_s));
+        QVERIFY(!printed.contains(u"0.60"_s));
+        // The next reading bills at the new price.
+        s.d.yes().yes();
+        s.click(u"Command1"_s);
+        s.type(9, u"140"_s);
+        s.click(u"Command1"_s);
+        QCOMPARE(s.t(12), u"0.60"_s);
+        QCOMPARE(s.t(14), u"12.00"_s);
+        QCOMPARE(s.label(u"Label26"_s)->text(), QString());
+    }
+
+    // "Ya": the current bills worked out again at the new price, as "Ubah Harga" does.
+    void hargaGeraiWorksTheBillsOutAgain()
+    {
+        Screen s;
+        twoBlocks(s.db);
+        QVERIFY(s.open());
+        s.d.type(u"PASAR BESAR"_s).type(u"0.60"_s).yes().yes();
+        s.click(u"Command18"_s);
+        QCOMPARE(s.d.shown[3].text,
+                 u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil semasa dikira semula dengan harga "
+                 "baru. Teruskan?"_s);
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), (QStringList{u"12.00"_s, u"12.00"_s, u"11.40"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Jumlah_perlu_bayar"_s),
+                 (QStringList{u"25.60"_s, u"25.60"_s, u"25.00"_s}));
+        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}), (QStringList{u"0.60"_s, u"12.00"_s, u"25.60"_s}));
     }
 
     void hargaGeraiRefuses_data()
@@ -206,12 +244,12 @@ private Q_SLOTS:
         QCOMPARE(s.db.count(u"sejarah"_s), 0);
     }
 
-    void hargaGeraiAnsweredTidak()
+    void hargaGeraiNotConfirmed()
     {
         Screen s;
         twoBlocks(s.db);
         QVERIFY(s.open());
-        s.d.type(u"TAMU"_s).type(u"0.70"_s).no();
+        s.d.type(u"TAMU"_s).type(u"0.70"_s).no().no();
         s.click(u"Command18"_s);
         QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), QStringList(3, u"0.57"_s));
     }

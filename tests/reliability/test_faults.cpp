@@ -7,6 +7,7 @@
 #include "receipts/receipt.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
+#include "store/files.h"
 #include "store/password.h"
 #include "support/faults.h"
 
@@ -122,6 +123,25 @@ class TestFaults : public QObject
     }
 
 private Q_SLOTS:
+    // A file that could not be written whole is said to be on a full disk only when its disk is
+    // full; a folder that refuses writing says so.
+    void whyAFileIsNotWhole()
+    {
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        const QString file = f.view() + u"/laporan.pdf"_s;
+        QCOMPARE(kelumbar::store::files::incompleteWrite(file),
+                 u"Fail \"%1\" tidak dapat ditulis sepenuhnya."_s.arg(file));
+        QVERIFY(f.readOnly());
+        QCOMPARE(kelumbar::store::files::incompleteWrite(file),
+                 u"Fail \"%1\" tidak dapat ditulis: folder itu hanya untuk dibaca."_s.arg(file));
+        QVERIFY(f.writable());
+        QVERIFY(f.fill());
+        QCOMPARE(kelumbar::store::files::incompleteWrite(file),
+                 u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera telah penuh."_s.arg(file));
+    }
+
     void edit_data() { faults_data(); }
     void edit()
     {

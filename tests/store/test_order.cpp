@@ -221,6 +221,29 @@ private Q_SLOTS:
         QCOMPARE(order::plan(conn.database(), &error)->moved, 0);
     }
 
+    // The plan shown in the question is made again in the transaction that applies it: an
+    // account another window added meanwhile takes its place in its block too.
+    void susunSemulaPlansInItsTransaction()
+    {
+        TestDb db;
+        db.addAccount(u"A"_s, u"A1"_s, u"1"_s);
+        db.addAccount(u"B"_s, u"B1"_s, u"1"_s);
+        db.addAccount(u"A"_s, u"A2"_s, u"2"_s);
+        Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        QString error;
+        const auto shown = order::plan(conn.database(), &error);
+        QCOMPARE(shown->moved, 2);
+        db.addAccount(u"B"_s, u"B2"_s, u"2"_s);
+        db.addAccount(u"A"_s, u"A3"_s, u"3"_s);
+        order::Plan done;
+        QVERIFY(order::apply(conn, *shown, &error, &done));
+        QCOMPARE(walked(db.path()), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s}));
+        QCOMPARE(done.moved, 4);
+        QCOMPARE(db.column(u"sejarah"_s, u"catatan"_s).last(),
+                 u"4 akaun dalam 2 gerai disusun semula mengikut gerai dan nombor gerai."_s);
+    }
+
     void findAnAccount_data()
     {
         QTest::addColumn<QString>("typed");
@@ -255,22 +278,42 @@ private Q_SLOTS:
         }
     }
 
-    // A price for a whole block: every account of it in one transaction, each with its entry;
-    // the current bills stay as they are.
+    // A price for a whole block: every account of it in one transaction, each with its entry.
+    // Kept for the next reading, the current bills and their price stay; worked out again, the
+    // bills are those of the new price.
+    void priceForABlock_data()
+    {
+        QTest::addColumn<bool>("recompute");
+        QTest::newRow("from the next reading") << false;
+        QTest::newRow("the current bills again") << true;
+    }
     void priceForABlock()
     {
+        QFETCH(bool, recompute);
         TestDb db;
         blocksABA(db);
-        db.exec(u"UPDATE bil_air SET harga = '0.57', Bil_semasa = '19.38'"_s);
+        db.exec(u"UPDATE bil_air SET harga = '0.57', kegunaan = '34.00', Bil_semasa = '19.38', "
+                "Tunggakan = '1.00', lain_lain = '0.00', Jumlah_perlu_bayar = '20.38'"_s);
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QCOMPARE(blocks::count(c.database(), u"a"_s), 3);
         QString error;
-        QCOMPARE(blocks::setPrice(c, u"a"_s, u"0.60"_s, &error), 3);
-        QCOMPARE(db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s, u"0.60"_s}));
-        QCOMPARE(db.column(u"bil_air"_s, u"Bil_semasa"_s), QStringList(4, u"19.38"_s));
+        QCOMPARE(blocks::setPrice(c, u"a"_s, u"0.60"_s, recompute, &error), 3);
         QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s), QStringList(3, u"Ubah harga"_s));
-        QCOMPARE(db.column(u"sejarah"_s, u"perubahan"_s).value(0), u"{\"harga\":[\"0.57\",\"0.60\"]}"_s);
+        const QString other = u"0.57"_s;
+        if (recompute) {
+            QCOMPARE(db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, other, u"0.60"_s}));
+            QCOMPARE(db.column(u"bil_air"_s, u"Bil_semasa"_s),
+                     (QStringList{u"20.40"_s, u"20.40"_s, u"19.38"_s, u"20.40"_s}));
+            QCOMPARE(db.column(u"bil_air"_s, u"Jumlah_perlu_bayar"_s),
+                     (QStringList{u"21.40"_s, u"21.40"_s, u"20.38"_s, u"21.40"_s}));
+            QVERIFY(db.column(u"bil_air"_s, u"harga_baru"_s).join(QString()).isEmpty());
+        } else {
+            QCOMPARE(db.column(u"bil_air"_s, u"harga"_s), QStringList(4, other));
+            QCOMPARE(db.column(u"bil_air"_s, u"Bil_semasa"_s), QStringList(4, u"19.38"_s));
+            QCOMPARE(db.column(u"bil_air"_s, u"harga_baru"_s), (QStringList{u"0.60"_s, u"0.60"_s, {}, u"0.60"_s}));
+            QCOMPARE(db.column(u"sejarah"_s, u"perubahan"_s).value(0), u"{\"harga_baru\":[null,\"0.60\"]}"_s);
+        }
         QVERIFY(journal::verify(c.database()).whole);
     }
 
@@ -284,7 +327,7 @@ private Q_SLOTS:
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QString error;
-        QCOMPARE(blocks::setPrice(c, u"A"_s, u"0.60"_s, &error), -1);
+        QCOMPARE(blocks::setPrice(c, u"A"_s, u"0.60"_s, true, &error), -1);
         QVERIFY(!error.isEmpty());
         QCOMPARE(db.column(u"bil_air"_s, u"harga"_s), QStringList(4, u"0"_s));
         QCOMPARE(db.count(u"sejarah"_s), 0);
