@@ -80,10 +80,17 @@ QByteArray csv(const Table& table)
     for (const Row& row : table.rows) {
         QStringList texts;
         for (const Cell& c : row)
-            texts << c.text;
+            texts << (c.amount ? c.text : inert(c.text));
         line(out, texts);
     }
     return out;
+}
+
+QString inert(const QString& text)
+{
+    // What a spreadsheet would take as the start of a formula: the apostrophe makes it text.
+    static const QString starts = u"=+-@\t\r"_s;
+    return !text.isEmpty() && starts.contains(text.front()) ? u'\'' + text : text;
 }
 
 namespace {

@@ -32,8 +32,13 @@ struct Table
 
 // RFC 4180 CSV in UTF-8 with a byte-order mark (so that a spreadsheet reads the letters
 // right): the headings, then the rows, each line ended by CR LF; a field that holds a comma,
-// a quote or a line break is quoted, its quotes doubled.
+// a quote or a line break is quoted, its quotes doubled. A text cell is written inert (amounts
+// stay numbers).
 QByteArray csv(const Table& table);
+
+// A text a spreadsheet would run as a formula (one that begins with "=", "+", "-", "@", a tab or
+// a carriage return) with an apostrophe in front; any other text as it is.
+QString inert(const QString& text);
 
 // Writes the CSV into a temporary file beside `path` and renames it into place: when writing
 // fails nothing is left under that name (a file already there stays as it was) and `error`

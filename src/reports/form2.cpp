@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -428,6 +430,16 @@ void Form2::Command6_Click()
                                                  u"Buku Kerja Excel (*.xlsx);;Fail CSV (*.csv)"_s, u"laporan.xlsx"_s);
     if (file.isEmpty())
         return;
+    // The chooser asked about the file named; a file beside it that the export also writes is
+    // named before anything is written.
+    const QStringList files = exportFiles(file);
+    for (qsizetype i = 1; i < files.size(); ++i)
+        if (QFileInfo::exists(files[i]) &&
+            !m_ctx.dialogs->question(this, u"Eksport Laporan"_s,
+                                     u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(
+                                         QDir::toNativeSeparators(files[i])),
+                                     {ui::Icon::Question, /*defaultNo=*/true}))
+            return;
     QStringList written;
     QString error;
     if (!exportReport(m_store.database(), Text1->text(), file, &written, &error)) {

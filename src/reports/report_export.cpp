@@ -76,6 +76,14 @@ std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, cons
     return QList<exporting::Table>{selection, sums};
 }
 
+QStringList exportFiles(const QString& path)
+{
+    if (!path.endsWith(u".csv"_s, Qt::CaseInsensitive))
+        return {path};
+    const exporting::Table selection{{}, {}, {}, u"Laporan"_s}, sums{{}, {}, {}, u"Jumlah"_s};
+    return exporting::csvFiles({selection, sums}, path);
+}
+
 bool exportReport(const QSqlDatabase& db, const QString& title, const QString& path, QStringList* written,
                   QString* error)
 {

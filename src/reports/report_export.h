@@ -20,6 +20,10 @@ namespace kelumbar::reports {
 std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, const QString& title,
                                                     QString* error);
 
+// The files an export to `path` writes: the workbook, or the CSV file and the one of the totals
+// beside it ("laporan-Jumlah.csv").
+QStringList exportFiles(const QString& path);
+
 // Those tables written in the format the suffix of `path` names: one workbook (.xlsx) or two
 // CSV files (.csv, the totals beside it); `written` names the files. False with the reason.
 bool exportReport(const QSqlDatabase& db, const QString& title, const QString& path, QStringList* written,

@@ -192,6 +192,29 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir.path()).size(), 3);
     }
 
+    // A stall holder's name a spreadsheet would run as a formula is written as text; amounts,
+    // negative ones too, stay numbers.
+    void csvTextsNeverRunAsFormulas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("equals") << u"=HYPERLINK(\"http://x\")"_s << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("plus") << u"+60123"_s << QByteArray("'+60123");
+        QTest::newRow("minus") << u"-2+3"_s << QByteArray("'-2+3");
+        QTest::newRow("at") << u"@SUM(A1)"_s << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << u"\tx"_s << QByteArray("'\tx");
+        QTest::newRow("carriage return") << u"\rx"_s << QByteArray("\"'\rx\"");
+        QTest::newRow("a plain name") << u"Ali = Abu"_s << QByteArray("Ali = Abu");
+        QTest::newRow("empty") << u""_s << QByteArray("");
+    }
+    void csvTextsNeverRunAsFormulas()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        const exporting::Table t{u"T"_s, {u"Nama"_s, u"Baki"_s}, {{Cell::of(text), Cell::money(u"-45.00"_s)}}};
+        QCOMPARE(exporting::csv(t), QByteArray("\xEF\xBB\xBF" "Nama,Baki\r\n") + written + ",-45.00\r\n");
+    }
+
     // A folder that does not take the files: the reason, and nothing under the names chosen (a
     // file already there stays as it was), no temporary file beside them.
     void failedWritesLeaveNothing_data()

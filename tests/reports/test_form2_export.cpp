@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -140,6 +141,43 @@ private Q_SLOTS:
                                               "A,1.00,1.00,0.50,\"1,234.50\",2.00\r\n"
                                               "Jumlah Keseluruhan,1.00,1.00,0.50,\"1,234.50\",2.00\r\n"));
         QVERIFY(w.dialogs.last().text.contains(dir.filePath(u"laporan-Jumlah.csv"_s)));
+    }
+
+    // The file of the totals beside the one chosen is named before anything is written over it:
+    // "Tidak" writes neither file.
+    void csvTotalsFileThereIsNamedFirst_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("Tidak") << false;
+        QTest::newRow("Ya") << true;
+    }
+    void csvTotalsFileThereIsNamedFirst()
+    {
+        QFETCH(bool, replace);
+        Form2Window w;
+        add(w.db, u"A"_s, u"Ali"_s, u"1"_s, u"2"_s);
+        QVERIFY(w.open());
+        QTemporaryDir dir;
+        const QString totals = dir.filePath(u"laporan-Jumlah.csv"_s);
+        {
+            QFile old(totals);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("lama");
+        }
+        w.dialogs.file(dir.filePath(u"laporan.csv"_s));
+        if (replace)
+            w.dialogs.yes();
+        else
+            w.dialogs.no();
+        w.click(u"Command6"_s);
+        QCOMPARE(w.dialogs.shown[1].kind, ScriptedDialogs::Kind::Question);
+        QCOMPARE(w.dialogs.shown[1].text,
+                 u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(QDir::toNativeSeparators(totals)));
+        QCOMPARE(w.dialogs.shown[1].defaultButton, 1); // "Tidak"
+        QFile f(totals);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll() == "lama", !replace);
+        QCOMPARE(QFileInfo::exists(dir.filePath(u"laporan.csv"_s)), replace);
     }
 
     void cancelledOrRefused()
