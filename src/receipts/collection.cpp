@@ -4,6 +4,8 @@
 #include "words.h"
 
 #include <QMap>
+#include <QSqlQuery>
+#include <QVariant>
 #include <array>
 #include <functional>
 
@@ -24,14 +26,54 @@ qint64 senOf(const Receipt& r)
     return sen(r.amaun).value_or(0);
 }
 
-// Numbers that a run of one year's counts skips.
-QStringList gaps(const QList<Receipt>& all)
+// The numbers of each year that neither a receipt nor a lost number of the range has: between
+// the range's own, and, with bounds, between them and the numbers of the days around it. Runs of
+// three or more are named by their ends.
+QStringList gaps(const QList<Receipt>& all, const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds)
 {
+    QMap<int, QList<qint64>> present;
+    for (const Receipt& r : all)
+        present[r.tahun] << r.bilangan;
+    for (const auto& l : lost)
+        present[l.tahun] << l.bilangan;
+    if (bounds)
+        for (auto it = bounds->cbegin(); it != bounds->cend(); ++it)
+            present[it.key()];
     QStringList out;
-    for (qsizetype i = 1; i < all.size(); ++i)
-        if (all[i].tahun == all[i - 1].tahun)
-            for (qint64 n = all[i - 1].bilangan + 1; n < all[i].bilangan; ++n)
-                out << number(all[i].tahun, n);
+    for (auto it = present.begin(); it != present.end(); ++it) {
+        QList<qint64>& numbers = it.value();
+        std::sort(numbers.begin(), numbers.end());
+        const int year = it.key();
+        qint64 previous = numbers.isEmpty() ? 0 : numbers.first();
+        qint64 last = numbers.isEmpty() ? 0 : numbers.last();
+        if (bounds && bounds->contains(year)) {
+            const auto& b = (*bounds)[year];
+            previous = b.before;
+            if (b.after)
+                last = *b.after;
+            else if (numbers.isEmpty())
+                continue; // nothing after, nothing in the range: no number is known missing
+            else
+                last = numbers.last() + 1;
+        } else {
+            last = last + 1;
+        }
+        auto name = [&](qint64 from, qint64 to) {
+            if (to - from >= 2)
+                out << u"%1 hingga %2"_s.arg(number(year, from), number(year, to));
+            else
+                for (qint64 n = from; n <= to; ++n)
+                    out << number(year, n);
+        };
+        qint64 expected = previous + 1;
+        for (qint64 n : numbers) {
+            if (n > expected)
+                name(expected, n - 1);
+            expected = std::max(expected, n + 1);
+        }
+        if (last > expected)
+            name(expected, last - 1);
+    }
     return out;
 }
 
@@ -42,7 +84,8 @@ QString count(int n)
 
 } // namespace
 
-Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts)
+Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
+                   const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds)
 {
     Collection c;
     c.from = from;
@@ -68,7 +111,8 @@ Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& rec
         c.first = receipts.first().number();
         c.last = receipts.last().number();
     }
-    c.missing = gaps(receipts);
+    c.lost = lost;
+    c.missing = gaps(receipts, lost, bounds);
     return c;
 }
 
@@ -76,9 +120,26 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
                     QString* error)
 {
     QList<Receipt> receipts;
-    if (!issuedOn(db, from, to, &receipts, error))
+    QList<store::resit::Lost> lost;
+    if (!issuedOn(db, from, to, &receipts, error) || !store::resit::lostOn(db, from, to, &lost, error))
         return false;
-    *out = collect(from, to, receipts);
+    // The numbers of the days around the range: a number missing at either end of it shows too.
+    Bounds bounds;
+    for (int year = from.year(); year <= to.year(); ++year) {
+        QString why;
+        bounds[year] = store::resit::neighbours(db, year, from, to, &why);
+        if (!why.isEmpty()) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
+    *out = collect(from, to, receipts, lost, bounds);
+    QSqlQuery end(db);
+    if (end.exec(u"SELECT id, rantai FROM sejarah ORDER BY id DESC LIMIT 1"_s) && end.next()) {
+        out->journalEnd = end.value(0).toLongLong();
+        out->chain = end.value(1).toString().left(16);
+    }
     return true;
 }
 
@@ -124,7 +185,30 @@ QStringList numberLines(const Collection& c)
     lines << u"Resit dibatalkan : %1 (tidak dikira)"_s.arg(c.cancelled.size());
     if (!c.missing.isEmpty())
         lines << u"Nombor resit tiada : %1"_s.arg(c.missing.join(u", "_s));
+    if (!c.lost.isEmpty())
+        lines << u"Resit hilang semasa pemulihan : %1"_s.arg(lostText(c.lost));
     return lines;
+}
+
+QString lostText(const QList<store::resit::Lost>& lost)
+{
+    // By the safety backup that still holds them, each run of numbers by its ends.
+    QStringList parts;
+    for (qsizetype i = 0; i < lost.size();) {
+        qsizetype j = i;
+        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun && lost[j + 1].bilangan == lost[j].bilangan + 1 &&
+               lost[j + 1].sandaran == lost[i].sandaran)
+            ++j;
+        const QString numbers = i == j ? lost[i].number() : u"%1 hingga %2"_s.arg(lost[i].number(), lost[j].number());
+        parts << u"%1 (dalam sandaran %2)"_s.arg(numbers, lost[i].sandaran);
+        i = j + 1;
+    }
+    return parts.join(u", "_s);
+}
+
+QString journalEndText(const Collection& c)
+{
+    return u"Akhir sejarah : entri %1, rantai %2"_s.arg(c.journalEnd).arg(c.chain.isEmpty() ? u"-"_s : c.chain);
 }
 
 QStringList summaryLines(const Collection& c)
@@ -173,6 +257,8 @@ exporting::Table csvTable(const Collection& c)
     if (!c.missing.isEmpty())
         t.rows << exporting::Row{Cell::of(u"Nombor resit tiada"_s),
                                  Cell::of(c.missing.join(u", "_s))};
+    if (!c.lost.isEmpty())
+        t.rows << exporting::Row{Cell::of(u"Resit hilang semasa pemulihan"_s), Cell::of(lostText(c.lost))};
     return t;
 }
 
@@ -310,6 +396,8 @@ QList<Page> layout(const Collection& c, float height)
     p.y += 100;
     for (const QString& line : numberLines(c))
         p.line(line);
+    if (c.journalEnd)
+        p.line(journalEndText(c));
 
     p.y += 300;
     p.room(kLine * 3);

@@ -6,8 +6,11 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QStringList>
+
+#include <optional>
 
 // The daily collection: the receipts of a day or of a range of days, what they add up to, the
 // receipts cancelled apart, and the first and last number so that a gap shows. No widgets.
@@ -29,15 +32,26 @@ struct Collection
     DayTotal whole;           // the whole range (its day is `from`)
     QString first,
         last; // the numbers of the first and last receipt of the range, cancelled ones too
-    QStringList missing; // numbers between them, year by year, that no receipt of the range has
+    QStringList missing; // numbers, year by year, that no receipt of the range has: between them,
+                         // and between them and the days before and after
+    QList<store::resit::Lost> lost; // numbers of the range taken out by a restore; no gap
+    // The end of the journal as the collection was read: its last entry and the first 16 hex
+    // digits of its chain value, so that a printed day anchors the history on paper.
+    qint64 journalEnd = 0;
+    QString chain;
 };
+
+// A year's numbers that the days before and after a range hold, for the gaps at its ends.
+using Bounds = QMap<int, store::resit::Neighbours>;
 
 // The collection of the local dates from `from` to `to`, both included. False (with error)
 // when the receipts cannot be read.
 bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, Collection* out,
                     QString* error = nullptr);
-// A collection of the receipts given (in number order), as readCollection makes it.
-Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts);
+// A collection of the receipts given (in number order), as readCollection makes it; without
+// bounds only the numbers between the range's own first and last are looked at.
+Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
+                   const QList<store::resit::Lost>& lost = {}, const std::optional<Bounds>& bounds = {});
 
 // "22/12/2026", or "20/12/2026 hingga 22/12/2026".
 QString rangeText(const Collection& c);
@@ -53,6 +67,10 @@ exporting::Table cancelledTable(const Collection& c);
 QStringList summaryLines(const Collection& c);
 // Of those, the lines after the totals.
 QStringList numberLines(const Collection& c);
+// The lost numbers as those lines name them: "2026/000101 hingga 2026/000112 (dalam sandaran ...)".
+QString lostText(const QList<store::resit::Lost>& lost);
+// "Akhir sejarah : entri 12345, rantai 0123456789abcdef", the line the printout ends its totals with.
+QString journalEndText(const Collection& c);
 // Everything in one table for a spreadsheet: every receipt in number order with its status and
 // reason, then the totals.
 exporting::Table csvTable(const Collection& c);

@@ -44,12 +44,72 @@ QDateTime Receipt::time() const
     return QDateTime::fromString(masa, Qt::ISODate);
 }
 
+bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out, QString* error)
+{
+    out->clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A file from before lost numbers were kept has none.
+    if (!q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) || !q.next())
+        return true;
+    q.finish();
+    q.prepare(u"SELECT tahun, bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE masa >= ? AND masa < ? "
+              "ORDER BY tahun, bilangan"_s);
+    q.addBindValue(from.toString(Qt::ISODate));
+    q.addBindValue(to.addDays(1).toString(Qt::ISODate));
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        out->append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString()});
+    return true;
+}
+
+Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const QDate& to, QString* error)
+{
+    Neighbours n;
+    const QString start = from.toString(Qt::ISODate), end = to.addDays(1).toString(Qt::ISODate);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool lost = q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
+    q.finish();
+    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? AND masa < ?"_s;
+    if (lost)
+        sql += u" UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ? AND masa < ?"_s;
+    sql += u")), (SELECT MIN(b) FROM (SELECT MIN(bilangan) AS b FROM resit WHERE tahun = ? AND masa >= ?"_s;
+    if (lost)
+        sql += u" UNION ALL SELECT MIN(bilangan) FROM resit_hilang WHERE tahun = ? AND masa >= ?"_s;
+    sql += u"))"_s;
+    q.prepare(sql);
+    for (int i = 0; i < (lost ? 2 : 1); ++i) {
+        q.addBindValue(year);
+        q.addBindValue(start);
+    }
+    for (int i = 0; i < (lost ? 2 : 1); ++i) {
+        q.addBindValue(year);
+        q.addBindValue(end);
+    }
+    if (!q.exec() || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return n;
+    }
+    n.before = q.value(0).toLongLong();
+    if (!q.value(1).isNull())
+        n.after = q.value(1).toLongLong();
+    return n;
+}
+
 qint64 highest(const QSqlDatabase& db, int year, QSqlError* err)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ?1 "
-              "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?1)"_s);
-    q.bindValue(0, year);
+    q.prepare(u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
+              "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?)"_s);
+    q.addBindValue(year);
+    q.addBindValue(year);
     if (q.exec() && q.next())
         return q.value(0).toLongLong();
     // A file from before the lost numbers were kept.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -47,6 +49,33 @@ struct Receipt
 
 // A receipt number: the year and a six-digit count.
 QString number(int year, qint64 count);
+
+// A number issued in this file's past that a restore took out of it: the receipt was issued
+// after the backup restored was made, and is kept only in the safety backup named.
+struct Lost
+{
+    int tahun = 0;
+    qint64 bilangan = 0;
+    QString masa;       // when the receipt was issued
+    QString sandaran;   // the backup that still holds it
+    QString dipulihkan; // when it was lost, in the restore
+    QString number() const { return resit::number(tahun, bilangan); }
+};
+
+// The numbers lost in restores of receipts issued on the local dates from `from` to `to`, in
+// number order. False (with error) when they cannot be read.
+bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out, QString* error = nullptr);
+
+// The numbers of a year issued (or lost) before the start of day `from`, the highest, and after
+// the end of day `to`, the lowest: what a day's numbers follow and are followed by. 0 / no value
+// when there is none.
+struct Neighbours
+{
+    qint64 before = 0;
+    std::optional<qint64> after;
+};
+Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const QDate& to,
+                      QString* error = nullptr);
 
 // Issues the receipt of the payment whose journal entry is `entry`, in the caller's
 // transaction: the next number of the year of the payment's time, the payer and the figures as
