@@ -204,11 +204,16 @@ void Form7::pulihkan(const QString& file, const QString& what)
         return;
     }
     std::optional<Contents> theirs, ours;
+    std::optional<QList<store::resit::Lost>> lost;
     const QString why = runBusy(this, u"Fail sedang disemak..."_s, [&](const Progress&) {
         QString error;
         theirs = inspect(file, &error);
-        if (theirs)
+        if (theirs) {
             ours = contentsOf(m_ctx.databasePath);
+            lost = receiptsAfter(m_ctx.databasePath, file, &error);
+            if (!lost)
+                theirs.reset();
+        }
         return error;
     });
     if (!theirs) {
@@ -218,10 +223,12 @@ void Form7::pulihkan(const QString& file, const QString& what)
     }
     const QString current = ours ? count(ours->accounts()) : u"-"_s;
     const ui::Asking carefully{ui::Icon::None, true};
+    const QString warning = lostWarning(*lost);
     if (!m_ctx.dialogs->question(this, u"Pulihkan"_s,
                                  u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
                                  "Satu sandaran fail semasa akan dibuat dahulu."_s
-                                     .arg(what, count(theirs->accounts()), current),
+                                         .arg(what, count(theirs->accounts()), current) +
+                                     (warning.isEmpty() ? QString() : u"\r\n"_s + warning),
                                  carefully) ||
         !m_ctx.dialogs->question(this, u"Pulihkan"_s,
                                  u"Anda pasti? Pangkalan data semasa (%1 akaun) akan digantikan dengan %2 (%3 akaun)."_s

@@ -1,14 +1,98 @@
 #include "restore.h"
 
 #include "snapshot.h"
+#include "store/connection.h"
+#include "store/journal.h"
 #include "store/versions.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
+using kelumbar::store::resit::Lost;
 
 namespace kelumbar::backup {
+
+namespace {
+
+bool hasLostTable(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
+}
+
+// Runs of consecutive numbers, each by its ends.
+QString runs(const QList<Lost>& lost)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < lost.size();) {
+        qsizetype j = i;
+        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun && lost[j + 1].bilangan == lost[j].bilangan + 1)
+            ++j;
+        parts << (i == j ? lost[i].number() : u"%1 hingga %2"_s.arg(lost[i].number(), lost[j].number()));
+        i = j + 1;
+    }
+    return parts.join(u", "_s);
+}
+
+} // namespace
+
+std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QString& file, QString* error)
+{
+    snapshot::Db now(databasePath, true), then(file, true);
+    if (!now.open(error) || !then.open(error))
+        return std::nullopt;
+    QList<Lost> out;
+    QSqlQuery years(now.database());
+    years.setForwardOnly(true);
+    const bool lostHere = hasLostTable(now.database());
+    if (!years.exec(lostHere ? u"SELECT tahun FROM resit UNION SELECT tahun FROM resit_hilang ORDER BY 1"_s
+                             : u"SELECT DISTINCT tahun FROM resit ORDER BY 1"_s)) {
+        if (error)
+            *error = store::storeFailure(years.lastError());
+        return std::nullopt;
+    }
+    while (years.next()) {
+        const int year = years.value(0).toInt();
+        QSqlError err;
+        const qint64 known = store::resit::highest(then.database(), year, &err);
+        if (known < 0) {
+            if (error)
+                *error = store::storeFailure(err);
+            return std::nullopt;
+        }
+        QSqlQuery q(now.database());
+        q.setForwardOnly(true);
+        QString sql = u"SELECT bilangan, masa, '' AS sandaran, '' AS dipulihkan FROM resit WHERE tahun = ? AND bilangan > ?"_s;
+        if (lostHere)
+            sql += u" UNION ALL SELECT bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE tahun = ? AND bilangan > ?"_s;
+        q.prepare(sql + u" ORDER BY bilangan"_s);
+        for (int i = 0; i < (lostHere ? 2 : 1); ++i) {
+            q.addBindValue(year);
+            q.addBindValue(known);
+        }
+        if (!q.exec()) {
+            if (error)
+                *error = store::storeFailure(q.lastError());
+            return std::nullopt;
+        }
+        while (q.next())
+            out << Lost{year, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    }
+    return out;
+}
+
+QString lostWarning(const QList<Lost>& lost)
+{
+    if (lost.isEmpty())
+        return {};
+    return u"%1 resit (%2) dikeluarkan selepas sandaran ini. Bayaran itu tidak akan ada dalam fail yang dipulihkan."_s
+        .arg(lost.size())
+        .arg(runs(lost));
+}
 
 std::optional<Restored> restore(const QString& databasePath, const QString& file, QString* error,
                                 const Progress& progress, bool* replaced)
@@ -20,9 +104,15 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
             *error = why;
         return std::nullopt;
     };
-    QString why;
+    QString why = trusted(file);
+    if (!why.isEmpty())
+        return fail(u"Fail ini tidak dapat dipulihkan; pangkalan data tidak diubah. %1"_s.arg(why));
+    auto lost = receiptsAfter(databasePath, file, &why);
+    if (!lost)
+        return fail(u"Resit fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
     Options first;
     first.progress = snapshot::part(progress, 0, 450);
+    first.keep = file; // the backup being restored stays, whatever the keeping rule says
     const auto safety = make(databasePath, &why, first);
     if (!safety)
         return fail(u"Sandaran fail semasa tidak dapat dibuat, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
@@ -46,9 +136,49 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     QString stepError;
     if (!store::upgrade(databasePath, &stepError, [&](int) { return make(databasePath, &stepError).has_value(); }))
         return fail(stepError);
+
+    // The numbers issued after the backup are lost to the file put in place: recorded there,
+    // so that the series goes on after the highest ever issued, with the restore's entry.
+    const QString safetyName = QFileInfo(safety->backup.path).fileName();
+    const QString now = store::journal::isoTime(store::journal::now());
+    for (Lost& l : *lost) {
+        if (l.sandaran.isEmpty())
+            l.sandaran = safetyName;
+        if (l.dipulihkan.isEmpty())
+            l.dipulihkan = now;
+    }
+    store::Connection conn(databasePath);
+    const bool recorded = conn.open(&why) && conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO resit_hilang (tahun, bilangan, masa, sandaran, dipulihkan) VALUES (?, ?, ?, ?, ?)"_s);
+            for (const Lost& l : std::as_const(*lost)) {
+                q.addBindValue(l.tahun);
+                q.addBindValue(l.bilangan);
+                q.addBindValue(l.masa);
+                q.addBindValue(l.sandaran);
+                q.addBindValue(l.dipulihkan);
+                if (!q.exec()) {
+                    err = q.lastError();
+                    return false;
+                }
+            }
+            store::journal::Draft d;
+            d.kind = store::journal::Kind::Pemulihan;
+            d.catatan = u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s.arg(
+                QFileInfo(file).fileName(), safetyName);
+            if (!lost->isEmpty())
+                d.catatan += u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
+                                 .arg(lost->size())
+                                 .arg(runs(*lost));
+            return store::journal::append(db, d, err) != 0;
+        },
+        &why);
+    if (!recorded)
+        return fail(u"Fail telah dipulihkan tetapi resit yang hilang tidak dapat direkodkan. %1"_s.arg(why));
     if (progress)
         progress(1000);
-    return Restored{safety->backup, taken->contents};
+    return Restored{safety->backup, taken->contents, *lost};
 }
 
 } // namespace kelumbar::backup

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/journal.h"
 #include "store/schema.h"
+#include "store/versions.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,19 +52,39 @@ void removeLeftovers(const QString& folder)
         QFile::remove(dir.filePath(f));
 }
 
-void prune(const QString& databasePath, const QDate& today)
+void prune(const QString& databasePath, const QDate& today, const QString& spared)
 {
     const QList<Backup> all = list(databasePath);
     QList<QDateTime> times;
     for (const Backup& b : all)
         times << b.time;
     const QList<bool> kept = keep(times, today);
+    const QString spare = spared.isEmpty() ? QString() : QFileInfo(spared).absoluteFilePath();
     for (qsizetype i = 0; i < all.size(); ++i)
-        if (!kept[i])
+        if (!kept[i] && QFileInfo(all[i].path).absoluteFilePath() != spare)
             QFile::remove(all[i].path);
 }
 
 } // namespace
+
+QString trusted(const QString& file)
+{
+    snapshot::Db db(file, true);
+    QString why;
+    if (!db.open(&why))
+        return why;
+    if (const QString t = store::checkTriggers(db.database()); !t.isEmpty())
+        return u"Fail \"%1\" bukan fail yang dilindungi oleh program ini: %2"_s.arg(QDir::toNativeSeparators(file), t);
+    if (store::versionOf(db.database()) >= 1) {
+        QString error;
+        const auto check = store::journal::verify(db.database(), &error);
+        if (!error.isEmpty())
+            return u"Sejarah fail \"%1\" tidak dapat disemak: %2"_s.arg(QDir::toNativeSeparators(file), error);
+        if (!check.whole)
+            return u"Sejarah fail \"%1\" tidak lengkap: %2"_s.arg(QDir::toNativeSeparators(file), check.why);
+    }
+    return {};
+}
 
 qint64 Contents::accounts() const
 {
@@ -129,6 +150,8 @@ std::optional<Contents> inspect(const QString& file, QString* error)
     QString why = snapshot::integrity(file);
     if (why.isEmpty())
         why = store::checkDatabase(file);
+    if (why.isEmpty())
+        why = trusted(file);
     if (!why.isEmpty()) {
         if (error)
             *error = why;
@@ -156,7 +179,7 @@ std::optional<Made> make(const QString& databasePath, QString* error, const Opti
     if (!taken)
         return std::nullopt;
     // Only now, with a new backup that passed, may older ones go.
-    prune(databasePath, time.date());
+    prune(databasePath, time.date(), options.keep);
     if (options.progress)
         options.progress(1000);
     return Made{Backup{target, time, QFileInfo(target).size()}, taken->contents, taken->pageByPage};

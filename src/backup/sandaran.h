@@ -56,9 +56,15 @@ QList<Backup> list(const QString& databasePath);
 std::optional<Contents> contentsOf(const QString& file, QString* error = nullptr);
 
 // Checks a file as a database that may be restored or kept: SQLite finds it whole
-// (integrity_check) and it is a database of this program. Its contents, or no value and
-// the reason in Malay.
+// (integrity_check), it is a database of this program, its triggers are the program's own for
+// its version and its journal's chain is whole. Its contents, or no value and the reason in
+// Malay.
 std::optional<Contents> inspect(const QString& file, QString* error = nullptr);
+
+// What protects a file is in the file itself: its triggers and its journal's chain. Empty when
+// its triggers are the program's own for its version and its chain is whole, else the Malay
+// reason: such a file could carry a history rewritten or a series of receipts changed.
+QString trusted(const QString& file);
 
 struct Options
 {
@@ -68,6 +74,8 @@ struct Options
     // the copy is being made, then with the copy as written, before its checks.
     std::function<void()> afterSnapshot, whileCopying;
     std::function<void(const QString& copy)> afterWrite;
+    // A backup the keeping rule must not remove now (the one being restored).
+    QString keep;
 };
 
 struct Made

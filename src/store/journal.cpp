@@ -24,7 +24,7 @@ namespace kelumbar::store::journal {
 
 namespace {
 
-constexpr std::array<std::pair<Kind, const char16_t*>, 13> kNames{{
+constexpr std::array<std::pair<Kind, const char16_t*>, 14> kNames{{
     {Kind::BakiAwal, u"Baki awal"},
     {Kind::AkaunBaru, u"Akaun baru"},
     {Kind::Kemaskini, u"Kemaskini"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<Kind, const char16_t*>, 13> kNames{{
     {Kind::TukarKataLaluan, u"Tukar kata laluan"},
     {Kind::BatalBayaran, u"Batal bayaran"},
     {Kind::SusunSemula, u"Susun semula"},
+    {Kind::Pemulihan, u"Pemulihan"},
 }};
 
 // The columns in the order of the chain's content; rantai last, outside it.

@@ -34,6 +34,7 @@ enum class Kind
     TukarKataLaluan, // "Tukar kata laluan": no value of either password
     BatalBayaran,    // "Batal bayaran": a payment taken back
     SusunSemula,     // "Susun semula": the accounts put in order of their blocks
+    Pemulihan,       // "Pemulihan": the file restored from a backup, in the file put in place
 };
 
 // The Malay name of a kind, as stored and as the screens show it.

@@ -6,6 +6,7 @@
 #include "schema.h"
 #include "settings.h"
 
+#include <QMutex>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -237,6 +238,71 @@ int versionOf(const QSqlDatabase& db, QSqlError* err)
         return -1;
     }
     return q.value(0).toInt();
+}
+
+namespace {
+
+// A trigger's SQL with its blanks made one: what sqlite_master keeps is the text as written.
+QString normal(const QString& sql) { return sql.simplified(); }
+
+QMap<QString, QString> triggersIn(const QSqlDatabase& db)
+{
+    QMap<QString, QString> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"_s))
+        while (q.next())
+            out.insert(q.value(0).toString(), normal(q.value(1).toString()));
+    return out;
+}
+
+} // namespace
+
+QMap<QString, QString> triggersOfVersion(int version)
+{
+    static QMutex guard; // a restore checks its file in a thread of its own
+    const QMutexLocker lock(&guard);
+    static QMap<int, QMap<QString, QString>> known;
+    if (auto it = known.constFind(version); it != known.cend())
+        return *it;
+    QMap<QString, QString> out;
+    const QString name = u"kelumbar-triggers-%1"_s.arg(version);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(u":memory:"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            bool ok = true;
+            for (const Table& t : schema())
+                ok = ok && q.exec(createStatement(t));
+            QSqlError err;
+            if (ok && applySteps(db, 0, err, version))
+                out = triggersIn(db);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    known.insert(version, out);
+    return out;
+}
+
+QString checkTriggers(const QSqlDatabase& db)
+{
+    const int version = versionOf(db);
+    if (version < 0)
+        return u"Versi fail tidak dapat dibaca."_s;
+    const QMap<QString, QString> expected = triggersOfVersion(version);
+    const QMap<QString, QString> found = triggersIn(db);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!found.contains(it.key()))
+            return u"Pencetus %1 yang melindungi fail ini tiada."_s.arg(it.key());
+        if (found.value(it.key()) != it.value())
+            return u"Pencetus %1 telah diubah."_s.arg(it.key());
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        if (!expected.contains(it.key()))
+            return u"Fail ini mempunyai pencetus %1 yang bukan milik program."_s.arg(it.key());
+    return {};
 }
 
 bool applySteps(QSqlDatabase& db, int from, QSqlError& err, int to)

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QMap>
 #include <QStringList>
 #include <functional>
 
@@ -32,6 +33,12 @@ int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
 // Runs the steps after `from` up to `to` (the latest when -1) on an open connection, inside
 // the caller's transaction.
 bool applySteps(QSqlDatabase& db, int from, QSqlError& err, int to = -1);
+
+// The triggers the program's own steps give a file of this version, by name, with their SQL.
+QMap<QString, QString> triggersOfVersion(int version);
+// Whether the triggers of an open file are exactly the program's own for its version (none
+// missing, none added, none changed): empty when they are, else the Malay reason.
+QString checkTriggers(const QSqlDatabase& db);
 
 // Brings the file at path up to the latest version, each step in a transaction of its own.
 // `beforeFirst` runs once before the first step that changes the file; when it gives false

@@ -9,6 +9,7 @@
 #include "backup/busy.h"
 #include "backup/form7.h"
 #include "backup/sandaran.h"
+#include "restored.h"
 #include "store/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -350,7 +351,7 @@ private Q_SLOTS:
         QVERIFY2(p.d.shown[2].text.contains(u"Sila log masuk semula"_s), qPrintable(p.d.shown[2].text));
 
         // The file now holds the chosen backup; the safety backup holds the file as it was.
-        QCOMPARE(*backup::contentsOf(p.db.path()), chosen->contents);
+        QCOMPARE(restoredFrom(p.db.path(), chosen->contents), QString());
         QCOMPARE(p.db.value(u"password"_s, u"password"_s), u"lama"_s);
         const auto backups = backup::list(p.db.path());
         QCOMPARE(backups.size(), 3);

@@ -4,8 +4,10 @@
 // another folder checked again; the restore with its safety backup first.
 #include "backup/restore.h"
 #include "backup/sandaran.h"
+#include "restored.h"
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/accounts.h"
 #include "store/cursor.h"
 #include "store/journal.h"
 #include "store/settings.h"
@@ -15,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -135,6 +138,30 @@ std::optional<backup::Made> makeAt(const QString& path, const QString& time, QSt
     backup::Options o;
     o.time = on(time);
     return backup::make(path, error, o);
+}
+
+// A payment stored as the account screen stores it, with its receipt; its number.
+QString pay(const QString& path, const QString& amount)
+{
+    store::Connection c(path);
+    if (!c.open(nullptr))
+        return {};
+    store::Accounts accounts(c);
+    const auto a = accounts.read(1);
+    if (!a)
+        return {};
+    const auto s = accounts.payment(*a, amount, u"22/12/2026"_s);
+    return s.receipt ? s.receipt->number() : QString();
+}
+
+// Edits the file as a program that is not this one would: its protections taken off first.
+void tamper(const QString& path, const QStringList& sql)
+{
+    store::Connection c(path);
+    QVERIFY(c.open(nullptr));
+    QSqlQuery q(c.database());
+    for (const QString& s : sql)
+        QVERIFY2(q.exec(s), qPrintable(s + u": "_s + q.lastError().text()));
 }
 
 } // namespace
@@ -523,7 +550,7 @@ private Q_SLOTS:
         const auto done = backup::restore(db.path(), chosen->backup.path, &error);
         QVERIFY2(done, qPrintable(error));
         QCOMPARE(done->contents, chosen->contents);
-        QCOMPARE(*backup::contentsOf(db.path()), chosen->contents);
+        QCOMPARE(restoredFrom(db.path(), chosen->contents), QString());
         QCOMPARE(db.value(u"password"_s, u"password"_s), u"lama"_s);
         QCOMPARE(*backup::inspect(done->safety.path), *current);
         QCOMPARE(backup::list(db.path()).size(), 2);
@@ -602,6 +629,120 @@ private Q_SLOTS:
         QVERIFY2(error.contains(named), qPrintable(error));
         QVERIFY(!replaced);
         QCOMPARE(*backup::contentsOf(db.path()), *contents);
+    }
+    // A restore never gives a receipt number out again: the numbers issued after the backup are
+    // named before, recorded in the restored file as lost (naming the safety backup that holds
+    // them), and the series goes on after the highest ever issued.
+    void restoreKeepsTheReceiptNumbersUsed()
+    {
+        TestDb db;
+        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"Pasar"_s}, {u"Jumlah_perlu_bayar"_s, u"500.00"_s}});
+        const int year = store::journal::now().date().year();
+        const QString n1 = store::resit::number(year, 1);
+        QCOMPARE(pay(db.path(), u"10.00"_s), n1);
+        const auto chosen = makeAt(db.path(), u"2026-12-01 10:00:00"_s);
+        QVERIFY(chosen);
+        QCOMPARE(pay(db.path(), u"20.00"_s), store::resit::number(year, 2));
+        QCOMPARE(pay(db.path(), u"30.00"_s), store::resit::number(year, 3));
+        QString error;
+        const auto lost = backup::receiptsAfter(db.path(), chosen->backup.path, &error);
+        QVERIFY2(lost, qPrintable(error));
+        QCOMPARE(backup::lostWarning(*lost),
+                 u"2 resit (%1 hingga %2) dikeluarkan selepas sandaran ini. Bayaran itu tidak akan ada dalam fail "
+                 "yang dipulihkan."_s.arg(store::resit::number(year, 2), store::resit::number(year, 3)));
+
+        const auto done = backup::restore(db.path(), chosen->backup.path, &error);
+        QVERIFY2(done, qPrintable(error));
+        const QString safety = QFileInfo(done->safety.path).fileName();
+        QCOMPARE(db.column(u"resit"_s, u"bilangan"_s), QStringList{u"1"_s});
+        QCOMPARE(db.column(u"resit_hilang"_s, u"bilangan"_s), (QStringList{u"2"_s, u"3"_s}));
+        QCOMPARE(db.column(u"resit_hilang"_s, u"sandaran"_s), QStringList(2, safety));
+        QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s).last(), u"Pemulihan"_s);
+        const QString note = db.column(u"sejarah"_s, u"catatan"_s).last();
+        QVERIFY2(note.contains(QFileInfo(chosen->backup.path).fileName()) && note.contains(safety), qPrintable(note));
+        QCOMPARE(pay(db.path(), u"40.00"_s), store::resit::number(year, 4));
+        // The lost numbers can never be changed, removed, replaced, or given to a receipt.
+        {
+            store::Connection c(db.path());
+            QVERIFY(c.open(nullptr));
+            QSqlQuery q(c.database());
+            QVERIFY(!q.exec(u"DELETE FROM resit_hilang"_s));
+            QVERIFY(!q.exec(u"UPDATE resit_hilang SET sandaran = 'x'"_s));
+            QVERIFY(!q.exec(u"INSERT OR REPLACE INTO resit_hilang VALUES (%1, 2, 'x', 'x', 'x')"_s.arg(year)));
+            QVERIFY(!q.exec(u"INSERT INTO resit_hilang VALUES (%1, 4, 'x', 'x', 'x')"_s.arg(year)));
+        }
+        QCOMPARE(db.column(u"resit_hilang"_s, u"sandaran"_s), QStringList(2, safety));
+
+        // Restoring the same backup again keeps the numbers lost the first time as lost.
+        const auto again = backup::restore(db.path(), chosen->backup.path, &error);
+        QVERIFY2(again, qPrintable(error));
+        QCOMPARE(db.column(u"resit_hilang"_s, u"bilangan"_s), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(db.column(u"resit_hilang"_s, u"sandaran"_s).first(), safety);
+        QCOMPARE(pay(db.path(), u"50.00"_s), store::resit::number(year, 5));
+    }
+
+    // The backup chosen is never removed by the keeping rule during its own restore, even when
+    // the safety backup pushes it out of the ten newest.
+    void restoreKeepsTheChosenBackup()
+    {
+        TestDb db;
+        fill(db, 5);
+        const auto chosen = makeAt(db.path(), u"2026-12-22 08:00:00"_s);
+        QVERIFY(chosen);
+        for (int i = 1; i <= 9; ++i) {
+            db.addAccount(u"Pasar"_s, u"Lagi %1"_s.arg(i));
+            QVERIFY(makeAt(db.path(), u"2026-12-22 08:%1:00"_s.arg(i, 2, 10, QChar(u'0'))));
+        }
+        QCOMPARE(backup::list(db.path()).size(), 10);
+        QString error;
+        const auto done = backup::restore(db.path(), chosen->backup.path, &error);
+        QVERIFY2(done, qPrintable(error));
+        QVERIFY(QFileInfo::exists(chosen->backup.path));
+        QCOMPARE(db.count(u"bil_air"_s), 5);
+    }
+
+    // A file whose protections are not the program's own, or whose journal's chain breaks, is
+    // refused with the reason before anything changes.
+    void restoreRefusesAnUnprotectedFile_data()
+    {
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a trigger removed") << QStringList{u"DROP TRIGGER resit_tiada_padam"_s}
+                                           << u"resit_tiada_padam yang melindungi fail ini tiada"_s;
+        QTest::newRow("a trigger changed")
+            << QStringList{u"DROP TRIGGER sejarah_tiada_ubah"_s,
+                           u"CREATE TRIGGER sejarah_tiada_ubah BEFORE UPDATE ON sejarah WHEN 0 "
+                           "BEGIN SELECT RAISE(ABORT, 'Sejarah tidak boleh diubah.'); END"_s}
+            << u"sejarah_tiada_ubah telah diubah"_s;
+        QTest::newRow("a trigger added")
+            << QStringList{u"CREATE TRIGGER lain AFTER INSERT ON resit BEGIN SELECT 1; END"_s}
+            << u"pencetus lain yang bukan milik program"_s;
+        // The history rewritten and its triggers put back as they were: the chain shows it.
+        QTest::newRow("the chain broken")
+            << QStringList{u"DROP TRIGGER sejarah_tiada_ubah"_s, u"UPDATE sejarah SET \"Nama\" = 'Lain' WHERE id = 2"_s,
+                           QString()}
+            << u"Entri 2 tidak sepadan"_s;
+    }
+    void restoreRefusesAnUnprotectedFile()
+    {
+        QFETCH(QStringList, sql);
+        QFETCH(QString, named);
+        TestDb db;
+        fill(db, 5);
+        QTemporaryDir other;
+        const QString file = other.filePath(u"lain.db"_s);
+        QVERIFY(QFile::copy(db.path(), file));
+        QStringList statements = sql;
+        for (QString& s : statements)
+            if (s.isEmpty()) // the trigger as the program makes it
+                s = store::triggersOfVersion(store::latestVersion()).value(u"sejarah_tiada_ubah"_s);
+        tamper(file, statements);
+        QString error;
+        QVERIFY(!backup::inspect(file, &error));
+        QVERIFY2(error.contains(named), qPrintable(error));
+        const QByteArray before = hashOf(db.path());
+        QVERIFY(!backup::restore(db.path(), file, &error));
+        QCOMPARE(hashOf(db.path()), before);
     }
 };
 

@@ -388,6 +388,41 @@ private Q_SLOTS:
                  u"Nombor resit tiada : 2026/000006, 2026/000007"_s);
     }
 
+    // A number missing at either end of a day shows as well as one inside it; a number a
+    // restore took out is listed apart and is no gap.
+    void gapsAtTheEndsAndLostNumbers()
+    {
+        Clock clock({at(2026, 12, 21, 16, 0), at(2026, 12, 22, 8, 0), at(2026, 12, 22, 9, 0),
+                     at(2026, 12, 22, 10, 0), at(2026, 12, 23, 8, 0), at(2026, 12, 23, 9, 0)});
+        TestDb db;
+        db.addAccount(ali());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(pay(db.path(), keyOf(db), u"1.00"_s, u"1,299.00"_s)); // 1 on the 21st, 2-4, 5-6
+        // Receipts 2 and 4 taken away outside the program, 6 lost in a restore.
+        db.exec(u"DROP TRIGGER resit_tiada_padam"_s);
+        db.exec(u"DELETE FROM resit WHERE bilangan IN (2, 4, 6)"_s);
+        db.exec(u"INSERT INTO resit_hilang VALUES (2026, 6, '2026-12-23T09:00:00+08:00', "
+                "'bil air-20261223-120000.db', '2026-12-23T12:00:00+08:00')"_s);
+        store::Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        receipts::Collection c;
+        QString error;
+        QVERIFY2(receipts::readCollection(conn.database(), QDate(2026, 12, 22), QDate(2026, 12, 22), &c, &error),
+                 qPrintable(error));
+        QCOMPARE(c.missing, (QStringList{u"2026/000002"_s, u"2026/000004"_s}));
+        QVERIFY(c.lost.isEmpty());
+        QVERIFY2(receipts::readCollection(conn.database(), QDate(2026, 12, 23), QDate(2026, 12, 23), &c, &error),
+                 qPrintable(error));
+        QCOMPARE(c.missing, QStringList{u"2026/000004"_s}); // at the start of the 23rd
+        QCOMPARE(c.lost.size(), 1);
+        QCOMPARE(receipts::numberLines(c).last(),
+                 u"Resit hilang semasa pemulihan : 2026/000006 (dalam sandaran bil air-20261223-120000.db)"_s);
+        // The day's printout ends its totals with the journal's end.
+        QVERIFY(c.journalEnd > 0);
+        QCOMPARE(c.chain.size(), 16);
+        QCOMPARE(receipts::journalEndText(c), u"Akhir sejarah : entri %1, rantai %2"_s.arg(c.journalEnd).arg(c.chain));
+    }
+
     void csvHoldsTheWholeReport()
     {
         Clock clock({at(2026, 12, 22, 8, 30), at(2026, 12, 22, 9, 0), at(2026, 12, 22, 9, 30)});

@@ -6,6 +6,8 @@
 #include "store/journal.h"
 #include "store/settings.h"
 #include "store/versions.h"
+#include "receipts/receipt.h"
+#include "store/accounts.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>
@@ -298,6 +300,46 @@ private Q_SLOTS:
         QVERIFY(q.lastError().text().contains(u"tidak boleh dipadam"_s));
         QCOMPARE(entries(db), 1);
         QCOMPARE(db.value(u"sejarah"_s, u"Nama"_s), u"Ali"_s);
+    }
+
+    // INSERT OR REPLACE deletes the row it replaces without firing a delete trigger: the journal,
+    // the receipts and their cancellations refuse it.
+    void replacingARowIsRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("a journal entry")
+            << u"INSERT OR REPLACE INTO sejarah (id, masa, jenis, perubahan, rantai) VALUES (1, 'x', 'x', '{}', 'x')"_s;
+        QTest::newRow("a receipt by its number")
+            << u"INSERT OR REPLACE INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
+               "amaun, sebelum, baki, kod_hasil, pegawai) SELECT tahun, bilangan, 99, masa, turutan, \"No\", "
+               "\"Gerai\", \"Nama\", '0.01', sebelum, baki, kod_hasil, pegawai FROM resit"_s;
+        QTest::newRow("a receipt by its payment")
+            << u"INSERT OR REPLACE INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
+               "amaun, sebelum, baki, kod_hasil, pegawai) SELECT tahun, bilangan + 1, sejarah, masa, turutan, "
+               "\"No\", \"Gerai\", \"Nama\", '0.01', sebelum, baki, kod_hasil, pegawai FROM resit"_s;
+        QTest::newRow("a cancellation")
+            << u"INSERT OR REPLACE INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) "
+               "SELECT tahun, bilangan, sejarah, masa, 'lain' FROM resit_batal"_s;
+    }
+    void replacingARowIsRefused()
+    {
+        QFETCH(QString, sql);
+        TestDb db;
+        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Jumlah_perlu_bayar"_s, u"100.00"_s}});
+        Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        kelumbar::store::Accounts accounts(conn);
+        const auto paid = accounts.payment(*accounts.read(1), u"10.00"_s, u"22/12/2026"_s);
+        QVERIFY(paid.ok());
+        QVERIFY(kelumbar::receipts::cancel(conn, *journal::entry(conn.database(), paid.entry), u"Salah"_s, nullptr));
+        const QStringList before = db.column(u"sejarah"_s, u"rantai"_s) + db.column(u"resit"_s, u"amaun"_s) +
+                                   db.column(u"resit_batal"_s, u"sebab"_s);
+        QSqlQuery q(conn.database());
+        QVERIFY(!q.exec(sql));
+        QVERIFY2(q.lastError().text().contains(u"tidak boleh diganti"_s), qPrintable(q.lastError().text()));
+        QCOMPARE(db.column(u"sejarah"_s, u"rantai"_s) + db.column(u"resit"_s, u"amaun"_s) +
+                     db.column(u"resit_batal"_s, u"sebab"_s),
+                 before);
     }
 
     // "Semak": a whole journal, and the first entry that does not match after each kind of
