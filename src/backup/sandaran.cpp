@@ -86,6 +86,32 @@ QString trusted(const QString& file)
     return {};
 }
 
+QStringList journalEndsAgainst(const QString& databasePath, const QSqlDatabase& db, int* checked)
+{
+    QStringList out;
+    int n = 0;
+    for (const Backup& b : list(databasePath)) {
+        const QString name = QFileInfo(b.path).fileName();
+        QString why;
+        const auto c = contentsOf(b.path, &why);
+        if (!c) {
+            out << u"Sandaran %1 tidak dapat dibaca: %2"_s.arg(name, why);
+            continue;
+        }
+        ++n;
+        if (c->journalEnd == 0)
+            continue;
+        if (!store::journal::holds(db, c->journalEnd, c->chain, &why))
+            out << (why.isEmpty() ? u"Sandaran %1: entri %2 tidak lagi sama dalam sejarah ini; sejarah sebelum "
+                                    "sandaran itu dibuat telah ditulis semula."_s.arg(name)
+                                        .arg(c->journalEnd)
+                                  : u"Sandaran %1 tidak dapat disemak: %2"_s.arg(name, why));
+    }
+    if (checked)
+        *checked = n;
+    return out;
+}
+
 qint64 Contents::accounts() const
 {
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)

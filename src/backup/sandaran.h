@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -65,6 +67,12 @@ std::optional<Contents> inspect(const QString& file, QString* error = nullptr);
 // its triggers are the program's own for its version and its chain is whole, else the Malay
 // reason: such a file could carry a history rewritten or a series of receipts changed.
 QString trusted(const QString& file);
+
+// Each backup's journal end (its last entry and chain value) checked against the journal of an
+// open database: a history rewritten before the newest backup shows even where the chain was
+// worked out again. One Malay sentence per backup that does not match; none when all do. `checked`
+// receives how many backups were read.
+QStringList journalEndsAgainst(const QString& databasePath, const QSqlDatabase& db, int* checked = nullptr);
 
 struct Options
 {

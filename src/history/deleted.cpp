@@ -2,6 +2,8 @@
 
 #include "statement.h"
 
+#include "backup/sandaran.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -78,15 +80,49 @@ exporting::Table deletedTable(const QList<Deleted>& accounts)
     return t;
 }
 
-CheckNotice semak(const QSqlDatabase& db)
+CheckNotice semak(const QSqlDatabase& db, const QString& databasePath)
 {
     QString error;
     const journal::Check c = journal::verify(db, &error);
     if (!error.isEmpty())
         return {false, u"Sejarah tidak dapat disemak: %1"_s.arg(error)};
+    QStringList wrong;
     if (!c.whole)
-        return {false, c.why};
-    return {true, u"Sejarah lengkap: %1 entri disemak, tiada yang diubah."_s.arg(c.entries)};
+        wrong << c.why;
+    const journal::AccountsCheck a = journal::verifyAccounts(db, &error);
+    if (!error.isEmpty())
+        return {false, u"Akaun tidak dapat disemak dengan sejarah: %1"_s.arg(error)};
+    if (a.differ)
+        wrong << u"%1 akaun tidak sepadan dengan sejarahnya: %2"_s.arg(a.differ).arg(a.first.join(u" "_s));
+    int backups = 0;
+    if (!databasePath.isEmpty())
+        wrong << backup::journalEndsAgainst(databasePath, db, &backups);
+    if (!wrong.isEmpty())
+        return {false, wrong.join(u"\r\n"_s)};
+    QString text = u"Sejarah lengkap: %1 entri disemak, tiada yang diubah. %2 akaun sepadan dengan sejarahnya."_s
+                       .arg(c.entries)
+                       .arg(a.accounts);
+    if (backups)
+        text += u" Akhir sejarah dalam %1 sandaran masih sama."_s.arg(backups);
+    return {true, text};
+}
+
+CheckNotice semakCetakan(const QSqlDatabase& db, const QString& typed)
+{
+    static const QRegularExpression pair(u"(\\d+)\\D+?([0-9a-fA-F]{16})"_s);
+    const auto m = pair.match(typed);
+    if (!m.hasMatch())
+        return {false, u"Sila taip nombor entri dan 16 digit rantai seperti yang dicetak (contoh: 12345 0123456789abcdef)."_s};
+    const qint64 id = m.captured(1).toLongLong();
+    const QString chain = m.captured(2).toLower();
+    QString error;
+    if (journal::holds(db, id, chain, &error))
+        return {true, u"Sejarah masih mengandungi entri %1 dengan rantai %2, seperti yang dicetak."_s.arg(id).arg(chain)};
+    if (!error.isEmpty())
+        return {false, u"Sejarah tidak dapat disemak: %1"_s.arg(error)};
+    return {false, u"Sejarah tidak lagi mengandungi entri %1 dengan rantai %2: sejarah telah diubah sejak laporan itu "
+                   "dicetak."_s.arg(id)
+                       .arg(chain)};
 }
 
 } // namespace kelumbar::history

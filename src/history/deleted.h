@@ -28,6 +28,11 @@ struct CheckNotice
     bool whole = false;
     QString text;
 };
-CheckNotice semak(const QSqlDatabase& db);
+// The chain of the whole journal, every account against what its journal says it holds, and
+// the journal's end in every backup of the database at `databasePath` (none when empty).
+CheckNotice semak(const QSqlDatabase& db, const QString& databasePath = {});
+// A journal end typed from a printout ("12345 0123456789abcdef", or as the printout has it):
+// whether the journal still holds it.
+CheckNotice semakCetakan(const QSqlDatabase& db, const QString& typed);
 
 } // namespace kelumbar::history

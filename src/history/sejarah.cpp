@@ -90,8 +90,9 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
     Command5 = button(u"Command5"_s, u"Tutup"_s);
     Command7 = button(u"Command7"_s, u"Cetak Semula Resit"_s);
     Command8 = button(u"Command8"_s, u"Batal Bayaran"_s);
+    Command9 = button(u"Command9"_s, u"Semak Cetakan"_s);
     for (QPushButton* b :
-         {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8})
+         {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8, Command9})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -104,7 +105,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
     }
     range->addStretch();
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command1, Command2, Command6, Command3, Command4})
+    for (QPushButton* b : {Command1, Command2, Command6, Command3, Command4, Command9})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(Command5);
@@ -135,6 +136,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
     connect(Command7, &QPushButton::clicked, this, &Sejarah::Command7_Click);
     connect(Command8, &QPushButton::clicked, this, &Sejarah::Command8_Click);
+    connect(Command9, &QPushButton::clicked, this, &Sejarah::Command9_Click);
 }
 
 Sejarah::~Sejarah() = default;
@@ -260,9 +262,22 @@ void Sejarah::Command3_Click()
 void Sejarah::Command4_Click()
 {
     m_conn.follow();
-    const CheckNotice n = semak(m_conn.database());
+    const CheckNotice n = semak(m_conn.database(), m_ctx.databasePath);
     m_ctx.dialogs->notice(this, u"Semak Sejarah"_s, n.text,
                           n.whole ? ui::Icon::Information : ui::Icon::Critical);
+}
+
+// "Semak Cetakan": the journal's end printed on a day's collection, typed back, still held?
+void Sejarah::Command9_Click()
+{
+    const auto typed = m_ctx.dialogs->input(
+        this, u"Semak Cetakan"_s,
+        u"Taip akhir sejarah yang dicetak pada Laporan Kutipan Harian (nombor entri dan 16 digit rantai):"_s);
+    if (!typed || typed->trimmed().isEmpty())
+        return;
+    m_conn.follow();
+    const CheckNotice n = semakCetakan(m_conn.database(), *typed);
+    m_ctx.dialogs->notice(this, u"Semak Cetakan"_s, n.text, n.whole ? ui::Icon::Information : ui::Icon::Critical);
 }
 
 const store::journal::Entry* Sejarah::chosen()

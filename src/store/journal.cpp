@@ -15,6 +15,7 @@
 #include <QTimeZone>
 #include <QVariant>
 #include <array>
+#include <limits>
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -514,6 +515,100 @@ QString restoredNote(const Entry& deletion)
 {
     return u"Dipulihkan daripada akaun yang dipadam pada %1 (entri %2, turutan %3)."_s.arg(
         deletion.masa, QString::number(deletion.id), QString::number(deletion.account));
+}
+
+AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error)
+{
+    AccountsCheck out;
+    const Table& t = bilAir();
+    QSqlQuery entries(db), rows(db);
+    entries.setForwardOnly(true);
+    rows.setForwardOnly(true);
+    QStringList cols;
+    for (const Field& f : t.fields)
+        cols << u"\"%1\""_s.arg(f.name);
+    if (!entries.exec(u"SELECT turutan, jenis, perubahan, id FROM sejarah WHERE turutan IS NOT NULL ORDER BY turutan, id"_s) ||
+        !rows.exec(u"SELECT turutan, %1 FROM bil_air ORDER BY turutan"_s.arg(cols.join(u',')))) {
+        if (error)
+            *error = (entries.lastError().isValid() ? entries.lastError() : rows.lastError()).text();
+        return out;
+    }
+    const int n = int(t.fields.size());
+    const auto differs = [&](const QString& what) {
+        ++out.differ;
+        if (out.first.size() < 5)
+            out.first << what;
+    };
+    // One account's state as its entries leave it: the fields, or deleted.
+    struct State
+    {
+        QList<std::optional<QString>> fields;
+        bool deleted = false;
+        qint64 last = 0;
+    };
+    bool haveEntry = entries.next(), haveRow = rows.next();
+    while (haveEntry || haveRow) {
+        const qint64 e = haveEntry ? entries.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        const qint64 r = haveRow ? rows.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        const qint64 key = std::min(e, r);
+        State state{QList<std::optional<QString>>(n), false, 0};
+        bool seen = false;
+        while (haveEntry && entries.value(0).toLongLong() == key) {
+            seen = true;
+            state.last = entries.value(3).toLongLong();
+            const QString jenis = entries.value(1).toString();
+            state.deleted = jenis == name(Kind::Padam);
+            Entry probe;
+            probe.perubahan = entries.value(2).toString();
+            for (const Change& c : probe.changes()) {
+                const int i = t.indexOf(c.field);
+                if (i >= 0)
+                    state.fields[i] = c.after;
+            }
+            haveEntry = entries.next();
+        }
+        const bool stored = haveRow && rows.value(0).toLongLong() == key;
+        if (stored) {
+            ++out.accounts;
+            const QString who = u"Akaun turutan %1 (%2, %3 %4)"_s.arg(key).arg(rows.value(1).toString(),
+                                                                           rows.value(3).toString(),
+                                                                           rows.value(2).toString());
+            if (!seen) {
+                differs(u"%1 tiada dalam sejarah."_s.arg(who));
+            } else if (state.deleted) {
+                differs(u"%1 masih ada, tetapi sejarah mengatakan ia telah dipadam (entri %2)."_s.arg(who).arg(state.last));
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const QString now = rows.value(i + 1).isNull() ? QString() : rows.value(i + 1).toString();
+                    if (state.fields[i] && *state.fields[i] != now) {
+                        differs(u"%1: %2 ialah \"%3\" tetapi sejarah (hingga entri %4) mengatakan \"%5\"."_s.arg(
+                            who, t.fields[i].name, now, QString::number(state.last), *state.fields[i]));
+                        break;
+                    }
+                }
+            }
+            haveRow = rows.next();
+        } else if (seen && !state.deleted) {
+            differs(u"Akaun turutan %1 tiada lagi, tetapi tiada entri pemadamannya dalam sejarah (entri terakhir %2)."_s
+                        .arg(key)
+                        .arg(state.last));
+        }
+    }
+    return out;
+}
+
+bool holds(const QSqlDatabase& db, qint64 id, const QString& chain, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT rantai FROM sejarah WHERE id = ?"_s);
+    q.addBindValue(id);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const QString wanted = chain.trimmed().toLower();
+    return q.next() && !wanted.isEmpty() && q.value(0).toString().startsWith(wanted);
 }
 
 qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)

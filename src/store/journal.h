@@ -150,6 +150,21 @@ struct Check
 };
 Check verify(const QSqlDatabase& db, QString* error = nullptr);
 
+// Every account against what its journal says it holds: its entries replayed in order, from the
+// one that first saw it, field by field. Accounts that differ (a total zeroed in bil_air outside
+// the program), an account with no entry, and one the journal says was deleted but is there.
+struct AccountsCheck
+{
+    qint64 accounts = 0;     // accounts compared
+    qint64 differ = 0;       // how many do not match
+    QStringList first;       // the first few of them, in Malay, naming the field
+};
+AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error = nullptr);
+
+// Whether the journal still holds entry `id` with a chain value beginning with `chain` (16 hex
+// digits from a printout, or the whole value from a backup).
+bool holds(const QSqlDatabase& db, qint64 id, const QString& chain, QString* error = nullptr);
+
 } // namespace kelumbar::store::journal
 
 namespace kelumbar::store {
