@@ -26,6 +26,7 @@ enum class Rule {
     JumlahTakSepadan,  // the total is not arrears + bill + other charges, or a money field holds no amount
     Kredit,            // the total is negative: a credit, said and not an error
     Bayaran,           // a payment negative or more than twice the total payable
+    BerubahSelepasLihat, // the account changed (or went) after the selection copied it
 };
 
 struct Finding

@@ -7,6 +7,8 @@
 #include "store/versions.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -382,6 +384,37 @@ bool readNames(sqlite3* h, QList<Listed>& listed, qsizetype from, QString* error
     return ok;
 }
 
+// The rows whose account changed or went after "Lihat" copied it: the batch prints the copy, so
+// the clerk is told before it is printed.
+bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
+{
+    if (store::versionOf(db) < store::kWritePathFromVersion)
+        return true;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL FROM bil_air_aktif a "
+                "LEFT JOIN bil_air b ON b.turutan = a.asal WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
+                "AND (b.turutan IS NULL OR b.versi IS NOT a.versi_asal)"_s)) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        const qint64 row = q.value(0).toLongLong();
+        const Finding f{Rule::BerubahSelepasLihat,
+                        q.value(4).toBool()
+                            ? u"Berubah selepas Lihat: akaun ini telah dipadam selepas senarai dibuat."_s
+                            : u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya akan "
+                              "dicetak dengan angka semasa Lihat."_s};
+        const auto at = std::find_if(listed.begin(), listed.end(), [&](const Listed& l) { return l.row == row; });
+        if (at != listed.end())
+            add(at->found, f);
+        else
+            listed.append({row, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), {f}});
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits& limits, const QDate& today,
@@ -402,7 +435,7 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
         return std::nullopt;
     const qsizetype byFigures = listed.size();
     addPast(rows, past, listed);
-    if (!readNames(h, listed, byFigures, error))
+    if (!readNames(h, listed, byFigures, error) || !addChanged(db, listed, error))
         return std::nullopt;
     // In the selection's order.
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.row < b.row; });

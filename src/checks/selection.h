@@ -25,7 +25,8 @@ struct Listed
     Findings found;
 };
 
-// The checks 1 to 7 on every row of the selection, the rows with something found in the
+// The checks 1 to 7 on every row of the selection, and whether the account a row copies changed
+// after it was copied ("Berubah selepas Lihat"), the rows with something found in the
 // selection's order. A row that keeps no account (copied by an older version of the program)
 // is checked on its own figures only. None (and the reason) when the selection or the journal
 // cannot be read.

@@ -77,7 +77,8 @@ std::optional<QList<Listed>> checked(ui::Dialogs& dialogs, QWidget* parent, cons
 
 } // namespace
 
-Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent)
+Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent,
+                 std::function<void()> lihatSemula)
     : QDialog(parent), m_dialogs(dialogs), m_listed(std::move(listed)),
       m_model(std::make_unique<ListModel>(m_listed))
 {
@@ -104,9 +105,16 @@ Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, Q
     Command2 = ui::button(u"Command2"_s, beforePrint ? u"Batal"_s : u"Tutup"_s);
     Command3 = ui::button(u"Command3"_s, u"Eksport"_s);
     Command1->setVisible(beforePrint);
+    Command4 = ui::button(u"Command4"_s, u"Lihat Semula"_s);
+    const bool changed = std::any_of(m_listed.cbegin(), m_listed.cend(), [](const Listed& l) {
+        return std::any_of(l.found.cbegin(), l.found.cend(),
+                           [](const Finding& f) { return f.rule == Rule::BerubahSelepasLihat; });
+    });
+    Command4->setVisible(bool(lihatSemula) && changed);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(Command4);
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
@@ -119,6 +127,10 @@ Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, Q
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, &Semakan::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, [this, lihatSemula] {
+        reject();
+        lihatSemula();
+    });
 }
 
 Semakan::~Semakan()
@@ -141,7 +153,8 @@ void Semakan::Command3_Click()
     m_dialogs.notice(this, kSemakanSebelumCetak, u"Senarai disimpan dalam %1."_s.arg(path), ui::Icon::Information);
 }
 
-void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print)
+void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print,
+                 const std::function<void()>& lihatSemula)
 {
     auto listed = checked(dialogs, parent, db);
     if (!listed)
@@ -152,7 +165,7 @@ void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, 
     }
     // The window goes only once the printing is done: the printing lets pending events run,
     // which would otherwise delete it inside its own "Cetak Juga".
-    auto* w = new Semakan(dialogs, std::move(*listed), true, parent);
+    auto* w = new Semakan(dialogs, std::move(*listed), true, parent, lihatSemula);
     QObject::connect(w, &QDialog::accepted, parent, [w, print] {
         print();
         w->deleteLater();

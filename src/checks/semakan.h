@@ -26,7 +26,10 @@ class Semakan : public QDialog
 {
     Q_OBJECT
 public:
-    Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent);
+    // `lihatSemula`, when given and an account changed after the selection copied it, is offered
+    // as "Lihat Semula": the window closes and it runs.
+    Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent,
+            std::function<void()> lihatSemula = {});
     ~Semakan() override;
 
 private:
@@ -40,6 +43,7 @@ private:
     QPushButton* Command1; // "Cetak Juga"
     QPushButton* Command2; // "Batal", or "Tutup" when nothing is to be printed
     QPushButton* Command3; // "Eksport"
+    QPushButton* Command4; // "Lihat Semula": the same blocks copied again
 };
 
 inline const QString kSemakanSebelumCetak = QStringLiteral("Semakan Sebelum Cetak");
@@ -47,7 +51,9 @@ inline const QString kSemakanSebelumCetak = QStringLiteral("Semakan Sebelum Ceta
 // "Cetak Bil": the checks over the selection first. With nothing found, `print` runs at once;
 // else the window names the accounts and "Cetak Juga" runs it. A selection or journal that
 // cannot be read is told, and nothing is printed.
-void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print);
+// `lihatSemula` copies the selection's blocks again; offered when an account changed after it.
+void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print,
+                 const std::function<void()>& lihatSemula = {});
 
 // "Semak": the same list, without printing; a notice when the checks name no account.
 void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db);

@@ -377,7 +377,17 @@ void Form2::Command2_Click()
 // "Cetak Bil": the checks of the selection first; what they name is seen before the printing.
 void Form2::Command5_Click()
 {
-    checks::beforePrint(*m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); });
+    checks::beforePrint(*m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); }, [this] {
+        // The same blocks copied again, then the checks and the question again.
+        QString error;
+        m_chosenKnown = false;
+        if (salinSemula(m_store, &error) == Salin::Failed) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+            return;
+        }
+        reload();
+        Command5_Click();
+    });
 }
 
 // "Semak": the same checks, without printing.

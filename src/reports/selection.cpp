@@ -55,6 +55,10 @@ std::pair<QString, QString> copyColumns(const QSqlDatabase& db)
         cols << u"\"%1\""_s.arg(store::kCopySource);
         values << u"\"%1\""_s.arg(store::kKey);
     }
+    if (store::versionOf(db) >= store::kWritePathFromVersion) {
+        cols << u"versi_asal"_s;
+        values << u"versi"_s;
+    }
     return {cols.join(u','), values.join(u',')};
 }
 
@@ -86,6 +90,76 @@ bool emptySelection(store::Connection& conn, QString* error)
     return conn.write([](QSqlDatabase& db, QSqlError& err) { return emptyIn(db, err); }, error);
 }
 
+namespace {
+
+// The copy of one block (every account for "Semua") into the selection, in the caller's
+// transaction.
+bool copyIn(QSqlDatabase& db, const QString& block, QSqlError& err)
+{
+    const auto [cols, values] = copyColumns(db);
+    QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(store::bilAirAktif().name, cols, values,
+                                                                       store::bilAir().name);
+    if (block != kSemua)
+        sql += u" WHERE \"Gerai\" = ?"_s;
+    sql += u" ORDER BY "_s + store::order::orderBy(db, store::bilAir());
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        err = q.lastError();
+        return false;
+    }
+    if (block != kSemua)
+        q.addBindValue(block);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool moneyFunction(QSqlDatabase& db, QSqlError& err)
+{
+    if (registerMoneyFunction(db))
+        return true;
+    err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s, u"Fungsi format wang tidak dapat didaftarkan."_s);
+    return false;
+}
+
+} // namespace
+
+Salin salinSemula(store::Connection& conn, QString* error)
+{
+    bool any = false;
+    const bool copied = conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QStringList blocks;
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(u"SELECT COALESCE(\"Gerai\", '') FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name,
+                                                                                        store::kKey))) {
+                err = q.lastError();
+                return false;
+            }
+            while (q.next())
+                if (blocks.isEmpty() || blocks.last() != q.value(0).toString())
+                    if (const QString b = q.value(0).toString(); !blocks.contains(b))
+                        blocks << b;
+            q.finish();
+            any = !blocks.isEmpty();
+            if (!any)
+                return false;
+            if (!emptyIn(db, err) || !moneyFunction(db, err))
+                return false;
+            for (const QString& b : std::as_const(blocks))
+                if (!copyIn(db, b, err))
+                    return false;
+            return true;
+        },
+        error);
+    if (!any)
+        return Salin::NoAccount;
+    return copied ? Salin::Copied : Salin::Failed;
+}
+
 Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error)
 {
     if (block.isEmpty())
@@ -99,31 +173,7 @@ Salin salin(store::Connection& conn, const QString& block, bool tambah, QString*
     }
     const bool copied = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            if (!tambah && !emptyIn(db, err))
-                return false;
-            if (!registerMoneyFunction(db)) {
-                err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s,
-                                u"Fungsi format wang tidak dapat didaftarkan."_s);
-                return false;
-            }
-            const auto [cols, values] = copyColumns(db);
-            QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(
-                store::bilAirAktif().name, cols, values, store::bilAir().name);
-            if (block != kSemua)
-                sql += u" WHERE \"Gerai\" = ?"_s;
-            sql += u" ORDER BY "_s + store::order::orderBy(db, store::bilAir());
-            QSqlQuery q(db);
-            if (!q.prepare(sql)) {
-                err = q.lastError();
-                return false;
-            }
-            if (block != kSemua)
-                q.addBindValue(block);
-            if (!q.exec()) {
-                err = q.lastError();
-                return false;
-            }
-            return true;
+            return (tambah || emptyIn(db, err)) && moneyFunction(db, err) && copyIn(db, block, err);
         },
         error);
     return copied ? Salin::Copied : Salin::Failed;

@@ -23,4 +23,9 @@ enum class Salin { Copied, NoAccount, Failed };
 // block box is empty, does not lose the selection.
 Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error);
 
+// "Lihat Semula": the blocks the selection holds (each as its rows name it, in the order they
+// first come) copied again from bil_air as it is now, in one transaction. NoAccount when the
+// selection is empty.
+Salin salinSemula(store::Connection& conn, QString* error);
+
 } // namespace kelumbar::reports

@@ -2,6 +2,7 @@
 // in the window "Semakan Sebelum Cetak" before its own question; "Semak" shows the same list.
 #include "checks/rules.h"
 #include "form2_window.h"
+#include "store/accounts.h"
 #include "store/connection.h"
 #include "store/journal.h"
 
@@ -270,6 +271,38 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
         QVERIFY(w.dialogs.last().text.contains(u"tiada/senarai.csv"_s));
         QVERIFY(w.semakan());
+    }
+
+    // "Cetak Bil" prints the copy made at "Lihat": an account stored since is named, and "Lihat
+    // Semula" copies the same blocks again before the question.
+    void changedAfterLihat()
+    {
+        Mixed w;
+        QVERIFY(w.open());
+        w.lihat(u"B"_s);
+        w.db.exec(u"DELETE FROM bil_air_aktif WHERE Nama IN ('B2', 'B3')"_s); // nothing else to say
+        {
+            store::Connection c(w.db.path());
+            QVERIFY(c.open(nullptr));
+            store::Accounts accounts(c);
+            QVERIFY(accounts.payment(*accounts.read(3), u"44.38"_s, u"22/12/2026"_s).ok()); // B1 paid meanwhile
+        }
+        w.click(u"Command5"_s);
+        QDialog* list = w.semakan();
+        QVERIFY(list);
+        QCOMPARE(listOf(list).value(1),
+                 (QStringList{u"1"_s, u"B"_s, u"B1"_s,
+                              u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya akan "
+                              "dicetak dengan angka semasa Lihat."_s}));
+        QCOMPARE(visibleButtons(list), (QStringList{u"Lihat Semula"_s, u"Cetak Juga"_s, u"Batal"_s, u"Eksport"_s}));
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Jumlah_perlu_bayar"_s), QStringList{u"44.38"_s});
+        w.dialogs.yes();
+        QVERIFY(w.inSemakan(u"Lihat Semula"_s));
+        // The same block copied again: the payment is in the copy, nothing is named, the question comes.
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Jumlah_perlu_bayar"_s).value(0), u"0.00"_s);
+        QVERIFY(w.semakan()); // B2 and B3 are copied again with what they have to say
+        QVERIFY(!w.semakan()->findChild<QPushButton*>(u"Command4"_s)->isVisible());
     }
 
     // "Lihat" keeps which account each row copies.
