@@ -5,6 +5,7 @@
 #include "printing/alignment.h"
 #include "printing/bill.h"
 #include "receipts/receipt.h"
+#include "store/money.h"
 #include "store/numbers.h"
 #include "store/password.h"
 #include "store/settings.h"
@@ -219,6 +220,8 @@ bool Form4::settingsAreValid()
         problem = u"Jenis cetakan mesti 1 atau 2."_s;
     else if (const auto v = numbers::readDouble(Text3->text()); !v || *v < 0)
         problem = u"Nilai caj minimum mesti nombor, 0 atau lebih."_s;
+    else if (const auto amount = money::typed(Text3->text()); !amount) // two decimals, twelve digits
+        problem = money::refusal(amount.why);
     else if (!checks::kaliFrom(Text10->text()))
         problem = u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari %1 hingga %2."_s.arg(
             checks::kKaliMin).arg(checks::kKaliMax);
