@@ -172,17 +172,20 @@ void benchAccountScreen(const bench::Generated& g, int size)
            scanBaseline(g.path, u"SELECT turutan FROM bil_air WHERE UPPER(Gerai) = ? ORDER BY turutan LIMIT 1"_s,
                         {g.lastBlock.toUpper()}, runs));
 
-    // 4. Storing a changed account on a move.
+    // 4. Storing an edit: "Kemaskini", a name typed, then "Simpan" up to the screen showing
+    // what was stored.
     auto* nama = child<QLineEdit>(form, u"Text1"_s);
+    auto* kemaskini = child<QPushButton>(form, u"Command5"_s);
     int k = 0;
-    report(u"4 store a changed account on a move"_s, size,
+    report(u"4 store an edit (Simpan)"_s, size,
            bench::measure(
                runs * 2,
                [&] {
                    click(first)();
+                   kemaskini->click();
                    nama->setText(u"Nama Baru %1"_s.arg(++k));
                },
-               click(next)));
+               click(kemaskini)));
     delete form;
 }
 

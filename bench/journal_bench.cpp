@@ -2,6 +2,7 @@
 
 #include "history/sejarah.h"
 #include "store/connection.h"
+#include "store/accounts.h"
 #include "store/cursor.h"
 #include "store/journal.h"
 #include "store/sqlite_handle.h"
@@ -58,20 +59,28 @@ void benchJournal(const Generated& g, int size)
         QSqlQuery(c.database()).exec(u"DROP TABLE sejarah"_s);
     }
 
-    // A completed reading stored with its entry, beside the same store in a file without the
-    // journal, in turn.
-    store::Cursor with(path, store::bilAir()), without(plain, store::bilAir());
-    with.open();
+    // A new reading stored by the store's one write path (the account read in its transaction,
+    // its version checked, the figures worked out, the row and its entry written), beside the
+    // row alone stored in a file without the journal, in turn.
+    store::Connection withConn(path);
+    withConn.open(nullptr);
+    store::Accounts accounts(withConn);
+    auto shown = accounts.read(1);
+    store::Cursor without(plain, store::bilAir());
     without.open();
     int k = 0;
-    const auto storeOn = [&](store::Cursor& c) {
-        return [&] {
-            c.setField(u"Bacaan_semasa"_s, QString::number(5000 + ++k));
-            c.Update({store::journal::Kind::BacaanBaru, {}, {}});
-        };
-    };
-    const auto [journalled, bare] = measureInTurn(runs, {}, storeOn(with), {}, storeOn(without));
-    report(u"12 store an account with its entry (1M)"_s, size, journalled, bare);
+    const auto [journalled, bare] = measureInTurn(
+        runs, {},
+        [&] {
+            const auto s = accounts.reading(*shown, QString::number(5000 + ++k), u"22/12/2026"_s);
+            shown = s.account;
+        },
+        {},
+        [&] {
+            without.setField(u"Bacaan_semasa"_s, QString::number(5000 + ++k));
+            without.Update({store::journal::Kind::BacaanBaru, {}, {}});
+        });
+    report(u"12 store a reading with its entry (1M)"_s, size, journalled, bare);
 
     // The statement of an account of 120 entries among a million.
     store::Connection reader(path);

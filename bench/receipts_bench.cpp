@@ -3,6 +3,7 @@
 #include "receipts/collection.h"
 #include "receipts/receipt.h"
 #include "store/connection.h"
+#include "store/accounts.h"
 #include "store/cursor.h"
 
 #include <QFile>
@@ -65,19 +66,16 @@ void benchReceipts(const Generated& g, int size)
     QFile::copy(g.path, path);
     fillReceipts(path);
 
-    // A payment stored with its receipt, beside the same payment stored without one, in turn.
-    store::Cursor c(path, store::bilAir());
-    c.open();
-    int k = 0;
-    const auto payment = [&](const store::Event& event) {
-        return [&c, &k, event] {
-            c.setField(u"BTRM"_s, QString::number(++k));
-            c.Update(event);
-        };
-    };
-    const auto [with, without] =
-        measureInTurn(runs, {}, payment(receipts::paymentEvent()), {},
-                      payment({store::journal::Kind::Bayaran, {}, {}}));
+    // A payment stored by the store's one write path with its receipt, beside a fixed bill (the
+    // same write path, no receipt), in turn.
+    store::Connection conn(path);
+    conn.open(nullptr);
+    store::Accounts accounts(conn);
+    auto shown = accounts.read(1);
+    const auto [with, without] = measureInTurn(
+        runs, {},
+        [&] { shown = accounts.payment(*shown, u"1.00"_s, u"22/12/2026"_s).account; }, {},
+        [&] { shown = accounts.fixedBill(*shown, u"1.00"_s).account; });
     report(u"13 store a payment with its receipt"_s, size, with, without);
 
     // The collection of one day of kPerDay receipts among kReceipts.

@@ -25,6 +25,15 @@ QSqlError failure(const QString& text)
     return QSqlError(text, text);
 }
 
+QString minimumWith(QSqlQuery& q)
+{
+    QString v;
+    if (q.exec() && q.next())
+        v = q.value(0).toString();
+    q.finish();
+    return v;
+}
+
 QString readMinimum(const QSqlDatabase& db, QSqlError* err)
 {
     QSqlQuery q(db);
@@ -72,19 +81,20 @@ QString staleText()
     return u"Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan."_s;
 }
 
-std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err)
+namespace {
+
+std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT %1, versi, harga_baru FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
-    q.addBindValue(key);
+    q.bindValue(0, key);
     if (!q.exec()) {
         if (err)
             *err = q.lastError();
         return std::nullopt;
     }
-    if (!q.next())
+    if (!q.next()) {
+        q.finish();
         return std::nullopt;
+    }
     Account a;
     a.key = key;
     const int n = int(bilAir().fields.size());
@@ -92,24 +102,19 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
         a.values << (q.value(i).isNull() ? u""_s : q.value(i).toString());
     a.version = q.value(n).toLongLong();
     a.hargaBaru = q.value(n + 1).toString();
+    q.finish();
     return a;
 }
 
-bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
+bool writeWith(QSqlQuery& q, const Account& a, QSqlError& err)
 {
     const Table& t = bilAir();
-    QStringList sets;
-    for (const Field& f : t.fields)
-        sets << u"\"%1\" = ?"_s.arg(f.name);
-    QSqlQuery q(db);
-    q.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
-        sets.join(u',')));
-    for (int i = 0; i < t.fields.size(); ++i)
-        q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
-    q.addBindValue(a.hargaBaru.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                         : QVariant(a.hargaBaru));
-    q.addBindValue(a.version);
-    q.addBindValue(a.key);
+    int i = 0;
+    for (; i < t.fields.size(); ++i)
+        q.bindValue(i, a.values.value(i).isNull() ? u""_s : a.values.value(i));
+    q.bindValue(i++, a.hargaBaru.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(a.hargaBaru));
+    q.bindValue(i++, a.version);
+    q.bindValue(i, a.key);
     if (!q.exec()) {
         err = q.lastError();
         return false;
@@ -119,6 +124,27 @@ bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT %1, versi, harga_baru FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+    return readWith(q, key, err);
+}
+
+bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
+{
+    const Table& t = bilAir();
+    QStringList sets;
+    for (const Field& f : t.fields)
+        sets << u"\"%1\" = ?"_s.arg(f.name);
+    QSqlQuery q(db);
+    q.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(sets.join(u',')));
+    return writeWith(q, a, err);
 }
 
 journal::Row rowOf(const Account& a)
@@ -132,7 +158,38 @@ journal::Row rowOf(const Account& a)
     return row;
 }
 
+struct Accounts::Statements
+{
+    explicit Statements(const QSqlDatabase& db) : read(db), write(db), minimum(db), journal(db), receipts(db)
+    {
+        const Table& t = bilAir();
+        QStringList sets;
+        for (const Field& f : t.fields)
+            sets << u"\"%1\" = ?"_s.arg(f.name);
+        read.setForwardOnly(true);
+        read.prepare(u"SELECT %1, versi, harga_baru FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+        write.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(sets.join(u',')));
+        minimum.setForwardOnly(true);
+        minimum.prepare(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s);
+    }
+    QSqlQuery read, write, minimum;
+    journal::Writer journal;
+    resit::Issuer receipts;
+    quint64 generation = 0;
+};
+
 Accounts::Accounts(Connection& conn) : m_conn(conn) {}
+
+Accounts::~Accounts() = default;
+
+Accounts::Statements& Accounts::statements()
+{
+    if (!m_statements || m_statements->generation != m_conn.generation()) {
+        m_statements = std::make_unique<Statements>(m_conn.database());
+        m_statements->generation = m_conn.generation();
+    }
+    return *m_statements;
+}
 
 std::optional<Account> Accounts::read(qint64 key, QString* error) const
 {
@@ -160,8 +217,10 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
     bool stale = false, refused = false;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
+            Statements& st = statements();
+            st.journal.restart();
             QSqlError readErr;
-            const auto before = readAccount(db, shown.key, &readErr);
+            const auto before = readWith(st.read, shown.key, &readErr);
             if (!before) {
                 if (readErr.isValid()) {
                     err = readErr;
@@ -186,13 +245,14 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             if (err.isValid())
                 return false;
             next.version = before->version + 1;
-            if (!writeAccount(db, next, err))
+            if (!writeWith(st.write, next, err))
                 return false;
             journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
             d.catatan = note;
-            if (!(out.entry = journal::append(db, d, err)))
+            journal::Entry written;
+            if (!(out.entry = st.journal.append(d, err, &written)))
                 return false;
-            if (after && !after(db, out.entry, out, err))
+            if (after && !after(db, written, out, err))
                 return false;
             out.account = next;
             return true;
@@ -217,8 +277,8 @@ Stored Accounts::reading(const Account& shown, const QString& reading, const QSt
                          const QString& note)
 {
     return change(shown, journal::Kind::BacaanBaru, note,
-                  [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) {
-                      return figures::reading(next, reading, date, readMinimum(db, nullptr));
+                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
+                      return figures::reading(next, reading, date, minimumWith(statements().minimum));
                   });
 }
 
@@ -238,8 +298,8 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
         [&](Account& next, Stored& out, QSqlDatabase&, QSqlError&) {
             return figures::payment(next, amount, date, &out.balance);
         },
-        [&](QSqlDatabase& db, qint64 entry, Stored& out, QSqlError& err) {
-            out.receipt = resit::issue(db, entry, err, pegawai);
+        [&](QSqlDatabase&, const journal::Entry& entry, Stored& out, QSqlError& err) {
+            out.receipt = statements().receipts.issue(entry, err, pegawai);
             return out.receipt.has_value();
         });
 }
@@ -247,8 +307,8 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
 Stored Accounts::price(const Account& shown, const QString& price)
 {
     return change(shown, journal::Kind::UbahHarga, {},
-                  [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) {
-                      return figures::price(next, price, readMinimum(db, nullptr));
+                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
+                      return figures::price(next, price, minimumWith(statements().minimum));
                   });
 }
 

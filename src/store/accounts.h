@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The one write path of the accounts. Every change of an account is one operation here: in one
@@ -51,6 +52,9 @@ class Accounts
 public:
     // Every operation runs on this connection; its reads too.
     explicit Accounts(Connection& conn);
+    ~Accounts();
+    Accounts(const Accounts&) = delete;
+    Accounts& operator=(const Accounts&) = delete;
 
     // The account as stored now; no value (and the reason, empty when there is no such account)
     // when it cannot be read.
@@ -80,11 +84,16 @@ private:
     // A refusal of the figures, or a failure of the database in err.
     using Work = std::function<std::optional<figures::Refusal>(Account& next, Stored& out,
                                                                QSqlDatabase& db, QSqlError& err)>;
-    using After = std::function<bool(QSqlDatabase& db, qint64 entry, Stored& out, QSqlError& err)>;
+    using After = std::function<bool(QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err)>;
     Stored change(const Account& shown, journal::Kind kind, const QString& note, const Work& work,
                   const After& after = {});
 
+    // The statements every store runs, prepared once for each opening of the connection.
+    struct Statements;
+    Statements& statements();
+
     Connection& m_conn;
+    std::unique_ptr<Statements> m_statements;
 };
 
 // The account's row as stored, read in the caller's transaction; no value when there is none.

@@ -293,7 +293,7 @@ bool Writer::start(QSqlError& err)
     return true;
 }
 
-qint64 Writer::append(const Draft& d, QSqlError& err)
+qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
 {
     if (!m_started && !start(err))
         return 0;
@@ -327,6 +327,8 @@ qint64 Writer::append(const Draft& d, QSqlError& err)
         return 0;
     }
     m_previous = e.rantai;
+    if (written)
+        *written = e;
     return m_next++;
 }
 

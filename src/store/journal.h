@@ -105,7 +105,8 @@ class Writer
 {
 public:
     explicit Writer(const QSqlDatabase& db);
-    qint64 append(const Draft& draft, QSqlError& err);
+    // The key of the entry appended, or 0 (and err); `written` receives the entry as stored.
+    qint64 append(const Draft& draft, QSqlError& err, Entry* written = nullptr);
     // A new transaction: the next append reads the journal's end again. The statements stay
     // prepared, so that one writer serves every store of a connection.
     void restart() { m_started = false; }

@@ -76,19 +76,28 @@ Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const
     q.setForwardOnly(true);
     const bool lost = q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
     q.finish();
-    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? AND masa < ?"_s;
+    // Numbers follow the times they were issued at: the last number before the day and the first
+    // after it, each one step of the index of times, within the year's own times.
+    const QString yearStart = QDate(year, 1, 1).toString(Qt::ISODate), yearEnd = QDate(year + 1, 1, 1).toString(Qt::ISODate);
+    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit WHERE tahun = ? AND masa >= ? "
+                  "AND masa < ? ORDER BY masa DESC LIMIT 1) AS b"_s;
     if (lost)
         sql += u" UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ? AND masa < ?"_s;
-    sql += u")), (SELECT MIN(b) FROM (SELECT MIN(bilangan) AS b FROM resit WHERE tahun = ? AND masa >= ?"_s;
+    sql += u")), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit WHERE tahun = ? AND masa >= ? AND masa < ? "
+           "ORDER BY masa LIMIT 1) AS b"_s;
     if (lost)
         sql += u" UNION ALL SELECT MIN(bilangan) FROM resit_hilang WHERE tahun = ? AND masa >= ?"_s;
     sql += u"))"_s;
     q.prepare(sql);
-    for (int i = 0; i < (lost ? 2 : 1); ++i) {
+    for (const QVariant& v : {QVariant(year), QVariant(yearStart), QVariant(start)})
+        q.addBindValue(v);
+    if (lost) {
         q.addBindValue(year);
         q.addBindValue(start);
     }
-    for (int i = 0; i < (lost ? 2 : 1); ++i) {
+    for (const QVariant& v : {QVariant(year), QVariant(end), QVariant(yearEnd)})
+        q.addBindValue(v);
+    if (lost) {
         q.addBindValue(year);
         q.addBindValue(end);
     }
@@ -127,45 +136,79 @@ std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err, con
     QString why;
     const auto e = entry ? journal::entry(db, entry, &why) : std::nullopt;
     if (!e) {
-        const QString t =
-            why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why;
+        const QString t = why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why;
         err = QSqlError(t, t);
         return std::nullopt;
     }
-    Receipt r;
-    r.tahun = e->time().date().year();
-    r.entry = e->id;
-    r.account = e->account;
-    r.masa = e->masa;
-    r.no = e->no;
-    r.gerai = e->gerai;
-    r.nama = e->nama;
-    r.amaun = e->bayaran;
-    r.sebelum = payableBefore(*e);
-    r.baki = e->baki;
-    r.kodHasil = settings::value(db, kKodHasil);
-    r.pegawai = pegawai.isEmpty() ? settings::value(db, kPegawai) : pegawai;
+    return Issuer(db).issue(*e, err, pegawai);
+}
 
-    const qint64 top = highest(db, r.tahun, &err);
-    if (top < 0)
+Issuer::Issuer(const QSqlDatabase& db) : m_db(db), m_setting(db), m_highest(db), m_insert(db) {}
+
+bool Issuer::prepare(QSqlError& err)
+{
+    if (m_prepared)
+        return true;
+    const bool lost = [&] {
+        QSqlQuery q(m_db);
+        return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
+    }();
+    m_prepared =
+        m_setting.prepare(u"SELECT nilai FROM tetapan WHERE kunci = ?"_s) &&
+        m_highest.prepare(lost ? u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
+                                 "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?)"_s
+                               : u"SELECT MAX(bilangan), ? FROM resit WHERE tahun = ?"_s) &&
+        m_insert.prepare(u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
+                         "amaun, sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    if (!m_prepared)
+        err = m_setting.lastError().isValid() ? m_setting.lastError()
+                                              : (m_highest.lastError().isValid() ? m_highest.lastError()
+                                                                                 : m_insert.lastError());
+    return m_prepared;
+}
+
+std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err, const QString& pegawai)
+{
+    if (!prepare(err))
         return std::nullopt;
-    r.bilangan = top + 1;
-    QSqlQuery q(db);
-    q.prepare(
-        u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
-        u"amaun, "
-        "sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    q.addBindValue(r.tahun);
-    q.addBindValue(r.bilangan);
-    q.addBindValue(r.entry);
-    // An empty text is stored as one, not as no value.
-    q.addBindValue(text(r.masa));
-    q.addBindValue(r.account);
-    for (const QString* t :
-         {&r.no, &r.gerai, &r.nama, &r.amaun, &r.sebelum, &r.baki, &r.kodHasil, &r.pegawai})
-        q.addBindValue(text(*t));
-    if (!q.exec()) {
-        err = q.lastError();
+    const auto setting = [&](const QString& key) {
+        m_setting.bindValue(0, key);
+        QString v;
+        if (m_setting.exec() && m_setting.next())
+            v = m_setting.value(0).toString();
+        m_setting.finish();
+        return v;
+    };
+    Receipt r;
+    r.tahun = e.time().date().year();
+    r.entry = e.id;
+    r.account = e.account;
+    r.masa = e.masa;
+    r.no = e.no;
+    r.gerai = e.gerai;
+    r.nama = e.nama;
+    r.amaun = e.bayaran;
+    r.sebelum = payableBefore(e);
+    r.baki = e.baki;
+    r.kodHasil = setting(kKodHasil);
+    r.pegawai = pegawai.isEmpty() ? setting(kPegawai) : pegawai;
+
+    m_highest.bindValue(0, r.tahun);
+    m_highest.bindValue(1, r.tahun);
+    if (!m_highest.exec() || !m_highest.next()) {
+        err = m_highest.lastError();
+        return std::nullopt;
+    }
+    r.bilangan = m_highest.value(0).toLongLong() + 1;
+    m_highest.finish();
+    int i = 0;
+    for (const QVariant& v : {QVariant(r.tahun), QVariant(r.bilangan), QVariant(r.entry), QVariant(text(r.masa)),
+                              QVariant(r.account), QVariant(text(r.no)), QVariant(text(r.gerai)), QVariant(text(r.nama)),
+                              QVariant(text(r.amaun)), QVariant(text(r.sebelum)), QVariant(text(r.baki)),
+                              QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))})
+        m_insert.bindValue(i++, v);
+    if (!m_insert.exec()) {
+        err = m_insert.lastError();
         return std::nullopt;
     }
     return r;

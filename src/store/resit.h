@@ -5,7 +5,10 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+
+#include "journal.h"
 #include <optional>
 
 // The official receipts of payments, table resit, as the store issues them: every payment
@@ -83,6 +86,22 @@ Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const
 // given instead, when one is). No value (and err) when it cannot be written.
 std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err,
                              const QString& pegawai = {});
+
+// The same, for the payment's entry as the journal's writer has just stored it, with its
+// statements prepared once for every receipt a connection issues.
+class Issuer
+{
+public:
+    explicit Issuer(const QSqlDatabase& db);
+    std::optional<Receipt> issue(const journal::Entry& payment, QSqlError& err, const QString& pegawai = {});
+
+private:
+    bool prepare(QSqlError& err);
+
+    QSqlDatabase m_db;
+    QSqlQuery m_setting, m_highest, m_insert;
+    bool m_prepared = false;
+};
 
 // The highest number of a year ever issued in this file, the lost ones included.
 qint64 highest(const QSqlDatabase& db, int year, QSqlError* err = nullptr);

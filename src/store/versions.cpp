@@ -141,17 +141,20 @@ bool addCopySource(QSqlDatabase& db, QSqlError& err)
 bool addWritePath(QSqlDatabase& db, QSqlError& err)
 {
     QSqlQuery q(db);
-    QStringList changed;
-    for (const Field& f : bilAir().fields)
+    QStringList changed, columns;
+    for (const Field& f : bilAir().fields) {
         changed << u"new.\"%1\" IS NOT old.\"%1\""_s.arg(f.name);
+        columns << u"\"%1\""_s.arg(f.name);
+    }
     changed << u"new.harga_baru IS NOT old.harga_baru"_s;
+    columns << u"harga_baru"_s;
     const QStringList sql{
         u"ALTER TABLE bil_air ADD COLUMN versi INTEGER NOT NULL DEFAULT 0"_s,
         u"ALTER TABLE bil_air ADD COLUMN harga_baru TEXT"_s,
-        u"CREATE TRIGGER bil_air_versi AFTER UPDATE ON bil_air WHEN new.versi IS old.versi AND "
-        u"(%1) "
-        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(
-            changed.join(u" OR ")),
+        // Only an UPDATE that sets a field: putting the accounts in order moves no version.
+        u"CREATE TRIGGER bil_air_versi AFTER UPDATE OF %1 ON bil_air WHEN new.versi IS old.versi AND (%2) "
+        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(columns.join(u", "),
+                                                                                             changed.join(u" OR ")),
         u"ALTER TABLE bil_air_aktif ADD COLUMN versi_asal INTEGER"_s,
         u"CREATE TABLE resit_hilang (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, masa TEXT "
         u"NOT NULL, "

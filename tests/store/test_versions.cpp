@@ -95,6 +95,44 @@ private Q_SLOTS:
         QCOMPARE(db.column(u"bil_air_aktif"_s, u"asal"_s), QStringList{QString()});
         QVERIFY(!indexSql(db.path(), u"sejarah_bacaan"_s).isEmpty());
     }
+
+    // Every account carries a version: a store of the program moves it on, and so does an UPDATE
+    // from elsewhere that changes a field, but not one that only puts the accounts in order.
+    void versionsMoveWithTheFigures()
+    {
+        TestDb db;
+        db.addAccount(u"Pasar"_s, u"Ali"_s);
+        const auto version = [&] { return db.value(u"bil_air"_s, u"versi"_s).toInt(); };
+        QCOMPARE(version(), 0);
+        db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '0.00'"_s);
+        QCOMPARE(version(), 1);
+        db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '0.00'"_s); // nothing changed
+        QCOMPARE(version(), 1);
+        db.exec(u"UPDATE bil_air SET susunan = susunan + 1"_s);
+        QCOMPARE(version(), 1);
+        db.exec(u"UPDATE bil_air SET harga_baru = '0.70'"_s);
+        QCOMPARE(version(), 2);
+        db.exec(u"UPDATE bil_air SET Nama = 'Abu', versi = 7"_s); // as the store writes it
+        QCOMPARE(version(), 7);
+    }
+
+    // A file of the version before the write path: its accounts, journal and receipts kept, the
+    // versions start at 0, the lost numbers' table and the refusals of a REPLACE are there.
+    void versionBeforeTheWritePathIsBroughtUpToDate()
+    {
+        TestDb db(u"rahsia"_s, {}, kWritePathFromVersion - 1);
+        db.addAccount(u"Pasar"_s, u"Ali"_s);
+        QString error;
+        QVERIFY2(upgrade(db.path(), &error), qPrintable(error));
+        QCOMPARE(versionAt(db.path()), latestVersion());
+        QCOMPARE(db.column(u"bil_air"_s, u"Nama"_s), QStringList{u"Ali"_s});
+        QCOMPARE(db.column(u"bil_air"_s, u"versi"_s), QStringList{u"0"_s});
+        QVERIFY(columnsOf(db.path(), u"bil_air_aktif"_s).contains(u"versi_asal"_s));
+        QCOMPARE(db.count(u"resit_hilang"_s), 0);
+        Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QCOMPARE(checkTriggers(c.database()), QString());
+    }
 };
 
 QTEST_MAIN(TestVersions)
