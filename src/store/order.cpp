@@ -174,8 +174,24 @@ std::vector<qint64> byBlock(const std::vector<Place>& inOrder)
     return keys;
 }
 
+namespace {
+
+// What moves when anything is written to the file: by another connection, and by this one.
+std::pair<qint64, qint64> stateOf(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    qint64 version = -1;
+    if (q.exec(u"PRAGMA data_version"_s) && q.next())
+        version = q.value(0).toLongLong();
+    sqlite3* h = sqliteHandle(db);
+    return {version, h ? qint64(sqlite3_total_changes64(h)) : -1};
+}
+
+} // namespace
+
 std::optional<Plan> plan(const QSqlDatabase& db, QString* error)
 {
+    const auto [version, changes] = stateOf(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(u"SELECT turutan, \"No\", Gerai FROM bil_air ORDER BY %1"_s.arg(orderBy(db, bilAir())))) {
@@ -196,21 +212,30 @@ std::optional<Plan> plan(const QSqlDatabase& db, QString* error)
         }
     }
     p.blocks = int(blocks.size());
+    p.dataVersion = version;
+    p.changes = changes;
     return p;
 }
 
-bool apply(Connection& conn, const Plan&, QString* error, Plan* applied)
+bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied)
 {
     Plan done;
     const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            QString why;
-            const auto now = plan(db, &why);
-            if (!now) {
-                err = QSqlError(why, why);
-                return false;
+            // Nothing written since the plan was made on this connection: it holds; else it is
+            // made again on the file as this transaction sees it.
+            if (const auto [version, changes] = stateOf(db);
+                version >= 0 && version == shown.dataVersion && changes == shown.changes) {
+                done = shown;
+            } else {
+                QString why;
+                const auto now = plan(db, &why);
+                if (!now) {
+                    err = QSqlError(why, why);
+                    return false;
+                }
+                done = *now;
             }
-            done = *now;
             if (!renumber(db, done.keys, err))
                 return false;
             journal::Draft d;

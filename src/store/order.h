@@ -65,6 +65,9 @@ struct Plan
     std::vector<qint64> keys; // every account, in its new order
     int moved = 0;
     int blocks = 0;
+    // The state of the file the plan was made on: when neither another connection nor this one
+    // has written since, the plan still holds.
+    qint64 dataVersion = -1, changes = -1;
 };
 std::optional<Plan> plan(const QSqlDatabase& db, QString* error);
 

@@ -79,11 +79,11 @@ Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const
     // Numbers follow the times they were issued at: the last number before the day and the first
     // after it, each one step of the index of times, within the year's own times.
     const QString yearStart = QDate(year, 1, 1).toString(Qt::ISODate), yearEnd = QDate(year + 1, 1, 1).toString(Qt::ISODate);
-    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit WHERE tahun = ? AND masa >= ? "
+    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit INDEXED BY resit_masa WHERE tahun = ? AND masa >= ? "
                   "AND masa < ? ORDER BY masa DESC LIMIT 1) AS b"_s;
     if (lost)
         sql += u" UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ? AND masa < ?"_s;
-    sql += u")), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit WHERE tahun = ? AND masa >= ? AND masa < ? "
+    sql += u")), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit INDEXED BY resit_masa WHERE tahun = ? AND masa >= ? AND masa < ? "
            "ORDER BY masa LIMIT 1) AS b"_s;
     if (lost)
         sql += u" UNION ALL SELECT MIN(bilangan) FROM resit_hilang WHERE tahun = ? AND masa >= ?"_s;
