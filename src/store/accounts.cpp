@@ -191,11 +191,11 @@ Accounts::Statements& Accounts::statements()
     return *m_statements;
 }
 
-std::optional<Account> Accounts::read(qint64 key, QString* error) const
+std::optional<Account> Accounts::read(qint64 key, QString* error)
 {
     m_conn.follow();
     QSqlError err;
-    auto a = readAccount(m_conn.database(), key, &err);
+    auto a = readWith(statements().read, key, &err);
     if (!a && error)
         *error = err.isValid() ? storeFailure(err) : QString();
     return a;

@@ -58,7 +58,7 @@ public:
 
     // The account as stored now; no value (and the reason, empty when there is no such account)
     // when it cannot be read.
-    std::optional<Account> read(qint64 key, QString* error = nullptr) const;
+    std::optional<Account> read(qint64 key, QString* error = nullptr);
 
     // A new reading and its date; `note` is a warning the clerk saw and passed.
     Stored reading(const Account& shown, const QString& reading, const QString& date,

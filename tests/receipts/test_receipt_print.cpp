@@ -236,7 +236,9 @@ private Q_SLOTS:
 
     void theCollection()
     {
-        const auto c = collection(120, 2);
+        auto c = collection(120, 2);
+        c.journalEnd = 4321;
+        c.chain = u"0123456789abcdef"_s;
         RecordingSurface paper;
         receipts::printCollection(paper, c);
         paper.EndDoc();
@@ -271,6 +273,8 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"Jumlah 22/12/2026 : 120 resit"_s));
         QVERIFY(texts.contains(u"RM %1"_s.arg(receipts::money(c.whole.sen))));
         QVERIFY(texts.contains(u"Resit pertama : 2026/000001    Resit terakhir : 2026/000122"_s));
+        // A printed day anchors the history: the journal's end as the collection was read.
+        QVERIFY(texts.contains(u"Akhir sejarah : entri 4321, rantai 0123456789abcdef"_s));
         // The cancelled ones apart, with their reasons, after the totals.
         const qsizetype section = texts.indexOf(u"Resit Dibatalkan"_s);
         QVERIFY(section > texts.indexOf(u"Jumlah 22/12/2026 : 120 resit"_s));

@@ -9,7 +9,9 @@
 #include "reports/selection.h"
 #include "store/cursor.h"
 #include "store/database.h"
+#include "store/accounts.h"
 #include "store/journal.h"
+#include "store/money.h"
 #include "support/testdb.h"
 
 #include <QJsonArray>
@@ -66,6 +68,7 @@ int child(const QString& path, long start)
     if (!c.open())
         return 2;
     Box nama(c, u"Nama"_s);
+    store::Accounts accounts(c.connection());
     store::Connection conn(path);
     if (!conn.open(nullptr))
         return 2;
@@ -82,13 +85,10 @@ int child(const QString& path, long start)
                 return 3;
             say("BERSIH", seq, 0);
             break;
-        case 5: { // a completed payment: several fields of one account stored at once
+        case 5: { // a payment through the write path, as the account screen stores it, with its receipt
             const long row = c.position();
-            c.Edit();
-            const QString v = u"p%1"_s.arg(seq);
-            for (const auto* f : {u"BTRM", u"BTT", u"Tunggakan", u"JD"})
-                c.setField(QString::fromUtf16(f), v);
-            if (!c.Update(receipts::paymentEvent()))
+            const auto shown = accounts.read(c.currentKey());
+            if (!shown || !accounts.payment(*shown, u"%1.00"_s.arg(seq), u"22/12/2026"_s).ok())
                 return 3;
             say("BAYAR", row, seq);
             break;
@@ -115,7 +115,13 @@ int child(const QString& path, long start)
     }
 }
 
-long seqOf(const QString& v) { return v.mid(1).toLong(); }
+// The sequence a store wrote: "n123" or "p123" by the cursor, an amount "1,234.00" by a payment.
+long seqOf(const QString& v)
+{
+    if (v.startsWith(u'n') || v.startsWith(u'p'))
+        return v.mid(1).toLong();
+    return long(kelumbar::money::stored(v).sen.value_or(kelumbar::money::Sen()).count() / 100);
+}
 
 int killsWanted()
 {
@@ -200,7 +206,8 @@ private Q_SLOTS:
             QVERIFY(s.open());
             s.transaction();
             QSqlQuery q(s);
-            q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tunggakan, JD) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+            q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tunggakan, JD, Jumlah_perlu_bayar) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, '0.00')"_s);
             QVariantList nama, no, gerai, money;
             for (int i = 0; i < kAccounts; ++i) {
                 nama << u"n0"_s;
@@ -271,7 +278,8 @@ private Q_SLOTS:
                 // entry lacks its store.
                 const auto told = replayJournal(check, &entries);
                 // Every reported store is there (or a later one of the same account).
-                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD, turutan FROM bil_air ORDER BY turutan"_s));
+                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD, turutan, Jumlah_perlu_bayar FROM bil_air "
+                               "ORDER BY turutan"_s));
                 long row = 0;
                 while (q.next()) {
                     const auto fields = told.value(q.value(5).toLongLong());
@@ -285,8 +293,14 @@ private Q_SLOTS:
                         QVERIFY2(seqOf(q.value(0).toString()) >= *it, qPrintable(u"row %1"_s.arg(row)));
                     const QString pay = q.value(1).toString();
                     // A payment is whole: all its fields from one store.
-                    for (int f = 2; f <= 4; ++f)
-                        QCOMPARE(q.value(f).toString(), pay);
+                    if (pay.startsWith(u'p')) {
+                        for (int f = 2; f <= 4; ++f)
+                            QCOMPARE(q.value(f).toString(), pay);
+                    } else {
+                        QCOMPARE(q.value(2).toString(), u"22/12/2026"_s);
+                        QCOMPARE(q.value(4).toString(), u"0.00"_s);
+                        QCOMPARE(q.value(3).toString(), q.value(6).toString());
+                    }
                     if (auto it = paid.constFind(row); it != paid.cend())
                         QVERIFY(seqOf(pay) >= *it);
                     ++row;
