@@ -591,7 +591,10 @@ void Form6::refuseIn(const store::figures::Refusal& r, std::initializer_list<QLi
 bool Form6::moved(bool result)
 {
     if (!result) {
-        ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+        // The screen leaves nothing for a move to store: what failed is the reading.
+        display({});
+        m_ctx.dialogs->notice(this, kMesej, u"Akaun ini tidak dapat dibaca. %1"_s.arg(Data1.lastError()),
+                              ui::Icon::Critical);
         return false;
     }
     return showCurrent();
@@ -786,7 +789,7 @@ void Form6::Command5_Click()
     const store::Stored s =
         m_accounts->edit(m_shown, typed(), {Check1->isChecked(), charge, total});
     if (s.follows >= 0)
-        Data1.placed(s.account.key, s.follows, true);
+        Data1.placed(s.account.key);
     const Result r = stored(s, typedText({1, 2, 3}));
     if (r == Result::Refused || r == Result::Failed)
         return; // the edit stays open for the clerk to correct or try again
@@ -868,7 +871,7 @@ void Form6::Command6_Click()
         stored(s, {});
         return;
     }
-    Data1.placed(s.account.key, s.follows, false);
+    Data1.placed(s.account.key);
     display(s.account);
     text(false);
     butang(true);

@@ -84,14 +84,13 @@ bool Cursor::open(QString* error)
     }
     prepareRowQuery();
     m_open = true;
-    if (!loadKeys()) {
+    m_at = At::Bof;
+    if (!step(Step::First)) { // the first row; BOF and EOF at once when the table is empty
         if (error)
             *error = m_error;
         close();
         return false;
     }
-    m_pos = 0; // the first row; BOF and EOF at once when the table is empty
-    loadRow();
     refillBindings();
     return true;
 }
@@ -112,92 +111,143 @@ void Cursor::close()
 {
     m_journal.reset();
     m_rowQuery = QSqlQuery();
+    m_first = m_last = m_next = m_previous = m_placeQuery = QSqlQuery();
     m_conn.close();
     m_open = false;
-    m_keys.clear();
+    m_at = At::Bof;
+    m_empty = true;
     m_assigned.clear();
     m_adding = m_editing = m_deleted = false;
 }
 
-bool Cursor::loadKeys()
+void Cursor::prepareMoves()
 {
-    QSqlQuery q(m_conn.database());
-    q.setForwardOnly(true);
-    if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
-        return fail(storeFailure(q.lastError()));
-    m_dataVersion = q.value(0).toLongLong();
-    m_keysGeneration = m_conn.generation();
-    m_kept = order::kept(m_conn.database(), *m_table);
-    q.finish();
-    // Straight from SQLite: the keys of a whole table are read at every change of another window.
-    sqlite3* h = sqliteHandle(m_conn.database());
-    const QByteArray sql =
-        u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s
-            .arg(kKey, m_table->name, order::orderBy(m_conn.database(), *m_table))
-            .toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return fail(h ? storeFailure(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)),
-                                               QSqlError::StatementError,
-                                               QString::number(sqlite3_extended_errcode(h))))
-                      : u"Pangkalan data tidak dibuka."_s);
+    const QSqlDatabase db = m_conn.database();
+    m_kept = order::kept(db, *m_table);
+    // The kept order: (susunan, turutan), one index; else the key alone.
+    const QString place = m_kept ? u"\"%1\""_s.arg(order::kColumn) : u"\"%1\""_s.arg(kKey);
+    const QString by = m_kept ? u"\"%1\", \"%2\""_s.arg(order::kColumn, kKey) : u"\"%1\""_s.arg(kKey);
+    const QString byDesc = m_kept ? u"\"%1\" DESC, \"%2\" DESC"_s.arg(order::kColumn, kKey)
+                                  : u"\"%1\" DESC"_s.arg(kKey);
+    const QString row = m_kept ? u"(\"%1\", \"%2\")"_s.arg(order::kColumn, kKey) : u"\"%1\""_s.arg(kKey);
+    const QString at = m_kept ? u"(?, ?)"_s : u"?"_s;
+    const QString t = m_table->name;
+    const QString select = u"SELECT \"%1\", %2 FROM \"%3\""_s.arg(kKey, place, t);
+    for (QSqlQuery* q : {&m_first, &m_last, &m_next, &m_previous, &m_placeQuery}) {
+        *q = QSqlQuery(db);
+        q->setForwardOnly(true);
     }
-    m_keys.clear();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        m_keys.push_back(sqlite3_column_int64(st, 0));
-    const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
-    const int code = sqlite3_extended_errcode(h);
-    sqlite3_finalize(st);
-    m_positions.clear();
-    if (!why.isEmpty())
-        return fail(storeFailure(
-            QSqlError(QString(), why, QSqlError::StatementError, QString::number(code))));
-    return true;
+    m_first.prepare(u"%1 ORDER BY %2 LIMIT 1"_s.arg(select, by));
+    m_last.prepare(u"%1 ORDER BY %2 LIMIT 1"_s.arg(select, byDesc));
+    m_next.prepare(u"%1 WHERE %2 > %3 ORDER BY %4 LIMIT 1"_s.arg(select, row, at, by));
+    m_previous.prepare(u"%1 WHERE %2 < %3 ORDER BY %4 LIMIT 1"_s.arg(select, row, at, byDesc));
+    m_placeQuery.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(place, t, kKey));
+    m_movesGeneration = m_conn.generation();
 }
 
-qsizetype Cursor::positionOf(qint64 key) const
+bool Cursor::readPlace()
 {
-    if (m_positions.isEmpty() && !m_keys.empty()) {
-        m_positions.reserve(qsizetype(m_keys.size()));
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            m_positions.insert(m_keys[i], qsizetype(i));
-    }
-    return m_positions.value(key, -1);
+    m_placeQuery.bindValue(0, m_key);
+    if (!m_placeQuery.exec())
+        return fail(storeFailure(m_placeQuery.lastError()));
+    const bool found = m_placeQuery.next();
+    if (found)
+        m_place = m_placeQuery.value(0).toLongLong();
+    m_placeQuery.finish();
+    return found;
 }
 
-// Another window may have added or removed rows since the keys were read: read them again
-// and stay on the same row (or on the one that followed it, when it is gone).
-void Cursor::syncWithOthers()
+bool Cursor::anyRow()
 {
-    QSqlQuery q(m_conn.database());
-    // Rows read on an earlier opening of the connection (another file) are read afresh too.
-    if (!q.exec(u"PRAGMA data_version"_s) || !q.next() ||
-        (q.value(0).toLongLong() == m_dataVersion && m_keysGeneration == m_conn.generation()))
-        return;
-    const bool bof = isBOF(), eof = isEOF();
-    const std::vector<qint64> old = m_keys;
-    const qsizetype was = m_pos;
-    const bool wasDeleted = m_deleted;
-    if (!loadKeys())
-        return;
-    if (bof) {
-        m_pos = -1;
-    } else if (eof) {
-        m_pos = qsizetype(m_keys.size());
-    } else {
-        // The same row, or the first of those that followed it that is still there.
-        m_pos = qsizetype(m_keys.size());
-        for (qsizetype i = was; i < qsizetype(old.size()); ++i) {
-            if (const qsizetype at = positionOf(old[size_t(i)]); at >= 0) {
-                m_pos = at;
-                break;
-            }
+    if (!m_first.exec()) {
+        fail(storeFailure(m_first.lastError()));
+        return !m_empty;
+    }
+    const bool any = m_first.next();
+    m_first.finish();
+    return any;
+}
+
+bool Cursor::step(Step s)
+{
+    if (m_movesGeneration != m_conn.generation())
+        prepareMoves(); // the connection was opened again, which ends its prepared queries
+    m_error.clear();
+    // From where the current row stands now: it may have moved, or gone (then from where it was).
+    if (m_at == At::Row && (s == Step::Next || s == Step::Previous)) {
+        if (!readPlace() && !m_error.isEmpty())
+            return false;
+    }
+    QSqlQuery* q = nullptr;
+    switch (s) {
+    case Step::First:
+        q = &m_first;
+        break;
+    case Step::Last:
+        q = &m_last;
+        break;
+    case Step::Next:
+        if (m_at == At::Eof) {
+            m_empty = !anyRow();
+            return m_error.isEmpty();
         }
-        m_deleted = wasDeleted || m_pos >= qsizetype(m_keys.size()) ||
-                    m_keys[size_t(m_pos)] != old[size_t(was)];
+        q = m_at == At::Bof ? &m_first : &m_next;
+        break;
+    case Step::Previous:
+        if (m_at == At::Bof) {
+            m_empty = !anyRow();
+            return m_error.isEmpty();
+        }
+        q = m_at == At::Eof ? &m_last : &m_previous;
+        break;
     }
+    if (q == &m_next || q == &m_previous) {
+        int i = 0;
+        if (m_kept)
+            q->bindValue(i++, m_place);
+        q->bindValue(i, m_key);
+    }
+    if (!q->exec())
+        return fail(storeFailure(q->lastError()));
+    if (q->next()) {
+        m_key = q->value(0).toLongLong();
+        m_place = q->value(1).toLongLong();
+        m_at = At::Row;
+        m_empty = false;
+    } else if (s == Step::First || s == Step::Last) {
+        m_at = At::Bof; // no row at all: both ends at once
+        m_empty = true;
+    } else {
+        // Past an end; the table may have been emptied by another meanwhile.
+        q->finish();
+        m_at = s == Step::Next ? At::Eof : At::Bof;
+        m_empty = !anyRow();
+    }
+    q->finish();
+    m_deleted = false;
+    loadRow();
+    return m_error.isEmpty();
+}
+
+qsizetype Cursor::recordCount() const
+{
+    QSqlQuery q(m_conn.database());
+    return q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(m_table->name)) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qsizetype Cursor::position() const
+{
+    if (m_at == At::Bof)
+        return -1;
+    QSqlQuery q(m_conn.database());
+    if (m_at == At::Eof)
+        return recordCount();
+    q.prepare(m_kept ? u"SELECT COUNT(*) FROM \"%1\" WHERE (\"%2\", \"%3\") < (?, ?)"_s.arg(m_table->name, order::kColumn, kKey)
+                     : u"SELECT COUNT(*) FROM \"%1\" WHERE \"%2\" < ?"_s.arg(m_table->name, kKey));
+    if (m_kept)
+        q.addBindValue(m_place);
+    q.addBindValue(m_key);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 void Cursor::loadRow()
@@ -207,7 +257,7 @@ void Cursor::loadRow()
         return;
     if (m_rowQueryGeneration != m_conn.generation())
         prepareRowQuery(); // the connection was opened again, which ends its prepared queries
-    m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
+    m_rowQuery.bindValue(0, m_key);
     if (m_rowQuery.exec() && m_rowQuery.next()) {
         const int n = int(m_table->fields.size());
         m_values.reserve(n);
@@ -227,51 +277,56 @@ void Cursor::refillBindings()
     }
 }
 
-template <typename Step> bool Cursor::move(Step step)
+template <typename Action> bool Cursor::move(Action action)
 {
     if (!m_open)
         return fail(u"Pangkalan data tidak dibuka."_s);
     if (!storeChanges())
         return false;
     m_conn.follow();
-    syncWithOthers();
-    step();
-    m_deleted = false;
-    m_pos = std::clamp<qsizetype>(m_pos, -1, qsizetype(m_keys.size()));
-    loadRow();
+    const bool ok = action();
     refillBindings();
-    return true;
+    return ok;
 }
 
 bool Cursor::MoveFirst()
 {
-    return move([this] { m_pos = 0; });
+    return move([this] { return step(Step::First); });
 }
 
 bool Cursor::MoveLast()
 {
-    return move([this] { m_pos = m_keys.empty() ? 0 : qsizetype(m_keys.size()) - 1; });
+    return move([this] { return step(Step::Last); });
 }
 
 bool Cursor::MoveNext()
 {
-    // After a deletion the position already names the row that followed.
-    return move([this] {
-        if (!m_deleted)
-            ++m_pos;
-    });
+    // After a deletion the next row is the one that followed the row deleted.
+    return move([this] { return step(Step::Next); });
 }
 
 bool Cursor::MovePrevious()
 {
-    return move([this] { --m_pos; });
+    return move([this] { return step(Step::Previous); });
 }
 
 bool Cursor::MoveTo(qint64 key)
 {
     return move([this, key] {
-        const qsizetype at = positionOf(key);
-        m_pos = at >= 0 ? at : qsizetype(m_keys.size());
+        if (m_movesGeneration != m_conn.generation())
+            prepareMoves();
+        m_error.clear();
+        m_key = key;
+        m_deleted = false;
+        if (readPlace()) {
+            m_at = At::Row;
+            m_empty = false;
+        } else {
+            m_at = At::Eof;
+            m_empty = !anyRow();
+        }
+        loadRow();
+        return m_error.isEmpty();
     });
 }
 
@@ -463,7 +518,7 @@ bool Cursor::Update(const Event& given)
                     cols << u"\"%1\""_s.arg(f.name);
                 q.prepare(u"SELECT %1 FROM \"%2\" WHERE \"%3\" = ?"_s.arg(cols.join(u','),
                                                                           m_table->name, kKey));
-                q.addBindValue(m_keys[size_t(m_pos)]);
+                q.addBindValue(m_key);
                 if (!q.exec()) {
                     err = q.lastError();
                     return false;
@@ -489,7 +544,7 @@ bool Cursor::Update(const Event& given)
             QVariantList binds = bound;
             if (place) {
                 const auto at = order::placeInBlock(db, after.value(gerai),
-                                                    m_adding ? 0 : m_keys[size_t(m_pos)], err);
+                                                    m_adding ? 0 : m_key, err);
                 if (!at)
                     return false;
                 follows = at->after;
@@ -517,7 +572,7 @@ bool Cursor::Update(const Event& given)
             for (qsizetype k = 0; k < binds.size(); ++k)
                 q.bindValue(int(k), binds[k]);
             if (!m_adding)
-                q.bindValue(int(binds.size()), m_keys[size_t(m_pos)]);
+                q.bindValue(int(binds.size()), m_key);
             if (!q.exec()) {
                 err = q.lastError();
                 return false;
@@ -528,7 +583,7 @@ bool Cursor::Update(const Event& given)
                 return false;
             }
             newKey = q.lastInsertId().toLongLong();
-            return writeJournal(db, event, m_adding ? newKey : m_keys[size_t(m_pos)], before, after,
+            return writeJournal(db, event, m_adding ? newKey : m_key, before, after,
                                 err);
         },
         &m_error);
@@ -539,14 +594,15 @@ bool Cursor::Update(const Event& given)
     }
     m_pendingEvent.reset();
 
-    const qint64 stored = m_adding ? newKey : m_keys[size_t(m_pos)];
-    if (place) {
-        placed(stored, follows, !m_adding);
-    } else if (m_adding) {
-        m_keys.push_back(newKey);
-        m_positions.clear();
-        m_pos = qsizetype(m_keys.size()) - 1;
+    if (m_adding) {
+        // The new row is the current one, where its place put it.
+        m_key = newKey;
+        m_at = At::Row;
+        m_empty = false;
         m_deleted = false;
+        readPlace();
+    } else if (place) {
+        readPlace();
     }
     m_adding = m_editing = false;
     m_assigned.clear();
@@ -556,39 +612,22 @@ bool Cursor::Update(const Event& given)
     return true;
 }
 
-void Cursor::placed(qint64 key, qint64 follows, bool wasThere)
+void Cursor::placed(qint64 key)
 {
-    // The account now stands after the one it follows; no other row has moved. Rows another
-    // window added since the keys were read are read with them again.
-    if (wasThere) {
-        const qsizetype at = positionOf(key);
-        if (at >= 0)
-            m_keys.erase(m_keys.begin() + at);
-    }
-    m_positions.clear();
-    const qsizetype before = follows ? positionOf(follows) : -1;
-    if (follows && before < 0) {
-        if (loadKeys())
-            m_pos = positionOf(key);
-    } else {
-        m_keys.insert(m_keys.begin() + (before + 1), key);
-        m_positions.clear();
-        m_pos = before + 1;
-    }
+    if (m_movesGeneration != m_conn.generation())
+        prepareMoves();
+    m_key = key;
     m_deleted = false;
+    if (readPlace()) {
+        m_at = At::Row;
+        m_empty = false;
+    }
     loadRow();
 }
 
 void Cursor::removed(qint64 key)
 {
-    const qsizetype at = positionOf(key);
-    if (at < 0)
-        return;
-    m_keys.erase(m_keys.begin() + at);
-    m_positions.clear();
-    if (at < m_pos)
-        --m_pos;
-    else if (at == m_pos)
+    if (hasRow() && key == m_key)
         m_deleted = true;
 }
 
@@ -605,7 +644,7 @@ bool Cursor::Delete(const Event& given)
     m_error.clear();
     if (!hasRow())
         return fail(u"Tiada rekod untuk dipadam."_s);
-    const qint64 key = m_keys[size_t(m_pos)];
+    const qint64 key = m_key;
     Event event = given;
     event.kind = journal::Kind::Padam;
     const bool ok = m_conn.write(
@@ -622,8 +661,6 @@ bool Cursor::Delete(const Event& given)
         &m_error);
     if (!ok)
         return false;
-    m_keys.erase(m_keys.begin() + m_pos);
-    m_positions.clear();
     m_pendingEvent.reset();
     m_deleted = true;
     m_assigned.clear();

@@ -62,8 +62,11 @@ private:
     quint64 m_order = 0;
 };
 
-// A record cursor over one table: rows in the order in which they were added, one current
-// row, moves, reads and writes by field name (letter case ignored), bound boxes.
+// A record cursor over one table: rows in the table's order (the kept order of the accounts,
+// else the order in which rows were added), one current row, moves, reads and writes by field
+// name (letter case ignored), bound boxes. It keeps no list of keys: each move is one indexed
+// query from the current row's place, read again before the move, so that rows added, deleted
+// or moved by other connections between two moves are followed.
 // BOF and EOF are isBOF() and isEOF(): <cstdio> owns the name EOF.
 class Cursor
 {
@@ -81,14 +84,16 @@ public:
     bool isOpen() const { return m_open; }
     const Table& table() const { return *m_table; }
 
-    bool isBOF() const { return m_pos < 0 || m_keys.empty(); }
-    bool isEOF() const { return m_pos >= qsizetype(m_keys.size()); }
+    bool isBOF() const { return m_at == At::Bof || m_empty; }
+    bool isEOF() const { return m_at == At::Eof || m_empty; }
     // A row is current: not past either end and not just deleted.
-    bool hasRow() const { return !isBOF() && !isEOF() && !m_deleted; }
+    bool hasRow() const { return m_at == At::Row && !m_deleted; }
     bool isAdding() const { return m_adding; }
     bool isEditing() const { return m_editing; }
-    qsizetype recordCount() const { return qsizetype(m_keys.size()); }
-    qsizetype position() const { return m_pos; }
+    // How many rows the table has, and how many come before the current one: each a count over
+    // the table, for tests and reports, never for a move.
+    qsizetype recordCount() const;
+    qsizetype position() const;
 
     // Each move first stores the changed boxes into the row being left. When that store
     // fails the cursor stays where it is, the boxes keep their texts and the move gives false.
@@ -113,18 +118,16 @@ public:
     // What leaving the row or closing the window does: store the pending row, if any.
     bool storeChanges(const Event& event = {});
     // The key of the current row (0 when none), and the last journal entry this cursor wrote.
-    qint64 currentKey() const { return hasRow() ? m_keys[size_t(m_pos)] : 0; }
+    qint64 currentKey() const { return hasRow() ? m_key : 0; }
     qint64 lastEntry() const { return m_lastEntry; }
     bool hasPendingChanges() const;
     const QString& lastError() const { return m_error; }
 
-    // The connection the cursor reads on; a store made on it moves no data_version of the
-    // cursor's, so that the cursor then follows it by the calls below rather than reading
-    // every key again.
+    // The connection the cursor reads on, for stores that the window makes beside it.
     Connection& connection() { return m_conn; }
-    // The account `key` was placed after `follows` (0: first) by a store on the cursor's own
-    // connection, and becomes the current row; `wasThere` when it moved rather than was added.
-    void placed(qint64 key, qint64 follows, bool wasThere);
+    // The account `key` becomes the current row, without storing anything (a store on the
+    // cursor's connection added or moved it).
+    void placed(qint64 key);
     // The account `key` was deleted by a store on the cursor's connection; when it was the
     // current one, MoveNext reaches the row that followed it.
     void removed(qint64 key);
@@ -138,10 +141,15 @@ private:
     void detach(Binding* b);
     quint64 nextOrder() { return ++m_order; }
 
-    bool loadKeys();
-    // The position of the row with this key in the cursor's order; -1 when none has it.
-    qsizetype positionOf(qint64 key) const;
-    void syncWithOthers();
+    enum class At { Bof, Row, Eof };
+    enum class Step { First, Last, Next, Previous };
+    // Prepares the moves' queries on the connection's current opening.
+    void prepareMoves();
+    // The current row's place as stored now (it may have moved); false when it is gone.
+    bool readPlace();
+    // One move; false (with the reason) when the table cannot be read.
+    bool step(Step s);
+    bool anyRow();
     void prepareRowQuery();
     void loadRow();
     void refillBindings();
@@ -149,15 +157,16 @@ private:
     journal::Row row(const QStringList& values) const;
     bool writeJournal(QSqlDatabase& db, const Event& event, qint64 key, const QStringList& before,
                       const QStringList& after, QSqlError& err);
-    template <typename Step> bool move(Step step);
+    template <typename Action> bool move(Action action);
 
     const Table* m_table;
     Connection m_conn;
     bool m_open = false;
-    std::vector<qint64> m_keys;                   // in the table's order
-    mutable QHash<qint64, qsizetype> m_positions; // made when needed
-    bool m_kept = false; // the table keeps an order of its own in this file
-    qsizetype m_pos = -1;
+    At m_at = At::Bof;
+    bool m_empty = true;   // the table had no row at the last move
+    qint64 m_key = 0;      // the current row (or the deleted one, or the one an end was reached from)
+    qint64 m_place = 0;    // its place in the kept order (its key where the table keeps none)
+    bool m_kept = false;   // the table keeps an order of its own in this file
     bool m_deleted = false;
     bool m_adding = false;
     bool m_editing = false;
@@ -165,8 +174,8 @@ private:
     QHash<int, std::pair<QString, quint64>> m_assigned;
     QList<Binding*> m_bindings;
     quint64 m_order = 0;
-    qint64 m_dataVersion = -1;
-    quint64 m_keysGeneration = 0;
+    QSqlQuery m_first, m_last, m_next, m_previous, m_placeQuery;
+    quint64 m_movesGeneration = 0; // the opening of the connection they were prepared on
     QString m_error;
     std::optional<Event> m_pendingEvent; // of a store that failed
     // The journal's writer on this connection, and whether the file has a journal, as known

@@ -1,7 +1,11 @@
+#include "store/accounts.h"
 #include "store/cursor.h"
+#include "store/order.h"
 #include "support/testdb.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -348,6 +352,120 @@ private Q_SLOTS:
         QVERIFY(!c.MoveNext());
         QCOMPARE(db.value(u"bil_air"_s, u"No"_s), u"1"_s);
         QCOMPARE(no.text(), u"99"_s);
+    }
+
+    // The cursor keeps no list of keys: every move, compared with a plain ordered query of the
+    // table as it is at that moment, while another connection adds accounts into their blocks,
+    // deletes them, moves them to another block and puts every account in order again.
+    void followsOthersChanges()
+    {
+        TestDb db;
+        for (int i = 0; i < 40; ++i)
+            db.addAccount(u"B%1"_s.arg(i % 5), u"N%1"_s.arg(i), QString::number(40 - i));
+        Cursor c(db.path(), bilAir());
+        QVERIFY(c.open());
+        Connection other(db.path());
+        QVERIFY(other.open(nullptr));
+        Accounts accounts(other);
+        QRandomGenerator rng(20261225);
+        // The rows as a plain query orders them now: (susunan, turutan) of each.
+        const auto ordered = [&] {
+            QList<std::pair<qint64, qint64>> out;
+            QSqlQuery q(other.database());
+            q.exec(u"SELECT susunan, turutan FROM bil_air ORDER BY susunan, turutan"_s);
+            while (q.next())
+                out << std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()};
+            return out;
+        };
+        const auto keyAt = [](const QList<std::pair<qint64, qint64>>& rows, qsizetype i) {
+            return i >= 0 && i < rows.size() ? rows[i].second : qint64(0);
+        };
+        std::pair<qint64, qint64> last{0, 0}; // where the cursor's row stood when it was last seen
+        for (int round = 0; round < 400; ++round) {
+            const auto before = ordered();
+            // Another window's store.
+            switch (rng.bounded(6)) {
+            case 0: {
+                Account a = Account::blank();
+                a.set(u"Gerai", u"B%1"_s.arg(rng.bounded(6)));
+                a.set(u"Nama", u"Baru %1"_s.arg(round));
+                QVERIFY(accounts.create(a).ok());
+                break;
+            }
+            case 1:
+                if (!before.isEmpty()) {
+                    const auto a = accounts.read(keyAt(before, rng.bounded(int(before.size()))));
+                    QVERIFY(a && accounts.remove(*a).ok());
+                }
+                break;
+            case 2:
+                if (!before.isEmpty()) {
+                    auto a = accounts.read(keyAt(before, rng.bounded(int(before.size()))));
+                    Account typed = *a;
+                    typed.set(u"Gerai", u"B%1"_s.arg(rng.bounded(6)));
+                    QVERIFY(accounts.edit(*a, typed, {}).ok());
+                }
+                break;
+            case 3:
+                if (round % 40 == 3) {
+                    QString error;
+                    const auto p = order::plan(other.database(), &error);
+                    QVERIFY(p && order::apply(other, *p, &error));
+                }
+                break;
+            default:
+                break;
+            }
+            const auto rows = ordered();
+            const qint64 was = c.hasRow() ? c.currentKey() : 0;
+            // What a plain query says each move reaches, from where the row stands now (or
+            // stood, when it is gone).
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                if (rows[i].second == was)
+                    at = i;
+            const std::pair<qint64, qint64> from = at >= 0 ? rows[at] : last;
+            const auto after = std::upper_bound(rows.begin(), rows.end(), from) - rows.begin();
+            const auto beforeIt = std::lower_bound(rows.begin(), rows.end(), from) - rows.begin() - 1;
+            qint64 expected = 0;
+            switch (rng.bounded(5)) {
+            case 0:
+                QVERIFY(c.MoveFirst());
+                expected = keyAt(rows, 0);
+                break;
+            case 1:
+                QVERIFY(c.MoveLast());
+                expected = keyAt(rows, rows.size() - 1);
+                break;
+            case 2: {
+                const bool fromRow = was != 0;
+                const bool bof = c.isBOF() && !c.isEOF();
+                QVERIFY(c.MoveNext());
+                expected = fromRow ? keyAt(rows, after) : (bof ? keyAt(rows, 0) : 0);
+                break;
+            }
+            case 3: {
+                const bool fromRow = was != 0;
+                const bool eof = c.isEOF() && !c.isBOF();
+                QVERIFY(c.MovePrevious());
+                expected = fromRow ? keyAt(rows, beforeIt) : (eof ? keyAt(rows, rows.size() - 1) : 0);
+                break;
+            }
+            default: {
+                const qint64 k = rows.isEmpty() ? 1 : keyAt(rows, rng.bounded(int(rows.size())));
+                QVERIFY(c.MoveTo(k));
+                expected = rows.isEmpty() ? 0 : k;
+                break;
+            }
+            }
+            QCOMPARE(c.hasRow() ? c.currentKey() : qint64(0), expected);
+            if (c.hasRow()) {
+                for (const auto& r : rows)
+                    if (r.second == c.currentKey())
+                        last = r;
+                QCOMPARE(c.Fields(u"Nama"_s), accounts.read(c.currentKey())->value(u"Nama"));
+            }
+        }
     }
 };
 
