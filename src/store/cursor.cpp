@@ -111,7 +111,8 @@ void Cursor::close()
 {
     m_journal.reset();
     m_rowQuery = QSqlQuery();
-    m_first = m_last = m_next = m_previous = m_placeQuery = QSqlQuery();
+    for (QSqlQuery* q : {&m_first, &m_last, &m_next, &m_previous, &m_placeQuery})
+        *q = QSqlQuery();
     m_conn.close();
     m_open = false;
     m_at = At::Bof;
