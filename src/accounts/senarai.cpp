@@ -1,11 +1,18 @@
 #include "senarai.h"
 
+#include "store/kept.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
 
 namespace kelumbar::accounts {
 bool geraiRuns(store::Connection& connection, QStringList* gerai, QString* error)
 {
+    if (store::kept::available(connection.database())) {
+        const auto runs = store::kept::runs(connection.database(), error);
+        if (runs)
+            *gerai = *runs;
+        return runs.has_value();
+    }
     QStringList runs;
     if (!store::walkGeraiRuns(
             connection.database(), store::bilAir().name,
@@ -23,6 +30,8 @@ bool firstOfBlock(store::Connection& connection, const QString& block, std::opti
                   QString* error)
 {
     key->reset();
+    if (store::kept::available(connection.database()))
+        return store::kept::firstOfBlock(connection.database(), block, key, error);
     // The first row of a run is the first of its block there: the rest of the run is the same text.
     return store::walkGeraiRuns(
         connection.database(), store::bilAir().name,

@@ -3,6 +3,7 @@
 #include "statement.h"
 
 #include "backup/sandaran.h"
+#include "store/kept.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -80,8 +81,10 @@ exporting::Table deletedTable(const QList<Deleted>& accounts)
     return t;
 }
 
-CheckNotice semak(const QSqlDatabase& db, const QString& databasePath)
+CheckNotice semak(store::Connection& conn, const QString& databasePath)
 {
+    conn.follow();
+    const QSqlDatabase db = conn.database();
     QString error;
     const journal::Check c = journal::verify(db, &error);
     if (!error.isEmpty())
@@ -97,6 +100,18 @@ CheckNotice semak(const QSqlDatabase& db, const QString& databasePath)
     int backups = 0;
     if (!databasePath.isEmpty())
         wrong << backup::journalEndsAgainst(databasePath, db, &backups);
+    // What the store keeps for the blocks: mended here when it drifted.
+    QString mended;
+    if (store::kept::available(db) &&
+        !conn.write(
+            [&](QSqlDatabase& d, QSqlError& err) {
+                mended = store::kept::check(d, err);
+                return !err.isValid();
+            },
+            &error))
+        wrong << u"Jumlah gerai tidak dapat disemak: %1"_s.arg(error);
+    if (!mended.isEmpty())
+        wrong << mended;
     if (!wrong.isEmpty())
         return {false, wrong.join(u"\r\n"_s)};
     QString text = u"Sejarah lengkap: %1 entri disemak, tiada yang diubah. %2 akaun sepadan dengan sejarahnya."_s

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/table.h"
+#include "store/connection.h"
 #include "store/journal.h"
 
 #include <QSqlDatabase>
@@ -28,9 +29,11 @@ struct CheckNotice
     bool whole = false;
     QString text;
 };
-// The chain of the whole journal, every account against what its journal says it holds, and
-// the journal's end in every backup of the database at `databasePath` (none when empty).
-CheckNotice semak(const QSqlDatabase& db, const QString& databasePath = {});
+// The chain of the whole journal, every account against what its journal says it holds, the
+// journal's end in every backup of the database at `databasePath` (none when empty), and the
+// runs and totals the store keeps for the blocks (mended when something outside the program
+// left them behind, which is said).
+CheckNotice semak(store::Connection& conn, const QString& databasePath = {});
 // A journal end typed from a printout ("12345 0123456789abcdef", or as the printout has it):
 // whether the journal still holds it.
 CheckNotice semakCetakan(const QSqlDatabase& db, const QString& typed);

@@ -261,8 +261,7 @@ void Sejarah::Command3_Click()
 
 void Sejarah::Command4_Click()
 {
-    m_conn.follow();
-    const CheckNotice n = semak(m_conn.database(), m_ctx.databasePath);
+    const CheckNotice n = semak(m_conn, m_ctx.databasePath);
     m_ctx.dialogs->notice(this, u"Semak Sejarah"_s, n.text,
                           n.whole ? ui::Icon::Information : ui::Icon::Critical);
 }

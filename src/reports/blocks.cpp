@@ -1,5 +1,7 @@
 #include "blocks.h"
 
+#include "store/kept.h"
+#include "store/schema.h"
 #include "store/sqlite_handle.h"
 
 namespace kelumbar::reports {
@@ -32,6 +34,17 @@ std::optional<QStringList> readBlockList(const QSqlDatabase& db, const QString& 
     // After "Lihat" over a large table this runs twice as part of reloading the window: only
     // the rows where the block changes need a QString.
     BlockList list(first);
+    // The runs the store keeps: as many as there are runs, not accounts.
+    const bool selection = table.compare(store::bilAirAktif().name, Qt::CaseInsensitive) == 0;
+    const bool accounts = table.compare(store::bilAir().name, Qt::CaseInsensitive) == 0;
+    if ((selection || accounts) && store::kept::available(db)) {
+        const auto runs = selection ? store::kept::selectionRuns(db) : store::kept::runs(db);
+        if (!runs)
+            return std::nullopt;
+        for (const QString& g : *runs)
+            list.add(g);
+        return list.entries();
+    }
     if (!store::walkGeraiRuns(db, table, [&](qint64, const QString& gerai) {
             list.add(gerai);
             return true;

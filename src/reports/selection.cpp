@@ -2,6 +2,7 @@
 
 #include "blocks.h"
 #include "money_sql.h"
+#include "store/kept.h"
 #include "store/order.h"
 #include "store/schema.h"
 #include "store/versions.h"
@@ -33,7 +34,8 @@ bool emptyIn(QSqlDatabase& db, QSqlError& err)
     // stand in bil_air. Overwriting them made emptying a large selection slow.
     return exec(q, u"PRAGMA secure_delete = FAST"_s, err) &&
            exec(q, u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(t), err) &&
-           exec(q, u"DELETE FROM \"%1\""_s.arg(t), err);
+           exec(q, u"DELETE FROM \"%1\""_s.arg(t), err) &&
+           (!store::kept::available(db) || store::kept::selectionEmptied(db, err));
 }
 
 // Column list of the copy and the matching SELECT list, BTRM through the money format; with
@@ -113,7 +115,9 @@ bool copyIn(QSqlDatabase& db, const QString& block, QSqlError& err)
         err = q.lastError();
         return false;
     }
-    return true;
+    // The summary of the selection, from what the accounts keep.
+    return !store::kept::available(db) ||
+           store::kept::selectionCopied(db, block == kSemua ? std::nullopt : std::optional(block), err);
 }
 
 bool moneyFunction(QSqlDatabase& db, QSqlError& err)

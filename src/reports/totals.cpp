@@ -3,6 +3,7 @@
 #include "money_sql.h"
 #include "store/sqlite_handle.h"
 #include "store/connection.h"
+#include "store/kept.h"
 #include "store/numbers.h"
 #include "store/schema.h"
 
@@ -56,6 +57,16 @@ QString BlockTotals::shown(size_t i) const
 
 std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
 {
+    // The totals "Lihat" kept for the selection: one read.
+    if (store::kept::available(db)) {
+        const auto t = store::kept::selectionTotals(db, block, error);
+        if (!t)
+            return std::nullopt;
+        BlockTotals out;
+        out.sums = t->sums;
+        out.tooLarge = t->tooLarge;
+        return out;
+    }
     // Read straight from SQLite: a large block has many rows, and each field is read once.
     sqlite3* h = store::sqliteHandle(db);
     if (!h) {

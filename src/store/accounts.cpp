@@ -1,6 +1,8 @@
 #include "accounts.h"
 
+#include "kept.h"
 #include "order.h"
+#include "versions.h"
 #include "schema.h"
 
 #include <QSqlQuery>
@@ -102,6 +104,7 @@ std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
         a.values << (q.value(i).isNull() ? u""_s : q.value(i).toString());
     a.version = q.value(n).toLongLong();
     a.hargaBaru = q.value(n + 1).toString();
+    a.place = q.value(n + 2).toLongLong();
     q.finish();
     return a;
 }
@@ -132,7 +135,7 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT %1, versi, harga_baru FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+    q.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
     return readWith(q, key, err);
 }
 
@@ -167,7 +170,8 @@ struct Accounts::Statements
         for (const Field& f : t.fields)
             sets << u"\"%1\" = ?"_s.arg(f.name);
         read.setForwardOnly(true);
-        read.prepare(u"SELECT %1, versi, harga_baru FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+        read.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+        kept = kept::available(db);
         write.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(sets.join(u',')));
         minimum.setForwardOnly(true);
         minimum.prepare(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s);
@@ -176,7 +180,14 @@ struct Accounts::Statements
     journal::Writer journal;
     resit::Issuer receipts;
     quint64 generation = 0;
+    bool kept = false; // the file keeps the runs and totals of its blocks
 };
+
+namespace {
+
+kept::Placed placedOf(const Account& a) { return {a.key, a.place, a.value(u"Gerai"), kept::sumTexts(a)}; }
+
+} // namespace
 
 Accounts::Accounts(Connection& conn) : m_conn(conn) {}
 
@@ -215,6 +226,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
         return out;
     }
     bool stale = false, refused = false;
+    m_renumbered = false;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             Statements& st = statements();
@@ -246,6 +258,8 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
                 return false;
             next.version = before->version + 1;
             if (!writeWith(st.write, next, err))
+                return false;
+            if (st.kept && !kept::changed(db, placedOf(*before), placedOf(next), err, m_renumbered))
                 return false;
             journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
             d.catatan = note;
@@ -344,6 +358,8 @@ Stored Accounts::edit(const Account& shown, const Account& typed, figures::Recom
                     err = q.lastError();
                     return std::nullopt;
                 }
+                next.place = at->susunan;
+                m_renumbered = at->renumbered;
                 moved = true;
                 follows = at->after;
             }
@@ -381,6 +397,12 @@ Stored Accounts::create(const Account& typed)
             }
             if (!insertAccount(db, a, susunan, err))
                 return false;
+            if (kept::available(db)) {
+                const auto now = kept::placedOf(db, a.key, err);
+                if (!now || !kept::added(db, *now, err))
+                    return false;
+                a.place = now->susunan;
+            }
             const journal::Draft d =
                 journal::accountEntry(journal::Kind::AkaunBaru, a.key, {}, rowOf(a));
             if (!(out.entry = journal::append(db, d, err)))
@@ -431,6 +453,8 @@ Stored Accounts::remove(const Account& shown)
                 err = q.lastError();
                 return false;
             }
+            if (kept::available(db) && !kept::removed(db, placedOf(*before), err))
+                return false;
             const journal::Draft d =
                 journal::accountEntry(journal::Kind::Padam, shown.key, rowOf(*before), {});
             out.entry = journal::append(db, d, err);

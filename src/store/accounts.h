@@ -94,6 +94,7 @@ private:
 
     Connection& m_conn;
     std::unique_ptr<Statements> m_statements;
+    bool m_renumbered = false; // the store's placing gave every account its gap again
 };
 
 // The account's row as stored, read in the caller's transaction; no value when there is none.

@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "connection.h"
 #include "journal.h"
+#include "kept.h"
 #include "order.h"
 #include "schema.h"
 #include "sqlite_handle.h"
@@ -163,6 +164,7 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
             const QString kadar = minimum.next() ? minimum.value(0).toString() : QString();
             minimum.finish();
             journal::Writer out(db);
+            const bool keeps = kept::available(db);
             const QString note = recompute ? u"Harga baru bagi semua akaun gerai %1."_s.arg(block.toUpper())
                                            : u"Harga baru %1 bagi semua akaun gerai %2, mulai bacaan berikutnya."_s
                                                  .arg(price, block.toUpper());
@@ -187,6 +189,9 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
                 if (d.changes.isEmpty())
                     continue;
                 if (!writeAccount(db, next, err))
+                    return false;
+                if (keeps && !kept::changed(db, {key, before->place, before->value(u"Gerai"), kept::sumTexts(*before)},
+                                            {key, next.place, next.value(u"Gerai"), kept::sumTexts(next)}, err))
                     return false;
                 d.catatan = note;
                 if (!out.append(d, err))

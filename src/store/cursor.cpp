@@ -1,5 +1,6 @@
 #include "cursor.h"
 
+#include "kept.h"
 #include "order.h"
 #include "sqlite_handle.h"
 
@@ -540,6 +541,11 @@ bool Cursor::Update(const Event& given)
             // A new account joins its block; one whose block changes goes to the end of its new
             // block.
             place = m_kept && gerai >= 0 && (m_adding || before.value(gerai) != after.value(gerai));
+            const bool keeps = m_table == &bilAir() && kept::available(db);
+            std::optional<kept::Placed> was;
+            if (keeps && !m_adding && !(was = kept::placedOf(db, m_key, err)))
+                return false;
+            bool renumbered = false;
             QString sql;
             QStringList columns = cols;
             QVariantList binds = bound;
@@ -549,6 +555,7 @@ bool Cursor::Update(const Event& given)
                 if (!at)
                     return false;
                 follows = at->after;
+                renumbered = at->renumbered;
                 columns << u"\"%1\""_s.arg(order::kColumn);
                 binds << at->susunan;
             }
@@ -584,6 +591,11 @@ bool Cursor::Update(const Event& given)
                 return false;
             }
             newKey = q.lastInsertId().toLongLong();
+            if (keeps) { // the runs and totals of the blocks, as the store keeps them
+                const auto now = kept::placedOf(db, m_adding ? newKey : m_key, err);
+                if (!now || !(m_adding ? kept::added(db, *now, err) : kept::changed(db, *was, *now, err, renumbered)))
+                    return false;
+            }
             return writeJournal(db, event, m_adding ? newKey : m_key, before, after,
                                 err);
         },
@@ -650,6 +662,10 @@ bool Cursor::Delete(const Event& given)
     event.kind = journal::Kind::Padam;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
+            const bool keeps = m_table == &bilAir() && kept::available(db);
+            std::optional<kept::Placed> was;
+            if (keeps && !(was = kept::placedOf(db, key, err)))
+                return false;
             QSqlQuery q(db);
             q.prepare(u"DELETE FROM \"%1\" WHERE \"%2\" = ?"_s.arg(m_table->name, kKey));
             q.bindValue(0, key);
@@ -657,6 +673,8 @@ bool Cursor::Delete(const Event& given)
                 err = q.lastError();
                 return false;
             }
+            if (keeps && !kept::removed(db, *was, err))
+                return false;
             return writeJournal(db, event, key, m_values, {}, err);
         },
         &m_error);

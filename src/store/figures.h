@@ -21,6 +21,7 @@ struct Account
     qint64 version = 0;
     QStringList values;
     QString hargaBaru;
+    qint64 place = 0; // its place in the kept order (susunan) as read
 
     // A field by name, letter case ignored.
     QString value(QStringView field) const;

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "money.h"
 #include "numbers.h"
+#include "kept.h"
 #include "order.h"
 #include "schema.h"
 #include "sqlite_handle.h"
@@ -679,6 +680,11 @@ qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
                 return false;
             }
             key = q.lastInsertId().toLongLong();
+            if (kept::available(db)) {
+                const auto now = kept::placedOf(db, key, err);
+                if (!now || !kept::added(db, *now, err))
+                    return false;
+            }
             Draft d = accountEntry(Kind::AkaunBaru, key, {}, row);
             d.catatan = restoredNote(*gone);
             return append(db, d, err) != 0;
@@ -794,6 +800,10 @@ qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note,
             QStringList sets;
             for (const auto& [field, text] : after)
                 sets << u"\"%1\" = ?"_s.arg(field);
+            const bool keeps = kept::available(db);
+            std::optional<kept::Placed> was;
+            if (keeps && !(was = kept::placedOf(db, payment->account, err)))
+                return false;
             QSqlQuery q(db);
             q.prepare(u"UPDATE \"%1\" SET %2, versi = versi + 1 WHERE \"%3\" = ?"_s.arg(
                 bilAir().name, sets.join(u','), kKey));
@@ -803,6 +813,11 @@ qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note,
             if (!q.exec()) {
                 err = q.lastError();
                 return false;
+            }
+            if (keeps) {
+                const auto now = kept::placedOf(db, payment->account, err);
+                if (!now || !kept::changed(db, *was, *now, err))
+                    return false;
             }
             Draft d = accountEntry(Kind::BatalBayaran, payment->account, before, after);
             // The amount taken back, as a payment of the opposite sign.

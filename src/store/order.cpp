@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "journal.h"
+#include "kept.h"
 #include "sqlite_handle.h"
 #include "versions.h"
 
@@ -40,65 +41,94 @@ QString orderBy(const QSqlDatabase& db, const Table& table)
     return kept(db, table) ? u"\"susunan\", \"%1\""_s.arg(kKey) : u"\"%1\""_s.arg(kKey);
 }
 
+namespace {
+
+// The account last in the kept order among those the condition names, the account `self` left
+// out: its place and key.
+std::optional<std::pair<qint64, qint64>> lastWhere(const QSqlDatabase& db, const QString& where,
+                                                    const QVariantList& binds, qint64 self, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT susunan, turutan FROM bil_air %1 AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s
+                  .arg(where));
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    q.addBindValue(self);
+    if (!q.exec()) {
+        err = q.lastError();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()};
+}
+
+} // namespace
+
 std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err)
 {
-    // One walk in the kept order, straight from SQLite: a block's name is turned into upper
-    // case only where it changes from the row before.
-    sqlite3* h = sqliteHandle(db);
-    sqlite3_stmt* st = nullptr;
-    const char* sql = "SELECT turutan, susunan, Gerai FROM bil_air ORDER BY susunan, turutan";
-    if (!h || sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
-        err = sqliteError(h);
-        sqlite3_finalize(st);
+    // The block's names as the go-to matches them, each its last account by the index on Gerai.
+    QString why;
+    const auto names = kept::namesMatching(db, gerai.toUpper(), &why);
+    if (!names) {
+        err = QSqlError(why, why);
         return std::nullopt;
     }
-    const QString wanted = gerai.toUpper();
-    QByteArray previous;
-    bool previousMatches = false, any = false;
-    // The place of the block's last row and of the row after it, and of the last row.
-    bool matched = false, followed = false;
-    qint64 afterMatch = 0, next = 0, last = 0, matchKey = 0, lastKey = 0;
-    std::vector<qint64> keys;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const qint64 key = sqlite3_column_int64(st, 0);
-        if (key == self)
-            continue;
-        keys.push_back(key);
-        const qint64 at = sqlite3_column_int64(st, 1);
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        const int n = sqlite3_column_bytes(st, 2);
-        if (!any || previous.size() != n || (n && std::memcmp(previous.constData(), p, size_t(n)) != 0)) {
-            previous = QByteArray(p ? p : "", n);
-            previousMatches = QString::fromUtf8(previous).toUpper() == wanted;
-            any = true;
+    std::optional<std::pair<qint64, qint64>> last;
+    for (const QString& n : *names) {
+        for (const bool empty : {false, true}) {
+            if (empty && !n.isEmpty())
+                continue;
+            const auto at = empty ? lastWhere(db, u"INDEXED BY bil_air_gerai WHERE Gerai IS NULL"_s, {}, self, err)
+                                  : lastWhere(db, u"INDEXED BY bil_air_gerai WHERE Gerai = ?"_s, {n}, self, err);
+            if (err.isValid())
+                return std::nullopt;
+            if (at && (!last || *at > *last))
+                last = at;
         }
-        if (matched && !followed && !previousMatches) {
-            next = at;
-            followed = true;
-        }
-        if (previousMatches) {
-            afterMatch = at;
-            matchKey = key;
-            matched = true;
-            followed = false;
-        }
-        last = at;
-        lastKey = key;
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        err = sqliteError(h);
+    if (!last) { // a new block: after the last account
+        const auto end = lastWhere(db, u"WHERE 1"_s, {}, self, err);
+        if (err.isValid())
+            return std::nullopt;
+        return end ? Placed{end->first + kGap, end->second} : Placed{kGap, 0};
+    }
+    // Between the block's last account and the one after it.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT susunan FROM bil_air WHERE (susunan, turutan) > (?, ?) AND turutan <> ? "
+              "ORDER BY susunan, turutan LIMIT 1"_s);
+    q.addBindValue(last->first);
+    q.addBindValue(last->second);
+    q.addBindValue(self);
+    if (!q.exec()) {
+        err = q.lastError();
         return std::nullopt;
     }
-    if (!matched || !followed) // a new block, or the block stands last: after the last account
-        return Placed{last + kGap, lastKey};
-    if (next - afterMatch >= 2)
-        return Placed{afterMatch + (next - afterMatch) / 2, matchKey};
+    if (!q.next())
+        return Placed{last->first + kGap, last->second};
+    const qint64 next = q.value(0).toLongLong();
+    q.finish();
+    if (next - last->first >= 2)
+        return Placed{last->first + (next - last->first) / 2, last->second};
     // No room left between the two: every account gets its gap again, and then there is.
+    std::vector<qint64> keys;
+    QSqlQuery all(db);
+    all.setForwardOnly(true);
+    if (!all.exec(u"SELECT turutan FROM bil_air ORDER BY susunan, turutan"_s)) {
+        err = all.lastError();
+        return std::nullopt;
+    }
+    while (all.next())
+        keys.push_back(all.value(0).toLongLong());
+    all.finish();
     if (!renumber(db, keys, err))
         return std::nullopt;
-    return placeInBlock(db, gerai, self, err);
+    auto again = placeInBlock(db, gerai, self, err);
+    if (again)
+        again->renumbered = true;
+    return again;
 }
 
 bool renumber(QSqlDatabase& db, const std::vector<qint64>& keys, QSqlError& err)
@@ -123,7 +153,8 @@ bool renumber(QSqlDatabase& db, const std::vector<qint64>& keys, QSqlError& err)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    return true;
+    // The runs the store keeps name their accounts by their places, which all changed.
+    return !kept::available(db) || kept::rebuildRuns(db, err);
 }
 
 namespace {

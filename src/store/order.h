@@ -31,7 +31,8 @@ QString orderBy(const QSqlDatabase& db, const Table& table);
 struct Placed
 {
     qint64 susunan = 0;
-    qint64 after = 0; // the key of the account it follows; 0 when it comes first
+    qint64 after = 0;        // the key of the account it follows; 0 when it comes first
+    bool renumbered = false; // every account was given its gap again to make room
 };
 std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err);
 

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "journal.h"
+#include "kept.h"
 #include "order.h"
 #include "schema.h"
 #include "settings.h"
@@ -193,6 +194,18 @@ bool addWritePath(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 7: what the store keeps so that no step a clerk waits on walks every account: an index on the
+// block and the kept order; the runs of each block in the kept order and the totals of every
+// block in sen, for the accounts and for the selection; made here from the rows.
+bool addKept(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    for (const QString& s : kept::createStatements())
+        if (!exec(q, s, err))
+            return false;
+    return kept::rebuild(db, err) && kept::rebuildSelection(db, err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -208,6 +221,7 @@ const QList<Step>& steps()
         {addReceipts, {u"resit"_s, u"resit_batal"_s}},
         {addCopySource, {}},
         {addWritePath, {u"resit_hilang"_s}},
+        {addKept, {u"gerai_larian"_s, u"gerai_jumlah"_s, u"pilihan_larian"_s, u"pilihan_jumlah"_s}},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "testdb.h"
 
 #include "store/database.h"
+#include "store/kept.h"
 #include "store/schema.h"
 
 #include <QSqlDatabase>
@@ -26,6 +27,27 @@ template <typename F> auto withDb(const QString& path, F&& f)
     db.setDatabaseName(path);
     db.open();
     return f(db);
+}
+
+// The tests write rows straight into the tables, as no window of the program does: what the
+// store keeps beside the accounts (the runs and totals of their blocks) is kept up with them,
+// as the program's own stores keep it.
+void keepUp(QSqlDatabase& db, const QString& table, qint64 key)
+{
+    if (!kelumbar::store::kept::available(db))
+        return;
+    QSqlError err;
+    if (table.compare(u"bil_air"_s, Qt::CaseInsensitive) == 0) {
+        const auto now = kelumbar::store::kept::placedOf(db, key, err);
+        if (now)
+            kelumbar::store::kept::added(db, *now, err);
+    } else if (table.compare(u"bil_air_aktif"_s, Qt::CaseInsensitive) == 0) {
+        kelumbar::store::kept::rebuildSelection(db, err);
+    } else {
+        kelumbar::store::kept::check(db, err);
+    }
+    if (err.isValid())
+        qWarning("TestDb: %s", qPrintable(err.text()));
 }
 
 } // namespace
@@ -64,6 +86,8 @@ void TestDb::addAccount(const QMap<QString, QString>& fields, const QString& tab
             q.addBindValue(v);
         if (!q.exec())
             qWarning("TestDb::addAccount: %s", qPrintable(q.lastError().text()));
+        else
+            keepUp(db, t->name, q.lastInsertId().toLongLong());
         return 0;
     });
 }
@@ -105,6 +129,8 @@ void TestDb::exec(const QString& sql) const
         QSqlQuery q(db);
         if (!q.exec(sql))
             qWarning("TestDb::exec: %s", qPrintable(q.lastError().text()));
+        else if (sql.contains(u"bil_air"_s, Qt::CaseInsensitive))
+            keepUp(db, QString(), 0);
         return 0;
     });
 }
