@@ -94,8 +94,7 @@ private:
 
 Form2::Form2(const ui::Context& context, QWidget* parent)
     : QWidget(parent, ui::kFixedWindow),
-      m_ctx(context), Data1(context.databasePath, store::bilAir()),
-      Data2(context.databasePath, store::bilAirAktif()), Data3(context.databasePath, store::harga()),
+      m_ctx(context), Data3(context.databasePath, store::harga()),
       m_store(context.databasePath), Adodc1(context.databasePath)
 {
     setObjectName(u"Form2"_s);
@@ -179,7 +178,7 @@ Form2::~Form2()
 bool Form2::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error) || !Data3.open(&error) || !m_store.open(&error) ||
+    if (!Data3.open(&error) || !m_store.open(&error) ||
         !Adodc1.open(&error)) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return false;

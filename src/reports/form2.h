@@ -60,8 +60,8 @@ private:
     void cetakBil(); // the bills themselves, after the checks
 
     ui::Context m_ctx;
-    store::Cursor Data1;      // bil_air: the accounts the selection is drawn from
-    store::Cursor Data2;      // bil_air_aktif: the active selection
+    // The accounts and the selection are read through the store's connection and the grid's;
+    // a cursor on either would read what nothing shows.
     store::Cursor Data3;      // Harga: the title; prints read the settings as stored at the time
     store::Connection m_store; // fills and empties the selection, reads the block lists
     store::Connection Adodc1;  // the grid's own connection

@@ -1,5 +1,6 @@
 #include "selection_model.h"
 
+#include "store/kept.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
 
@@ -116,8 +117,12 @@ bool SelectionModel::readKeys(QString* error)
     {
         // The first and the last key are found at once, the count by a walk that reads less
         // than the keys themselves; when the count fills the range, the keys are the range.
-        Statement q(h, u"SELECT (SELECT COUNT(*) FROM \"%1\"), (SELECT MIN(\"%2\") FROM \"%1\"), "
-                       "(SELECT MAX(\"%2\") FROM \"%1\")"_s.arg(table, store::kKey));
+        // The count as "Lihat" kept it, block by block, where the file keeps it: no walk at all.
+        const QString counted = store::kept::available(m_conn.database())
+                                  ? u"SELECT COALESCE(SUM(bilangan), 0) FROM pilihan_jumlah"_s
+                                  : u"SELECT COUNT(*) FROM \"%1\""_s.arg(table);
+        Statement q(h, u"SELECT (%3), (SELECT MIN(\"%2\") FROM \"%1\"), (SELECT MAX(\"%2\") FROM \"%1\")"_s.arg(
+                           table, store::kKey, counted));
         if (!q.next()) {
             if (error)
                 *error = q.failure();
