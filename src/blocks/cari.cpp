@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,7 +67,8 @@ void Cari::search(const QString& text)
 {
     m_list->clear();
     int total = 0;
-    const auto found = store::blocks::find(m_conn.database(), text, kShown, &total);
+    bool atLeast = false;
+    const auto found = store::blocks::find(m_conn.database(), text, kShown, &total, nullptr, &atLeast);
     QList<QTreeWidgetItem*> items;
     for (const auto& f : found) {
         auto* item = new QTreeWidgetItem({f.no, f.gerai, f.nama, f.jumlah});
@@ -74,8 +76,11 @@ void Cari::search(const QString& text)
         item->setTextAlignment(Jumlah, Qt::AlignRight | Qt::AlignVCenter);
         items << item;
     }
-    if (total > int(found.size())) {
-        auto* more = new QTreeWidgetItem({QString(), QString(), u"... dan %1 akaun lagi"_s.arg(total - found.size())});
+    if (atLeast || total > int(found.size())) {
+        const QString what = atLeast ? u"... %1 akaun pertama; lebih daripada %2 akaun sepadan"_s.arg(found.size())
+                                           .arg(QLocale(QLocale::English).toString(total))
+                                     : u"... dan %1 akaun lagi"_s.arg(total - found.size());
+        auto* more = new QTreeWidgetItem({QString(), QString(), what});
         more->setFlags(Qt::NoItemFlags);
         items << more;
     }

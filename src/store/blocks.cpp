@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -50,26 +51,42 @@ bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QStrin
     return ok;
 }
 
-// The keys of the block's accounts, compared in upper case.
+// The keys of the block's accounts, compared in upper case as the go-to compares it, in their
+// kept order: by the index on the block, its names found by a skip-scan of it.
 template <typename Each> bool inBlock(const QSqlDatabase& db, const QString& block, Each&& each, QString* error)
 {
-    const QString wanted = block.toUpper();
-    QByteArray previous;
-    bool matches = false, any = false;
-    return walk(
-        db, "Gerai",
-        [&](qint64 key, auto text) {
-            const QByteArrayView g = text(1);
-            if (!any || previous != g) { // the upper case only where the block changes
-                previous = g.toByteArray();
-                matches = QString::fromUtf8(previous).toUpper() == wanted;
-                any = true;
+    const auto names = kept::namesMatching(db, block.toUpper(), error);
+    if (!names)
+        return false;
+    std::vector<std::pair<qint64, qint64>> keys; // place, key
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT susunan, turutan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai = ?"_s);
+    for (const QString& n : *names) {
+        q.bindValue(0, n);
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            keys.push_back({q.value(0).toLongLong(), q.value(1).toLongLong()});
+        q.finish();
+        if (n.isEmpty()) {
+            QSqlQuery none(db);
+            if (!none.exec(u"SELECT susunan, turutan FROM bil_air WHERE Gerai IS NULL"_s)) {
+                if (error)
+                    *error = none.lastError().text();
+                return false;
             }
-            if (matches)
-                each(key);
-            return true;
-        },
-        error);
+            while (none.next())
+                keys.push_back({none.value(0).toLongLong(), none.value(1).toLongLong()});
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto& [place, key] : keys)
+        each(key);
+    return true;
 }
 
 } // namespace
@@ -105,43 +122,144 @@ bool isAscii(QByteArrayView bytes)
 
 } // namespace
 
-QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* total, QString* error)
+QStringList searchStatements()
+{
+    return {
+        u"CREATE VIRTUAL TABLE cari USING fts5(Nama, \"No\", content='bil_air', content_rowid='turutan', "
+        "tokenize='trigram')"_s,
+        u"CREATE TRIGGER cari_tambah AFTER INSERT ON bil_air BEGIN "
+        "INSERT INTO cari (rowid, Nama, \"No\") VALUES (new.turutan, new.Nama, new.\"No\"); END"_s,
+        u"CREATE TRIGGER cari_padam AFTER DELETE ON bil_air BEGIN "
+        "INSERT INTO cari (cari, rowid, Nama, \"No\") VALUES ('delete', old.turutan, old.Nama, old.\"No\"); END"_s,
+        u"CREATE TRIGGER cari_ubah AFTER UPDATE OF Nama, \"No\" ON bil_air BEGIN "
+        "INSERT INTO cari (cari, rowid, Nama, \"No\") VALUES ('delete', old.turutan, old.Nama, old.\"No\"); "
+        "INSERT INTO cari (rowid, Nama, \"No\") VALUES (new.turutan, new.Nama, new.\"No\"); END"_s,
+        u"INSERT INTO cari (cari) VALUES ('rebuild')"_s,
+    };
+}
+
+namespace {
+
+// Whether an account is a match: its stall number is the text, or its name holds it.
+struct Matcher
+{
+    explicit Matcher(const QString& text)
+        : text(text), exact(text.toUtf8()), lowered(text.toLower().toUtf8()), ascii(isAscii(exact))
+    {
+    }
+    bool operator()(QByteArrayView no, QByteArrayView nama) const
+    {
+        if (no.trimmed() == QByteArrayView(exact))
+            return true;
+        return ascii && isAscii(nama) ? holdsAscii(nama, lowered)
+                                      : QString::fromUtf8(nama).contains(text, Qt::CaseInsensitive);
+    }
+    QString text;
+    QByteArray exact, lowered;
+    bool ascii;
+};
+
+Found foundOf(qint64 key, QByteArrayView no, QByteArrayView gerai, QByteArrayView nama, QByteArrayView jumlah)
+{
+    return {key, QString::fromUtf8(no), QString::fromUtf8(gerai), QString::fromUtf8(nama), QString::fromUtf8(jumlah)};
+}
+
+bool hasSearch(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari'"_s) && q.next();
+}
+
+} // namespace
+
+QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* total, QString* error, bool* atLeast)
 {
     QList<Found> out;
     *total = 0;
+    if (atLeast)
+        *atLeast = false;
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return out;
-    const QByteArray exact = text.toUtf8();
-    const bool asciiText = isAscii(exact);
-    const QByteArray lowered = text.toLower().toUtf8();
-    walk(
-        db, "\"No\", Nama, Gerai, Jumlah_perlu_bayar",
-        [&](qint64 key, auto value) {
-            const QByteArrayView no = value(1);
-            const QByteArrayView nama = value(2);
-            const bool byNumber = no.trimmed() == QByteArrayView(exact);
-            const bool byName =
-                !byNumber && (asciiText && isAscii(nama) ? holdsAscii(nama, lowered)
-                                                         : QString::fromUtf8(nama).contains(text, Qt::CaseInsensitive));
-            if (byNumber || byName) {
+    const Matcher matches(text);
+    // A walk in the kept order, as far as `stop` allows.
+    const auto walkMatching = [&](int stop) {
+        walk(
+            db, "\"No\", Nama, Gerai, Jumlah_perlu_bayar",
+            [&](qint64 key, auto value) {
+                if (!matches(value(1), value(2)))
+                    return true;
                 if (out.size() < limit)
-                    out.append({key, QString::fromUtf8(no), QString::fromUtf8(value(3)), QString::fromUtf8(nama),
-                                QString::fromUtf8(value(4))});
-                ++*total;
-            }
-            return true;
-        },
-        error);
+                    out.append(foundOf(key, value(1), value(3), value(2), value(4)));
+                return ++*total < stop;
+            },
+            error);
+    };
+    if (text.size() < 3 || !hasSearch(db)) {
+        // Too short for the trigrams: the kept order walked, the first `limit` kept.
+        walkMatching(text.size() < 3 ? limit : std::numeric_limits<int>::max());
+        if (atLeast && text.size() < 3 && *total >= limit)
+            *atLeast = true;
+        return out;
+    }
+    // The index's candidates, as many as the exact count needs; each checked as above.
+    QString phrase = text;
+    phrase.replace(u'"', u"\"\""_s);
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    count.prepare(u"SELECT COUNT(*) FROM (SELECT rowid FROM cari WHERE cari MATCH ? LIMIT %1)"_s.arg(kExactUpTo + 1));
+    count.addBindValue(u"\""_s + phrase + u"\""_s);
+    if (!count.exec() || !count.next()) {
+        if (error)
+            *error = count.lastError().text();
+        return out;
+    }
+    const qint64 candidates = count.value(0).toLongLong();
+    count.finish();
+    if (candidates > kExactUpTo) {
+        // So many that the first in the kept order come at once by the walk.
+        walkMatching(limit);
+        *total = kExactUpTo;
+        if (atLeast)
+            *atLeast = true;
+        return out;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT b.turutan, b.\"No\", b.Gerai, b.Nama, b.Jumlah_perlu_bayar FROM cari "
+              "JOIN bil_air b ON b.turutan = cari.rowid WHERE cari MATCH ? ORDER BY b.susunan, b.turutan"_s);
+    q.addBindValue(u"\""_s + phrase + u"\""_s);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    while (q.next()) {
+        const QByteArray no = q.value(1).toString().toUtf8(), nama = q.value(3).toString().toUtf8();
+        if (!matches(no, nama))
+            continue;
+        if (out.size() < limit)
+            out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString()});
+        ++*total;
+    }
     return out;
 }
 
 int count(const QSqlDatabase& db, const QString& block, QString* error)
 {
-    int n = 0;
-    if (!inBlock(db, block, [&](qint64) { ++n; }, error))
+    // As the totals of its names keep it: one read each.
+    const auto names = kept::namesMatching(db, block.toUpper(), error);
+    if (!names)
         return -1;
-    return n;
+    qint64 n = 0;
+    for (const QString& name : *names) {
+        const auto t = kept::totalsOf(db, name, error);
+        if (!t)
+            return -1;
+        n += t->count;
+    }
+    return int(n);
 }
 
 int setPrice(Connection& conn, const QString& block, const QString& price, bool recompute, QString* error)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Working by stall block and finding an account: reads and writes over many accounts at once,
 // in their kept order. A block named by the clerk is compared as the go-to compares it, in
@@ -21,8 +22,16 @@ struct Found
 
 // The accounts whose name holds `text` in any letter case, or whose stall number is `text`
 // (blanks at the ends of `text` ignored), in their kept order: at most `limit` of them, and in
-// `total` how many match in all. Nothing for an empty text.
-QList<Found> find(const QSqlDatabase& db, const QString& text, int limit, int* total, QString* error = nullptr);
+// `total` how many match in all. Nothing for an empty text. A text of three letters or more is
+// looked up in the trigram index the store keeps of the names and numbers; the count is exact
+// up to kExactUpTo matches, beyond which `total` is kExactUpTo and `atLeast` says so. One or two
+// letters walk the accounts in their kept order and stop at `limit` (then `atLeast` too).
+inline constexpr int kExactUpTo = 10000;
+QList<Found> find(const QSqlDatabase& db, const QString& text, int limit, int* total, QString* error = nullptr,
+                  bool* atLeast = nullptr);
+
+// The SQL of the trigram index and the triggers that keep it with every row of bil_air.
+QStringList searchStatements();
 
 // How many accounts the block has.
 int count(const QSqlDatabase& db, const QString& block, QString* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "journal.h"
+#include "blocks.h"
 #include "kept.h"
 #include "order.h"
 #include "schema.h"
@@ -196,11 +197,12 @@ bool addWritePath(QSqlDatabase& db, QSqlError& err)
 
 // 7: what the store keeps so that no step a clerk waits on walks every account: an index on the
 // block and the kept order; the runs of each block in the kept order and the totals of every
-// block in sen, for the accounts and for the selection; made here from the rows.
+// block in sen, for the accounts and for the selection; made here from the rows. And the trigram
+// index of the names and stall numbers that "Cari" looks a text up in, kept by triggers.
 bool addKept(QSqlDatabase& db, QSqlError& err)
 {
     QSqlQuery q(db);
-    for (const QString& s : kept::createStatements())
+    for (const QString& s : kept::createStatements() + blocks::searchStatements())
         if (!exec(q, s, err))
             return false;
     return kept::rebuild(db, err) && kept::rebuildSelection(db, err);

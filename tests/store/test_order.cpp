@@ -278,6 +278,81 @@ private Q_SLOTS:
         }
     }
 
+    // The trigram index agrees with a walk of every account, after the names changed: texts of
+    // three letters and more, a stall number, letters beyond ASCII, a quote; the accounts come in
+    // their kept order, which is not the order of their keys.
+    void findThroughTheIndexAsAWalkWould()
+    {
+        TestDb db;
+        const QStringList names{u"Ali Bin Abu"_s, u"Siti Nur'Aini"_s, u"José D'Cruz"_s, u"Kamal Bin Ahmad"_s,
+                                u"ÉTIENNE \"Bin\" Lee"_s, u"Tan Ah Kow"_s, u"Nur Binti Ali"_s};
+        for (int i = 0; i < 70; ++i)
+            db.addAccount(i % 3 ? u"A"_s : u"B"_s, names[i % names.size()] + u" %1"_s.arg(i), QString::number(100 + i));
+        Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QString error;
+        const auto p = order::plan(c.database(), &error);
+        QVERIFY(p && order::apply(c, *p, &error)); // the kept order is now by block
+        db.exec(u"UPDATE bil_air SET Nama = 'Baru Bin Lama' WHERE turutan = 5"_s);
+        db.exec(u"DELETE FROM bil_air WHERE turutan = 6"_s);
+        // The reference: every account in the kept order, matched as find() says it matches.
+        QSqlQuery q(c.database());
+        for (const QString& typed : {u"bin"_s, u"BIN A"_s, u"étienne"_s, u"d'cruz"_s, u"\"bin\""_s, u"Baru"_s, u"115"_s,
+                                     u"Lee 4"_s, u"tiada"_s}) {
+            QStringList expected;
+            q.exec(u"SELECT Nama, \"No\" FROM bil_air ORDER BY susunan, turutan"_s);
+            while (q.next())
+                if (q.value(1).toString() == typed || q.value(0).toString().contains(typed, Qt::CaseInsensitive))
+                    expected << q.value(0).toString();
+            int total = 0;
+            bool atLeast = true;
+            QStringList got;
+            for (const auto& f : blocks::find(c.database(), typed, 10, &total, &error, &atLeast))
+                got << f.nama;
+            QCOMPARE(got, expected.mid(0, 10));
+            QCOMPARE(total, int(expected.size()));
+            QVERIFY(!atLeast);
+        }
+    }
+
+    // Beyond ten thousand matches the count says "more than"; the first matches still come in
+    // their kept order. One or two letters walk and stop at the limit.
+    void findManyMatches()
+    {
+        TestDb db;
+        Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QVERIFY(c.write(
+            [](QSqlDatabase& d, QSqlError& err) {
+                QSqlQuery q(d);
+                q.prepare(u"INSERT INTO bil_air (Nama, \"No\", Gerai, susunan) VALUES (?, ?, 'A', ?)"_s);
+                for (int i = 0; i < blocks::kExactUpTo + 50; ++i) {
+                    q.addBindValue(u"Ahmad bin %1"_s.arg(i));
+                    q.addBindValue(QString::number(i));
+                    q.addBindValue(qint64(blocks::kExactUpTo + 50 - i) * order::kGap); // the kept order backwards
+                    if (!q.exec()) {
+                        err = q.lastError();
+                        return false;
+                    }
+                }
+                return true;
+            },
+            nullptr));
+        int total = 0;
+        bool atLeast = false;
+        auto found = blocks::find(c.database(), u"bin"_s, 200, &total, nullptr, &atLeast);
+        QCOMPARE(found.size(), 200);
+        QCOMPARE(found.first().nama, u"Ahmad bin %1"_s.arg(blocks::kExactUpTo + 49));
+        QCOMPARE(total, blocks::kExactUpTo);
+        QVERIFY(atLeast);
+        found = blocks::find(c.database(), u"Ah"_s, 200, &total, nullptr, &atLeast);
+        QCOMPARE(found.size(), 200);
+        QVERIFY(atLeast);
+        found = blocks::find(c.database(), u"bin 1002"_s, 200, &total, nullptr, &atLeast);
+        QCOMPARE(total, 11); // 1002 and 10020 to 10029
+        QVERIFY(!atLeast);
+    }
+
     // A price for a whole block: every account of it in one transaction, each with its entry.
     // Kept for the next reading, the current bills and their price stay; worked out again, the
     // bills are those of the new price.
