@@ -63,11 +63,14 @@ screenshots: build
 	cmake --build $(BUILD) -j $(JOBS) --target kelumbar_screenshots
 	packaging/screenshots.sh $(BUILD) docs/screenshots
 
-# Release build, then every benchmark at 1,000, 10,000 and 100,000 accounts.
+# Release build, then every benchmark at the sizes of BENCH_SIZES (1,000, 10,000 and 100,000
+# accounts unless given: make bench BENCH_SIZES=1000,100000,1000000), on the file in the order
+# of its keys and on one whose kept order was shuffled ("kunci" and "susun").
+BENCH_SIZES ?= 1000,10000,100000
 bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS) --target kelumbar_bench
-	build-release/bench/kelumbar_bench --csv build-release/bench-results.csv
+	build-release/bench/kelumbar_bench --sizes $(BENCH_SIZES) --csv build-release/bench-results.csv
 
 # Each fuzzer runs for FUZZ_SECONDS; new inputs are kept in tests/fuzz/corpus/<name> (those of the
 # import, mostly pieces of the real Access files it is seeded with, in build-fuzz), crashes in

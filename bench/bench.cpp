@@ -8,6 +8,7 @@
 #include "printing/qt_surface.h"
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
+#include "store/accounts.h"
 #include "store/connection.h"
 #include "store/cursor.h"
 #include "store/schema.h"
@@ -50,6 +51,7 @@ namespace {
 struct Result
 {
     QString operation;
+    QString order; // "kunci": the kept order is the order of the keys; "susun": it is not
     int size;
     bench::Stat stat;
     std::optional<bench::Stat> baseline;
@@ -57,12 +59,13 @@ struct Result
 };
 
 QList<Result> results;
+QString currentOrder = u"kunci"_s;
 
 void reportRow(const QString& op, int size, bench::Stat s, std::optional<bench::Stat> base, const QString& unit)
 {
-    results.append({op, size, s, base, unit});
+    results.append({op, currentOrder, size, s, base, unit});
     const QString ratio = base && base->median > 0 ? QString::number(s.median / base->median, 'f', 2) : u"-"_s;
-    std::printf("%-40s %7d %10.2f %9.2f %10s %7s %s\n", qPrintable(op), size, s.median, s.spread,
+    std::printf("%-40s %5s %7d %10.2f %9.2f %10s %7s %s\n", qPrintable(op), qPrintable(currentOrder), size, s.median, s.spread,
                 base ? qPrintable(QString::number(base->median, 'f', 2)) : "-", qPrintable(ratio),
                 qPrintable(unit));
     std::fflush(stdout);
@@ -158,6 +161,36 @@ void benchAccountScreen(const bench::Generated& g, int size)
     report(u"2 first account (<<)"_s, size, bench::measure(runs * 2, click(last), click(first)));
     report(u"2 last account (>>)"_s, size, bench::measure(runs * 2, click(first), click(last)));
 
+    // Back to the account screen from another window of the program: its activation.
+    QWidget other;
+    report(u"2 return to the account screen"_s, size,
+           bench::measure(
+               runs,
+               [&] {
+                   other.show();
+                   other.activateWindow();
+                   settle();
+               },
+               [&] {
+                   form->activateWindow();
+                   settle();
+               }));
+    other.hide();
+
+    // The next account right after another window (another connection) stored an account.
+    store::Connection elsewhere(g.path);
+    elsewhere.open(nullptr);
+    store::Accounts others(elsewhere);
+    int stores = 0;
+    report(u"2 next account after another store"_s, size,
+           bench::measure(
+               runs * 2,
+               [&] {
+                   if (auto a = others.read(qint64(1 + (stores++ * 7919) % size)))
+                       others.fixedBill(*a, u"1.00"_s);
+               },
+               click(next)));
+
     // 3. Go-to the last block.
     auto* combo = child<QComboBox>(form, u"Combo1"_s);
     auto* go = child<QPushButton>(form, u"Command7"_s);
@@ -186,6 +219,30 @@ void benchAccountScreen(const bench::Generated& g, int size)
                    nama->setText(u"Nama Baru %1"_s.arg(++k));
                },
                click(kemaskini)));
+
+    // "Baru", a block near the start typed, then "Ok": the account placed after the last of its block.
+    auto* baru = child<QPushButton>(form, u"Command6"_s);
+    auto* gerai = child<QLineEdit>(form, u"Text3"_s);
+    report(u"4 Baru then Ok"_s, size,
+           bench::measure(
+               runs,
+               [&] {
+                   baru->click();
+                   gerai->setText(g.blocks.value(1));
+               },
+               click(baru)));
+
+    // "Cari": a part of a name of one, three and eight letters typed into the box at once.
+    auto* cari = child<QLineEdit>(form, u"TextCari"_s);
+    for (const QString& typed : {u"a"_s, u"bin"_s, u"binti ha"_s})
+        report(u"6 Cari, %1 letter%2"_s.arg(typed.size()).arg(typed.size() > 1 ? u"s"_s : QString()), size,
+               bench::measure(
+                   runs, [&] { cari->clear(); },
+                   [&] {
+                       cari->setText(typed);
+                       settle();
+                   }));
+    cari->clear();
     delete form;
 }
 
@@ -553,9 +610,9 @@ void writeCsv(const QString& file)
     QFile f(file);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QTextStream out(&f);
-    out << "operation,size,median,spread,baseline,ratio,unit\n";
+    out << "operation,order,size,median,spread,baseline,ratio,unit\n";
     for (const auto& r : std::as_const(results)) {
-        out << '"' << r.operation << "\"," << r.size << ',' << QString::number(r.stat.median, 'f', 3) << ','
+        out << '"' << r.operation << "\"," << r.order << ',' << r.size << ',' << QString::number(r.stat.median, 'f', 3) << ','
             << QString::number(r.stat.spread, 'f', 3) << ','
             << (r.baseline ? QString::number(r.baseline->median, 'f', 3) : QString()) << ','
             << (r.baseline && r.baseline->median > 0 ? QString::number(r.stat.median / r.baseline->median, 'f', 3)
@@ -612,7 +669,7 @@ int main(int argc, char** argv)
     const QString dir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
 
     QTemporaryDir data;
-    std::printf("%-40s %7s %10s %9s %10s %7s\n", "operation", "size", "median", "spread", "baseline", "ratio");
+    std::printf("%-40s %5s %7s %10s %9s %10s %7s\n", "operation", "order", "size", "median", "spread", "baseline", "ratio");
     bench::Generated smallest;
     for (int size : sizes) {
         const auto g = bench::generate(data.path(), size);
@@ -636,6 +693,16 @@ int main(int argc, char** argv)
             bench::benchReceipts(g, size);
         if (size == sizes.last() && only.contains(u"checks"_s))
             bench::benchChecks(g, size);
+        // The same steps on a file whose kept order is far from the order of its keys.
+        if (only.contains(u"account"_s) || only.contains(u"report"_s)) {
+            currentOrder = u"susun"_s;
+            const auto s = bench::generate(data.path(), size, true);
+            if (only.contains(u"account"_s))
+                benchAccountScreen(s, size);
+            if (only.contains(u"report"_s))
+                benchReportWindow(s, size);
+            currentOrder = u"kunci"_s;
+        }
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

@@ -3,6 +3,8 @@
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/journal.h"
+#include "store/kept.h"
+#include "store/order.h"
 #include "store/numbers.h"
 #include "store/schema.h"
 
@@ -12,6 +14,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using kelumbar::numbers::money;
@@ -83,11 +89,11 @@ QString withJournal(const Generated& g, int accounts, qint64* busy)
     return path;
 }
 
-Generated generate(const QString& folder, int accounts)
+Generated generate(const QString& folder, int accounts, bool shuffled)
 {
     Generated g;
     QDir().mkpath(folder);
-    g.path = QDir(folder).filePath(u"bil air %1.db"_s.arg(accounts));
+    g.path = QDir(folder).filePath(u"bil air %1%2.db"_s.arg(accounts).arg(shuffled ? u" susun"_s : QString()));
     for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
         QFile::remove(g.path + s);
     QString error;
@@ -146,6 +152,18 @@ Generated generate(const QString& folder, int accounts)
         }
     }
 
+    if (shuffled) { // the rows in a random order of adding
+        QList<int> order(cols.value(0).size());
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), std::mt19937(unsigned(accounts)));
+        for (auto& c : cols) {
+            QVariantList mixed;
+            mixed.reserve(c.size());
+            for (int i : std::as_const(order))
+                mixed << c[i];
+            c = mixed;
+        }
+    }
     const QString name = u"bench-gen"_s;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
@@ -166,6 +184,20 @@ Generated generate(const QString& folder, int accounts)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    // Written straight into the table: what the store keeps beside the accounts made from them,
+    // and the accounts put in the order of their blocks where the order of adding was random.
+    kelumbar::store::Connection c(g.path);
+    c.open(nullptr);
+    c.write(
+        [](QSqlDatabase& db, QSqlError& err) {
+            return kelumbar::store::kept::rebuild(db, err) && kelumbar::store::kept::rebuildSelection(db, err);
+        },
+        nullptr);
+    if (shuffled) {
+        QString error;
+        if (const auto p = kelumbar::store::order::plan(c.database(), &error))
+            kelumbar::store::order::apply(c, *p, &error);
+    }
     return g;
 }
 

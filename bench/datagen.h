@@ -15,7 +15,10 @@ struct Generated
     QString lastBlock;   // the block of the last run
 };
 
-Generated generate(const QString& folder, int accounts);
+// With `shuffled`, the same accounts are added in a random order and then put in the order of
+// their blocks by "Susun Semula": the kept order is then far from the order of the keys, as in a
+// file whose accounts were added over the years wherever a stall opened.
+Generated generate(const QString& folder, int accounts, bool shuffled = false);
 
 // The database of g (of `accounts` accounts) with a journal of a million entries beside it:
 // opening balances, then readings, bills and payments in turn, one account holding 120 of them

@@ -398,24 +398,33 @@ bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qi
     const auto names = namesMatching(db, upper, error);
     if (!names)
         return false;
-    QSqlQuery q(db);
+    // Each name its first account by the index on the block (no value is the empty name too).
+    QSqlQuery q(db), none(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE COALESCE(Gerai, '') = ? "
+    none.setForwardOnly(true);
+    q.prepare(u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai = ? "
               "ORDER BY susunan, turutan LIMIT 1"_s);
+    none.prepare(u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NULL "
+                 "ORDER BY susunan, turutan LIMIT 1"_s);
     std::optional<std::pair<qint64, qint64>> best;
     for (const QString& n : *names) {
-        q.bindValue(0, n);
-        if (!q.exec()) {
-            if (error)
-                *error = storeFailure(q.lastError());
-            return false;
+        for (QSqlQuery* at : {&q, &none}) {
+            if (at == &none && !n.isEmpty())
+                continue;
+            if (at == &q)
+                q.bindValue(0, name(n));
+            if (!at->exec()) {
+                if (error)
+                    *error = storeFailure(at->lastError());
+                return false;
+            }
+            if (at->next()) {
+                const std::pair<qint64, qint64> place{at->value(1).toLongLong(), at->value(0).toLongLong()};
+                if (!best || place < *best)
+                    best = place;
+            }
+            at->finish();
         }
-        if (q.next()) {
-            const std::pair<qint64, qint64> at{q.value(1).toLongLong(), q.value(0).toLongLong()};
-            if (!best || at < *best)
-                best = at;
-        }
-        q.finish();
     }
     if (best)
         *key = best->second;
