@@ -1,10 +1,10 @@
 #include "batch.h"
 
 #include "store/connection.h"
+#include "store/numbers.h"
 #include "store/schema.h"
 
 #include <QHash>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -15,8 +15,9 @@ std::optional<BillSettings> storedSettings(const QSqlDatabase& db, QString* erro
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT \"kiri\", \"atas\", \"jenis_kedudukan\" FROM \"%1\" ORDER BY \"%2\" LIMIT 1"_s.arg(
-            store::harga().name, store::kKey))) {
+    if (!q.exec(
+            u"SELECT \"kiri\", \"atas\", \"jenis_kedudukan\" FROM \"%1\" ORDER BY \"%2\" LIMIT 1"_s
+                .arg(store::harga().name, store::kKey))) {
         if (error)
             *error = store::storeFailure(q.lastError());
         return std::nullopt;
@@ -46,7 +47,11 @@ printing::FieldLookup rowLookup(const QSqlQuery& row)
                     found = i;
             it = columns->insert(field, found);
         }
-        return *it >= 0 ? row.value(*it).toString() : QString();
+        if (*it < 0)
+            return QString();
+        // The last payment as the money format shows it, however the copy holds it.
+        const QString text = row.value(*it).toString();
+        return field.compare(u"BTRM", Qt::CaseInsensitive) == 0 ? numbers::moneyOrSame(text) : text;
     };
 }
 

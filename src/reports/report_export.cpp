@@ -28,7 +28,8 @@ exporting::Row totalsRow(const QString& name, const BlockTotals& totals)
 
 } // namespace
 
-std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, const QString& title, QString* error)
+std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, const QString& title,
+                                                    QString* error)
 {
     using exporting::Cell;
     QStringList cols;
@@ -36,20 +37,24 @@ std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, cons
         cols << u"\"%1\""_s.arg(f);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(cols.join(u','), store::bilAirAktif().name,
-                                                             store::kKey))) {
+    if (!q.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(
+            cols.join(u','), store::bilAirAktif().name, store::kKey))) {
         if (error)
             *error = store::storeFailure(q.lastError());
         return std::nullopt;
     }
-    exporting::Table selection{title.trimmed().isEmpty() ? u"Laporan"_s : title, SelectionModel::headings(), {},
+    exporting::Table selection{title.trimmed().isEmpty() ? u"Laporan"_s : title,
+                               SelectionModel::headings(),
+                               {},
                                u"Laporan"_s};
     QStringList blocks;
     QHash<QString, BlockTotals> totals;
     while (q.next()) {
         exporting::Row row;
         for (int c = 0; c < SelectionModel::Columns; ++c) {
-            const QString text = q.value(c).toString();
+            const QString text = c == SelectionModel::Bayaran
+                                     ? numbers::moneyOrSame(q.value(c).toString())
+                                     : q.value(c).toString();
             row << (c >= kFirstAmount ? Cell::money(text) : Cell::of(text));
         }
         // No block and an empty one are one block, as in the totals frame.
@@ -57,7 +62,8 @@ std::optional<QList<exporting::Table>> reportTables(const QSqlDatabase& db, cons
         if (!totals.contains(block))
             blocks << block;
         const QStringList& fields = totalFields();
-        totals[block].add([&](const QString& field) { return row[kFirstAmount + fields.indexOf(field)].text; });
+        totals[block].add(
+            [&](const QString& field) { return row[kFirstAmount + fields.indexOf(field)].text; });
         selection.rows << row;
     }
     q.finish();
@@ -84,8 +90,8 @@ QStringList exportFiles(const QString& path)
     return exporting::csvFiles({selection, sums}, path);
 }
 
-bool exportReport(const QSqlDatabase& db, const QString& title, const QString& path, QStringList* written,
-                  QString* error)
+bool exportReport(const QSqlDatabase& db, const QString& title, const QString& path,
+                  QStringList* written, QString* error)
 {
     const auto tables = reportTables(db, title, error);
     return tables && exporting::writeTables(*tables, path, written, error);

@@ -9,7 +9,6 @@
 
 #include <QSqlQuery>
 #include <QStringList>
-
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -38,18 +37,20 @@ bool emptyIn(QSqlDatabase& db, QSqlError& err)
            (!store::kept::available(db) || store::kept::selectionEmptied(db, err));
 }
 
-// Column list of the copy and the matching SELECT list, BTRM through the money format; with
-// the hidden column asal, the key of the account each row copies, where the file has it.
+// Column list of the copy and the matching SELECT list, every field as the account holds it
+// (the last payment is put in the money format where it is shown); with the hidden column asal,
+// the key of the account each row copies, where the file has it.
 std::pair<QString, QString> copyColumns(const QSqlDatabase& db)
 {
     QStringList cols, values;
     const store::Table& source = store::bilAir();
+    const bool formatted = store::versionOf(db) < kRawLastPaymentFromVersion;
     for (const auto& f : store::bilAirAktif().fields) {
         if (source.indexOf(f.name) < 0)
             continue;
         const QString col = u"\"%1\""_s.arg(f.name);
         cols << col;
-        values << (f.name.compare(u"BTRM", Qt::CaseInsensitive) == 0
+        values << (formatted && f.name.compare(u"BTRM", Qt::CaseInsensitive) == 0
                        ? u"%1(%2)"_s.arg(QLatin1StringView(kMoneyFunction), col)
                        : col);
     }
@@ -70,7 +71,8 @@ std::optional<bool> hasAccounts(const QSqlDatabase& db, const QString& block, QS
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(u"SELECT 1 FROM \"%1\" WHERE \"Gerai\" = ? LIMIT 1"_s.arg(store::bilAir().name));
+    bool ok =
+        q.prepare(u"SELECT 1 FROM \"%1\" WHERE \"Gerai\" = ? LIMIT 1"_s.arg(store::bilAir().name));
     if (ok) {
         q.addBindValue(block);
         ok = q.exec();
@@ -99,8 +101,8 @@ namespace {
 bool copyIn(QSqlDatabase& db, const QString& block, QSqlError& err)
 {
     const auto [cols, values] = copyColumns(db);
-    QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(store::bilAirAktif().name, cols, values,
-                                                                       store::bilAir().name);
+    QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(
+        store::bilAirAktif().name, cols, values, store::bilAir().name);
     if (block != kSemua)
         sql += u" WHERE \"Gerai\" = ?"_s;
     sql += u" ORDER BY "_s + store::order::orderBy(db, store::bilAir());
@@ -117,14 +119,16 @@ bool copyIn(QSqlDatabase& db, const QString& block, QSqlError& err)
     }
     // The summary of the selection, from what the accounts keep.
     return !store::kept::available(db) ||
-           store::kept::selectionCopied(db, block == kSemua ? std::nullopt : std::optional(block), err);
+           store::kept::selectionCopied(db, block == kSemua ? std::nullopt : std::optional(block),
+                                        err);
 }
 
 bool moneyFunction(QSqlDatabase& db, QSqlError& err)
 {
     if (registerMoneyFunction(db))
         return true;
-    err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s, u"Fungsi format wang tidak dapat didaftarkan."_s);
+    err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s,
+                    u"Fungsi format wang tidak dapat didaftarkan."_s);
     return false;
 }
 
@@ -138,8 +142,8 @@ Salin salinSemula(store::Connection& conn, QString* error)
             QStringList blocks;
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (!q.exec(u"SELECT COALESCE(\"Gerai\", '') FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name,
-                                                                                        store::kKey))) {
+            if (!q.exec(u"SELECT COALESCE(\"Gerai\", '') FROM \"%1\" ORDER BY \"%2\""_s.arg(
+                    store::bilAirAktif().name, store::kKey))) {
                 err = q.lastError();
                 return false;
             }

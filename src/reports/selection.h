@@ -8,16 +8,26 @@
 // in one transaction, so that a failure leaves the selection as it was.
 namespace kelumbar::reports {
 
+// From this version of the file on, the copy takes the last payment as it is and the windows
+// put it in the money format where they show it.
+inline constexpr int kRawLastPaymentFromVersion = 8;
+
 // Empties the selection the way the system always has: an empty row is appended and then
 // every row is deleted, the added one included.
 bool emptySelection(store::Connection& conn, QString* error);
 
-enum class Salin { Copied, NoAccount, Failed };
+enum class Salin
+{
+    Copied,
+    NoAccount,
+    Failed
+};
 
 // "Lihat": copies the accounts of the block (every account for "Semua"), in the order of
 // bil_air, into the selection; without `tambah` the selection is emptied first. Every
-// field but JD is copied unchanged, except BTRM, which gets the money format; each row keeps
-// the key of the account it copies in the hidden column asal. A block
+// field but JD is copied unchanged (BTRM too from version 8 of the file: the grid, the report,
+// the bills and the export show it in the money format); each row keeps the key of the account
+// it copies in the hidden column asal. A block
 // text that is empty or names no account (compared exactly) gives NoAccount and leaves the
 // selection as it was, so that a second press of "Lihat" on the reloaded window, whose
 // block box is empty, does not lose the selection.

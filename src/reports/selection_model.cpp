@@ -1,14 +1,13 @@
 #include "selection_model.h"
 
 #include "store/kept.h"
+#include "store/numbers.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
 
 #include <QSqlError>
-
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,17 +21,21 @@ constexpr size_t kKeptPages = 8;
 
 const QStringList& SelectionModel::fields()
 {
-    static const QStringList f{u"Nama"_s,       u"No"_s,        u"Gerai"_s,
-                               u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
-                               u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
+    static const QStringList f{u"Nama"_s,
+                               u"No"_s,
+                               u"Gerai"_s,
+                               u"Bil_semasa"_s,
+                               u"Tunggakan"_s,
+                               u"lain_lain"_s,
+                               u"Jumlah_perlu_bayar"_s,
+                               u"BTRM"_s};
     return f;
 }
 
 const QStringList& SelectionModel::headings()
 {
-    static const QStringList h{u"Nama"_s,   u"No Gerai"_s,  u"Nama Gerai"_s,
-                               u"Semasa"_s, u"Tunggakan"_s, u"Lain-lain"_s,
-                               u"Perlu Bayar"_s, u"Bayaran"_s};
+    static const QStringList h{u"Nama"_s,      u"No Gerai"_s,  u"Nama Gerai"_s,  u"Semasa"_s,
+                               u"Tunggakan"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s};
     return h;
 }
 
@@ -45,7 +48,8 @@ public:
     Statement(sqlite3* h, const QString& sql) : m_h(h)
     {
         const QByteArray text = sql.toUtf8();
-        if (!h || sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
+        if (!h ||
+            sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
             m_rc = SQLITE_ERROR;
     }
     ~Statement() { sqlite3_finalize(m_st); }
@@ -119,10 +123,11 @@ bool SelectionModel::readKeys(QString* error)
         // than the keys themselves; when the count fills the range, the keys are the range.
         // The count as "Lihat" kept it, block by block, where the file keeps it: no walk at all.
         const QString counted = store::kept::available(m_conn.database())
-                                  ? u"SELECT COALESCE(SUM(bilangan), 0) FROM pilihan_jumlah"_s
-                                  : u"SELECT COUNT(*) FROM \"%1\""_s.arg(table);
-        Statement q(h, u"SELECT (%3), (SELECT MIN(\"%2\") FROM \"%1\"), (SELECT MAX(\"%2\") FROM \"%1\")"_s.arg(
-                           table, store::kKey, counted));
+                                    ? u"SELECT COALESCE(SUM(bilangan), 0) FROM pilihan_jumlah"_s
+                                    : u"SELECT COUNT(*) FROM \"%1\""_s.arg(table);
+        Statement q(
+            h, u"SELECT (%3), (SELECT MIN(\"%2\") FROM \"%1\"), (SELECT MAX(\"%2\") FROM \"%1\")"_s
+                   .arg(table, store::kKey, counted));
         if (!q.next()) {
             if (error)
                 *error = q.failure();
@@ -163,7 +168,8 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::TextAlignmentRole)
-        return int(index.column() >= Semasa ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        return int(index.column() >= Semasa ? Qt::AlignRight | Qt::AlignVCenter
+                                            : Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     const Page* rows = page(index.row() / kPageRows);
@@ -174,14 +180,16 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const
 
 QVariant SelectionModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Columns)
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < Columns)
         return headings()[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 const SelectionModel::Page* SelectionModel::page(qsizetype number) const
 {
-    const auto kept = std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) { return p.first == number; });
+    const auto kept = std::find_if(m_pages.begin(), m_pages.end(),
+                                   [&](const auto& p) { return p.first == number; });
     if (kept != m_pages.end()) {
         std::rotate(m_pages.begin(), kept, kept + 1);
         return &m_pages.front().second;
@@ -208,7 +216,7 @@ const SelectionModel::Page* SelectionModel::page(qsizetype number) const
         QStringList& row = rows[i++];
         row.reserve(Columns);
         for (int c = 0; c < Columns; ++c)
-            row << q.text(c + 1);
+            row << (c == Bayaran ? numbers::moneyOrSame(q.text(c + 1)) : q.text(c + 1));
     }
     if (!q.done())
         return nullptr;

@@ -7,7 +7,6 @@
 
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -18,7 +17,8 @@ namespace {
 
 const QStringList& fields()
 {
-    static const QStringList f{u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s, u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
+    static const QStringList f{u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
+                               u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
     return f;
 }
 
@@ -30,10 +30,16 @@ QString sumColumns(const QString& prefix)
     return out.join(u", ");
 }
 
-QSqlError failure(const QString& text) { return QSqlError(text, text); }
+QSqlError failure(const QString& text)
+{
+    return QSqlError(text, text);
+}
 
 // A block's name as bound: the empty block is the empty text, never no value.
-QString name(const QString& g) { return g.isNull() ? u""_s : g; }
+QString name(const QString& g)
+{
+    return g.isNull() ? u""_s : g;
+}
 
 bool exec(QSqlQuery& q, QSqlError& err)
 {
@@ -58,15 +64,20 @@ struct Neighbour
     qint64 key = 0, susunan = 0;
     QString gerai;
 };
-std::optional<Neighbour> neighbour(const QSqlDatabase& db, qint64 susunan, qint64 key, bool after, QSqlError& err)
+std::optional<Neighbour> neighbour(const QSqlDatabase& db, qint64 susunan, qint64 key, bool after,
+                                   QSqlError& err)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(after ? u"SELECT turutan, susunan, COALESCE(Gerai, '') FROM bil_air WHERE (susunan, turutan) > (?, ?) "
-                      "ORDER BY susunan, turutan LIMIT 1"_s
-                    : u"SELECT turutan, susunan, COALESCE(Gerai, '') FROM bil_air WHERE (susunan, turutan) < (?, ?) "
-                      "ORDER BY susunan DESC, turutan DESC LIMIT 1"_s);
+    // The account itself is left out: after a move it may stand on the other side of its old place.
+    q.prepare(after ? u"SELECT turutan, susunan, COALESCE(Gerai, '') FROM bil_air WHERE (susunan, "
+                      u"turutan) > (?, ?) "
+                      "AND turutan <> ? ORDER BY susunan, turutan LIMIT 1"_s
+                    : u"SELECT turutan, susunan, COALESCE(Gerai, '') FROM bil_air WHERE (susunan, "
+                      u"turutan) < (?, ?) "
+                      "AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s);
     q.addBindValue(susunan);
+    q.addBindValue(key);
     q.addBindValue(key);
     if (!exec(q, err) || !q.next())
         return std::nullopt;
@@ -104,11 +115,13 @@ std::optional<bool> isStart(QSqlDatabase& db, qint64 susunan, qint64 key, QSqlEr
 }
 
 // The kept totals of one block in `table`, read; zero when the block has none.
-std::optional<Totals> readTotals(const QSqlDatabase& db, const QString& table, const QString& gerai, QString* error)
+std::optional<Totals> readTotals(const QSqlDatabase& db, const QString& table, const QString& gerai,
+                                 QString* error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT bilangan, %1, %2 FROM %3 WHERE gerai = ?"_s.arg(sumColumns(u"s"_s), sumColumns(u"b"_s), table));
+    q.prepare(u"SELECT bilangan, %1, %2 FROM %3 WHERE gerai = ?"_s.arg(sumColumns(u"s"_s),
+                                                                       sumColumns(u"b"_s), table));
     q.addBindValue(name(gerai));
     if (!q.exec()) {
         if (error)
@@ -127,7 +140,8 @@ std::optional<Totals> readTotals(const QSqlDatabase& db, const QString& table, c
 }
 
 // Adds a row's amounts to (or takes them from) a block's kept totals in `table`.
-bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const QStringList& texts, int sign, QSqlError& err)
+bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const QStringList& texts,
+           int sign, QSqlError& err)
 {
     qint64 sen[kSums] = {}, large[kSums] = {};
     for (int i = 0; i < kSums; ++i) {
@@ -141,8 +155,10 @@ bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const Q
     for (int i = 0; i < kSums; ++i)
         sets << u"s%1 = s%1 + excluded.s%1, b%1 = b%1 + excluded.b%1"_s.arg(i);
     QSqlQuery q(db);
-    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4) ON CONFLICT (gerai) DO UPDATE SET %5"_s.arg(
-        table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums), sets.join(u", ")));
+    q.prepare(
+        u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4) ON CONFLICT (gerai) DO UPDATE SET %5"_s
+            .arg(table, sumColumns(u"s"_s), sumColumns(u"b"_s),
+                 QString(u", ?"_s).repeated(2 * kSums), sets.join(u", ")));
     q.addBindValue(name(gerai));
     q.addBindValue(sign);
     for (qint64 v : sen)
@@ -186,7 +202,8 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
     QByteArray previous;
     Sums* at = nullptr;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QByteArrayView g(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        const QByteArrayView g(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                               sqlite3_column_bytes(st, 0));
         if (!at || previous != g) {
             previous = g.toByteArray();
             const QString name = QString::fromUtf8(previous);
@@ -196,8 +213,9 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
         }
         ++at->count;
         for (int i = 0; i < kSums; ++i) {
-            const auto r = money::stored(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, 1 + i)),
-                                                        sqlite3_column_bytes(st, 1 + i)));
+            const auto r = money::stored(
+                QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, 1 + i)),
+                               sqlite3_column_bytes(st, 1 + i)));
             if (r)
                 at->sen[i] += r->count();
             else if (r.why == money::Why::TooLarge)
@@ -210,8 +228,8 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
         return false;
     }
     QSqlQuery q(db);
-    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4)"_s.arg(table, sumColumns(u"s"_s), sumColumns(u"b"_s),
-                                                                             QString(u", ?"_s).repeated(2 * kSums)));
+    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4)"_s.arg(
+        table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums)));
     for (const QString& g : std::as_const(order)) {
         const Sums& t = sums[g];
         q.addBindValue(name(g));
@@ -233,7 +251,8 @@ bool runsFromRows(QSqlDatabase& db, QSqlError& err)
         return false;
     sqlite3* h = sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
-    const char* sql = "SELECT susunan, turutan, COALESCE(Gerai, '') FROM bil_air ORDER BY susunan, turutan";
+    const char* sql =
+        "SELECT susunan, turutan, COALESCE(Gerai, '') FROM bil_air ORDER BY susunan, turutan";
     if (!h || sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
         err = failure(h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s);
         sqlite3_finalize(st);
@@ -245,7 +264,8 @@ bool runsFromRows(QSqlDatabase& db, QSqlError& err)
     bool any = false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QByteArrayView g(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2));
+        const QByteArrayView g(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                               sqlite3_column_bytes(st, 2));
         if (any && previous == g)
             continue;
         previous = g.toByteArray();
@@ -295,7 +315,10 @@ void Totals::add(const QStringList& texts, int sign)
     }
 }
 
-QStringList sumFields() { return fields(); }
+QStringList sumFields()
+{
+    return fields();
+}
 
 QStringList sumTexts(const Account& a)
 {
@@ -322,11 +345,14 @@ QStringList createStatements()
         }());
     return {
         u"CREATE INDEX bil_air_gerai ON bil_air (Gerai, susunan)"_s,
-        u"CREATE TABLE gerai_larian (susunan INTEGER NOT NULL, turutan INTEGER NOT NULL, gerai TEXT NOT NULL, "
+        u"CREATE TABLE gerai_larian (susunan INTEGER NOT NULL, turutan INTEGER NOT NULL, gerai "
+        u"TEXT NOT NULL, "
         "PRIMARY KEY (susunan, turutan)) WITHOUT ROWID"_s,
-        u"CREATE TABLE gerai_jumlah (gerai TEXT PRIMARY KEY, bilangan INTEGER NOT NULL, %1) WITHOUT ROWID"_s.arg(sums),
+        u"CREATE TABLE gerai_jumlah (gerai TEXT PRIMARY KEY, bilangan INTEGER NOT NULL, %1) WITHOUT ROWID"_s
+            .arg(sums),
         u"CREATE TABLE pilihan_larian (urutan INTEGER PRIMARY KEY, gerai TEXT NOT NULL)"_s,
-        u"CREATE TABLE pilihan_jumlah (gerai TEXT PRIMARY KEY, bilangan INTEGER NOT NULL, %1) WITHOUT ROWID"_s.arg(sums),
+        u"CREATE TABLE pilihan_jumlah (gerai TEXT PRIMARY KEY, bilangan INTEGER NOT NULL, %1) WITHOUT ROWID"_s
+            .arg(sums),
     };
 }
 
@@ -337,7 +363,8 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
     first.setForwardOnly(true);
     next.setForwardOnly(true);
     first.prepare(u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai ORDER BY Gerai LIMIT 1"_s);
-    next.prepare(u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai > ? ORDER BY Gerai LIMIT 1"_s);
+    next.prepare(
+        u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai > ? ORDER BY Gerai LIMIT 1"_s);
     QStringList out;
     if (!first.exec()) {
         if (error)
@@ -351,7 +378,8 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
     if (at.isNull()) { // accounts without a block first: then the others after them
         out << QString();
         QSqlQuery q(db);
-        if (!q.exec(u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NOT NULL ORDER BY Gerai LIMIT 1"_s)) {
+        if (!q.exec(
+                u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NOT NULL ORDER BY Gerai LIMIT 1"_s)) {
             if (error)
                 *error = storeFailure(q.lastError());
             return std::nullopt;
@@ -379,7 +407,8 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
     return out;
 }
 
-std::optional<QStringList> namesMatching(const QSqlDatabase& db, const QString& upper, QString* error)
+std::optional<QStringList> namesMatching(const QSqlDatabase& db, const QString& upper,
+                                         QString* error)
 {
     const auto names = blockNames(db, error);
     if (!names)
@@ -392,7 +421,8 @@ std::optional<QStringList> namesMatching(const QSqlDatabase& db, const QString& 
     return out;
 }
 
-bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qint64>* key, QString* error)
+bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qint64>* key,
+                  QString* error)
 {
     key->reset();
     const auto names = namesMatching(db, upper, error);
@@ -404,8 +434,9 @@ bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qi
     none.setForwardOnly(true);
     q.prepare(u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai = ? "
               "ORDER BY susunan, turutan LIMIT 1"_s);
-    none.prepare(u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NULL "
-                 "ORDER BY susunan, turutan LIMIT 1"_s);
+    none.prepare(
+        u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NULL "
+        "ORDER BY susunan, turutan LIMIT 1"_s);
     std::optional<std::pair<qint64, qint64>> best;
     for (const QString& n : *names) {
         for (QSqlQuery* at : {&q, &none}) {
@@ -419,7 +450,8 @@ bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qi
                 return false;
             }
             if (at->next()) {
-                const std::pair<qint64, qint64> place{at->value(1).toLongLong(), at->value(0).toLongLong()};
+                const std::pair<qint64, qint64> place{at->value(1).toLongLong(),
+                                                      at->value(0).toLongLong()};
                 if (!best || place < *best)
                     best = place;
             }
@@ -448,7 +480,8 @@ std::optional<Placed> placedOf(const QSqlDatabase& db, qint64 key, QSqlError& er
         cols << u"\"%1\""_s.arg(f);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT susunan, COALESCE(Gerai, ''), %1 FROM bil_air WHERE turutan = ?"_s.arg(cols.join(u',')));
+    q.prepare(u"SELECT susunan, COALESCE(Gerai, ''), %1 FROM bil_air WHERE turutan = ?"_s.arg(
+        cols.join(u',')));
     q.addBindValue(key);
     if (!exec(q, err) || !q.next())
         return std::nullopt;
@@ -471,7 +504,8 @@ bool added(QSqlDatabase& db, const Placed& now, QSqlError& err)
     if (err.isValid())
         return false;
     if (x && x->gerai == now.gerai) // it starts the run that followed
-        return endRun(db, x->susunan, x->key, err) && startRun(db, now.susunan, now.key, now.gerai, err);
+        return endRun(db, x->susunan, x->key, err) &&
+               startRun(db, now.susunan, now.key, now.gerai, err);
     if (!startRun(db, now.susunan, now.key, now.gerai, err))
         return false;
     // Between two accounts of one run: the run goes on after it as a run of its own.
@@ -496,7 +530,8 @@ bool removed(QSqlDatabase& db, const Placed& was, QSqlError& err)
     if (err.isValid())
         return false;
     if (x && x->gerai == was.gerai)
-        return startRun(db, x->susunan, x->key, x->gerai, err); // the run now starts with the next one
+        return startRun(db, x->susunan, x->key, x->gerai,
+                        err); // the run now starts with the next one
     const auto p = neighbour(db, was.susunan, was.key, false, err);
     if (err.isValid())
         return false;
@@ -505,7 +540,8 @@ bool removed(QSqlDatabase& db, const Placed& was, QSqlError& err)
     return true;
 }
 
-bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& err, bool renumbered)
+bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& err,
+             bool renumbered)
 {
     if (renumbered)
         return addTo(db, u"gerai_jumlah"_s, was.gerai, was.sums, -1, err) &&
@@ -519,9 +555,15 @@ bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& 
     return removed(db, was, err) && added(db, now, err);
 }
 
-bool rebuildRuns(QSqlDatabase& db, QSqlError& err) { return runsFromRows(db, err); }
+bool rebuildRuns(QSqlDatabase& db, QSqlError& err)
+{
+    return runsFromRows(db, err);
+}
 
-bool available(const QSqlDatabase& db) { return versionOf(db) >= kFromVersion; }
+bool available(const QSqlDatabase& db)
+{
+    return versionOf(db) >= kFromVersion;
+}
 
 bool rebuild(QSqlDatabase& db, QSqlError& err)
 {
@@ -575,11 +617,13 @@ bool selectionCopied(QSqlDatabase& db, const std::optional<QString>& block, QSql
     QSqlQuery add(db);
     QStringList sets{u"bilangan = pilihan_jumlah.bilangan + excluded.bilangan"_s};
     for (int i = 0; i < kSums; ++i)
-        sets << u"s%1 = pilihan_jumlah.s%1 + excluded.s%1, b%1 = pilihan_jumlah.b%1 + excluded.b%1"_s.arg(i);
+        sets
+            << u"s%1 = pilihan_jumlah.s%1 + excluded.s%1, b%1 = pilihan_jumlah.b%1 + excluded.b%1"_s
+                   .arg(i);
     const QString cols = u"gerai, bilangan, %1, %2"_s.arg(sumColumns(u"s"_s), sumColumns(u"b"_s));
     add.prepare(u"INSERT INTO pilihan_jumlah (%1) SELECT %1 FROM gerai_jumlah WHERE %2 true "
-                "ON CONFLICT (gerai) DO UPDATE SET %3"_s.arg(cols, block ? u"gerai = ? AND"_s : QString(),
-                                                              sets.join(u", ")));
+                "ON CONFLICT (gerai) DO UPDATE SET %3"_s.arg(
+                    cols, block ? u"gerai = ? AND"_s : QString(), sets.join(u", ")));
     if (block)
         add.addBindValue(name(*block));
     return exec(add, err);
@@ -587,7 +631,8 @@ bool selectionCopied(QSqlDatabase& db, const std::optional<QString>& block, QSql
 
 bool selectionEmptied(QSqlDatabase& db, QSqlError& err)
 {
-    return exec(db, u"DELETE FROM pilihan_larian"_s, err) && exec(db, u"DELETE FROM pilihan_jumlah"_s, err);
+    return exec(db, u"DELETE FROM pilihan_larian"_s, err) &&
+           exec(db, u"DELETE FROM pilihan_jumlah"_s, err);
 }
 
 bool rebuildSelection(QSqlDatabase& db, QSqlError& err)
@@ -623,11 +668,12 @@ QString check(QSqlDatabase& db, QSqlError& err)
     const QString totals = parts.join(u" || '|' || "_s);
     const auto kept = [&] {
         QStringList out;
-        for (const QString& sql :
-             {u"SELECT susunan || '|' || turutan || '|' || gerai FROM gerai_larian ORDER BY susunan, turutan"_s,
-              u"SELECT %1 FROM gerai_jumlah ORDER BY gerai"_s.arg(totals),
-              u"SELECT gerai FROM pilihan_larian ORDER BY urutan"_s,
-              u"SELECT %1 FROM pilihan_jumlah ORDER BY gerai"_s.arg(totals)})
+        for (
+            const QString& sql :
+            {u"SELECT susunan || '|' || turutan || '|' || gerai FROM gerai_larian ORDER BY susunan, turutan"_s,
+             u"SELECT %1 FROM gerai_jumlah ORDER BY gerai"_s.arg(totals),
+             u"SELECT gerai FROM pilihan_larian ORDER BY urutan"_s,
+             u"SELECT %1 FROM pilihan_jumlah ORDER BY gerai"_s.arg(totals)})
             out << column(db, sql, nullptr).value_or(QStringList{u"?"_s}) << u"-"_s;
         return out;
     };
@@ -636,7 +682,8 @@ QString check(QSqlDatabase& db, QSqlError& err)
         return {};
     if (before == kept())
         return {};
-    return u"Senarai gerai dan jumlah setiap gerai yang disimpan tidak sepadan dengan akaun (fail ini telah diubah "
+    return u"Senarai gerai dan jumlah setiap gerai yang disimpan tidak sepadan dengan akaun (fail "
+           u"ini telah diubah "
            "di luar program); ia telah dibetulkan."_s;
 }
 

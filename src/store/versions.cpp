@@ -1,8 +1,8 @@
 #include "versions.h"
 
+#include "blocks.h"
 #include "connection.h"
 #include "journal.h"
-#include "blocks.h"
 #include "kept.h"
 #include "order.h"
 #include "schema.h"
@@ -154,9 +154,10 @@ bool addWritePath(QSqlDatabase& db, QSqlError& err)
         u"ALTER TABLE bil_air ADD COLUMN versi INTEGER NOT NULL DEFAULT 0"_s,
         u"ALTER TABLE bil_air ADD COLUMN harga_baru TEXT"_s,
         // Only an UPDATE that sets a field: putting the accounts in order moves no version.
-        u"CREATE TRIGGER bil_air_versi AFTER UPDATE OF %1 ON bil_air WHEN new.versi IS old.versi AND (%2) "
-        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(columns.join(u", "),
-                                                                                             changed.join(u" OR ")),
+        u"CREATE TRIGGER bil_air_versi AFTER UPDATE OF %1 ON bil_air WHEN new.versi IS old.versi "
+        u"AND (%2) "
+        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(
+            columns.join(u", "), changed.join(u" OR ")),
         u"ALTER TABLE bil_air_aktif ADD COLUMN versi_asal INTEGER"_s,
         u"CREATE TABLE resit_hilang (tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, masa TEXT "
         u"NOT NULL, "
@@ -208,6 +209,22 @@ bool addKept(QSqlDatabase& db, QSqlError& err)
     return kept::rebuild(db, err) && kept::rebuildSelection(db, err);
 }
 
+// 8: the accounts kept in their kept order once more, in an index that holds every field the
+// selection copies: "Lihat" reads the accounts in that order as the pages lie, whatever order
+// they were added in; the index of the kept order alone goes, this one serves the moves too.
+// From this version on the copy takes the last payment as it is (the windows format it).
+bool addKeptOrderCopy(QSqlDatabase& db, QSqlError& err)
+{
+    QStringList cols{u"susunan"_s, u"turutan"_s};
+    for (const Field& f : bilAirAktif().fields)
+        if (bilAir().indexOf(f.name) >= 0)
+            cols << u"\"%1\""_s.arg(f.name);
+    cols << u"versi"_s;
+    QSqlQuery q(db);
+    return exec(q, u"CREATE INDEX bil_air_susun ON bil_air (%1)"_s.arg(cols.join(u", ")), err) &&
+           exec(q, u"DROP INDEX bil_air_susunan"_s, err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -224,6 +241,7 @@ const QList<Step>& steps()
         {addCopySource, {}},
         {addWritePath, {u"resit_hilang"_s}},
         {addKept, {u"gerai_larian"_s, u"gerai_jumlah"_s, u"pilihan_larian"_s, u"pilihan_jumlah"_s}},
+        {addKeptOrderCopy, {}},
     };
     return list;
 }
@@ -262,7 +280,10 @@ int versionOf(const QSqlDatabase& db, QSqlError* err)
 namespace {
 
 // A trigger's SQL with its blanks made one: what sqlite_master keeps is the text as written.
-QString normal(const QString& sql) { return sql.simplified(); }
+QString normal(const QString& sql)
+{
+    return sql.simplified();
+}
 
 QMap<QString, QString> triggersIn(const QSqlDatabase& db)
 {

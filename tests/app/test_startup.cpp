@@ -308,9 +308,9 @@ private Q_SLOTS:
             << u"bukan pangkalan data"_s;
         QTest::newRow("missing table")
             << u"DROP TABLE bil_air_aktif"_s << QByteArray() << u"bil_air_aktif"_s;
-        // The trigger that names every field goes first, or SQLite keeps the column.
+        // The trigger and the index that name every field go first, or SQLite keeps the column.
         QTest::newRow("missing field")
-            << u"DROP TRIGGER bil_air_versi; ALTER TABLE bil_air DROP COLUMN Tunggakan"_s
+            << u"DROP TRIGGER bil_air_versi; DROP INDEX bil_air_susun; ALTER TABLE bil_air DROP COLUMN Tunggakan"_s
             << QByteArray() << u"Tunggakan"_s;
         QTest::newRow("no Harga row") << u"DELETE FROM Harga"_s << QByteArray() << u"Harga"_s;
         QTest::newRow("no password row")

@@ -34,7 +34,8 @@ bool journalCanBeReset(const TestDb& db)
         c.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
         if (c.open()) {
             QSqlQuery q(c);
-            reset = q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) && q.next() && q.value(0).toInt() == 0;
+            reset =
+                q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) && q.next() && q.value(0).toInt() == 0;
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -62,8 +63,10 @@ private Q_SLOTS:
         QVERIFY(f->windowFlags() & Qt::WindowCloseButtonHint);
 
         const QList<std::tuple<QString, QString, QPoint>> buttons{
-            {u"Command1"_s, u"Lihat"_s, {200, 48}},       {u"Command3"_s, u"Bersih"_s, {258, 48}},
-            {u"Command2"_s, u"Cetak Laporan"_s, {336, 432}}, {u"Command5"_s, u"Cetak Bil"_s, {440, 432}},
+            {u"Command1"_s, u"Lihat"_s, {200, 48}},
+            {u"Command3"_s, u"Bersih"_s, {258, 48}},
+            {u"Command2"_s, u"Cetak Laporan"_s, {336, 432}},
+            {u"Command5"_s, u"Cetak Bil"_s, {440, 432}},
             {u"Command4"_s, u"Keluar"_s, {518, 432}}};
         for (const auto& [name, caption, at] : buttons) {
             auto* b = w.get<QPushButton>(name);
@@ -72,8 +75,10 @@ private Q_SLOTS:
             QCOMPARE(b->pos(), at);
         }
         const QList<std::pair<QString, QString>> accessible{
-            {u"Text1"_s, u"Tajuk"_s}, {u"DataGrid1"_s, u"Senarai Laporan"_s},
-            {u"Combo1"_s, u"Paparan Laporan"_s}, {u"Check1"_s, u"Tambah Gerai Ke Laporan"_s},
+            {u"Text1"_s, u"Tajuk"_s},
+            {u"DataGrid1"_s, u"Senarai Laporan"_s},
+            {u"Combo1"_s, u"Paparan Laporan"_s},
+            {u"Check1"_s, u"Tambah Gerai Ke Laporan"_s},
             {u"Combo2"_s, u"Jumlah RM Untuk Gerai"_s}};
         for (const auto& [name, text] : accessible)
             QCOMPARE(w.get<QWidget>(name)->accessibleName(), text);
@@ -98,8 +103,9 @@ private Q_SLOTS:
         QStringList headings;
         for (int c = 0; c < view->model()->columnCount(); ++c)
             headings << view->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headings, (QStringList{u"Nama"_s, u"No Gerai"_s, u"Nama Gerai"_s, u"Semasa"_s,
-                                        u"Tunggakan"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s}));
+        QCOMPARE(headings,
+                 (QStringList{u"Nama"_s, u"No Gerai"_s, u"Nama Gerai"_s, u"Semasa"_s,
+                              u"Tunggakan"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s}));
         QCOMPARE(w.text1()->text(), w.db.value(u"Harga"_s, u"tanda"_s));
     }
 
@@ -110,16 +116,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("combo1");
         QTest::addColumn<QStringList>("combo2");
         const QStringList none;
-        QTest::newRow("A A B B B C") << QStringList{u"A"_s, u"A"_s, u"B"_s, u"B"_s, u"B"_s, u"C"_s} << none
-                                     << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"C"_s} << none;
+        QTest::newRow("A A B B B C")
+            << QStringList{u"A"_s, u"A"_s, u"B"_s, u"B"_s, u"B"_s, u"C"_s} << none
+            << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"C"_s} << none;
         QTest::newRow("A B A") << QStringList{u"A"_s, u"B"_s, u"A"_s} << none
                                << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"A"_s} << none;
         QTest::newRow("selection C then A")
             << QStringList{u"A"_s, u"C"_s} << QStringList{u"C"_s, u"C"_s, u"A"_s}
             << QStringList{u"Semua"_s, u"A"_s, u"C"_s} << QStringList{u"C"_s, u"A"_s};
         QTest::newRow("exact comparison")
-            << QStringList{u"Pasar"_s, u"pasar"_s, u"Pasar "_s} << QStringList{u"Pasar"_s, u"pasar"_s}
-            << QStringList{u"Semua"_s, u"Pasar"_s, u"pasar"_s, u"Pasar "_s} << QStringList{u"Pasar"_s, u"pasar"_s};
+            << QStringList{u"Pasar"_s, u"pasar"_s, u"Pasar "_s}
+            << QStringList{u"Pasar"_s, u"pasar"_s}
+            << QStringList{u"Semua"_s, u"Pasar"_s, u"pasar"_s, u"Pasar "_s}
+            << QStringList{u"Pasar"_s, u"pasar"_s};
         QTest::newRow("empty block is a block of its own")
             << QStringList{u"A"_s, QString(), QString(), u"B"_s} << QStringList{QString(), u"A"_s}
             << QStringList{u"Semua"_s, u"A"_s, QString(), u"B"_s} << QStringList{QString(), u"A"_s};
@@ -213,12 +222,12 @@ private Q_SLOTS:
         QTest::newRow("Semua") << u"Semua"_s << false
                                << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"A3"_s, u"C1"_s}
                                << QStringList{u"A"_s, u"B"_s, u"A"_s, u"C"_s};
-        QTest::newRow("one block, every run of it") << u"A"_s << false
-                                                    << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << QStringList{u"A"_s};
-        QTest::newRow("ticked: added after") << u"C"_s << true << QStringList{u"B1"_s, u"C1"_s}
-                                             << QStringList{u"B"_s, u"C"_s};
-        QTest::newRow("ticked, same block twice") << u"B"_s << true << QStringList{u"B1"_s, u"B1"_s}
-                                                  << QStringList{u"B"_s};
+        QTest::newRow("one block, every run of it")
+            << u"A"_s << false << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << QStringList{u"A"_s};
+        QTest::newRow("ticked: added after")
+            << u"C"_s << true << QStringList{u"B1"_s, u"C1"_s} << QStringList{u"B"_s, u"C"_s};
+        QTest::newRow("ticked, same block twice")
+            << u"B"_s << true << QStringList{u"B1"_s, u"B1"_s} << QStringList{u"B"_s};
     }
     void lihat()
     {
@@ -298,7 +307,8 @@ private Q_SLOTS:
         w.combo1()->setEditText(u"A"_s);
         // As the window system delivers it: press, release, press, release.
         auto* lihat = w.get<QPushButton>(u"Command1"_s);
-        QTest::mouseDClick(w.form->windowHandle(), Qt::LeftButton, {}, lihat->mapTo(w.form, lihat->rect().center()));
+        QTest::mouseDClick(w.form->windowHandle(), Qt::LeftButton, {},
+                           lihat->mapTo(w.form, lihat->rect().center()));
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"A2"_s}));
         QCOMPARE(w.grid()->rowCount(), 2);
         QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"A"_s});
@@ -311,11 +321,22 @@ private Q_SLOTS:
     void gridColumns()
     {
         Form2Window w;
-        const QStringList fields{u"Nama"_s,      u"No"_s,        u"Gerai"_s,
-                                 u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s,
-                                 u"Jumlah_perlu_bayar"_s, u"BTRM"_s};
-        const QStringList values{u"Abdul Rahman bin Mohd Yusof Al-Haj"_s, u"PB12"_s, u"PASAR BESAR TAMBAHAN UTARA"_s,
-                                 u"12.50"_s, u"1,234.00"_s, u"0.00"_s, u"1,246.50"_s, u"20.00"_s};
+        const QStringList fields{u"Nama"_s,
+                                 u"No"_s,
+                                 u"Gerai"_s,
+                                 u"Bil_semasa"_s,
+                                 u"Tunggakan"_s,
+                                 u"lain_lain"_s,
+                                 u"Jumlah_perlu_bayar"_s,
+                                 u"BTRM"_s};
+        const QStringList values{u"Abdul Rahman bin Mohd Yusof Al-Haj"_s,
+                                 u"PB12"_s,
+                                 u"PASAR BESAR TAMBAHAN UTARA"_s,
+                                 u"12.50"_s,
+                                 u"1,234.00"_s,
+                                 u"0.00"_s,
+                                 u"1,246.50"_s,
+                                 u"20.00"_s};
         QMap<QString, QString> account;
         for (qsizetype c = 0; c < fields.size(); ++c)
             account[fields[c]] = values[c];
@@ -339,14 +360,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("gaps");
         QTest::newRow("keys in one run") << QString();
-        QTest::newRow("every third row deleted") << u"DELETE FROM bil_air_aktif WHERE turutan % 3 = 0"_s;
+        QTest::newRow("every third row deleted")
+            << u"DELETE FROM bil_air_aktif WHERE turutan % 3 = 0"_s;
     }
     void gridRowsAcrossPages()
     {
         QFETCH(QString, gaps);
         Form2Window w;
-        w.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
-                  "INSERT INTO bil_air_aktif (turutan, Nama, Gerai, BTRM) SELECT i, 'A' || i, 'A', i || '.00' FROM n"_s);
+        w.db.exec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+            "INSERT INTO bil_air_aktif (turutan, Nama, Gerai, BTRM) SELECT i, 'A' || i, 'A', i || '.00' FROM n"_s);
         if (!gaps.isEmpty())
             w.db.exec(gaps);
         const QStringList names = w.db.column(u"bil_air_aktif"_s, u"Nama"_s);
@@ -378,7 +401,8 @@ private Q_SLOTS:
         // More rows than a grid reads at once.
         w.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
                   "INSERT INTO bil_air (Nama, No, Gerai) SELECT 'A' || i, i, 'A' FROM n"_s);
-        w.db.exec(u"INSERT INTO bil_air_aktif (Nama, No, Gerai) SELECT Nama, No, Gerai FROM bil_air ORDER BY turutan"_s);
+        w.db.exec(
+            u"INSERT INTO bil_air_aktif (Nama, No, Gerai) SELECT Nama, No, Gerai FROM bil_air ORDER BY turutan"_s);
         QVERIFY(w.open());
         QVERIFY(QTest::qWaitForWindowExposed(w.form));
         auto* view = w.get<QTableView>(u"DataGrid1"_s);
@@ -405,12 +429,14 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.lihat(u"A"_s);
         w.lihat(u"B"_s, true);
-        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"A2"_s, u"B1"_s}));
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s),
+                 (QStringList{u"A1"_s, u"A2"_s, u"B1"_s}));
         QVERIFY(!w.check1()->isChecked());
         QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"A"_s, u"B"_s}));
     }
 
-    // Every field is copied as it stands, BTRM in the money format; JD has no column.
+    // Every field is copied as it stands, BTRM too; the grid shows BTRM in the money format;
+    // JD has no column.
     void copyKeepsTheFields_data()
     {
         QTest::addColumn<QString>("btrm");
@@ -438,7 +464,7 @@ private Q_SLOTS:
         w.lihat(u"Pasar"_s);
         QCOMPARE(w.db.count(u"bil_air_aktif"_s), 1);
         for (const auto& f : store::bilAirAktif().fields)
-            QCOMPARE(w.db.value(u"bil_air_aktif"_s, f.name), f.name == u"BTRM" ? copied : account[f.name]);
+            QCOMPARE(w.db.value(u"bil_air_aktif"_s, f.name), account[f.name]);
         QCOMPARE(w.grid()->index(0, 7).data().toString(), copied);
         QCOMPARE(w.db.value(u"bil_air"_s, u"BTRM"_s), btrm);
     }
@@ -459,7 +485,8 @@ private Q_SLOTS:
         QVERIFY(w.form && w.form->isVisible());
         // The emptying appended an empty row before deleting every row: it took a key.
         w.lihat(u"A"_s, true);
-        QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"turutan"_s).toLongLong(), lastKey.toLongLong() + 2);
+        QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"turutan"_s).toLongLong(),
+                 lastKey.toLongLong() + 2);
     }
 
     void keluarEmptiesAndCloses_data()
@@ -514,7 +541,8 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.text1()->selectAll();
         QTest::keyClicks(w.text1(), u"Laporan Pasar Mac"_s);
-        w.combo1()->setEditText(u"A"_s); // "Lihat" of a block that has accounts loads the window afresh
+        w.combo1()->setEditText(
+            u"A"_s); // "Lihat" of a block that has accounts loads the window afresh
         if (how.isEmpty())
             w.form->close();
         else
@@ -532,7 +560,8 @@ private Q_SLOTS:
         addBlocks(w.db, {u"A"_s});
         addBlocks(w.db, {u"A"_s}, u"bil_air_aktif"_s);
         const QString stored = w.db.value(u"Harga"_s, u"tanda"_s);
-        w.db.exec(u"CREATE TRIGGER rosak BEFORE UPDATE ON Harga BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s);
+        w.db.exec(
+            u"CREATE TRIGGER rosak BEFORE UPDATE ON Harga BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s);
         QVERIFY(w.open());
         w.text1()->selectAll();
         QTest::keyClicks(w.text1(), u"Tajuk Baru"_s);
@@ -602,10 +631,12 @@ private Q_SLOTS:
                                   << u"12.50"_s << u"0.00"_s;
         QTest::newRow("thousands") << QStringList{u"1234.5"_s} << QStringList{u"1234.5"_s}
                                    << u"1,234.50"_s << u"1,234.50"_s;
-        QTest::newRow("formatted texts") << QStringList{u"1,000.00"_s, u"0.25"_s}
-                                         << QStringList{u"2,000.5"_s, u"1"_s} << u"1,000.25"_s << u"2,001.50"_s;
-        QTest::newRow("no amount counts 0") << QStringList{u""_s, u"tiada"_s, u"5"_s}
-                                            << QStringList{u"-"_s, u"3"_s, QString()} << u"5.00"_s << u"3.00"_s;
+        QTest::newRow("formatted texts")
+            << QStringList{u"1,000.00"_s, u"0.25"_s} << QStringList{u"2,000.5"_s, u"1"_s}
+            << u"1,000.25"_s << u"2,001.50"_s;
+        QTest::newRow("no amount counts 0")
+            << QStringList{u""_s, u"tiada"_s, u"5"_s} << QStringList{u"-"_s, u"3"_s, QString()}
+            << u"5.00"_s << u"3.00"_s;
     }
     void totals()
     {
@@ -616,17 +647,22 @@ private Q_SLOTS:
         Form2Window w;
         w.db.addAccount({{u"Gerai"_s, u"B"_s}, {u"Bil_semasa"_s, u"99"_s}, {u"BTRM"_s, u"99"_s}});
         for (qsizetype i = 0; i < bilSemasa.size(); ++i)
-            w.db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Bil_semasa"_s, bilSemasa[i]}, {u"Tunggakan"_s, u"1.5"_s},
-                             {u"lain_lain"_s, u"0.5"_s}, {u"Jumlah_perlu_bayar"_s, u"2"_s}, {u"BTRM"_s, btrm[i]}});
+            w.db.addAccount({{u"Gerai"_s, u"A"_s},
+                             {u"Bil_semasa"_s, bilSemasa[i]},
+                             {u"Tunggakan"_s, u"1.5"_s},
+                             {u"lain_lain"_s, u"0.5"_s},
+                             {u"Jumlah_perlu_bayar"_s, u"2"_s},
+                             {u"BTRM"_s, btrm[i]}});
         QVERIFY(w.open());
         w.lihat(u"Semua"_s);
         QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"B"_s, u"A"_s}));
         const auto before = w.rows(u"bil_air_aktif"_s);
         const QString n = QString::number(1.5 * double(bilSemasa.size()), 'f', 2);
-        const QStringList expected{u"Semasa : RM "_s + semasa, u"Tunggak : RM "_s + n,
-                                   u"Lain-lain : RM "_s + QString::number(0.5 * double(bilSemasa.size()), 'f', 2),
-                                   u"Perlu Bayar : RM "_s + QString::number(2 * bilSemasa.size()) + u".00"_s,
-                                   u"Bayaran : RM "_s + bayaran};
+        const QStringList expected{
+            u"Semasa : RM "_s + semasa, u"Tunggak : RM "_s + n,
+            u"Lain-lain : RM "_s + QString::number(0.5 * double(bilSemasa.size()), 'f', 2),
+            u"Perlu Bayar : RM "_s + QString::number(2 * bilSemasa.size()) + u".00"_s,
+            u"Bayaran : RM "_s + bayaran};
         for (int round = 0; round < 2; ++round) { // a second pick shows the same, not twice as much
             w.pick(1);
             QCOMPARE(w.labels(), expected);

@@ -15,10 +15,16 @@ using namespace kelumbar;
 
 namespace {
 
-void add(TestDb& db, const QString& gerai, const QString& nama, const QString& semasa, const QString& btrm)
+void add(TestDb& db, const QString& gerai, const QString& nama, const QString& semasa,
+         const QString& btrm)
 {
-    db.addAccount({{u"Gerai"_s, gerai}, {u"Nama"_s, nama}, {u"No"_s, nama.left(2)}, {u"Bil_semasa"_s, semasa},
-                   {u"Tunggakan"_s, u"1"_s}, {u"lain_lain"_s, u"0.5"_s}, {u"Jumlah_perlu_bayar"_s, u"1,234.50"_s},
+    db.addAccount({{u"Gerai"_s, gerai},
+                   {u"Nama"_s, nama},
+                   {u"No"_s, nama.left(2)},
+                   {u"Bil_semasa"_s, semasa},
+                   {u"Tunggakan"_s, u"1"_s},
+                   {u"lain_lain"_s, u"0.5"_s},
+                   {u"Jumlah_perlu_bayar"_s, u"1,234.50"_s},
                    {u"BTRM"_s, btrm}},
                   u"bil_air_aktif"_s);
 }
@@ -37,7 +43,8 @@ QStringList frameTotals(const TestDb& db, const QString& block)
     store::Connection conn(db.path());
     conn.open(nullptr);
     QStringList out;
-    for (const QString& caption : reports::totalCaptions(*reports::blockTotals(conn.database(), block, nullptr)))
+    for (const QString& caption :
+         reports::totalCaptions(*reports::blockTotals(conn.database(), block, nullptr)))
         out << caption.section(u"RM "_s, 1).remove(u','); // as a number prints, to compare
     return out;
 }
@@ -102,7 +109,8 @@ private Q_SLOTS:
         const XlsxSheet& jumlah = (*book)[1];
         QCOMPARE(jumlah.name, u"Jumlah"_s);
         QCOMPARE(texts(jumlah.rows[1]),
-                 (QStringList{u"Gerai"_s, u"Semasa"_s, u"Tunggak"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s}));
+                 (QStringList{u"Gerai"_s, u"Semasa"_s, u"Tunggak"_s, u"Lain-lain"_s,
+                              u"Perlu Bayar"_s, u"Bayaran"_s}));
         QCOMPARE(jumlah.rows.size(), 2 + 3 + 1);
         const QStringList names{u"PASAR BESAR"_s, u"Tamu, Lama"_s, QString()};
         for (int b = 0; b < 3; ++b) {
@@ -110,8 +118,8 @@ private Q_SLOTS:
             QCOMPARE(row.takeFirst(), names[b]);
             QCOMPARE(row, frameTotals(w.db, names[b]));
         }
-        QCOMPARE(texts(jumlah.rows[5]), (QStringList{u"Jumlah Keseluruhan"_s, u"-4.50"_s, u"4.00"_s, u"2.00"_s,
-                                                     u"4938.00"_s, u"1003.00"_s}));
+        QCOMPARE(texts(jumlah.rows[5]), (QStringList{u"Jumlah Keseluruhan"_s, u"-4.50"_s, u"4.00"_s,
+                                                     u"2.00"_s, u"4938.00"_s, u"1003.00"_s}));
         for (int c = 1; c <= 5; ++c) {
             double sum = 0;
             for (int b = 0; b < 3; ++b) {
@@ -132,14 +140,20 @@ private Q_SLOTS:
         w.dialogs.file(dir.filePath(u"laporan.csv"_s));
         w.click(u"Command6"_s);
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Information);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{u"laporan-Jumlah.csv"_s, u"laporan.csv"_s}));
-        QFile selection(dir.filePath(u"laporan.csv"_s)), totals(dir.filePath(u"laporan-Jumlah.csv"_s));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{u"laporan-Jumlah.csv"_s, u"laporan.csv"_s}));
+        QFile selection(dir.filePath(u"laporan.csv"_s)),
+            totals(dir.filePath(u"laporan-Jumlah.csv"_s));
         QVERIFY(selection.open(QIODevice::ReadOnly) && totals.open(QIODevice::ReadOnly));
-        QCOMPARE(selection.readAll(), QByteArray("\xEF\xBB\xBF" "Nama,No Gerai,Nama Gerai,Semasa,Tunggakan,Lain-lain,"
-                                                 "Perlu Bayar,Bayaran\r\nAli,Al,A,1,1,0.5,\"1,234.50\",2\r\n"));
-        QCOMPARE(totals.readAll(), QByteArray("\xEF\xBB\xBF" "Gerai,Semasa,Tunggak,Lain-lain,Perlu Bayar,Bayaran\r\n"
-                                              "A,1.00,1.00,0.50,\"1,234.50\",2.00\r\n"
-                                              "Jumlah Keseluruhan,1.00,1.00,0.50,\"1,234.50\",2.00\r\n"));
+        QCOMPARE(selection.readAll(),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Nama,No Gerai,Nama Gerai,Semasa,Tunggakan,Lain-lain,"
+                            "Perlu Bayar,Bayaran\r\nAli,Al,A,1,1,0.5,\"1,234.50\",2.00\r\n"));
+        QCOMPARE(totals.readAll(),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Gerai,Semasa,Tunggak,Lain-lain,Perlu Bayar,Bayaran\r\n"
+                            "A,1.00,1.00,0.50,\"1,234.50\",2.00\r\n"
+                            "Jumlah Keseluruhan,1.00,1.00,0.50,\"1,234.50\",2.00\r\n"));
         QVERIFY(w.dialogs.last().text.contains(dir.filePath(u"laporan-Jumlah.csv"_s)));
     }
 
@@ -171,8 +185,8 @@ private Q_SLOTS:
             w.dialogs.no();
         w.click(u"Command6"_s);
         QCOMPARE(w.dialogs.shown[1].kind, ScriptedDialogs::Kind::Question);
-        QCOMPARE(w.dialogs.shown[1].text,
-                 u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(QDir::toNativeSeparators(totals)));
+        QCOMPARE(w.dialogs.shown[1].text, u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(
+                                              QDir::toNativeSeparators(totals)));
         QCOMPARE(w.dialogs.shown[1].defaultButton, 1); // "Tidak"
         QFile f(totals);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -192,8 +206,11 @@ private Q_SLOTS:
         w.dialogs.file(dir.filePath(u"tiada/laporan.xlsx"_s));
         w.click(u"Command6"_s);
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
-        QVERIFY2(w.dialogs.last().text.contains(u"tidak wujud"_s), qPrintable(w.dialogs.last().text));
-        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY2(w.dialogs.last().text.contains(u"tidak wujud"_s),
+                 qPrintable(w.dialogs.last().text));
+        QVERIFY(QDir(dir.path())
+                    .entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
     }
 };
 

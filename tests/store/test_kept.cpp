@@ -28,8 +28,9 @@ QStringList walkedRuns(const QSqlDatabase& db, const QString& table)
 {
     QStringList out;
     QSqlQuery q(db);
-    q.exec(table == u"bil_air" ? u"SELECT COALESCE(Gerai, '') FROM bil_air ORDER BY susunan, turutan"_s
-                               : u"SELECT COALESCE(Gerai, '') FROM bil_air_aktif ORDER BY turutan"_s);
+    q.exec(table == u"bil_air"
+               ? u"SELECT COALESCE(Gerai, '') FROM bil_air ORDER BY susunan, turutan"_s
+               : u"SELECT COALESCE(Gerai, '') FROM bil_air_aktif ORDER BY turutan"_s);
     while (q.next())
         if (out.isEmpty() || out.last() != q.value(0).toString())
             out << q.value(0).toString();
@@ -40,10 +41,13 @@ QMap<QString, Totals> summed(const QSqlDatabase& db, const QString& table)
 {
     QMap<QString, Totals> out;
     QSqlQuery q(db);
-    q.exec(u"SELECT COALESCE(Gerai, ''), Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM %1"_s.arg(table));
+    q.exec(
+        u"SELECT COALESCE(Gerai, ''), Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM %1"_s
+            .arg(table));
     while (q.next())
-        out[q.value(0).toString()].add({q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                        q.value(4).toString(), q.value(5).toString()},
+        out[q.value(0).toString()].add({q.value(1).toString(), q.value(2).toString(),
+                                        q.value(3).toString(), q.value(4).toString(),
+                                        q.value(5).toString()},
                                        1);
     return out;
 }
@@ -53,8 +57,10 @@ QMap<QString, Totals> summed(const QSqlDatabase& db, const QString& table)
 QString agrees(const QSqlDatabase& db)
 {
     if (store::kept::runs(db).value_or(QStringList{u"?"_s}) != walkedRuns(db, u"bil_air"_s))
-        return u"runs: %1 / %2"_s.arg(store::kept::runs(db)->join(u','), walkedRuns(db, u"bil_air"_s).join(u','));
-    if (store::kept::selectionRuns(db).value_or(QStringList{u"?"_s}) != walkedRuns(db, u"bil_air_aktif"_s))
+        return u"runs: %1 / %2"_s.arg(store::kept::runs(db)->join(u','),
+                                      walkedRuns(db, u"bil_air"_s).join(u','));
+    if (store::kept::selectionRuns(db).value_or(QStringList{u"?"_s}) !=
+        walkedRuns(db, u"bil_air_aktif"_s))
         return u"selection runs"_s;
     const auto accounts = summed(db, u"bil_air"_s), selection = summed(db, u"bil_air_aktif"_s);
     for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
@@ -82,6 +88,12 @@ class TestKept : public QObject
 private Q_SLOTS:
     // Every kind of store the program makes, at random, on accounts of a few blocks whose
     // names differ only in letter case too: the kept runs and totals always those of the rows.
+    void everyStoreKeepsThem_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {25122026u, 1u, 2u, 3u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
     void everyStoreKeepsThem()
     {
         TestDb db;
@@ -96,11 +108,15 @@ private Q_SLOTS:
         QVERIFY(c.open(nullptr));
         QCOMPARE(agrees(c.database()), QString());
         store::Accounts accounts(c);
-        QRandomGenerator rng(25122026);
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
         const auto anyKey = [&] {
             QSqlQuery q(c.database());
-            q.exec(u"SELECT turutan FROM bil_air ORDER BY random() LIMIT 1"_s);
-            return q.next() ? q.value(0).toLongLong() : 0;
+            q.exec(u"SELECT turutan FROM bil_air ORDER BY turutan"_s);
+            QList<qint64> keys;
+            while (q.next())
+                keys << q.value(0).toLongLong();
+            return keys.isEmpty() ? 0 : keys[rng.bounded(int(keys.size()))];
         };
         const QStringList blocks{u"A"_s, u"B"_s, u"a"_s, u"C"_s, u"D"_s, QString()};
         QString error;
@@ -155,17 +171,21 @@ private Q_SLOTS:
             case 7: {
                 // The last payment taken back, or a deleted account restored.
                 QSqlQuery q(c.database());
-                q.exec(u"SELECT id FROM sejarah WHERE jenis = 'Bayaran' ORDER BY id DESC LIMIT 1"_s);
+                q.exec(
+                    u"SELECT id FROM sejarah WHERE jenis = 'Bayaran' ORDER BY id DESC LIMIT 1"_s);
                 if (q.next())
-                    receipts::cancel(c, *store::journal::entry(c.database(), q.value(0).toLongLong()), u"Salah"_s, nullptr);
-                q.exec(u"SELECT id FROM sejarah WHERE jenis = 'Padam' ORDER BY random() LIMIT 1"_s);
+                    receipts::cancel(c,
+                                     *store::journal::entry(c.database(), q.value(0).toLongLong()),
+                                     u"Salah"_s, nullptr);
+                q.exec(u"SELECT id FROM sejarah WHERE jenis = 'Padam' ORDER BY id DESC LIMIT 1"_s);
                 if (q.next())
                     store::journal::restoreDeleted(c, q.value(0).toLongLong(), nullptr);
                 did = u"cancel or restore"_s;
                 break;
             }
             case 8:
-                store::blocks::setPrice(c, blocks[rng.bounded(4)], u"0.7%1"_s.arg(round % 10), round % 2, &error);
+                store::blocks::setPrice(c, blocks[rng.bounded(4)], u"0.7%1"_s.arg(round % 10),
+                                        round % 2, &error);
                 did = u"block price"_s;
                 break;
             case 9:
@@ -177,7 +197,8 @@ private Q_SLOTS:
                 break;
             default: {
                 const bool tambah = rng.bounded(3) != 0;
-                reports::salin(c, rng.bounded(3) == 0 ? reports::kSemua : blocks[rng.bounded(4)], tambah, &error);
+                reports::salin(c, rng.bounded(3) == 0 ? reports::kSemua : blocks[rng.bounded(4)],
+                               tambah, &error);
                 if (rng.bounded(6) == 0)
                     reports::emptySelection(c, &error);
                 did = u"lihat"_s;
@@ -185,7 +206,8 @@ private Q_SLOTS:
             }
             }
             const QString wrong = agrees(c.database());
-            QVERIFY2(wrong.isEmpty(), qPrintable(u"after %1 (round %2): %3"_s.arg(did).arg(round).arg(wrong)));
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(u"after %1 (round %2): %3"_s.arg(did).arg(round).arg(wrong)));
         }
     }
 
@@ -199,7 +221,8 @@ private Q_SLOTS:
         QVERIFY(c.open(nullptr));
         {
             QSqlQuery q(c.database()); // not through TestDb, which keeps them up
-            QVERIFY(q.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '99.00', Gerai = 'B' WHERE Nama = 'Ali'"_s));
+            QVERIFY(q.exec(
+                u"UPDATE bil_air SET Jumlah_perlu_bayar = '99.00', Gerai = 'B' WHERE Nama = 'Ali'"_s));
         }
         QVERIFY(!agrees(c.database()).isEmpty());
         QString said;
@@ -228,14 +251,15 @@ private Q_SLOTS:
     void namesBeyondAscii()
     {
         TestDb db;
-        for (const QString& g : {u"Medan Selera"_s, u"Gerai Tamu"_s, u"gerai tamu"_s, u"Pasar Étoile"_s, u"pasar étoile"_s,
-                                 u"市场"_s, u""_s, u"Medan Selera"_s})
+        for (const QString& g :
+             {u"Medan Selera"_s, u"Gerai Tamu"_s, u"gerai tamu"_s, u"Pasar Étoile"_s,
+              u"pasar étoile"_s, u"市场"_s, u""_s, u"Medan Selera"_s})
             db.addAccount(g, u"x"_s);
         store::Connection c(db.path());
         QVERIFY(c.open(nullptr));
         const auto names = store::kept::blockNames(c.database());
-        QCOMPARE(*names, (QStringList{u""_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Pasar Étoile"_s, u"gerai tamu"_s,
-                                      u"pasar étoile"_s, u"市场"_s}));
+        QCOMPARE(*names, (QStringList{u""_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Pasar Étoile"_s,
+                                      u"gerai tamu"_s, u"pasar étoile"_s, u"市场"_s}));
         QCOMPARE(*store::kept::namesMatching(c.database(), u"PASAR ÉTOILE"_s),
                  (QStringList{u"Pasar Étoile"_s, u"pasar étoile"_s}));
         std::optional<qint64> key;
@@ -245,9 +269,10 @@ private Q_SLOTS:
         QCOMPARE(*key, qint64(6));
         QVERIFY(store::kept::firstOfBlock(c.database(), u"TIADA"_s, &key));
         QVERIFY(!key);
-        QCOMPARE(*store::kept::runs(c.database()),
-                 (QStringList{u"Medan Selera"_s, u"Gerai Tamu"_s, u"gerai tamu"_s, u"Pasar Étoile"_s, u"pasar étoile"_s,
-                              u"市场"_s, u""_s, u"Medan Selera"_s}));
+        QCOMPARE(
+            *store::kept::runs(c.database()),
+            (QStringList{u"Medan Selera"_s, u"Gerai Tamu"_s, u"gerai tamu"_s, u"Pasar Étoile"_s,
+                         u"pasar étoile"_s, u"市场"_s, u""_s, u"Medan Selera"_s}));
     }
 };
 
