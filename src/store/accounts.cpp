@@ -1,5 +1,6 @@
 #include "accounts.h"
 
+#include "bayaran_bank.h"
 #include "order.h"
 #include "schema.h"
 
@@ -175,6 +176,7 @@ struct Accounts::Statements
     QSqlQuery read, write, minimum;
     journal::Writer journal;
     resit::Issuer receipts;
+    std::optional<bank::Recorder> bank; // prepared at the first payment through the bank
     quint64 generation = 0;
 };
 
@@ -207,7 +209,7 @@ QString Accounts::kadarTetap() const
 }
 
 Stored Accounts::change(const Account& shown, journal::Kind kind, const QString& note,
-                        const Work& work, const After& after)
+                        const Work& work, const After& after, const QDateTime& masa)
 {
     Stored out;
     if (!shown.isValid() || !shown.key) {
@@ -249,6 +251,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
                 return false;
             journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
             d.catatan = note;
+            d.masa = masa;
             journal::Entry written;
             if (!(out.entry = st.journal.append(d, err, &written)))
                 return false;
@@ -291,17 +294,26 @@ Stored Accounts::fixedBill(const Account& shown, const QString& amount, const QS
 }
 
 Stored Accounts::payment(const Account& shown, const QString& amount, const QString& date,
-                         const QString& note, const QString& pegawai)
+                         const QString& note, const QString& pegawai, const std::optional<BankPayment>& bank)
 {
     return change(
         shown, journal::Kind::Bayaran, note,
         [&](Account& next, Stored& out, QSqlDatabase&, QSqlError&) {
             return figures::payment(next, amount, date, &out.balance);
         },
-        [&](QSqlDatabase&, const journal::Entry& entry, Stored& out, QSqlError& err) {
-            out.receipt = statements().receipts.issue(entry, err, pegawai);
-            return out.receipt.has_value();
-        });
+        [&](QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err) {
+            Statements& st = statements();
+            out.receipt = st.receipts.issue(entry, err, pegawai);
+            if (!out.receipt || !bank)
+                return out.receipt.has_value();
+            if (!st.bank)
+                st.bank.emplace(db);
+            if (!st.bank->record(bank->id, *out.receipt, bank->fail, err))
+                return false;
+            out.receipt->bank = resit::ThroughBank{bank->id, bank->fail};
+            return true;
+        },
+        bank ? bank->masa : QDateTime());
 }
 
 Stored Accounts::price(const Account& shown, const QString& price)

@@ -1,5 +1,6 @@
 #include "versions.h"
 
+#include "bayaran_bank.h"
 #include "connection.h"
 #include "journal.h"
 #include "order.h"
@@ -193,6 +194,17 @@ bool addWritePath(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 7: the payments the bank received, one row per bank transaction id with the payment's entry
+// and receipt, never changed or replaced: a transaction is posted once.
+bool addBankPayments(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    for (const QString& s : bank::createStatements())
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -208,6 +220,7 @@ const QList<Step>& steps()
         {addReceipts, {u"resit"_s, u"resit_batal"_s}},
         {addCopySource, {}},
         {addWritePath, {u"resit_hilang"_s}},
+        {addBankPayments, {bank::kTable}},
     };
     return list;
 }
