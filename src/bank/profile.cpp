@@ -61,8 +61,6 @@ std::optional<Profile> Profile::fromJson(const QString& json)
 
 QString Profile::problem() const
 {
-    if (nama.trimmed().isEmpty())
-        return u"Profil mesti mempunyai nama."_s;
     const std::pair<int, const char16_t*> needed[]{{idColumn, u"ID transaksi"},
                                                   {dateColumn, u"tarikh"},
                                                   {amountColumn, u"amaun"},

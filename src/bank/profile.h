@@ -29,7 +29,8 @@ struct Profile
 
     QString toJson() const;
     static std::optional<Profile> fromJson(const QString& json);
-    // What is wrong with the mapping, in Malay; empty when it can be used.
+    // What is wrong with the mapping, in Malay; empty when it can be used (a profile needs a name
+    // only to be kept).
     QString problem() const;
     bool operator==(const Profile&) const = default;
 };
