@@ -43,7 +43,7 @@ money::Read amountOf(QString text)
 
 QString accountText(const Row& r)
 {
-    return r.key ? u"%1 / %2"_s.arg(r.gerai, r.no) : QString();
+    return r.key && !(r.gerai.isEmpty() && r.no.isEmpty()) ? u"%1 / %2"_s.arg(r.gerai, r.no) : QString();
 }
 
 struct Found

@@ -296,7 +296,8 @@ Stored Accounts::fixedBill(const Account& shown, const QString& amount, const QS
 Stored Accounts::payment(const Account& shown, const QString& amount, const QString& date,
                          const QString& note, const QString& pegawai, const std::optional<BankPayment>& bank)
 {
-    return change(
+    bool posted = false;
+    Stored s = change(
         shown, journal::Kind::Bayaran, note,
         [&](Account& next, Stored& out, QSqlDatabase&, QSqlError&) {
             return figures::payment(next, amount, date, &out.balance);
@@ -308,12 +309,15 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
                 return out.receipt.has_value();
             if (!st.bank)
                 st.bank.emplace(db);
-            if (!st.bank->record(bank->id, *out.receipt, bank->fail, err))
+            if (!st.bank->record(bank->id, *out.receipt, bank->fail, err, &posted))
                 return false;
             out.receipt->bank = resit::ThroughBank{bank->id, bank->fail};
             return true;
         },
         bank ? bank->masa : QDateTime());
+    if (posted && !s.ok())
+        s.error = bank::alreadyPosted(bank->id);
+    return s;
 }
 
 Stored Accounts::price(const Account& shown, const QString& price)

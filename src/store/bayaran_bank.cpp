@@ -34,7 +34,7 @@ QString alreadyPosted(const QString& id)
 
 Recorder::Recorder(const QSqlDatabase& db) : m_db(db), m_seen(db), m_insert(db) {}
 
-bool Recorder::record(const QString& id, const resit::Receipt& r, const QString& fail, QSqlError& err)
+bool Recorder::record(const QString& id, const resit::Receipt& r, const QString& fail, QSqlError& err, bool* posted)
 {
     if (!m_prepared) {
         m_prepared = m_seen.prepare(u"SELECT 1 FROM bayaran_bank WHERE id_bank = ?"_s) &&
@@ -52,9 +52,11 @@ bool Recorder::record(const QString& id, const resit::Receipt& r, const QString&
     }
     const bool seen = m_seen.next();
     m_seen.finish();
+    if (posted)
+        *posted = seen;
     if (seen) {
         const QString t = alreadyPosted(id);
-        err = QSqlError(t, t);
+        err = QSqlError(t, t, QSqlError::TransactionError);
         return false;
     }
     int i = 0;

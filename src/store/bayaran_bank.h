@@ -25,7 +25,9 @@ class Recorder
 {
 public:
     explicit Recorder(const QSqlDatabase& db);
-    bool record(const QString& id, const resit::Receipt& receipt, const QString& fail, QSqlError& err);
+    // `posted` tells whether it failed because the id was posted before.
+    bool record(const QString& id, const resit::Receipt& receipt, const QString& fail, QSqlError& err,
+                bool* posted = nullptr);
 
 private:
     QSqlDatabase m_db;
