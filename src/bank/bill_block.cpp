@@ -84,7 +84,8 @@ void printBankBlock(printing::Surface& surface, const BillBlock& block, qint64 k
         QStringList lines{u"JomPAY"_s, u"Kod Biller: %1"_s.arg(block.biller)};
         if (key > 0)
             lines << u"Ref-1: %1"_s.arg(ref1(key));
-        const float room = block.kodQr.isEmpty() ? surface.ScaleWidth() - x : kQrLeft - 100;
+        // The texts end four modules of blank before the QR code at least.
+        const float room = block.kodQr.isEmpty() ? surface.ScaleWidth() - x : kQrLeft - 200;
         float line = y;
         for (const QString& t : lines) {
             surface.CurrentX(x);
