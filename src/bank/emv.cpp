@@ -146,7 +146,9 @@ QString dynamicCode(const QString& code, const QString& amount, const QString& b
         const auto old = value(fields, u"62");
         Fields extra = old ? read(*old).value_or(Fields{}) : Fields{};
         set(extra, u"01"_s, billNumber);
-        set(fields, u"62"_s, write(extra));
+        // A field holds 99 characters at most: a bank's text that fills its field 62 keeps it.
+        if (const QString value = write(extra); value.size() <= 99)
+            set(fields, u"62"_s, value);
     }
     return withCrc(write(fields));
 }

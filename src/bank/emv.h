@@ -48,8 +48,9 @@ QString withCrc(const QString& withoutCrc);
 QString refusal(QStringView text);
 
 // The council's code made dynamic for one bill: point of initiation 12, the amount in tag 54
-// (none when `amount` is empty), the bill number in tag 62 (subfield 01), and the CRC again.
-// Other fields as they are. `code` is a text that refusal() takes.
+// (none when `amount` is empty), the bill number in tag 62 (subfield 01; none when the bank's
+// field 62 has no room left for it), and the CRC again. Other fields as they are. `code` is a
+// text that refusal() takes.
 QString dynamicCode(const QString& code, const QString& amount, const QString& billNumber);
 
 } // namespace kelumbar::bank::emv
