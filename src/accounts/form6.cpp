@@ -1,11 +1,11 @@
 #include "form6.h"
 
+#include "bank/bill_block.h"
+#include "bank/ref1.h"
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
 #include "checks/ask.h"
 #include "history/sejarah.h"
-#include "bank/bill_block.h"
-#include "bank/ref1.h"
 #include "printing/bill.h"
 #include "receipts/actions.h"
 #include "senarai.h"

@@ -64,8 +64,8 @@ bool drawQr(printing::Surface& surface, const QString& text, float x, float y, f
                 while (end < n && code.getModule(end, row))
                     ++end;
                 const bool below = row + 1 < n;
-                surface.Fill(x + float(col) * module, y + float(row) * module, float(end - col) * module,
-                             module + (below ? overlap : 0));
+                surface.Fill(x + float(col) * module, y + float(row) * module,
+                             float(end - col) * module, module + (below ? overlap : 0));
                 col = end;
             }
         return true;
@@ -74,8 +74,8 @@ bool drawQr(printing::Surface& surface, const QString& text, float x, float y, f
     }
 }
 
-void printBankBlock(printing::Surface& surface, const BillBlock& block, qint64 key, const QString& jumlahPerluBayar,
-                    int kiri, int atas)
+void printBankBlock(printing::Surface& surface, const BillBlock& block, qint64 key,
+                    const QString& jumlahPerluBayar, int kiri, int atas)
 {
     if (block.isEmpty())
         return;
@@ -95,7 +95,8 @@ void printBankBlock(printing::Surface& surface, const BillBlock& block, qint64 k
         }
     }
     if (!block.kodQr.isEmpty())
-        drawQr(surface, qrText(block, key, jumlahPerluBayar), block.biller.isEmpty() ? x : x + kQrLeft, y, kQrWidth);
+        drawQr(surface, qrText(block, key, jumlahPerluBayar),
+               block.biller.isEmpty() ? x : x + kQrLeft, y, kQrWidth);
 }
 
 } // namespace kelumbar::bank

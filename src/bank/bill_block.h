@@ -11,11 +11,11 @@
 namespace kelumbar::bank {
 
 // The settings, in the key-value settings.
-inline const QString kBiller = QStringLiteral("jompay_biller");       // "Kod Biller JomPAY"
-inline const QString kKodQr = QStringLiteral("duitnow_qr");           // "Kod QR DuitNow"
-inline const QString kQrDinamik = QStringLiteral("duitnow_dinamik");  // "1": amount and Ref-1 in it
-inline const QString kBlokKiri = QStringLiteral("bank_blok_kiri");    // "Kiri (twip)"
-inline const QString kBlokAtas = QStringLiteral("bank_blok_atas");    // "Atas (twip)"
+inline const QString kBiller = QStringLiteral("jompay_biller");      // "Kod Biller JomPAY"
+inline const QString kKodQr = QStringLiteral("duitnow_qr");          // "Kod QR DuitNow"
+inline const QString kQrDinamik = QStringLiteral("duitnow_dinamik"); // "1": amount and Ref-1 in it
+inline const QString kBlokKiri = QStringLiteral("bank_blok_kiri");   // "Kiri (twip)"
+inline const QString kBlokAtas = QStringLiteral("bank_blok_atas");   // "Atas (twip)"
 // The block's place on the form, from the bill's own offsets: its lower right, below the usage
 // column and the totals.
 inline const QString kBlokKiriAsal = QStringLiteral("5450");
@@ -24,8 +24,8 @@ inline constexpr int kBlokMin = 0, kBlokMax = 20000;
 
 struct BillBlock
 {
-    QString biller;      // digits; empty: no JomPAY lines
-    QString kodQr;       // the bank's QR text; empty: no QR code
+    QString biller; // digits; empty: no JomPAY lines
+    QString kodQr;  // the bank's QR text; empty: no QR code
     bool dynamic = false;
     int kiri = 5450, atas = 5900;
 
@@ -51,7 +51,7 @@ bool drawQr(printing::Surface& surface, const QString& text, float x, float y, f
 // The block on a bill printed at kiri and atas, in the bill's font: "JomPAY", "Kod Biller:
 // <code>" and "Ref-1: <ref>" one under the other (without a key, no Ref-1 line), and the QR code
 // right of them. Nothing when the block is empty.
-void printBankBlock(printing::Surface& surface, const BillBlock& block, qint64 key, const QString& jumlahPerluBayar,
-                    int kiri, int atas);
+void printBankBlock(printing::Surface& surface, const BillBlock& block, qint64 key,
+                    const QString& jumlahPerluBayar, int kiri, int atas);
 
 } // namespace kelumbar::bank

@@ -2,7 +2,6 @@
 
 #include <QMap>
 #include <QStringDecoder>
-
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -39,7 +38,8 @@ QString decode(QByteArrayView bytes, Encoding* found)
     };
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         say(Encoding::Utf16);
-        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                      : QStringConverter::Utf16BE);
         return d.decode(bytes.sliced(2));
     }
     const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;

@@ -29,8 +29,8 @@ QChar delimiterOf(QStringView text);
 struct Parsed
 {
     QList<QStringList> rows;
-    QList<int> lines;  // the line of the text each row begins on, from 1
-    QString error;     // Malay, when the text ends inside a quoted field
+    QList<int> lines; // the line of the text each row begins on, from 1
+    QString error;    // Malay, when the text ends inside a quoted field
     QChar delimiter;
     Encoding encoding = Encoding::Utf8;
 };

@@ -23,7 +23,8 @@ constexpr std::array<quint16, 256> kTable = table();
 
 bool twoDigits(QStringView t)
 {
-    return t.size() == 2 && t[0].isDigit() && t[1].isDigit() && t[0].unicode() < 128 && t[1].unicode() < 128;
+    return t.size() == 2 && t[0].isDigit() && t[1].isDigit() && t[0].unicode() < 128 &&
+           t[1].unicode() < 128;
 }
 
 QString field(const QString& id, const QString& value)
@@ -51,7 +52,8 @@ std::optional<Fields> read(QStringView text, QString* why)
     Fields out;
     qsizetype at = 0;
     while (at < text.size()) {
-        if (at + 4 > text.size() || !twoDigits(text.mid(at, 2)) || !twoDigits(text.mid(at + 2, 2))) {
+        if (at + 4 > text.size() || !twoDigits(text.mid(at, 2)) ||
+            !twoDigits(text.mid(at + 2, 2))) {
             if (why)
                 *why = u"medan ID-panjang-nilai tidak lengkap pada aksara %1"_s.arg(at + 1);
             return std::nullopt;
@@ -124,7 +126,8 @@ QString refusal(QStringView text)
         return u"tiada cara permulaan (medan 01 \"11\" atau \"12\")"_s;
     const auto account = value(*fields, u"26");
     const auto inner = account ? read(*account) : std::nullopt;
-    if (!inner || value(*inner, u"00").value_or(QString()).compare(kDuitNowAid, Qt::CaseInsensitive) != 0)
+    if (!inner ||
+        value(*inner, u"00").value_or(QString()).compare(kDuitNowAid, Qt::CaseInsensitive) != 0)
         return u"tiada maklumat akaun DuitNow"_s;
     if (value(*fields, u"53") != u"458"_s)
         return u"mata wang (medan 53) bukan 458"_s;

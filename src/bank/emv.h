@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 // The text of a merchant-presented QR code as EMVCo sets it out and DuitNow uses it: fields of

@@ -191,12 +191,14 @@ bool ImportBank::load(const QString& file)
     m_accounts = std::make_unique<store::Accounts>(m_conn);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Fail %1 tidak dapat dibaca: %2"_s.arg(file, f.errorString()),
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Fail %1 tidak dapat dibaca: %2"_s.arg(file, f.errorString()),
                               ui::Icon::Critical);
         return false;
     }
     if (f.size() > kLargestFile) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Fail %1 terlalu besar untuk fail bayaran bank."_s.arg(file),
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Fail %1 terlalu besar untuk fail bayaran bank."_s.arg(file),
                               ui::Icon::Critical);
         return false;
     }
@@ -206,7 +208,8 @@ bool ImportBank::load(const QString& file)
     const QStringList names = profileNames(m_conn.database());
     Combo1->addItems(names);
     const QString last = lastProfile(m_conn.database());
-    if (const auto p = storedProfile(m_conn.database(), names.contains(last) ? last : names.value(0)))
+    if (const auto p =
+            storedProfile(m_conn.database(), names.contains(last) ? last : names.value(0)))
         showProfile(*p);
     else
         showProfile(Profile{});
@@ -272,8 +275,8 @@ void ImportBank::showRaw()
 void ImportBank::reread()
 {
     m_conn.follow();
-    m_preview = bank::preview(m_conn.database(), m_parsed, typedProfile(), QFileInfo(m_file).fileName(),
-                              QDate::currentDate());
+    m_preview = bank::preview(m_conn.database(), m_parsed, typedProfile(),
+                              QFileInfo(m_file).fileName(), QDate::currentDate());
     m_rows.setTable(previewTable(m_preview));
     QStringList lines = summaryLines(m_preview);
     if (!m_posted.isEmpty())
@@ -285,13 +288,17 @@ void ImportBank::reread()
 bool ImportBank::storeProfile()
 {
     const Profile p = typedProfile();
-    QString problem = p.nama.isEmpty() ? u"Taip nama profil (contoh: nama bank) di ruangan Profil."_s : p.problem();
+    QString problem = p.nama.isEmpty()
+                          ? u"Taip nama profil (contoh: nama bank) di ruangan Profil."_s
+                          : p.problem();
     if (!problem.isEmpty()) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, problem, ui::Icon::Exclamation);
         return false;
     }
     QString error;
-    if (!m_conn.write([&](QSqlDatabase& db, QSqlError& err) { return bank::storeProfile(db, p, err); }, &error)) {
+    if (!m_conn.write(
+            [&](QSqlDatabase& db, QSqlError& err) { return bank::storeProfile(db, p, err); },
+            &error)) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return false;
     }
@@ -315,19 +322,22 @@ void ImportBank::Command1_Click()
     reread(); // what the database holds now
     if (!m_preview.canPost()) {
         const QString why = !m_preview.error.isEmpty() ? m_preview.error
-                            : !m_preview.trailerProblem.isEmpty() ? m_preview.trailerProblem
-                                                                   : u"Tiada bayaran untuk direkod."_s;
+                            : !m_preview.trailerProblem.isEmpty()
+                                ? m_preview.trailerProblem
+                                : u"Tiada bayaran untuk direkod."_s;
         m_ctx.dialogs->notice(this, u"Mesej"_s, why, ui::Icon::Exclamation);
         return;
     }
     if (!storeProfile())
         return;
     const int n = m_preview.count(Status::AkanDirekod);
-    if (!m_ctx.dialogs->question(this, u"Rekod"_s,
-                                 u"Rekod %1 bayaran berjumlah RM %2 dari fail %3?"_s.arg(n).arg(
-                                     money::text(m_preview.total(Status::AkanDirekod)), m_preview.file)))
+    if (!m_ctx.dialogs->question(
+            this, u"Rekod"_s,
+            u"Rekod %1 bayaran berjumlah RM %2 dari fail %3?"_s.arg(n).arg(
+                money::text(m_preview.total(Status::AkanDirekod)), m_preview.file)))
         return;
-    const QString pegawai = store::settings::value(m_conn.database(), kPegawaiBank, kPegawaiBankAsal);
+    const QString pegawai =
+        store::settings::value(m_conn.database(), kPegawaiBank, kPegawaiBankAsal);
     Posted posted;
     {
         Busy busy;
@@ -337,14 +347,16 @@ void ImportBank::Command1_Click()
         m_posted.insert(i);
     const QString done = posted.rows.isEmpty()
                              ? u"Tiada bayaran direkod."_s
-                             : u"%1 bayaran direkod (%2)."_s.arg(posted.rows.size()).arg(receiptsText(posted.receipts));
+                             : u"%1 bayaran direkod (%2)."_s.arg(posted.rows.size())
+                                   .arg(receiptsText(posted.receipts));
     if (posted.failed >= 0) {
         const Row& r = m_preview.rows[posted.failed];
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Baris %1 (transaksi %2) tidak dapat direkod: %3\r\n%4 Baris selepasnya tidak direkod."_s
-                                  .arg(r.line)
-                                  .arg(r.id, posted.error, done),
-                              ui::Icon::Critical);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Baris %1 (transaksi %2) tidak dapat direkod: %3\r\n%4 Baris selepasnya tidak direkod."_s
+                .arg(r.line)
+                .arg(r.id, posted.error, done),
+            ui::Icon::Critical);
     } else {
         m_ctx.dialogs->notice(this, u"Mesej"_s, done, ui::Icon::Information);
     }
@@ -353,8 +365,9 @@ void ImportBank::Command1_Click()
 
 void ImportBank::Command2_Click()
 {
-    const QString file = m_ctx.dialogs->saveFile(this, u"Eksport Pengecualian"_s, u"Fail CSV (*.csv)"_s,
-                                                 u"pengecualian-%1.csv"_s.arg(QFileInfo(m_file).completeBaseName()));
+    const QString file =
+        m_ctx.dialogs->saveFile(this, u"Eksport Pengecualian"_s, u"Fail CSV (*.csv)"_s,
+                                u"pengecualian-%1.csv"_s.arg(QFileInfo(m_file).completeBaseName()));
     if (file.isEmpty())
         return;
     QString error;
@@ -362,14 +375,15 @@ void ImportBank::Command2_Click()
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return;
     }
-    m_ctx.dialogs->notice(this, u"Mesej"_s, u"Pengecualian telah disimpan sebagai fail CSV:\r\n%1"_s.arg(file),
+    m_ctx.dialogs->notice(this, u"Mesej"_s,
+                          u"Pengecualian telah disimpan sebagai fail CSV:\r\n%1"_s.arg(file),
                           ui::Icon::Information);
 }
 
 ImportBank* importPayments(const ui::Context& context, QWidget* parent)
 {
-    const QString file =
-        context.dialogs->openFile(parent, u"Import Bayaran Bank"_s, u"Fail CSV (*.csv *.txt);;Semua fail (*)"_s);
+    const QString file = context.dialogs->openFile(parent, u"Import Bayaran Bank"_s,
+                                                   u"Fail CSV (*.csv *.txt);;Semua fail (*)"_s);
     if (file.isEmpty())
         return nullptr;
     auto* w = new ImportBank(context, parent);

@@ -7,7 +7,6 @@
 
 #include <QSet>
 #include <QWidget>
-
 #include <memory>
 
 class QCheckBox;
@@ -59,19 +58,19 @@ private:
     bool m_showing = false;
     ui::TableModel m_raw, m_rows;
 
-    QLabel* Label1;       // the file
-    QComboBox* Combo1;    // "Profil"
-    QSpinBox* Spin1;      // "Lajur ID Transaksi"
-    QSpinBox* Spin2;      // "Lajur Tarikh"
-    QSpinBox* Spin3;      // "Lajur Masa" (0: none)
-    QSpinBox* Spin4;      // "Lajur Amaun"
-    QSpinBox* Spin5;      // "Lajur Ref-1"
-    QSpinBox* Spin6;      // "Langkau Baris Atas"
-    QSpinBox* Spin7;      // "Langkau Baris Bawah"
-    QComboBox* Combo2;    // "Format Tarikh"
-    QCheckBox* Check1;    // "Baris Treler"
-    QSpinBox* Spin8;      // "Lajur Bilangan Treler"
-    QSpinBox* Spin9;      // "Lajur Jumlah Treler"
+    QLabel* Label1;        // the file
+    QComboBox* Combo1;     // "Profil"
+    QSpinBox* Spin1;       // "Lajur ID Transaksi"
+    QSpinBox* Spin2;       // "Lajur Tarikh"
+    QSpinBox* Spin3;       // "Lajur Masa" (0: none)
+    QSpinBox* Spin4;       // "Lajur Amaun"
+    QSpinBox* Spin5;       // "Lajur Ref-1"
+    QSpinBox* Spin6;       // "Langkau Baris Atas"
+    QSpinBox* Spin7;       // "Langkau Baris Bawah"
+    QComboBox* Combo2;     // "Format Tarikh"
+    QCheckBox* Check1;     // "Baris Treler"
+    QSpinBox* Spin8;       // "Lajur Bilangan Treler"
+    QSpinBox* Spin9;       // "Lajur Jumlah Treler"
     QTableView* DataGrid1; // the file's first rows as they are
     QTableView* DataGrid2; // every row with its status
     QLabel* Label2;        // the counts and the trailer

@@ -43,7 +43,8 @@ money::Read amountOf(QString text)
 
 QString accountText(const Row& r)
 {
-    return r.key && !(r.gerai.isEmpty() && r.no.isEmpty()) ? u"%1 / %2"_s.arg(r.gerai, r.no) : QString();
+    return r.key && !(r.gerai.isEmpty() && r.no.isEmpty()) ? u"%1 / %2"_s.arg(r.gerai, r.no)
+                                                           : QString();
 }
 
 struct Found
@@ -98,8 +99,8 @@ bool Preview::canPost() const
     return error.isEmpty() && trailerProblem.isEmpty() && count(Status::AkanDirekod) > 0;
 }
 
-Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile& profile, const QString& file,
-                const QDate& today)
+Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile& profile,
+                const QString& file, const QDate& today)
 {
     Preview p;
     p.file = file;
@@ -134,12 +135,15 @@ Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile
     account.setForwardOnly(true);
     deleted.setForwardOnly(true);
     posted.setForwardOnly(true);
-    account.prepare(u"SELECT \"Gerai\", \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air WHERE turutan = ?"_s);
+    account.prepare(
+        u"SELECT \"Gerai\", \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air WHERE turutan = ?"_s);
     deleted.prepare(u"SELECT 1 FROM sejarah WHERE turutan = ? AND jenis = 'Padam' LIMIT 1"_s);
-    posted.prepare(u"SELECT b.tahun, b.bilangan, b.fail, b.direkod FROM bayaran_bank b WHERE b.id_bank = ?"_s);
+    posted.prepare(
+        u"SELECT b.tahun, b.bilangan, b.fail, b.direkod FROM bayaran_bank b WHERE b.id_bank = ?"_s);
 
-    QHash<QString, int> seen;             // id -> line it first stands on
-    QHash<qint64, money::Sen> running;    // the total payable each account is left with by the rows before
+    QHash<QString, int> seen; // id -> line it first stands on
+    QHash<qint64, money::Sen>
+        running; // the total payable each account is left with by the rows before
     QHash<qint64, std::optional<Found>> accounts;
     for (qsizetype i : body) {
         const QStringList& f = parsed.rows[i];
@@ -154,7 +158,8 @@ Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile
         const auto amount = amountOf(r.amaun);
         if (amount)
             r.amount = *amount;
-        const auto masa = readBankTime(cell(f, profile.dateColumn), cell(f, profile.timeColumn), profile.dateFormat);
+        const auto masa = readBankTime(cell(f, profile.dateColumn), cell(f, profile.timeColumn),
+                                       profile.dateFormat);
         if (masa)
             r.masa = *masa;
         const Ref1Read ref = readRef1(r.ref1);
@@ -173,19 +178,22 @@ Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile
             posted.bindValue(0, r.id);
             if (posted.exec() && posted.next()) {
                 done(Status::SudahDirekod, u"Direkod dahulu dengan resit %1 dari fail %2."_s.arg(
-                                               store::resit::number(posted.value(0).toInt(), posted.value(1).toLongLong()),
+                                               store::resit::number(posted.value(0).toInt(),
+                                                                    posted.value(1).toLongLong()),
                                                posted.value(2).toString()));
             } else if (!masa) {
                 done(Status::TarikhTidakSah,
                      u"\"%1\" bukan tarikh dalam format %2."_s.arg(r.tarikh, profile.dateFormat));
             } else if (masa->date() > today) {
-                done(Status::TarikhTidakSah, u"Tarikh %1 belum tiba."_s.arg(masa->toString(u"dd/MM/yyyy"_s)));
+                done(Status::TarikhTidakSah,
+                     u"Tarikh %1 belum tiba."_s.arg(masa->toString(u"dd/MM/yyyy"_s)));
             } else if (!amount) {
                 done(Status::AmaunTidakSah, amount.why == money::Why::NotANumber
                                                 ? u"\"%1\" bukan amaun."_s.arg(r.amaun)
                                                 : money::refusal(amount.why));
             } else if (amount->count() <= 0) {
-                done(Status::AmaunTidakSah, u"Amaun %1 bukan lebih daripada sifar."_s.arg(money::text(*amount)));
+                done(Status::AmaunTidakSah,
+                     u"Amaun %1 bukan lebih daripada sifar."_s.arg(money::text(*amount)));
             } else if (!ref.key) {
                 done(Status::Ref1TidakSah, ref.why);
             }
@@ -209,7 +217,8 @@ Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile
                 const bool gone = deleted.exec() && deleted.next();
                 deleted.finish();
                 if (gone)
-                    done(Status::AkaunDipadam, u"Akaun %1 (Ref-1 %2) telah dipadam."_s.arg(r.key).arg(r.ref1));
+                    done(Status::AkaunDipadam,
+                         u"Akaun %1 (Ref-1 %2) telah dipadam."_s.arg(r.key).arg(r.ref1));
                 else
                     done(Status::AkaunTidakDijumpai, u"Tiada akaun dengan Ref-1 %1."_s.arg(r.ref1));
             } else {
@@ -222,7 +231,8 @@ Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile
                 const QString payable = money::text(r.payable);
                 QStringList warnings;
                 if (r.amount > r.payable)
-                    warnings << u"bayaran lebihan: baki %1"_s.arg(money::text(money::Sen::of(r.payable.count() - r.amount.count())));
+                    warnings << u"bayaran lebihan: baki %1"_s.arg(
+                        money::text(money::Sen::of(r.payable.count() - r.amount.count())));
                 if (auto f = checks::payment(money::text(r.amount), payable))
                     warnings << f->reason;
                 r.warning = warnings.join(u' ');
@@ -235,20 +245,27 @@ Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile
     if (trailer) {
         p.trailerChecked = true;
         const QStringList& t = parsed.rows[*trailer];
-        const QString countText = cell(t, profile.trailerCountColumn), totalText = cell(t, profile.trailerTotalColumn);
+        const QString countText = cell(t, profile.trailerCountColumn),
+                      totalText = cell(t, profile.trailerTotalColumn);
         bool ok = false;
         const int count = countText.toInt(&ok);
         const auto total = amountOf(totalText);
         qint64 sum = 0;
         for (const Row& r : p.rows)
             sum += r.amount.count();
-        const QString rows = u"%1 baris berjumlah RM %2"_s.arg(p.rows.size()).arg(money::text(money::Sen::of(sum)));
+        const QString rows =
+            u"%1 baris berjumlah RM %2"_s.arg(p.rows.size()).arg(money::text(money::Sen::of(sum)));
         if (!ok || !total)
-            p.trailerProblem = u"Baris treler (baris %1) tiada bilangan dan jumlah: \"%2\", \"%3\"."_s.arg(
-                parsed.lines.value(*trailer)).arg(countText, totalText);
+            p.trailerProblem =
+                u"Baris treler (baris %1) tiada bilangan dan jumlah: \"%2\", \"%3\"."_s
+                    .arg(parsed.lines.value(*trailer))
+                    .arg(countText, totalText);
         else if (count != p.rows.size() || total->count() != sum)
-            p.trailerProblem = u"Treler tidak sepadan: fail ada %1, treler menyatakan %2 baris berjumlah RM %3."_s.arg(
-                rows).arg(count).arg(money::text(*total));
+            p.trailerProblem =
+                u"Treler tidak sepadan: fail ada %1, treler menyatakan %2 baris berjumlah RM %3."_s
+                    .arg(rows)
+                    .arg(count)
+                    .arg(money::text(*total));
     }
     return p;
 }
@@ -279,11 +296,13 @@ Posted post(store::Accounts& accounts, const Preview& preview, const QString& pe
         const auto shown = accounts.read(r.key, &error);
         store::Stored s;
         if (shown)
-            s = accounts.payment(*shown, money::text(r.amount), r.masa.toString(u"dd/MM/yyyy"_s), noteOf(r, preview.file),
-                                 pegawai, store::BankPayment{r.masa, r.id, preview.file});
+            s = accounts.payment(*shown, money::text(r.amount), r.masa.toString(u"dd/MM/yyyy"_s),
+                                 noteOf(r, preview.file), pegawai,
+                                 store::BankPayment{r.masa, r.id, preview.file});
         if (!shown || !s.ok()) {
             out.failed = int(i);
-            out.error = shown ? s.error : (error.isEmpty() ? u"Akaun %1 telah dipadam."_s.arg(r.key) : error);
+            out.error = shown ? s.error
+                              : (error.isEmpty() ? u"Akaun %1 telah dipadam."_s.arg(r.key) : error);
             return out;
         }
         out.rows << int(i);
@@ -297,16 +316,18 @@ Posted post(store::Accounts& accounts, const Preview& preview, const QString& pe
 exporting::Table exceptions(const Preview& preview, const QSet<int>& posted)
 {
     exporting::Table t{u"Pengecualian"_s,
-                       {u"Baris"_s, u"ID Transaksi"_s, u"Tarikh"_s, u"Amaun"_s, u"Ref-1"_s, u"Akaun"_s, u"Status"_s,
-                        u"Sebab"_s},
+                       {u"Baris"_s, u"ID Transaksi"_s, u"Tarikh"_s, u"Amaun"_s, u"Ref-1"_s,
+                        u"Akaun"_s, u"Status"_s, u"Sebab"_s},
                        {}};
     for (qsizetype i = 0; i < preview.rows.size(); ++i) {
         if (posted.contains(int(i)))
             continue;
         const Row& r = preview.rows[i];
         const bool amount = amountOf(r.amaun).sen.has_value();
-        const QString status = r.status == Status::AkanDirekod ? u"tidak direkod"_s : statusText(r.status);
-        const QString why = r.status == Status::AkanDirekod ? u"Import berhenti sebelum baris ini."_s : r.why;
+        const QString status =
+            r.status == Status::AkanDirekod ? u"tidak direkod"_s : statusText(r.status);
+        const QString why =
+            r.status == Status::AkanDirekod ? u"Import berhenti sebelum baris ini."_s : r.why;
         t.rows << exporting::Row{Cell::of(QString::number(r.line)),
                                  Cell::of(r.id),
                                  Cell::of(r.tarikh),
@@ -322,20 +343,21 @@ exporting::Table exceptions(const Preview& preview, const QSet<int>& posted)
 exporting::Table previewTable(const Preview& preview)
 {
     exporting::Table t{u"Bayaran Bank"_s,
-                       {u"Baris"_s, u"ID Transaksi"_s, u"Tarikh"_s, u"Ref-1"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s,
-                        u"Status"_s, u"Sebab / Amaran"_s},
+                       {u"Baris"_s, u"ID Transaksi"_s, u"Tarikh"_s, u"Ref-1"_s, u"Akaun"_s,
+                        u"Nama"_s, u"Amaun"_s, u"Status"_s, u"Sebab / Amaran"_s},
                        {}};
     for (const Row& r : preview.rows) {
         const bool amount = amountOf(r.amaun).sen.has_value();
-        t.rows << exporting::Row{Cell::of(QString::number(r.line)),
-                                 Cell::of(r.id),
-                                 Cell::of(r.masa.isValid() ? r.masa.toString(u"dd/MM/yyyy HH:mm"_s) : r.tarikh),
-                                 Cell::of(r.ref1),
-                                 Cell::of(accountText(r)),
-                                 Cell::of(r.nama),
-                                 amount ? Cell::money(money::text(r.amount)) : Cell::of(r.amaun),
-                                 Cell::of(statusText(r.status)),
-                                 Cell::of(r.status == Status::AkanDirekod ? r.warning : r.why)};
+        t.rows << exporting::Row{
+            Cell::of(QString::number(r.line)),
+            Cell::of(r.id),
+            Cell::of(r.masa.isValid() ? r.masa.toString(u"dd/MM/yyyy HH:mm"_s) : r.tarikh),
+            Cell::of(r.ref1),
+            Cell::of(accountText(r)),
+            Cell::of(r.nama),
+            amount ? Cell::money(money::text(r.amount)) : Cell::of(r.amaun),
+            Cell::of(statusText(r.status)),
+            Cell::of(r.status == Status::AkanDirekod ? r.warning : r.why)};
     }
     return t;
 }
@@ -346,12 +368,15 @@ QStringList summaryLines(const Preview& preview)
     if (!preview.error.isEmpty())
         return {preview.error};
     QStringList counts;
-    for (Status s : {Status::AkanDirekod, Status::SudahDirekod, Status::Ref1TidakSah, Status::AkaunTidakDijumpai,
-                     Status::AkaunDipadam, Status::AmaunTidakSah, Status::TarikhTidakSah, Status::TiadaId}) {
+    for (Status s : {Status::AkanDirekod, Status::SudahDirekod, Status::Ref1TidakSah,
+                     Status::AkaunTidakDijumpai, Status::AkaunDipadam, Status::AmaunTidakSah,
+                     Status::TarikhTidakSah, Status::TiadaId}) {
         const int n = preview.count(s);
         if (n == 0 && s != Status::AkanDirekod)
             continue;
-        counts << (s == Status::AkanDirekod ? u"%1: %2 (RM %3)"_s.arg(statusText(s)).arg(n).arg(money::text(preview.total(s)))
+        counts << (s == Status::AkanDirekod ? u"%1: %2 (RM %3)"_s.arg(statusText(s))
+                                                  .arg(n)
+                                                  .arg(money::text(preview.total(s)))
                                             : u"%1: %2"_s.arg(statusText(s)).arg(n));
     }
     lines << counts.join(u", "_s);
@@ -361,14 +386,15 @@ QStringList summaryLines(const Preview& preview)
     if (warned)
         lines << u"%1 bayaran dengan amaran (lihat lajur Sebab / Amaran)."_s.arg(warned);
     if (preview.trailerChecked)
-        lines << (preview.trailerProblem.isEmpty() ? u"Treler sepadan: %1 baris berjumlah RM %2."_s.arg(preview.rows.size()).arg(
-                                                         money::text([&] {
-                                                             qint64 s = 0;
-                                                             for (const Row& r : preview.rows)
-                                                                 s += r.amount.count();
-                                                             return money::Sen::of(s);
-                                                         }()))
-                                                   : preview.trailerProblem);
+        lines << (preview.trailerProblem.isEmpty()
+                      ? u"Treler sepadan: %1 baris berjumlah RM %2."_s.arg(preview.rows.size())
+                            .arg(money::text([&] {
+                                qint64 s = 0;
+                                for (const Row& r : preview.rows)
+                                    s += r.amount.count();
+                                return money::Sen::of(s);
+                            }()))
+                      : preview.trailerProblem);
     return lines;
 }
 

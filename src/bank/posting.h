@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -40,25 +39,26 @@ QString statusText(Status status);
 
 struct Row
 {
-    int line = 0;               // of the file, from 1
+    int line = 0;                    // of the file, from 1
     QString id, tarikh, amaun, ref1; // the texts of the file
-    QDateTime masa;             // the bank's time
+    QDateTime masa;                  // the bank's time
     money::Sen amount;
-    qint64 key = 0;             // the account, when its Ref-1 holds
-    QString gerai, no, nama;    // of the account found
-    money::Sen payable;         // its total payable before this payment (earlier rows of the file counted)
+    qint64 key = 0;          // the account, when its Ref-1 holds
+    QString gerai, no, nama; // of the account found
+    money::Sen payable; // its total payable before this payment (earlier rows of the file counted)
     Status status = Status::AkanDirekod;
     QString why;     // Malay: what is wrong, or what was posted before
-    QString warning; // the payment check's warning and "bayaran lebihan" for a payment that leaves a credit
+    QString warning; // the payment check's warning and "bayaran lebihan" for a payment that leaves
+                     // a credit
 };
 
 struct Preview
 {
-    QString file;    // the file's name, as the journal and the receipts name it
+    QString file; // the file's name, as the journal and the receipts name it
     Profile profile;
     csv::Parsed parsed;
     QList<Row> rows;
-    QString error;   // Malay: the file cannot be read as the profile says at all
+    QString error; // Malay: the file cannot be read as the profile says at all
     // The trailer's count and total against the rows, when the profile names a trailer.
     bool trailerChecked = false;
     QString trailerProblem; // Malay; empty when the trailer agrees
@@ -72,16 +72,16 @@ struct Preview
 // The preview of a parsed file: every row of it after the profile's skipped rows, each with its
 // status, against the accounts and the payments posted as the database holds them now. Blank
 // rows are left out; `today` is the last day a bank's date may be.
-Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile& profile, const QString& file,
-                const QDate& today);
+Preview preview(const QSqlDatabase& db, const csv::Parsed& parsed, const Profile& profile,
+                const QString& file, const QDate& today);
 
 // What posting did.
 struct Posted
 {
-    QList<int> rows;                      // indexes of the preview's rows posted, in order
+    QList<int> rows;                       // indexes of the preview's rows posted, in order
     QList<store::resit::Receipt> receipts; // their receipts
-    int failed = -1;                      // the row at which it stopped; -1 when it did not
-    QString error;                        // Malay, why that row was not stored
+    int failed = -1;                       // the row at which it stopped; -1 when it did not
+    QString error;                         // Malay, why that row was not stored
 };
 
 // The note of a payment's journal entry: "Bayaran melalui bank: transaksi <id>, fail <file>.",

@@ -62,9 +62,9 @@ std::optional<Profile> Profile::fromJson(const QString& json)
 QString Profile::problem() const
 {
     const std::pair<int, const char16_t*> needed[]{{idColumn, u"ID transaksi"},
-                                                  {dateColumn, u"tarikh"},
-                                                  {amountColumn, u"amaun"},
-                                                  {refColumn, u"Ref-1"}};
+                                                   {dateColumn, u"tarikh"},
+                                                   {amountColumn, u"amaun"},
+                                                   {refColumn, u"Ref-1"}};
     for (const auto& [column, what] : needed)
         if (column < 1)
             return u"Pilih lajur %1."_s.arg(QString::fromUtf16(what));
@@ -79,14 +79,22 @@ QString Profile::problem() const
 
 const QStringList& dateFormats()
 {
-    static const QStringList f{u"dd/MM/yyyy HH:mm:ss"_s, u"dd/MM/yyyy HH:mm"_s, u"dd/MM/yyyy"_s,
-                               u"d/M/yyyy H:mm:ss"_s,    u"d/M/yyyy"_s,        u"dd-MM-yyyy HH:mm:ss"_s,
-                               u"dd-MM-yyyy"_s,          u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-dd"_s,
-                               u"yyyyMMddHHmmss"_s,      u"yyyyMMdd"_s};
+    static const QStringList f{u"dd/MM/yyyy HH:mm:ss"_s,
+                               u"dd/MM/yyyy HH:mm"_s,
+                               u"dd/MM/yyyy"_s,
+                               u"d/M/yyyy H:mm:ss"_s,
+                               u"d/M/yyyy"_s,
+                               u"dd-MM-yyyy HH:mm:ss"_s,
+                               u"dd-MM-yyyy"_s,
+                               u"yyyy-MM-dd HH:mm:ss"_s,
+                               u"yyyy-MM-dd"_s,
+                               u"yyyyMMddHHmmss"_s,
+                               u"yyyyMMdd"_s};
     return f;
 }
 
-std::optional<QDateTime> readBankTime(const QString& date, const QString& time, const QString& format)
+std::optional<QDateTime> readBankTime(const QString& date, const QString& time,
+                                      const QString& format)
 {
     const QString d = date.trimmed(), t = time.trimmed(), f = format.trimmed();
     if (d.isEmpty() || f.isEmpty())
@@ -101,7 +109,8 @@ std::optional<QDateTime> readBankTime(const QString& date, const QString& time, 
         return std::nullopt;
     if (t.isEmpty())
         return QDateTime(day, QTime(0, 0));
-    for (const QString& tf : {u"HH:mm:ss"_s, u"H:mm:ss"_s, u"HH:mm"_s, u"H:mm"_s, u"HHmmss"_s, u"HHmm"_s}) {
+    for (const QString& tf :
+         {u"HH:mm:ss"_s, u"H:mm:ss"_s, u"HH:mm"_s, u"H:mm"_s, u"HHmmss"_s, u"HHmm"_s}) {
         const QTime at = QTime::fromString(t, tf);
         if (at.isValid())
             return QDateTime(day, at);

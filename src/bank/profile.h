@@ -5,7 +5,6 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Where a bank's file keeps what a payment needs: the columns of the transaction id, the date
@@ -41,7 +40,8 @@ const QStringList& dateFormats();
 
 // A bank's date, and its time where it stands in a column of its own, by the profile's format;
 // none when they are no time of that format. A date without a time is at midnight.
-std::optional<QDateTime> readBankTime(const QString& date, const QString& time, const QString& format);
+std::optional<QDateTime> readBankTime(const QString& date, const QString& time,
+                                      const QString& format);
 
 // The profiles kept in the settings, by name in order; the one last used.
 QStringList profileNames(const QSqlDatabase& db);

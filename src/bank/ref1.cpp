@@ -48,7 +48,8 @@ Ref1Read readRef1(QStringView text)
     for (QChar c : t)
         digits = digits && c >= u'0' && c <= u'9';
     if (!digits) {
-        out.why = t.isEmpty() ? u"Tiada Ref-1."_s : u"Ref-1 \"%1\" bukan nombor rujukan akaun."_s.arg(t);
+        out.why =
+            t.isEmpty() ? u"Tiada Ref-1."_s : u"Ref-1 \"%1\" bukan nombor rujukan akaun."_s.arg(t);
         return out;
     }
     if (!luhnHolds(t)) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 // The payer's reference of an account (JomPAY's Ref-1): its key as eight digits followed by one
@@ -23,7 +22,7 @@ QString ref1(qint64 key);
 struct Ref1Read
 {
     std::optional<qint64> key; // the account, when the Ref-1 holds
-    QString why;                // Malay, when it does not: not a Ref-1 at all, or a wrong digit
+    QString why;               // Malay, when it does not: not a Ref-1 at all, or a wrong digit
 };
 Ref1Read readRef1(QStringView text);
 

@@ -48,7 +48,8 @@ SettingsGroup::SettingsGroup(QWidget* parent) : QGroupBox(u"Bayaran Bank"_s, par
     Text23 = box(u"Text23"_s, u"Kiri (twip)"_s);
     Text24 = box(u"Text24"_s, u"Atas (twip)"_s);
     for (QLineEdit* e : {Text23, Text24})
-        e->setToolTip(u"Kedudukan blok JomPAY dan kod QR pada borang bil, dari kedudukan cetakan bil."_s);
+        e->setToolTip(
+            u"Kedudukan blok JomPAY dan kod QR pada borang bil, dari kedudukan cetakan bil."_s);
     Text25 = box(u"Text25"_s, u"Pegawai Penerima Bank"_s);
     auto* g = new QGridLayout(this);
     g->addWidget(ui::label(u"Label21"_s, u"Kod Biller JomPAY"_s), 0, 0);
@@ -82,8 +83,9 @@ void SettingsGroup::load(const QSqlDatabase& db)
 
 SettingsGroup::Values SettingsGroup::typed() const
 {
-    return Values{Text21->text().trimmed(), Text22->text().trimmed(), Check21->isChecked() ? u"1"_s : u"0"_s,
-                  Text23->text().trimmed(), Text24->text().trimmed(), Text25->text().trimmed()};
+    return Values{
+        Text21->text().trimmed(), Text22->text().trimmed(), Check21->isChecked() ? u"1"_s : u"0"_s,
+        Text23->text().trimmed(), Text24->text().trimmed(), Text25->text().trimmed()};
 }
 
 QString SettingsGroup::problem() const
@@ -98,9 +100,11 @@ QString SettingsGroup::problem() const
         if (const QString why = emv::refusal(v.kodQr); !why.isEmpty())
             return u"\"Kod QR DuitNow\" ditolak: %1."_s.arg(why);
     if (!place(v.kiri))
-        return u"Nilai \"Kiri (twip)\" mesti nombor bulat dari %1 hingga %2."_s.arg(kBlokMin).arg(kBlokMax);
+        return u"Nilai \"Kiri (twip)\" mesti nombor bulat dari %1 hingga %2."_s.arg(kBlokMin).arg(
+            kBlokMax);
     if (!place(v.atas))
-        return u"Nilai \"Atas (twip)\" mesti nombor bulat dari %1 hingga %2."_s.arg(kBlokMin).arg(kBlokMax);
+        return u"Nilai \"Atas (twip)\" mesti nombor bulat dari %1 hingga %2."_s.arg(kBlokMin).arg(
+            kBlokMax);
     if (v.pegawai.isEmpty())
         return u"\"Pegawai Penerima Bank\" tidak boleh kosong."_s;
     return {};

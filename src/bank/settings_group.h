@@ -38,12 +38,12 @@ private:
     Values typed() const;
 
     Values m_stored;
-    QLineEdit* Text21; // "Kod Biller JomPAY"
-    QLineEdit* Text22; // "Kod QR DuitNow"
+    QLineEdit* Text21;  // "Kod Biller JomPAY"
+    QLineEdit* Text22;  // "Kod QR DuitNow"
     QCheckBox* Check21; // "Sertakan amaun dan rujukan dalam QR"
-    QLineEdit* Text23; // "Kiri (twip)"
-    QLineEdit* Text24; // "Atas (twip)"
-    QLineEdit* Text25; // "Pegawai Penerima Bank"
+    QLineEdit* Text23;  // "Kiri (twip)"
+    QLineEdit* Text24;  // "Atas (twip)"
+    QLineEdit* Text25;  // "Pegawai Penerima Bank"
 };
 
 } // namespace kelumbar::bank

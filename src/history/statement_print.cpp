@@ -126,7 +126,8 @@ QList<PrintedPage> layoutStatement(const Statement& s, float pageHeight)
             // The payer's reference beside the stall number, right of the middle.
             l.text(kValueX, 8, false, value, kRefX - kValueX - 100);
             l.text(kRefX, 8, true, u"Ref-1 :"_s);
-            l.text(kRefX + kValueX - kLeft, 8, false, bank::ref1(s.account.key), kRight - (kRefX + kValueX - kLeft));
+            l.text(kRefX + kValueX - kLeft, 8, false, bank::ref1(s.account.key),
+                   kRight - (kRefX + kValueX - kLeft));
         } else {
             l.text(kValueX, 8, false, value, valueWidth);
         }

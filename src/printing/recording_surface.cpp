@@ -23,7 +23,10 @@ public:
     float ScaleWidth() override { return m_to.ScaleWidth(); }
     float TextWidth(const QString& text) override { return m_to.TextWidth(text); }
     void Line(float x, float y, float dx, float dy) override { m_to.Line(x, y, dx, dy); }
-    void Fill(float x, float y, float width, float height) override { m_to.Fill(x, y, width, height); }
+    void Fill(float x, float y, float width, float height) override
+    {
+        m_to.Fill(x, y, width, height);
+    }
     void NewPage() override { m_to.NewPage(); }
     PrintResult EndDoc() override { return m_to.EndDoc(); }
 

@@ -29,8 +29,8 @@ qint64 senOf(const Receipt& r)
 // The numbers of each year that neither a receipt nor a lost number of the range has: between
 // the range's own, and, with bounds, between them and the numbers of the days around it. Runs of
 // three or more are named by their ends.
-QStringList gaps(const QList<Receipt>& all, const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds,
-                 const OtherDays& otherDays)
+QStringList gaps(const QList<Receipt>& all, const QList<store::resit::Lost>& lost,
+                 const std::optional<Bounds>& bounds, const OtherDays& otherDays)
 {
     QMap<int, QList<qint64>> present;
     for (const Receipt& r : all)
@@ -193,12 +193,14 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
         }
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(u"SELECT bilangan FROM resit WHERE tahun = ? AND bilangan BETWEEN ? AND ? AND (masa < ? OR masa >= ?)"_s);
+        q.prepare(
+            u"SELECT bilangan FROM resit WHERE tahun = ? AND bilangan BETWEEN ? AND ? AND (masa < ? OR masa >= ?)"_s);
         for (auto it = span.cbegin(); it != span.cend(); ++it) {
             if (it->second < it->first)
                 continue;
             for (const QVariant& v : {QVariant(it.key()), QVariant(it->first), QVariant(it->second),
-                                      QVariant(from.toString(Qt::ISODate)), QVariant(to.addDays(1).toString(Qt::ISODate))})
+                                      QVariant(from.toString(Qt::ISODate)),
+                                      QVariant(to.addDays(1).toString(Qt::ISODate))})
                 q.addBindValue(v);
             if (!q.exec()) {
                 if (error)
@@ -231,12 +233,13 @@ QString accountText(const Receipt& r)
 
 exporting::Table receiptsTable(const Collection& c)
 {
-    exporting::Table t{
-        u"Kutipan"_s, {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s, u"Cara"_s}, {}};
+    exporting::Table t{u"Kutipan"_s,
+                       {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s, u"Cara"_s},
+                       {}};
     for (const Receipt& r : c.counted)
         t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),
-                                 Cell::of(accountText(r)), Cell::of(r.nama), Cell::money(r.amaun),
-                                 Cell::of(wayOf(r))};
+                                 Cell::of(accountText(r)),    Cell::of(r.nama),
+                                 Cell::money(r.amaun),        Cell::of(wayOf(r))};
     return t;
 }
 
@@ -271,8 +274,8 @@ QStringList numberLines(const Collection& c)
 
 QString waysLine(const Collection& c)
 {
-    return u"Kaunter : %1, RM %2    Bank : %3, RM %4"_s.arg(count(c.kaunter.count), money(c.kaunter.sen),
-                                                           count(c.bank.count), money(c.bank.sen));
+    return u"Kaunter : %1, RM %2    Bank : %3, RM %4"_s.arg(
+        count(c.kaunter.count), money(c.kaunter.sen), count(c.bank.count), money(c.bank.sen));
 }
 
 QString lostText(const QList<store::resit::Lost>& lost)
@@ -349,7 +352,8 @@ exporting::Table csvTable(const Collection& c)
     if (!c.lost.isEmpty())
         t.rows << exporting::Row{Cell::of(u"Resit hilang semasa pemulihan"_s), Cell::of(lostText(c.lost))};
     if (!c.otherDays.isEmpty())
-        t.rows << exporting::Row{Cell::of(u"Resit bertarikh hari lain"_s), Cell::of(c.otherDays.join(u", "_s))};
+        t.rows << exporting::Row{Cell::of(u"Resit bertarikh hari lain"_s),
+                                 Cell::of(c.otherDays.join(u", "_s))};
     return t;
 }
 

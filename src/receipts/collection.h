@@ -60,8 +60,8 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
 // A collection of the receipts given (in number order), as readCollection makes it; without
 // bounds only the numbers between the range's own first and last are looked at.
 Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
-                   const QList<store::resit::Lost>& lost = {}, const std::optional<Bounds>& bounds = {},
-                   const OtherDays& otherDays = {});
+                   const QList<store::resit::Lost>& lost = {},
+                   const std::optional<Bounds>& bounds = {}, const OtherDays& otherDays = {});
 
 // "22/12/2026", or "20/12/2026 hingga 22/12/2026".
 QString rangeText(const Collection& c);

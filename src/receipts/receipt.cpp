@@ -19,12 +19,14 @@ QString columns(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
     const bool bank =
-        q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'bayaran_bank'"_s) && q.next();
-    return u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", r.amaun, "
+        q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'bayaran_bank'"_s) &&
+        q.next();
+    return u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
+           u"r.amaun, "
            "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab, %1 "
            "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan%2"_s
-        .arg(bank ? u"k.id_bank, k.fail"_s : u"NULL, NULL"_s,
-             bank ? u" LEFT JOIN bayaran_bank k ON k.sejarah = r.sejarah"_s : QString());
+               .arg(bank ? u"k.id_bank, k.fail"_s : u"NULL, NULL"_s,
+                    bank ? u" LEFT JOIN bayaran_bank k ON k.sejarah = r.sejarah"_s : QString());
 }
 
 Receipt fromQuery(const QSqlQuery& q)

@@ -5,7 +5,6 @@
 #include "store/versions.h"
 
 #include <QHash>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -61,8 +60,8 @@ qint64 printBills(printing::Surface& surface, QSqlQuery& rows,
         printing::beginBill(surface, s.orientation);
         ++count;
         printing::printBillItems(surface, value, s.kiri, s.atas);
-        bank::printBankBlock(surface, block, value(store::kCopySource).toLongLong(), value(u"Jumlah_perlu_bayar"_s),
-                             s.kiri, s.atas);
+        bank::printBankBlock(surface, block, value(store::kCopySource).toLongLong(),
+                             value(u"Jumlah_perlu_bayar"_s), s.kiri, s.atas);
         surface.NewPage();
     }
     return count;

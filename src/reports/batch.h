@@ -6,7 +6,6 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-
 #include <functional>
 #include <optional>
 

@@ -268,7 +268,8 @@ bool Form4::storeBankSettings()
     if (!Frame9->changed())
         return true;
     QString error;
-    if (!m_conn.write([&](QSqlDatabase& db, QSqlError& err) { return Frame9->store(db, err); }, &error)) {
+    if (!m_conn.write([&](QSqlDatabase& db, QSqlError& err) { return Frame9->store(db, err); },
+                      &error)) {
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return false;
     }
@@ -439,9 +440,8 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() &&
-        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged() ||
-         Frame9->changed())) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() ||
+                           receiptSettingsChanged() || limitsChanged() || Frame9->changed())) {
         if (!saveSettings()) {
             event->ignore();
             return;

@@ -294,7 +294,8 @@ Stored Accounts::fixedBill(const Account& shown, const QString& amount, const QS
 }
 
 Stored Accounts::payment(const Account& shown, const QString& amount, const QString& date,
-                         const QString& note, const QString& pegawai, const std::optional<BankPayment>& bank)
+                         const QString& note, const QString& pegawai,
+                         const std::optional<BankPayment>& bank)
 {
     bool posted = false;
     Stored s = change(

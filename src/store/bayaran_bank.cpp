@@ -12,7 +12,8 @@ QStringList createStatements()
 {
     return {
         u"CREATE TABLE bayaran_bank (id_bank TEXT PRIMARY KEY, sejarah INTEGER NOT NULL UNIQUE, "
-        "tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, masa TEXT NOT NULL, fail TEXT NOT NULL, "
+        "tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, masa TEXT NOT NULL, fail TEXT NOT "
+        "NULL, "
         "direkod TEXT NOT NULL, FOREIGN KEY (tahun, bilangan) REFERENCES resit (tahun, bilangan))"_s,
         u"CREATE TRIGGER bayaran_bank_tiada_ubah BEFORE UPDATE ON bayaran_bank "
         "BEGIN SELECT RAISE(ABORT, 'Bayaran bank yang direkod tidak boleh diubah.'); END"_s,
@@ -22,7 +23,8 @@ QStringList createStatements()
         "(SELECT 1 FROM bayaran_bank WHERE id_bank = new.id_bank OR sejarah = new.sejarah) "
         "BEGIN SELECT RAISE(ABORT, 'Bayaran bank yang direkod tidak boleh diganti.'); END"_s,
         u"CREATE TRIGGER bayaran_bank_resit BEFORE INSERT ON bayaran_bank WHEN NOT EXISTS "
-        "(SELECT 1 FROM resit WHERE tahun = new.tahun AND bilangan = new.bilangan AND sejarah = new.sejarah) "
+        "(SELECT 1 FROM resit WHERE tahun = new.tahun AND bilangan = new.bilangan AND sejarah = "
+        "new.sejarah) "
         "BEGIN SELECT RAISE(ABORT, 'Bayaran bank mesti mempunyai resitnya.'); END"_s,
     };
 }
@@ -34,12 +36,15 @@ QString alreadyPosted(const QString& id)
 
 Recorder::Recorder(const QSqlDatabase& db) : m_db(db), m_seen(db), m_insert(db) {}
 
-bool Recorder::record(const QString& id, const resit::Receipt& r, const QString& fail, QSqlError& err, bool* posted)
+bool Recorder::record(const QString& id, const resit::Receipt& r, const QString& fail,
+                      QSqlError& err, bool* posted)
 {
     if (!m_prepared) {
-        m_prepared = m_seen.prepare(u"SELECT 1 FROM bayaran_bank WHERE id_bank = ?"_s) &&
-                     m_insert.prepare(u"INSERT INTO bayaran_bank (id_bank, sejarah, tahun, bilangan, masa, fail, "
-                                      "direkod) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+        m_prepared =
+            m_seen.prepare(u"SELECT 1 FROM bayaran_bank WHERE id_bank = ?"_s) &&
+            m_insert.prepare(
+                u"INSERT INTO bayaran_bank (id_bank, sejarah, tahun, bilangan, masa, fail, "
+                "direkod) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
         if (!m_prepared) {
             err = m_seen.lastError().isValid() ? m_seen.lastError() : m_insert.lastError();
             return false;
@@ -60,8 +65,9 @@ bool Recorder::record(const QString& id, const resit::Receipt& r, const QString&
         return false;
     }
     int i = 0;
-    for (const QVariant& v : {QVariant(id), QVariant(r.entry), QVariant(r.tahun), QVariant(r.bilangan),
-                              QVariant(r.masa), QVariant(fail), QVariant(journal::isoTime(journal::now()))})
+    for (const QVariant& v :
+         {QVariant(id), QVariant(r.entry), QVariant(r.tahun), QVariant(r.bilangan),
+          QVariant(r.masa), QVariant(fail), QVariant(journal::isoTime(journal::now()))})
         m_insert.bindValue(i++, v);
     if (!m_insert.exec()) {
         err = m_insert.lastError();

@@ -26,8 +26,8 @@ class Recorder
 public:
     explicit Recorder(const QSqlDatabase& db);
     // `posted` tells whether it failed because the id was posted before.
-    bool record(const QString& id, const resit::Receipt& receipt, const QString& fail, QSqlError& err,
-                bool* posted = nullptr);
+    bool record(const QString& id, const resit::Receipt& receipt, const QString& fail,
+                QSqlError& err, bool* posted = nullptr);
 
 private:
     QSqlDatabase m_db;

@@ -17,11 +17,19 @@ using namespace Qt::StringLiterals;
 // Three accounts, keys 1 to 3: Ali owes 50.00, Siti 20.00, Abu 0.00.
 inline void threeAccounts(TestDb& db)
 {
-    db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"No"_s, u"12"_s}, {u"Gerai"_s, u"Pasar"_s},
-                   {u"Tunggakan"_s, u"50.00"_s}, {u"Jumlah_perlu_bayar"_s, u"50.00"_s}});
-    db.addAccount({{u"Nama"_s, u"Siti"_s}, {u"No"_s, u"7"_s}, {u"Gerai"_s, u"Tamu"_s},
-                   {u"Tunggakan"_s, u"20.00"_s}, {u"Jumlah_perlu_bayar"_s, u"20.00"_s}});
-    db.addAccount({{u"Nama"_s, u"Abu"_s}, {u"No"_s, u"3"_s}, {u"Gerai"_s, u"Tamu"_s},
+    db.addAccount({{u"Nama"_s, u"Ali"_s},
+                   {u"No"_s, u"12"_s},
+                   {u"Gerai"_s, u"Pasar"_s},
+                   {u"Tunggakan"_s, u"50.00"_s},
+                   {u"Jumlah_perlu_bayar"_s, u"50.00"_s}});
+    db.addAccount({{u"Nama"_s, u"Siti"_s},
+                   {u"No"_s, u"7"_s},
+                   {u"Gerai"_s, u"Tamu"_s},
+                   {u"Tunggakan"_s, u"20.00"_s},
+                   {u"Jumlah_perlu_bayar"_s, u"20.00"_s}});
+    db.addAccount({{u"Nama"_s, u"Abu"_s},
+                   {u"No"_s, u"3"_s},
+                   {u"Gerai"_s, u"Tamu"_s},
                    {u"Jumlah_perlu_bayar"_s, u"0.00"_s}});
 }
 
@@ -40,7 +48,8 @@ inline kelumbar::bank::Profile plainProfile()
 }
 
 // A payment line of that file.
-inline QString line(const QString& id, const QString& when, const QString& amount, const QString& ref)
+inline QString line(const QString& id, const QString& when, const QString& amount,
+                    const QString& ref)
 {
     return u"%1,%2,%3,%4\r\n"_s.arg(id, when, amount, ref);
 }
@@ -56,7 +65,8 @@ inline kelumbar::bank::Preview previewOf(const TestDb& db, const QByteArray& byt
 {
     kelumbar::store::Connection conn(db.path());
     conn.open(nullptr);
-    return kelumbar::bank::preview(conn.database(), kelumbar::bank::csv::read(bytes), p, file, QDate(2026, 12, 31));
+    return kelumbar::bank::preview(conn.database(), kelumbar::bank::csv::read(bytes), p, file,
+                                   QDate(2026, 12, 31));
 }
 
 inline QStringList statuses(const kelumbar::bank::Preview& p)

@@ -29,18 +29,20 @@ QString tlv(const QString& id, const QString& value)
 // The council's static code, as its bank would issue it.
 QString councilCode()
 {
-    return bank::emv::withCrc(tlv(u"00"_s, u"01"_s) + tlv(u"01"_s, u"11"_s) +
-                              tlv(u"26"_s, tlv(u"00"_s, u"A0000006150001"_s) + tlv(u"01"_s, u"890087"_s) +
-                                               tlv(u"02"_s, u"0000000012345678"_s)) +
-                              tlv(u"52"_s, u"9399"_s) + tlv(u"53"_s, u"458"_s) + tlv(u"58"_s, u"MY"_s) +
-                              tlv(u"59"_s, u"MAJLIS DAERAH TEMBULOR"_s) + tlv(u"60"_s, u"TEMBULOR"_s));
+    return bank::emv::withCrc(
+        tlv(u"00"_s, u"01"_s) + tlv(u"01"_s, u"11"_s) +
+        tlv(u"26"_s, tlv(u"00"_s, u"A0000006150001"_s) + tlv(u"01"_s, u"890087"_s) +
+                         tlv(u"02"_s, u"0000000012345678"_s)) +
+        tlv(u"52"_s, u"9399"_s) + tlv(u"53"_s, u"458"_s) + tlv(u"58"_s, u"MY"_s) +
+        tlv(u"59"_s, u"MAJLIS DAERAH TEMBULOR"_s) + tlv(u"60"_s, u"TEMBULOR"_s));
 }
 
 void setBank(const TestDb& db, bool dynamic, const QString& biller = u"12345"_s)
 {
     db.exec(u"INSERT OR REPLACE INTO tetapan VALUES ('jompay_biller', '%1')"_s.arg(biller));
     db.exec(u"INSERT OR REPLACE INTO tetapan VALUES ('duitnow_qr', '%1')"_s.arg(councilCode()));
-    db.exec(u"INSERT OR REPLACE INTO tetapan VALUES ('duitnow_dinamik', '%1')"_s.arg(dynamic ? 1 : 0));
+    db.exec(
+        u"INSERT OR REPLACE INTO tetapan VALUES ('duitnow_dinamik', '%1')"_s.arg(dynamic ? 1 : 0));
 }
 
 QList<RecordingSurface::Box> boxesOn(const RecordingSurface::Document& doc, int page)
@@ -108,7 +110,8 @@ private Q_SLOTS:
         const auto& doc = s.paper.documents[0];
         QCOMPARE(doc.texts.size(), 19 + 3);
         const float x = 100 + 5450, y = -50 + 5900;
-        const QStringList expected{u"JomPAY"_s, u"Kod Biller: 12345"_s, u"Ref-1: %1"_s.arg(bank::ref1(1))};
+        const QStringList expected{u"JomPAY"_s, u"Kod Biller: 12345"_s,
+                                   u"Ref-1: %1"_s.arg(bank::ref1(1))};
         for (int i = 0; i < 3; ++i) {
             const auto& t = doc.texts[19 + i];
             QCOMPARE(t.joined(), expected[i]);
@@ -139,7 +142,8 @@ private Q_SLOTS:
         Form2Window w;
         banktest::threeAccounts(w.db);
         setBank(w.db, false);
-        w.db.exec(u"INSERT INTO tetapan VALUES ('bank_blok_kiri', '5000'), ('bank_blok_atas', '6200')"_s);
+        w.db.exec(
+            u"INSERT INTO tetapan VALUES ('bank_blok_kiri', '5000'), ('bank_blok_atas', '6200')"_s);
         QVERIFY(w.open());
         w.combo1()->setEditText(u"Semua"_s);
         w.click(u"Command1"_s);
@@ -178,7 +182,8 @@ private Q_SLOTS:
         QFETCH(QString, total);
         const QString pdftoppm = tool(u"pdftoppm"_s), zbarimg = tool(u"zbarimg"_s);
         if (pdftoppm.isEmpty() || zbarimg.isEmpty())
-            QSKIP("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed: make installs them");
+            QSKIP("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed: make "
+                  "installs them");
         bank::BillBlock block;
         block.biller = u"12345"_s;
         block.kodQr = councilCode();
@@ -188,15 +193,17 @@ private Q_SLOTS:
         QCOMPARE(bank::emv::refusal(expected), QString());
         const auto fields = bank::emv::read(expected);
         QVERIFY(fields);
-        QCOMPARE(bank::emv::value(*fields, u"54"),
-                 dynamic && !total.startsWith(u'-') ? std::optional<QString>(u"1234.50"_s) : std::nullopt);
+        QCOMPARE(bank::emv::value(*fields, u"54"), dynamic && !total.startsWith(u'-')
+                                                       ? std::optional<QString>(u"1234.50"_s)
+                                                       : std::nullopt);
         QCOMPARE(expected == councilCode(), !dynamic);
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(u"bil.pdf"_s);
         {
             printing::QtSurface surface(u"bil"_s, dir.path(), pdf);
-            const QMap<QString, QString> fields{{u"Nama"_s, u"Ali"_s}, {u"Jumlah_perlu_bayar"_s, total}};
+            const QMap<QString, QString> fields{{u"Nama"_s, u"Ali"_s},
+                                                {u"Jumlah_perlu_bayar"_s, total}};
             const printing::FieldLookup value = [&](const QString& f) { return fields.value(f); };
             printing::beginBill(surface, 1);
             printing::printBillItems(surface, value, 0, 0);
@@ -212,11 +219,13 @@ private Q_SLOTS:
         QVERIFY(words.contains(bank::ref1(key)));
 
         QProcess render;
-        render.start(pdftoppm, {u"-r"_s, u"150"_s, u"-png"_s, u"-singlefile"_s, pdf, dir.filePath(u"bil"_s)});
+        render.start(pdftoppm,
+                     {u"-r"_s, u"150"_s, u"-png"_s, u"-singlefile"_s, pdf, dir.filePath(u"bil"_s)});
         QVERIFY(render.waitForFinished(30000));
         QCOMPARE(render.exitCode(), 0);
         QProcess read;
-        read.start(zbarimg, {u"--raw"_s, u"-q"_s, u"-Sdisable"_s, u"-Sqrcode.enable"_s, dir.filePath(u"bil.png"_s)});
+        read.start(zbarimg, {u"--raw"_s, u"-q"_s, u"-Sdisable"_s, u"-Sqrcode.enable"_s,
+                             dir.filePath(u"bil.png"_s)});
         QVERIFY(read.waitForFinished(30000));
         QCOMPARE(read.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(read.readAllStandardOutput()).trimmed(), expected);

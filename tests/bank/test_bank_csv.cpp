@@ -26,19 +26,21 @@ private Q_SLOTS:
                                << QList<QStringList>{{u"ID"_s, u"Tarikh"_s, u"Amaun"_s},
                                                      {u"T1"_s, u"01/12/2026"_s, u"10.00"_s}}
                                << u","_s << utf8;
-        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFNama;Amaun\nJos\xC3\xA9;1,234.50\n")
-                                             << QList<QStringList>{{u"Nama"_s, u"Amaun"_s},
-                                                                   {u"José"_s, u"1,234.50"_s}}
-                                             << u";"_s << utf8;
-        QTest::newRow("Windows-1252") << QByteArray("Nama\tAmaun\rJos\xE9 \x96 Caf\xE9\t\x80" "5\r")
-                                      << QList<QStringList>{{u"Nama"_s, u"Amaun"_s},
-                                                            {u"José – Café"_s, u"€5"_s}}
-                                      << u"\t"_s << w1252;
-        QTest::newRow("quoted") << QByteArray("a,b,c\n\"1,5\",\"say \"\"hi\"\"\",\"two\nlines\"\n x , \"y\" ,z")
-                                << QList<QStringList>{{u"a"_s, u"b"_s, u"c"_s},
-                                                      {u"1,5"_s, u"say \"hi\""_s, u"two\nlines"_s},
-                                                      {u" x "_s, u"y "_s, u"z"_s}}
-                                << u","_s << utf8;
+        QTest::newRow("UTF-8 with its mark")
+            << QByteArray("\xEF\xBB\xBFNama;Amaun\nJos\xC3\xA9;1,234.50\n")
+            << QList<QStringList>{{u"Nama"_s, u"Amaun"_s}, {u"José"_s, u"1,234.50"_s}} << u";"_s
+            << utf8;
+        QTest::newRow("Windows-1252")
+            << QByteArray("Nama\tAmaun\rJos\xE9 \x96 Caf\xE9\t\x80"
+                          "5\r")
+            << QList<QStringList>{{u"Nama"_s, u"Amaun"_s}, {u"José – Café"_s, u"€5"_s}} << u"\t"_s
+            << w1252;
+        QTest::newRow("quoted")
+            << QByteArray("a,b,c\n\"1,5\",\"say \"\"hi\"\"\",\"two\nlines\"\n x , \"y\" ,z")
+            << QList<QStringList>{{u"a"_s, u"b"_s, u"c"_s},
+                                  {u"1,5"_s, u"say \"hi\""_s, u"two\nlines"_s},
+                                  {u" x "_s, u"y "_s, u"z"_s}}
+            << u","_s << utf8;
         QTest::newRow("semicolons, commas in amounts")
             << QByteArray("ID;Amaun;Ref\nT1;1,234.50;000012344\nT2;\"2,000.00\";000000018\n")
             << QList<QStringList>{{u"ID"_s, u"Amaun"_s, u"Ref"_s},
@@ -47,8 +49,11 @@ private Q_SLOTS:
             << u";"_s << utf8;
         QTest::newRow("empty fields and an empty line")
             << QByteArray("a,,c\n\n,,\n")
-            << QList<QStringList>{{u"a"_s, u""_s, u"c"_s}, {u""_s}, {u""_s, u""_s, u""_s}} << u","_s << utf8;
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0,\0b\0\n\0", 10)
+            << QList<QStringList>{{u"a"_s, u""_s, u"c"_s}, {u""_s}, {u""_s, u""_s, u""_s}} << u","_s
+            << utf8;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                              "a\0,\0b\0\n\0",
+                                              10)
                                 << QList<QStringList>{{u"a"_s, u"b"_s}} << u","_s << utf16;
     }
     void files()

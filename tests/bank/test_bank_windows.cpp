@@ -11,14 +11,14 @@
 #include "support/scripted_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QSqlQuery>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,7 +60,8 @@ struct Collection
     ~Collection() { delete w; }
     bool open()
     {
-        w = new receipts::Kutipan(ui::Context{db.path(), &d, [this](const QString& what) { return paper.job(what); }});
+        w = new receipts::Kutipan(
+            ui::Context{db.path(), &d, [this](const QString& what) { return paper.job(what); }});
         if (!w->load())
             return false;
         w->show();
@@ -106,10 +107,11 @@ private Q_SLOTS:
         banktest::threeAccounts(c.db);
         QVERIFY(c.open());
         QCOMPARE(in<QPushButton>(c.w, u"Command4"_s)->text(), u"Import Bayaran Bank..."_s);
-        const QString first = c.file(u"jompay-1.csv"_s,
-                                     {banktest::line(u"JP1"_s, yesterday(u"10:00:00"_s), u"30.00"_s, bank::ref1(1)),
-                                      banktest::line(u"JP2"_s, yesterday(u"11:00:00"_s), u"20.00"_s, bank::ref1(2)),
-                                      banktest::line(u"JP3"_s, yesterday(u"11:30:00"_s), u"5.00"_s, u"000000019"_s)});
+        const QString first =
+            c.file(u"jompay-1.csv"_s,
+                   {banktest::line(u"JP1"_s, yesterday(u"10:00:00"_s), u"30.00"_s, bank::ref1(1)),
+                    banktest::line(u"JP2"_s, yesterday(u"11:00:00"_s), u"20.00"_s, bank::ref1(2)),
+                    banktest::line(u"JP3"_s, yesterday(u"11:30:00"_s), u"5.00"_s, u"000000019"_s)});
         bank::ImportBank* w = c.import(first);
         QVERIFY(w && w->isVisible());
         QCOMPARE(c.d.shown.value(0).kind, Kind::OpenFile);
@@ -121,8 +123,10 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(in<QTableView>(w, u"DataGrid1"_s)).value(0),
                  (QStringList{u"1"_s, u"ID Transaksi"_s, u"Tarikh"_s, u"Amaun"_s, u"Rujukan 1"_s}));
         auto* grid = in<QTableView>(w, u"DataGrid2"_s);
-        QCOMPARE(column(grid, 7), (QStringList{u"akan direkod"_s, u"akan direkod"_s, u"Ref-1 tidak sah"_s}));
-        QCOMPARE(rowsOf(grid)[0].mid(3, 4), (QStringList{bank::ref1(1), u"Pasar / 12"_s, u"Ali"_s, u"30.00"_s}));
+        QCOMPARE(column(grid, 7),
+                 (QStringList{u"akan direkod"_s, u"akan direkod"_s, u"Ref-1 tidak sah"_s}));
+        QCOMPARE(rowsOf(grid)[0].mid(3, 4),
+                 (QStringList{bank::ref1(1), u"Pasar / 12"_s, u"Ali"_s, u"30.00"_s}));
         // A mapping that reads the amount as the Ref-1 finds nothing to post.
         in<QSpinBox>(w, u"Spin5"_s)->setValue(3);
         QCOMPARE(column(grid, 7), (QStringList{3, u"Ref-1 tidak sah"_s}));
@@ -137,12 +141,15 @@ private Q_SLOTS:
         profil->setEditText(u"Bank Tembulor"_s);
         c.d.yes();
         in<QPushButton>(w, u"Command1"_s)->click();
-        QCOMPARE(c.d.shown[c.d.shown.size() - 2].text, u"Rekod 2 bayaran berjumlah RM 50.00 dari fail jompay-1.csv?"_s);
-        QCOMPARE(c.d.last().text, u"2 bayaran direkod (resit %1 hingga %2)."_s.arg(
-                                      receipts::number(QDate::currentDate().addDays(-1).year(), 1),
-                                      receipts::number(QDate::currentDate().addDays(-1).year(), 2)));
+        QCOMPARE(c.d.shown[c.d.shown.size() - 2].text,
+                 u"Rekod 2 bayaran berjumlah RM 50.00 dari fail jompay-1.csv?"_s);
+        QCOMPARE(c.d.last().text,
+                 u"2 bayaran direkod (resit %1 hingga %2)."_s.arg(
+                     receipts::number(QDate::currentDate().addDays(-1).year(), 1),
+                     receipts::number(QDate::currentDate().addDays(-1).year(), 2)));
         QCOMPARE(c.d.unanswered, 0);
-        QCOMPARE(column(grid, 7), (QStringList{u"sudah direkod"_s, u"sudah direkod"_s, u"Ref-1 tidak sah"_s}));
+        QCOMPARE(column(grid, 7),
+                 (QStringList{u"sudah direkod"_s, u"sudah direkod"_s, u"Ref-1 tidak sah"_s}));
         QVERIFY(!in<QPushButton>(w, u"Command1"_s)->isEnabled());
         QCOMPARE(c.db.count(u"resit"_s), 2);
 
@@ -153,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(c.d.shown[c.d.shown.size() - 2].suggested, u"pengecualian-jompay-1.csv"_s);
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(f.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].startsWith(u"4,JP3,"_s));
         QVERIFY(lines[1].contains(u"Ref-1 tidak sah,Digit semak Ref-1 000000019 salah."_s));
@@ -162,22 +170,27 @@ private Q_SLOTS:
         QVERIFY(w->close());
         QTRY_VERIFY(!c.w->findChild<bank::ImportBank*>());
         c.w->findChild<QDateEdit*>(u"DTPicker1"_s)->setDate(QDate::currentDate().addDays(-1));
-        QVERIFY(in<QLabel>(c.w, u"Label5"_s)->text().contains(u"Kaunter : 0 resit, RM 0.00    Bank : 2 resit, RM 50.00"_s));
-        QCOMPARE(column(in<QTableView>(c.w, u"DataGrid1"_s), 5), (QStringList{u"Bank"_s, u"Bank"_s}));
+        QVERIFY(in<QLabel>(c.w, u"Label5"_s)
+                    ->text()
+                    .contains(u"Kaunter : 0 resit, RM 0.00    Bank : 2 resit, RM 50.00"_s));
+        QCOMPARE(column(in<QTableView>(c.w, u"DataGrid1"_s), 5),
+                 (QStringList{u"Bank"_s, u"Bank"_s}));
 
         // The next file: the profile last used is chosen; the overlap is not posted twice.
-        const QString second = c.file(u"jompay-2.csv"_s,
-                                      {banktest::line(u"JP2"_s, yesterday(u"11:00:00"_s), u"20.00"_s, bank::ref1(2)),
-                                       banktest::line(u"JP4"_s, yesterday(u"12:00:00"_s), u"7.00"_s, bank::ref1(3))});
+        const QString second =
+            c.file(u"jompay-2.csv"_s,
+                   {banktest::line(u"JP2"_s, yesterday(u"11:00:00"_s), u"20.00"_s, bank::ref1(2)),
+                    banktest::line(u"JP4"_s, yesterday(u"12:00:00"_s), u"7.00"_s, bank::ref1(3))});
         c.d.clear();
         w = c.import(second);
         QVERIFY(w);
         QCOMPARE(in<QComboBox>(w, u"Combo1"_s)->currentText(), u"Bank Tembulor"_s);
-        QCOMPARE(column(in<QTableView>(w, u"DataGrid2"_s), 7), (QStringList{u"sudah direkod"_s, u"akan direkod"_s}));
+        QCOMPARE(column(in<QTableView>(w, u"DataGrid2"_s), 7),
+                 (QStringList{u"sudah direkod"_s, u"akan direkod"_s}));
         c.d.yes();
         in<QPushButton>(w, u"Command1"_s)->click();
-        QCOMPARE(c.d.last().text, u"1 bayaran direkod (resit %1)."_s.arg(
-                                      receipts::number(QDate::currentDate().addDays(-1).year(), 3)));
+        QCOMPARE(c.d.last().text, u"1 bayaran direkod (resit %1)."_s.arg(receipts::number(
+                                      QDate::currentDate().addDays(-1).year(), 3)));
         QCOMPARE(c.db.count(u"resit"_s), 3);
         QCOMPARE(c.db.count(u"bayaran_bank"_s), 3);
         QCOMPARE(c.db.column(u"resit"_s, u"pegawai"_s), (QStringList{3, u"Bank"_s}));
@@ -189,9 +202,10 @@ private Q_SLOTS:
         Collection c;
         banktest::threeAccounts(c.db);
         QVERIFY(c.open());
-        const QString path = c.file(u"jompay.csv"_s, {banktest::line(u"JP1"_s, yesterday(u"10:00:00"_s), u"30.00"_s,
-                                                                     bank::ref1(1)),
-                                                      u"JUMLAH,2,30.00,\r\n"_s});
+        const QString path =
+            c.file(u"jompay.csv"_s,
+                   {banktest::line(u"JP1"_s, yesterday(u"10:00:00"_s), u"30.00"_s, bank::ref1(1)),
+                    u"JUMLAH,2,30.00,\r\n"_s});
         bank::ImportBank* w = c.import(path);
         QVERIFY(w);
         in<QComboBox>(w, u"Combo1"_s)->setEditText(u"Bank Tembulor"_s);
@@ -227,15 +241,19 @@ private Q_SLOTS:
         QVERIFY(!tick->isChecked());
 
         const QString good = bank::emv::withCrc(u"000201010211"
-                                                u"2634" u"0014A0000006150001" u"0112000000123456"
+                                                u"2634"
+                                                u"0014A0000006150001"
+                                                u"0112000000123456"
                                                 u"5204939953034585802MY5906MAJLIS6008TEMBULOR"_s);
         QCOMPARE(bank::emv::refusal(good), QString());
         QString bad = good;
         bad[bad.indexOf(u"MAJLIS")] = u'N';
         for (const auto& [name, text, why] :
-             {std::tuple{u"Text21"_s, u"12A45"_s, u"\"Kod Biller JomPAY\" mesti nombor, paling banyak 10 digit."_s},
+             {std::tuple{u"Text21"_s, u"12A45"_s,
+                         u"\"Kod Biller JomPAY\" mesti nombor, paling banyak 10 digit."_s},
               std::tuple{u"Text22"_s, bad, u"\"Kod QR DuitNow\" ditolak: CRC tidak sepadan."_s},
-              std::tuple{u"Text23"_s, u"-1"_s, u"Nilai \"Kiri (twip)\" mesti nombor bulat dari 0 hingga 20000."_s}}) {
+              std::tuple{u"Text23"_s, u"-1"_s,
+                         u"Nilai \"Kiri (twip)\" mesti nombor bulat dari 0 hingga 20000."_s}}) {
             const QString before = box(name)->text();
             box(name)->setText(text);
             form->findChild<QPushButton*>(u"Command1"_s)->click();

@@ -28,16 +28,18 @@ QString tlv(const QString& id, const QString& value)
 }
 
 // A static DuitNow text as a bank issues one, its CRC worked out by the bitwise CRC.
-QString council(const QString& account = tlv(u"00"_s, u"A0000006150001"_s) + tlv(u"01"_s, u"890087"_s) +
+QString council(const QString& account = tlv(u"00"_s, u"A0000006150001"_s) +
+                                         tlv(u"01"_s, u"890087"_s) +
                                          tlv(u"02"_s, u"0000000012345678"_s),
                 const QString& currency = u"458"_s, const QString& country = u"MY"_s,
                 const QString& name = u"MAJLIS DAERAH TEMBULOR"_s)
 {
-    QString t = tlv(u"00"_s, u"01"_s) + tlv(u"01"_s, u"11"_s) + tlv(u"26"_s, account) + tlv(u"52"_s, u"9399"_s) +
-                tlv(u"53"_s, currency) + tlv(u"58"_s, country);
+    QString t = tlv(u"00"_s, u"01"_s) + tlv(u"01"_s, u"11"_s) + tlv(u"26"_s, account) +
+                tlv(u"52"_s, u"9399"_s) + tlv(u"53"_s, currency) + tlv(u"58"_s, country);
     if (!name.isNull())
         t += tlv(u"59"_s, name);
-    t += tlv(u"60"_s, u"TEMBULOR"_s) + tlv(u"62"_s, tlv(u"05"_s, u"AIR"_s) + tlv(u"07"_s, u"KAUNTER1"_s)) + u"6304"_s;
+    t += tlv(u"60"_s, u"TEMBULOR"_s) +
+         tlv(u"62"_s, tlv(u"05"_s, u"AIR"_s) + tlv(u"07"_s, u"KAUNTER1"_s)) + u"6304"_s;
     return t + u"%1"_s.arg(bitwise(t.toUtf8()), 4, 16, QChar(u'0')).toUpper();
 }
 
@@ -57,9 +59,10 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << u"FFFF"_s;
         // A merchant-presented code of Thailand's PromptPay as published, up to its "6304": it
         // ends in 0154.
-        QTest::newRow("PromptPay") << QByteArray("00020101021153037645802TH29370016A0000006770101110113006681017332754074"
-                                                 "999.996304")
-                                   << u"0154"_s;
+        QTest::newRow("PromptPay")
+            << QByteArray("00020101021153037645802TH29370016A0000006770101110113006681017332754074"
+                          "999.996304")
+            << u"0154"_s;
     }
     void crcKnownAnswers()
     {
@@ -96,23 +99,30 @@ private Q_SLOTS:
         crc[crc.size() - 1] = crc.back() == u'0' ? u'1' : u'0';
         QTest::newRow("its CRC changed") << crc << u"CRC tidak sepadan"_s;
         QTest::newRow("no DuitNow account")
-            << council(tlv(u"00"_s, u"A0000006770101"_s) + tlv(u"01"_s, u"0066810173"_s)) << u"tiada maklumat akaun DuitNow"_s;
-        QTest::newRow("account not fields") << council(u"ABC"_s) << u"tiada maklumat akaun DuitNow"_s;
-        QTest::newRow("dollars") << council(tlv(u"00"_s, u"A0000006150001"_s), u"840"_s) << u"mata wang (medan 53) bukan 458"_s;
+            << council(tlv(u"00"_s, u"A0000006770101"_s) + tlv(u"01"_s, u"0066810173"_s))
+            << u"tiada maklumat akaun DuitNow"_s;
+        QTest::newRow("account not fields")
+            << council(u"ABC"_s) << u"tiada maklumat akaun DuitNow"_s;
+        QTest::newRow("dollars") << council(tlv(u"00"_s, u"A0000006150001"_s), u"840"_s)
+                                 << u"mata wang (medan 53) bukan 458"_s;
         QTest::newRow("Singapore") << council(tlv(u"00"_s, u"A0000006150001"_s), u"458"_s, u"SG"_s)
                                    << u"negara (medan 58) bukan MY"_s;
-        QTest::newRow("no name") << council(tlv(u"00"_s, u"A0000006150001"_s), u"458"_s, u"MY"_s, QString())
+        QTest::newRow("no name") << council(tlv(u"00"_s, u"A0000006150001"_s), u"458"_s, u"MY"_s,
+                                            QString())
                                  << u"tiada nama peniaga (medan 59)"_s;
-        QTest::newRow("cut short") << good.left(good.size() - 10) << u"medan 62 lebih panjang daripada teks"_s;
+        QTest::newRow("cut short")
+            << good.left(good.size() - 10) << u"medan 62 lebih panjang daripada teks"_s;
         QTest::newRow("no CRC") << good.chopped(8) << u"tiada CRC (medan 63) di hujungnya"_s;
         QTest::newRow("not fields") << u"https://example.invalid/bayar"_s
                                     << u"medan ID-panjang-nilai tidak lengkap pada aksara 1"_s;
-        QTest::newRow("PromptPay") << u"00020101021153037645802TH29370016A0000006770101110113006681017332754074999.9963040154"_s
-                                   << u"tiada maklumat akaun DuitNow"_s;
+        QTest::newRow("PromptPay")
+            << u"00020101021153037645802TH29370016A0000006770101110113006681017332754074999.9963040154"_s
+            << u"tiada maklumat akaun DuitNow"_s;
         const QString two = emv::withCrc(tlv(u"00"_s, u"02"_s) + good.mid(6).chopped(8));
         QTest::newRow("payload format 02") << two << u"format muatan (medan 00) bukan \"01\""_s;
         const QString noPoint = emv::withCrc(good.left(6) + good.mid(12).chopped(8));
-        QTest::newRow("no point of initiation") << noPoint << u"tiada cara permulaan (medan 01 \"11\" atau \"12\")"_s;
+        QTest::newRow("no point of initiation")
+            << noPoint << u"tiada cara permulaan (medan 01 \"11\" atau \"12\")"_s;
     }
     void checksWhenStored()
     {
@@ -145,8 +155,8 @@ private Q_SLOTS:
         QStringList ids;
         for (const auto& field : *f)
             ids << field.id;
-        QCOMPARE(ids, (QStringList{u"00"_s, u"01"_s, u"26"_s, u"52"_s, u"53"_s, u"54"_s, u"58"_s, u"59"_s, u"60"_s,
-                                   u"62"_s, u"63"_s}));
+        QCOMPARE(ids, (QStringList{u"00"_s, u"01"_s, u"26"_s, u"52"_s, u"53"_s, u"54"_s, u"58"_s,
+                                   u"59"_s, u"60"_s, u"62"_s, u"63"_s}));
         QCOMPARE(emv::dynamicCode(bill, u"123.45"_s, u"000012344"_s), bill);
         // Without an amount (a credit): no tag 54, the reference still there.
         const auto none = emv::read(emv::dynamicCode(code, QString(), u"000012344"_s));

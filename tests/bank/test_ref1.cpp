@@ -46,7 +46,8 @@ private Q_SLOTS:
     void everySingleDigitErrorCaught()
     {
         int tried = 0;
-        for (qint64 key : {qint64(1), qint64(1234), qint64(4711), qint64(90909090), qint64(12345678)}) {
+        for (qint64 key :
+             {qint64(1), qint64(1234), qint64(4711), qint64(90909090), qint64(12345678)}) {
             const QString ref = bank::ref1(key);
             for (qsizetype i = 0; i < ref.size(); ++i)
                 for (char16_t d = u'0'; d <= u'9'; ++d) {
@@ -83,11 +84,13 @@ private Q_SLOTS:
                         if (r[i] == QChar(a) && r[i + 1] == QChar(b))
                             ref = r;
                     }
-                    QVERIFY2(!ref.isEmpty(), qPrintable(u"%1 %2 at %3"_s.arg(QChar(a)).arg(QChar(b)).arg(i)));
+                    QVERIFY2(!ref.isEmpty(),
+                             qPrintable(u"%1 %2 at %3"_s.arg(QChar(a)).arg(QChar(b)).arg(i)));
                     QString swapped = ref;
                     std::swap(swapped[i], swapped[i + 1]);
                     const bool nineZero = (a == u'0' && b == u'9') || (a == u'9' && b == u'0');
-                    QVERIFY2(bank::luhnHolds(swapped) == nineZero, qPrintable(ref + u" -> "_s + swapped));
+                    QVERIFY2(bank::luhnHolds(swapped) == nineZero,
+                             qPrintable(ref + u" -> "_s + swapped));
                     ++tried;
                 }
         QCOMPARE(tried, 8 * 90);
@@ -101,8 +104,10 @@ private Q_SLOTS:
         QTest::newRow("as printed") << u"000012344"_s << qint64(1234) << QString();
         QTest::newRow("blanks") << u"  000012344 "_s << qint64(1234) << QString();
         QTest::newRow("zeros dropped") << u"12344"_s << qint64(1234) << QString();
-        QTest::newRow("wrong digit") << u"000012345"_s << qint64(0) << u"Digit semak Ref-1 000012345 salah."_s;
-        QTest::newRow("swapped") << u"000021344"_s << qint64(0) << u"Digit semak Ref-1 000021344 salah."_s;
+        QTest::newRow("wrong digit")
+            << u"000012345"_s << qint64(0) << u"Digit semak Ref-1 000012345 salah."_s;
+        QTest::newRow("swapped") << u"000021344"_s << qint64(0)
+                                 << u"Digit semak Ref-1 000021344 salah."_s;
         QTest::newRow("letters") << u"A00012344"_s << qint64(0)
                                  << u"Ref-1 \"A00012344\" bukan nombor rujukan akaun."_s;
         QTest::newRow("empty") << u""_s << qint64(0) << u"Tiada Ref-1."_s;

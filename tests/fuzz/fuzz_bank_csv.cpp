@@ -5,7 +5,6 @@
 #include "bank/ref1.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,7 +25,8 @@ QString written(const QList<QStringList>& rows, QChar delimiter)
     for (const QStringList& row : rows) {
         QStringList fields;
         for (QString f : row)
-            fields << QLatin1Char('"') + f.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+            fields << QLatin1Char('"') + f.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                          QLatin1Char('"');
         out += fields.join(delimiter) + QLatin1String("\r\n");
     }
     return out;
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const csv::Parsed p = csv::read(bytes);
     check(p.rows.size() == p.lines.size());
-    check(p.delimiter == QLatin1Char(',') || p.delimiter == QLatin1Char(';') || p.delimiter == QLatin1Char('\t'));
+    check(p.delimiter == QLatin1Char(',') || p.delimiter == QLatin1Char(';') ||
+          p.delimiter == QLatin1Char('\t'));
     for (qsizetype i = 1; i < p.lines.size(); ++i)
         check(p.lines[i] > p.lines[i - 1]);
     for (const QStringList& row : p.rows) {
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A QR text's check never throws; a text it takes keeps taking it made dynamic.
     const QString text = csv::decode(bytes);
     if (emv::refusal(text).isEmpty())
-        check(emv::refusal(emv::dynamicCode(text, QStringLiteral("1.00"), QStringLiteral("000012344"))).isEmpty());
+        check(emv::refusal(
+                  emv::dynamicCode(text, QStringLiteral("1.00"), QStringLiteral("000012344")))
+                  .isEmpty());
     return 0;
 }

@@ -19,7 +19,6 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
-
 #include <csignal>
 #include <cstdio>
 
@@ -36,9 +35,10 @@ QByteArray bankFile()
 {
     QByteArray out = "ID,Tarikh,Amaun,Ref\n";
     for (int n = 1; n <= kRows; ++n)
-        out += u"TX%1,%2,%3,%4\n"_s
-                   .arg(n)
-                   .arg(QDateTime(QDate(2026, 12, 21), QTime(8, 0)).addSecs(n).toString(u"dd/MM/yyyy HH:mm:ss"_s))
+        out += u"TX%1,%2,%3,%4\n"_s.arg(n)
+                   .arg(QDateTime(QDate(2026, 12, 21), QTime(8, 0))
+                            .addSecs(n)
+                            .toString(u"dd/MM/yyyy HH:mm:ss"_s))
                    .arg(money::text(money::Sen::of(n)))
                    .arg(bank::ref1(n % kAccounts + 1))
                    .toUtf8();
@@ -62,8 +62,8 @@ int child(const QString& path, const QString& file)
     if (!conn.open(nullptr))
         return 2;
     store::Accounts accounts(conn);
-    const auto p = bank::preview(conn.database(), bank::csv::read(f.readAll()), profile(), u"ujian.csv"_s,
-                                 QDate(2026, 12, 31));
+    const auto p = bank::preview(conn.database(), bank::csv::read(f.readAll()), profile(),
+                                 u"ujian.csv"_s, QDate(2026, 12, 31));
     // Each payment told once it is stored, so that the parent kills in the middle of the file.
     const auto posted = bank::post(accounts, p, u"Bank"_s, [](int done, int) {
         std::printf("%d\n", done);
@@ -89,16 +89,21 @@ int check(const QString& path, QString* why)
             return;
         }
         // Every transaction with its receipt and its payment entry, dated as the bank dated it.
-        q.exec(u"SELECT b.id_bank, b.masa, r.masa, s.masa, s.jenis, r.amaun, s.catatan FROM bayaran_bank b "
-               "LEFT JOIN resit r ON r.sejarah = b.sejarah AND r.tahun = b.tahun AND r.bilangan = b.bilangan "
+        q.exec(u"SELECT b.id_bank, b.masa, r.masa, s.masa, s.jenis, r.amaun, s.catatan FROM "
+               u"bayaran_bank b "
+               "LEFT JOIN resit r ON r.sejarah = b.sejarah AND r.tahun = b.tahun AND r.bilangan = "
+               "b.bilangan "
                "LEFT JOIN sejarah s ON s.id = b.sejarah"_s);
         int n = 0;
         while (q.next()) {
             ++n;
             const int row = q.value(0).toString().mid(2).toInt();
             const QString masa = q.value(1).toString();
-            if (q.value(2).toString() != masa || q.value(3).toString() != masa || q.value(4).toString() != u"Bayaran" ||
-                !masa.startsWith(QDateTime(QDate(2026, 12, 21), QTime(8, 0)).addSecs(row).toString(Qt::ISODate)) ||
+            if (q.value(2).toString() != masa || q.value(3).toString() != masa ||
+                q.value(4).toString() != u"Bayaran" ||
+                !masa.startsWith(QDateTime(QDate(2026, 12, 21), QTime(8, 0))
+                                     .addSecs(row)
+                                     .toString(Qt::ISODate)) ||
                 q.value(5).toString() != money::text(money::Sen::of(row)) ||
                 !q.value(6).toString().contains(q.value(0).toString())) {
                 *why = u"transaction %1 is not whole"_s.arg(q.value(0).toString());
@@ -114,19 +119,23 @@ int check(const QString& path, QString* why)
         }
         q.exec(u"SELECT COUNT(*), MIN(bilangan), MAX(bilangan) FROM resit"_s);
         q.next();
-        if (q.value(0).toInt() != n || (n && (q.value(1).toInt() != 1 || q.value(2).toInt() != n))) {
+        if (q.value(0).toInt() != n ||
+            (n && (q.value(1).toInt() != 1 || q.value(2).toInt() != n))) {
             *why = u"receipts %1 for %2 transactions"_s.arg(q.value(0).toInt()).arg(n);
             return;
         }
         // Each account's total payable is what it owed less what its transactions paid.
-        q.exec(u"SELECT a.turutan, a.\"Jumlah_perlu_bayar\", (SELECT COUNT(*) FROM sejarah s WHERE s.turutan = a.turutan), "
-               "(SELECT GROUP_CONCAT(r.amaun, '|') FROM resit r WHERE r.turutan = a.turutan) FROM bil_air a"_s);
+        q.exec(
+            u"SELECT a.turutan, a.\"Jumlah_perlu_bayar\", (SELECT COUNT(*) FROM sejarah s WHERE "
+            u"s.turutan = a.turutan), "
+            "(SELECT GROUP_CONCAT(r.amaun, '|') FROM resit r WHERE r.turutan = a.turutan) FROM bil_air a"_s);
         while (q.next()) {
             qint64 paid = 0;
             for (const QString& a : q.value(3).toString().split(u'|', Qt::SkipEmptyParts))
                 paid += money::stored(a)->count();
             if (money::stored(q.value(1).toString())->count() != 100000 - paid) {
-                *why = u"account %1 holds %2"_s.arg(q.value(0).toLongLong()).arg(q.value(1).toString());
+                *why = u"account %1 holds %2"_s.arg(q.value(0).toLongLong())
+                           .arg(q.value(1).toString());
                 return;
             }
         }
@@ -154,7 +163,8 @@ private Q_SLOTS:
     {
         TestDb db;
         for (int i = 0; i < kAccounts; ++i)
-            db.addAccount({{u"Nama"_s, u"Akaun %1"_s.arg(i + 1)}, {u"Gerai"_s, u"Pasar"_s},
+            db.addAccount({{u"Nama"_s, u"Akaun %1"_s.arg(i + 1)},
+                           {u"Gerai"_s, u"Pasar"_s},
                            {u"Jumlah_perlu_bayar"_s, u"1,000.00"_s}});
         const QString file = db.folder() + u"/ujian.csv"_s;
         QFile f(file);
@@ -190,7 +200,8 @@ private Q_SLOTS:
             QVERIFY2(posted >= 0, qPrintable(why));
             QVERIFY(posted >= last);
             last = posted;
-            QVERIFY2(store::checkDatabase(db.path()).isEmpty(), qPrintable(store::checkDatabase(db.path())));
+            QVERIFY2(store::checkDatabase(db.path()).isEmpty(),
+                     qPrintable(store::checkDatabase(db.path())));
         }
         QVERIFY(kills >= 3);
         // The rest, without a kill: every row once.
