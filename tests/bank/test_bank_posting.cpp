@@ -3,8 +3,10 @@
 // same file again posting nothing, a trailer that agrees and one that does not, the exceptions
 // for the finance office, and the daily collection's counter and bank totals.
 #include "bank.h"
+#include "printing/recording_surface.h"
 #include "receipts/collection.h"
 #include "receipts/receipt.h"
+#include "receipts/receipt_print.h"
 #include "receipts/words.h"
 #include "store/accounts.h"
 #include "store/bayaran_bank.h"
@@ -133,6 +135,22 @@ private Q_SLOTS:
         QCOMPARE(all[1].amaun, u"30.00"_s);
         QCOMPARE(all[1].sebelum, u"50.00"_s);
         QCOMPARE(all[3].baki, u"-5.00"_s); // Ali's credit: today's negative total
+
+        // Its receipt says how it was paid, the bank's transaction and file.
+        printing::RecordingSurface paper;
+        receipts::printReceipt(paper, all[1], false);
+        paper.EndDoc();
+        QStringList printed;
+        for (const auto& t : paper.allTexts())
+            printed << t.joined();
+        for (const QString& t : {u"Bayaran melalui bank"_s, u"JP001"_s, u"jompay-20261222.csv"_s,
+                                 u"Bank"_s, u"21/12/2026"_s, u"16:45:10"_s})
+            QVERIFY2(printed.contains(t), qPrintable(t));
+        paper.documents.clear();
+        receipts::printReceipt(paper, all[0], false);
+        paper.EndDoc();
+        for (const auto& t : paper.allTexts())
+            QVERIFY(t.joined() != u"Bayaran melalui bank"_s);
 
         const auto e = store::journal::entry(conn.database(), all[1].entry);
         QVERIFY(e);
