@@ -657,10 +657,11 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks runs
-    // those groups alone.
-    QStringList only{u"account"_s, u"report"_s,  u"printing"_s, u"start"_s,  u"memory"_s,   u"wal"_s,
-                     u"journal"_s, u"blocks"_s,  u"backup"_s,   u"receipts"_s, u"checks"_s};
+    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank
+    // runs those groups alone.
+    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,
+                     u"memory"_s,  u"wal"_s,      u"journal"_s,  u"blocks"_s,
+                     u"backup"_s,  u"receipts"_s, u"checks"_s,   u"bank"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -691,6 +692,8 @@ int main(int argc, char** argv)
             bench::benchBackup(g, size);
         if (size == sizes.last() && only.contains(u"receipts"_s))
             bench::benchReceipts(g, size);
+        if (size == sizes.last() && only.contains(u"bank"_s))
+            bench::benchBank(g, size);
         if (size == sizes.last() && only.contains(u"checks"_s))
             bench::benchChecks(g, size);
         // The same steps on a file whose kept order is far from the order of its keys.

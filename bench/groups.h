@@ -32,4 +32,8 @@ void benchBackup(const Generated& g, int size);
 // list shown.
 void benchChecks(const Generated& g, int size);
 
+// Payments through the bank at `size` accounts: a bank's file of 5,000 payments read, previewed and
+// posted, beside 5,000 payments stored by the store directly; the preview alone.
+void benchBank(const Generated& g, int size);
+
 } // namespace bench

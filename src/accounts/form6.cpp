@@ -1,5 +1,7 @@
 #include "form6.h"
 
+#include "bank/bill_block.h"
+#include "bank/ref1.h"
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
 #include "checks/ask.h"
@@ -235,6 +237,11 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Label26 = label(u"Label26"_s, QString());
     Label26->setStyleSheet(u"QLabel { color: rgb(0,0,192); }"_s);
     gd->addWidget(Label26, 7, 0, 1, 4);
+    // The payer's reference for JomPAY, which never changes.
+    Label27 = label(u"Label27"_s, QString());
+    Label27->setAccessibleName(u"Ref-1"_s);
+    Label27->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gd->addWidget(Label27, 1, 6, 1, 2);
 
     // The bill figures.
     auto* bill = ruled(u"Shape2"_s);
@@ -435,6 +442,7 @@ void Form6::display(const store::Account& a)
     Label26->setText(a.hargaBaru.isEmpty()
                          ? QString()
                          : u"Harga baru %1 mulai bacaan berikutnya"_s.arg(a.hargaBaru));
+    Label27->setText(a.isValid() && a.key > 0 ? u"Ref-1 : %1"_s.arg(bank::ref1(a.key)) : QString());
 }
 
 bool Form6::showCurrent()
@@ -1205,9 +1213,11 @@ void Form6::Command3_Click()
     const int jenis = Data2.Fields(u"jenis_kedudukan"_s).toInt();
     const store::Account a = m_shown;
     const printing::FieldLookup shown = [&a](const QString& field) { return a.value(field); };
+    const bank::BillBlock block = bank::storedBlock(Data1.connection().database());
     const bool printed = ui::print(m_ctx, this, u"bil"_s, [&](printing::Surface& surface) {
         printing::beginBill(surface, jenis);
         printing::printBillItems(surface, shown, kiri, atas);
+        bank::printBankBlock(surface, block, a.key, a.value(u"Jumlah_perlu_bayar"), kiri, atas);
     });
     if (!printed)
         return;

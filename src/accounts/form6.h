@@ -144,6 +144,7 @@ private:
     QLineEdit* Text19;                  // b: balance of a payment
     QLabel* Label12;                    // "Caj ": a double-click changes the minimum charge
     QLabel* Label26;                    // a block's new unit price waiting for the next reading
+    QLabel* Label27;                    // "Ref-1": the payer's reference of the account shown
     QLabel* Label20;                    // "Jumlah Dibayar"
     QLabel* Label21;                    // "Baki"
     QLabel* Label23;                    // "Pergi Ke :"

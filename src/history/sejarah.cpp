@@ -1,5 +1,6 @@
 #include "sejarah.h"
 
+#include "bank/ref1.h"
 #include "deleted.h"
 #include "dipadam.h"
 #include "receipts/actions.h"
@@ -33,7 +34,8 @@ const QString kMesej = u"Mesej"_s;
 
 QString heading(const Account& a)
 {
-    QString text = u"Nama : %1    No : %2    Gerai : %3"_s.arg(a.nama, a.no, a.gerai);
+    QString text = u"Nama : %1    No : %2    Gerai : %3    Ref-1 : %4"_s.arg(a.nama, a.no, a.gerai,
+                                                                             bank::ref1(a.key));
     if (a.deleted)
         text += u"    (akaun telah dipadam)"_s;
     return text;

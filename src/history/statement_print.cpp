@@ -1,5 +1,6 @@
 #include "statement_print.h"
 
+#include "bank/ref1.h"
 #include "printing/fit.h"
 #include "printing/page_foot.h"
 
@@ -18,6 +19,7 @@ constexpr float kBottom = 1000; // the foot stands this far above the end of the
 constexpr float kLine = 200;    // one line of 8 points
 constexpr float kRight = 10500; // right end of the last column
 constexpr float kValueX = 2300; // the values of the account's lines
+constexpr float kRefX = 6000;   // "Ref-1 :" on the line of the stall number
 
 struct Column
 {
@@ -120,7 +122,15 @@ QList<PrintedPage> layoutStatement(const Statement& s, float pageHeight)
     }};
     for (const auto& [label, value] : account) {
         l.text(kLeft, 8, true, label);
-        l.text(kValueX, 8, false, value, valueWidth);
+        if (label == u"No :") {
+            // The payer's reference beside the stall number, right of the middle.
+            l.text(kValueX, 8, false, value, kRefX - kValueX - 100);
+            l.text(kRefX, 8, true, u"Ref-1 :"_s);
+            l.text(kRefX + kValueX - kLeft, 8, false, bank::ref1(s.account.key),
+                   kRight - (kRefX + kValueX - kLeft));
+        } else {
+            l.text(kValueX, 8, false, value, valueWidth);
+        }
         l.y += kLine;
     }
     l.y += 200;

@@ -377,6 +377,15 @@ void QtSurface::Line(float x, float y, float dx, float dy)
                         QPointF(toDevice(x + dx - m_left), toDevice(y + dy - m_top)));
 }
 
+void QtSurface::Fill(float x, float y, float width, float height)
+{
+    if (!beginOutput())
+        return;
+    m_painter->fillRect(QRectF(QPointF(toDevice(x - m_left), toDevice(y - m_top)),
+                               QPointF(toDevice(x + width - m_left), toDevice(y + height - m_top))),
+                        Qt::black);
+}
+
 void QtSurface::NewPage() { m_pageOpen = false; }
 
 PrintResult QtSurface::EndDoc()

@@ -53,6 +53,7 @@ public:
     float ScaleWidth() override;
     float TextWidth(const QString& text) override;
     void Line(float x, float y, float dx, float dy) override;
+    void Fill(float x, float y, float width, float height) override;
     void NewPage() override;
     PrintResult EndDoc() override;
 

@@ -23,6 +23,10 @@ public:
     float ScaleWidth() override { return m_to.ScaleWidth(); }
     float TextWidth(const QString& text) override { return m_to.TextWidth(text); }
     void Line(float x, float y, float dx, float dy) override { m_to.Line(x, y, dx, dy); }
+    void Fill(float x, float y, float width, float height) override
+    {
+        m_to.Fill(x, y, width, height);
+    }
     void NewPage() override { m_to.NewPage(); }
     PrintResult EndDoc() override { return m_to.EndDoc(); }
 
@@ -89,6 +93,12 @@ void RecordingSurface::Line(float x, float y, float dx, float dy)
 {
     touch();
     current.lines.append({current.pages, x, y, dx, dy, m_pageOrientation});
+}
+
+void RecordingSurface::Fill(float x, float y, float width, float height)
+{
+    touch();
+    current.boxes.append({current.pages, x, y, width, height});
 }
 
 void RecordingSurface::NewPage() { m_pageOpen = false; }

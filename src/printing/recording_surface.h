@@ -34,10 +34,16 @@ public:
         float x, y, dx, dy;
         int orientation;
     };
+    struct Box
+    {
+        int page;
+        float x, y, width, height;
+    };
     struct Document
     {
         QList<Text> texts;
         QList<Stroke> lines;
+        QList<Box> boxes; // filled rectangles
         int pages = 0; // sheets that came out
         QList<int> orientations; // per sheet
         QList<PaperSize> papers; // per sheet
@@ -60,6 +66,7 @@ public:
     float ScaleWidth() override;
     float TextWidth(const QString& text) override;
     void Line(float x, float y, float dx, float dy) override;
+    void Fill(float x, float y, float width, float height) override;
     void NewPage() override;
     PrintResult EndDoc() override;
 

@@ -54,6 +54,8 @@ public:
     virtual float TextWidth(const QString& text) = 0;
     // A black line of the thinnest pen from (x, y) to (x + dx, y + dy).
     virtual void Line(float x, float y, float dx, float dy) = 0;
+    // A black rectangle, filled, its top-left at (x, y): the squares of a QR code.
+    virtual void Fill(float x, float y, float width, float height) = 0;
     // Ends the page; a NewPage that no output follows adds no sheet.
     virtual void NewPage() = 0;
     // Ends the document and releases it; a document without output prints nothing.

@@ -29,11 +29,14 @@ qint64 senOf(const Receipt& r)
 // The numbers of each year that neither a receipt nor a lost number of the range has: between
 // the range's own, and, with bounds, between them and the numbers of the days around it. Runs of
 // three or more are named by their ends.
-QStringList gaps(const QList<Receipt>& all, const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds)
+QStringList gaps(const QList<Receipt>& all, const QList<store::resit::Lost>& lost,
+                 const std::optional<Bounds>& bounds, const OtherDays& otherDays)
 {
     QMap<int, QList<qint64>> present;
     for (const Receipt& r : all)
         present[r.tahun] << r.bilangan;
+    for (auto it = otherDays.cbegin(); it != otherDays.cend(); ++it)
+        present[it.key()] << it.value();
     for (const auto& l : lost)
         present[l.tahun] << l.bilangan;
     if (bounds)
@@ -82,10 +85,38 @@ QString count(int n)
     return u"%1 resit"_s.arg(n);
 }
 
+// Numbers named by runs: "2026/000101 hingga 2026/000110", each run of three or more by its ends.
+QStringList runs(const OtherDays& numbers)
+{
+    QStringList out;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        QList<qint64> n = it.value();
+        std::sort(n.begin(), n.end());
+        for (qsizetype i = 0; i < n.size();) {
+            qsizetype j = i;
+            while (j + 1 < n.size() && n[j + 1] == n[j] + 1)
+                ++j;
+            if (j - i >= 2)
+                out << u"%1 hingga %2"_s.arg(number(it.key(), n[i]), number(it.key(), n[j]));
+            else
+                for (qsizetype k = i; k <= j; ++k)
+                    out << number(it.key(), n[k]);
+            i = j + 1;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
+QString wayOf(const Receipt& r)
+{
+    return r.bank ? u"Bank"_s : u"Kaunter"_s;
+}
+
 Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
-                   const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds)
+                   const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds,
+                   const OtherDays& otherDays)
 {
     Collection c;
     c.from = from;
@@ -105,14 +136,19 @@ Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& rec
         t.sen += senOf(r);
         ++c.whole.count;
         c.whole.sen += senOf(r);
+        DayTotal& way = r.bank ? c.bank : c.kaunter;
+        ++way.count;
+        way.sen += senOf(r);
     }
+    c.kaunter.day = c.bank.day = from;
     c.days = days.values();
     if (!receipts.isEmpty()) {
         c.first = receipts.first().number();
         c.last = receipts.last().number();
     }
     c.lost = lost;
-    c.missing = gaps(receipts, lost, bounds);
+    c.missing = gaps(receipts, lost, bounds, otherDays);
+    c.otherDays = runs(otherDays);
     return c;
 }
 
@@ -134,7 +170,49 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
             return false;
         }
     }
-    *out = collect(from, to, receipts, lost, bounds);
+    // The numbers between, and around, the range's own that receipts of other days hold: the
+    // bank's payments carry the bank's time but take their numbers when the file is posted.
+    OtherDays others;
+    {
+        QMap<int, std::pair<qint64, qint64>> span;
+        for (const Receipt& r : receipts) {
+            auto it = span.find(r.tahun);
+            if (it == span.end())
+                span.insert(r.tahun, {r.bilangan, r.bilangan});
+            else
+                *it = {std::min(it->first, r.bilangan), std::max(it->second, r.bilangan)};
+        }
+        for (auto b = bounds.cbegin(); b != bounds.cend(); ++b) {
+            auto it = span.find(b.key());
+            const qint64 lo = b->before + 1;
+            const qint64 hi = b->after ? *b->after - 1 : (it == span.end() ? lo - 1 : it->second);
+            if (it == span.end())
+                span.insert(b.key(), {lo, hi});
+            else
+                *it = {std::min(it->first, lo), std::max(it->second, hi)};
+        }
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(
+            u"SELECT bilangan FROM resit WHERE tahun = ? AND bilangan BETWEEN ? AND ? AND (masa < ? OR masa >= ?)"_s);
+        for (auto it = span.cbegin(); it != span.cend(); ++it) {
+            if (it->second < it->first)
+                continue;
+            for (const QVariant& v : {QVariant(it.key()), QVariant(it->first), QVariant(it->second),
+                                      QVariant(from.toString(Qt::ISODate)),
+                                      QVariant(to.addDays(1).toString(Qt::ISODate))})
+                q.addBindValue(v);
+            if (!q.exec()) {
+                if (error)
+                    *error = q.lastError().text();
+                return false;
+            }
+            while (q.next())
+                others[it.key()] << q.value(0).toLongLong();
+            q.finish();
+        }
+    }
+    *out = collect(from, to, receipts, lost, bounds, others);
     QSqlQuery end(db);
     if (end.exec(u"SELECT id, rantai FROM sejarah ORDER BY id DESC LIMIT 1"_s) && end.next()) {
         out->journalEnd = end.value(0).toLongLong();
@@ -155,11 +233,13 @@ QString accountText(const Receipt& r)
 
 exporting::Table receiptsTable(const Collection& c)
 {
-    exporting::Table t{
-        u"Kutipan"_s, {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s}, {}};
+    exporting::Table t{u"Kutipan"_s,
+                       {u"Masa"_s, u"No. Resit"_s, u"Akaun"_s, u"Nama"_s, u"Amaun"_s, u"Cara"_s},
+                       {}};
     for (const Receipt& r : c.counted)
         t.rows << exporting::Row{Cell::of(shownTime(r.masa)), Cell::of(r.number()),
-                                 Cell::of(accountText(r)), Cell::of(r.nama), Cell::money(r.amaun)};
+                                 Cell::of(accountText(r)),    Cell::of(r.nama),
+                                 Cell::money(r.amaun),        Cell::of(wayOf(r))};
     return t;
 }
 
@@ -187,7 +267,15 @@ QStringList numberLines(const Collection& c)
         lines << u"Nombor resit tiada : %1"_s.arg(c.missing.join(u", "_s));
     if (!c.lost.isEmpty())
         lines << u"Resit hilang semasa pemulihan : %1"_s.arg(lostText(c.lost));
+    if (!c.otherDays.isEmpty())
+        lines << u"Resit bertarikh hari lain : %1"_s.arg(c.otherDays.join(u", "_s));
     return lines;
+}
+
+QString waysLine(const Collection& c)
+{
+    return u"Kaunter : %1, RM %2    Bank : %3, RM %4"_s.arg(
+        count(c.kaunter.count), money(c.kaunter.sen), count(c.bank.count), money(c.bank.sen));
 }
 
 QString lostText(const QList<store::resit::Lost>& lost)
@@ -218,6 +306,7 @@ QStringList summaryLines(const Collection& c)
         for (const DayTotal& d : c.days)
             lines << u"Jumlah %1 : %2, RM %3"_s.arg(day(d.day), count(d.count), money(d.sen));
     lines << u"Jumlah %1 : %2, RM %3"_s.arg(rangeText(c), count(c.whole.count), money(c.whole.sen));
+    lines << waysLine(c);
     return lines + numberLines(c);
 }
 
@@ -225,7 +314,7 @@ exporting::Table csvTable(const Collection& c)
 {
     exporting::Table t{u"Laporan Kutipan Harian"_s,
                        {u"Masa"_s, u"No. Resit"_s, u"Gerai"_s, u"No"_s, u"Nama"_s, u"Amaun"_s,
-                        u"Status"_s, u"Dibatalkan"_s, u"Sebab"_s},
+                        u"Status"_s, u"Dibatalkan"_s, u"Sebab"_s, u"Cara"_s},
                        {}};
     QList<Receipt> all = c.counted + c.cancelled;
     std::sort(all.begin(), all.end(), [](const Receipt& a, const Receipt& b) {
@@ -240,7 +329,8 @@ exporting::Table csvTable(const Collection& c)
                                  Cell::money(r.amaun),
                                  Cell::of(r.batal ? u"Batal"_s : u"Sah"_s),
                                  Cell::of(r.batal ? shownTime(r.batal->masa) : QString()),
-                                 Cell::of(r.batal ? r.batal->sebab : QString())};
+                                 Cell::of(r.batal ? r.batal->sebab : QString()),
+                                 Cell::of(wayOf(r))};
     auto total = [&](const QString& label, const DayTotal& d) {
         t.rows << exporting::Row{Cell::of(label),          Cell::of(count(d.count)), {}, {}, {},
                                  Cell::money(money(d.sen))};
@@ -250,6 +340,8 @@ exporting::Table csvTable(const Collection& c)
         for (const DayTotal& d : c.days)
             total(u"Jumlah %1"_s.arg(day(d.day)), d);
     total(u"Jumlah %1"_s.arg(rangeText(c)), c.whole);
+    total(u"Jumlah Kaunter"_s, c.kaunter);
+    total(u"Jumlah Bank"_s, c.bank);
     t.rows << exporting::Row{Cell::of(u"Resit pertama"_s), Cell::of(c.first)};
     t.rows << exporting::Row{Cell::of(u"Resit terakhir"_s), Cell::of(c.last)};
     t.rows << exporting::Row{Cell::of(u"Resit dibatalkan"_s),
@@ -259,6 +351,9 @@ exporting::Table csvTable(const Collection& c)
                                  Cell::of(c.missing.join(u", "_s))};
     if (!c.lost.isEmpty())
         t.rows << exporting::Row{Cell::of(u"Resit hilang semasa pemulihan"_s), Cell::of(lostText(c.lost))};
+    if (!c.otherDays.isEmpty())
+        t.rows << exporting::Row{Cell::of(u"Resit bertarikh hari lain"_s),
+                                 Cell::of(c.otherDays.join(u", "_s))};
     return t;
 }
 
@@ -393,6 +488,8 @@ QList<Page> layout(const Collection& c, float height)
         for (const DayTotal& d : c.days)
             total(u"Jumlah %1"_s.arg(day(d.day)), d, false);
     total(u"Jumlah %1"_s.arg(rangeText(c)), c.whole, true);
+    total(u"Kaunter"_s, c.kaunter, false);
+    total(u"Bank"_s, c.bank, false);
     p.y += 100;
     for (const QString& line : numberLines(c))
         p.line(line);

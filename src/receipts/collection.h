@@ -30,11 +30,18 @@ struct Collection
     QList<Receipt> cancelled; // in number order; not counted
     QList<DayTotal> days;     // each day that has a counted receipt, in order
     DayTotal whole;           // the whole range (its day is `from`)
+    // Of the whole: the payments taken at the counter, and those the bank received and the
+    // program posted from the bank's file, so that the cashier's count and the bank's statement
+    // each reconcile.
+    DayTotal kaunter, bank;
     QString first,
         last; // the numbers of the first and last receipt of the range, cancelled ones too
     QStringList missing; // numbers, year by year, that no receipt of the range has: between them,
                          // and between them and the days before and after
     QList<store::resit::Lost> lost; // numbers of the range taken out by a restore; no gap
+    // Numbers between the range's own that receipts of other days hold: a payment through the
+    // bank is dated by the bank's time, its number given when its file was posted. No gap.
+    QStringList otherDays;
     // The end of the journal as the collection was read: its last entry and the first 16 hex
     // digits of its chain value, so that a printed day anchors the history on paper.
     qint64 journalEnd = 0;
@@ -43,6 +50,8 @@ struct Collection
 
 // A year's numbers that the days before and after a range hold, for the gaps at its ends.
 using Bounds = QMap<int, store::resit::Neighbours>;
+// The numbers of each year, among the range's, that receipts of other days hold.
+using OtherDays = QMap<int, QList<qint64>>;
 
 // The collection of the local dates from `from` to `to`, both included. False (with error)
 // when the receipts cannot be read.
@@ -51,14 +60,18 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
 // A collection of the receipts given (in number order), as readCollection makes it; without
 // bounds only the numbers between the range's own first and last are looked at.
 Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
-                   const QList<store::resit::Lost>& lost = {}, const std::optional<Bounds>& bounds = {});
+                   const QList<store::resit::Lost>& lost = {},
+                   const std::optional<Bounds>& bounds = {}, const OtherDays& otherDays = {});
 
 // "22/12/2026", or "20/12/2026 hingga 22/12/2026".
 QString rangeText(const Collection& c);
 // "Gerai / No" of a receipt's account.
 QString accountText(const Receipt& r);
 
-// The counted receipts as the window lists them: Masa, No. Resit, Akaun, Nama, Amaun.
+// "Kaunter" or "Bank": how a receipt's payment came.
+QString wayOf(const Receipt& r);
+
+// The counted receipts as the window lists them: Masa, No. Resit, Akaun, Nama, Amaun, Cara.
 exporting::Table receiptsTable(const Collection& c);
 // The cancelled ones: Masa, No. Resit, Akaun, Nama, Amaun, Dibatalkan, Sebab.
 exporting::Table cancelledTable(const Collection& c);
@@ -71,8 +84,10 @@ QStringList numberLines(const Collection& c);
 QString lostText(const QList<store::resit::Lost>& lost);
 // "Akhir sejarah : entri 12345, rantai 0123456789abcdef", the line the printout ends its totals with.
 QString journalEndText(const Collection& c);
-// Everything in one table for a spreadsheet: every receipt in number order with its status and
-// reason, then the totals.
+// "Kaunter : 10 resit, RM 1,000.00    Bank : 2 resit, RM 234.00": the whole range's two parts.
+QString waysLine(const Collection& c);
+// Everything in one table for a spreadsheet: every receipt in number order with its status,
+// reason and way (Cara), then the totals.
 exporting::Table csvTable(const Collection& c);
 
 // The collection on plain A4 portrait: the council, "LAPORAN KUTIPAN HARIAN" and the range, the

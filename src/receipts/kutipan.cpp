@@ -1,5 +1,6 @@
 #include "kutipan.h"
 
+#include "bank/import_window.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/print.h"
@@ -70,7 +71,8 @@ Kutipan::Kutipan(const ui::Context& context, QWidget* parent)
     Command1 = button(u"Command1"_s, u"Cetak"_s);
     Command2 = button(u"Command2"_s, u"Eksport CSV"_s);
     Command3 = button(u"Command3"_s, u"Tutup"_s);
-    for (QPushButton* b : {Command1, Command2, Command3})
+    Command4 = button(u"Command4"_s, u"Import Bayaran Bank..."_s);
+    for (QPushButton* b : {Command1, Command2, Command3, Command4})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -85,6 +87,7 @@ Kutipan::Kutipan(const ui::Context& context, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
+    buttons->addWidget(Command4);
     buttons->addStretch();
     buttons->addWidget(Command3);
 
@@ -115,6 +118,7 @@ Kutipan::Kutipan(const ui::Context& context, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &Kutipan::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Kutipan::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command4, &QPushButton::clicked, this, &Kutipan::Command4_Click);
     // Payments taken in the account screen meanwhile show when the window is used again.
     auto* watch = new ui::ActivationWatcher(this);
     connect(watch, &ui::ActivationWatcher::activated, this, [this] {
@@ -165,6 +169,16 @@ void Kutipan::Command1_Click()
     reload(); // what is stored now
     ui::print(m_ctx, this, u"kutipan"_s,
               [this](printing::Surface& surface) { printCollection(surface, m_collection); });
+}
+
+// The import window of its own; the collection is read again when this window is used again.
+void Kutipan::Command4_Click()
+{
+    if (auto* w = bank::importPayments(m_ctx, this))
+        connect(w, &QObject::destroyed, this, [this] {
+            if (m_conn.isOpen())
+                reload();
+        });
 }
 
 void Kutipan::Command2_Click()

@@ -33,6 +33,7 @@ private:
     void reload();
     void Command1_Click(); // "Cetak"
     void Command2_Click(); // "Eksport CSV"
+    void Command4_Click(); // "Import Bayaran Bank..."
 
     ui::Context m_ctx;
     store::Connection m_conn;
@@ -47,6 +48,7 @@ private:
     QPushButton* Command1; // "Cetak"
     QPushButton* Command2; // "Eksport CSV"
     QPushButton* Command3; // "Tutup"
+    QPushButton* Command4; // "Import Bayaran Bank...": the bank's file of payments
 };
 
 } // namespace kelumbar::receipts

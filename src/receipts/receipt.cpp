@@ -13,11 +13,21 @@ namespace kelumbar::receipts {
 
 namespace {
 
-const QString kColumns =
-    u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
-    u"r.amaun, "
-    "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab "
-    "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan"_s;
+// The columns of a receipt, its cancellation and, in a file that keeps them, the bank's
+// transaction it posted.
+QString columns(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const bool bank =
+        q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'bayaran_bank'"_s) &&
+        q.next();
+    return u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
+           u"r.amaun, "
+           "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab, %1 "
+           "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan%2"_s
+               .arg(bank ? u"k.id_bank, k.fail"_s : u"NULL, NULL"_s,
+                    bank ? u" LEFT JOIN bayaran_bank k ON k.sejarah = r.sejarah"_s : QString());
+}
 
 Receipt fromQuery(const QSqlQuery& q)
 {
@@ -38,6 +48,8 @@ Receipt fromQuery(const QSqlQuery& q)
     if (!q.value(13).isNull())
         r.batal =
             Cancellation{q.value(13).toLongLong(), q.value(14).toString(), q.value(15).toString()};
+    if (!q.value(16).isNull())
+        r.bank = store::resit::ThroughBank{q.value(16).toString(), q.value(17).toString()};
     return r;
 }
 
@@ -55,7 +67,7 @@ bool readAll(QSqlQuery& q, QList<Receipt>* out, QString* error)
 
 QSqlError failure(const QString& text)
 {
-    return QSqlError(text, text);
+    return store::refusal(text);
 }
 
 } // namespace
@@ -81,7 +93,7 @@ store::Event paymentEvent()
 std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT %1 WHERE r.sejarah = ?"_s.arg(kColumns));
+    q.prepare(u"SELECT %1 WHERE r.sejarah = ?"_s.arg(columns(db)));
     q.addBindValue(entry);
     QList<Receipt> found;
     if (!readAll(q, &found, error) || found.isEmpty())
@@ -93,7 +105,7 @@ bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<
               QString* error)
 {
     // The times are local ISO texts: a day is the texts from its date to the next day's.
-    QString sql = u"SELECT %1 WHERE 1"_s.arg(kColumns);
+    QString sql = u"SELECT %1 WHERE 1"_s.arg(columns(db));
     if (from.isValid())
         sql += u" AND r.masa >= ?"_s;
     if (to.isValid())

@@ -135,6 +135,11 @@ void printReceipt(printing::Surface& surface, const Receipt& r, bool copy)
     l.amount(u"Baki selepas bayaran"_s, r.baki);
     if (!r.kodHasil.isEmpty())
         l.item(u"Kod Hasil"_s, r.kodHasil);
+    if (r.bank) {
+        l.item(u"Cara Bayaran"_s, u"Bayaran melalui bank"_s);
+        l.item(u"ID Transaksi"_s, r.bank->id);
+        l.item(u"Fail Bank"_s, r.bank->fail);
+    }
     l.rule();
     l.item(u"Pegawai Penerima"_s, r.pegawai);
     l.y += 100;

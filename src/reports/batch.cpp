@@ -3,6 +3,7 @@
 #include "store/connection.h"
 #include "store/numbers.h"
 #include "store/schema.h"
+#include "store/versions.h"
 
 #include <QHash>
 #include <memory>
@@ -56,7 +57,7 @@ printing::FieldLookup rowLookup(const QSqlQuery& row)
 }
 
 qint64 printBills(printing::Surface& surface, QSqlQuery& rows,
-                  const std::function<BillSettings()>& settings)
+                  const std::function<BillSettings()>& settings, const bank::BillBlock& block)
 {
     qint64 count = 0;
     const printing::FieldLookup value = rowLookup(rows);
@@ -65,6 +66,8 @@ qint64 printBills(printing::Surface& surface, QSqlQuery& rows,
         printing::beginBill(surface, s.orientation);
         ++count;
         printing::printBillItems(surface, value, s.kiri, s.atas);
+        bank::printBankBlock(surface, block, value(store::kCopySource).toLongLong(),
+                             value(u"Jumlah_perlu_bayar"_s), s.kiri, s.atas);
         surface.NewPage();
     }
     return count;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "bank/bill_block.h"
 #include "printing/bill.h"
 #include "printing/surface.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-
 #include <functional>
 #include <optional>
 
@@ -30,9 +30,10 @@ std::optional<BillSettings> storedSettings(const QSqlDatabase& db, QString* erro
 printing::FieldLookup rowLookup(const QSqlQuery& row);
 
 // One bill per row of the active query, each with the bill layout at the settings read
-// anew for it, each ending with a page break. Gives the number of bills printed; the
-// document stays open for the caller to end.
+// anew for it, and the bank's block for the account the row copies (its key in asal), each
+// ending with a page break. Gives the number of bills printed; the document stays open for the
+// caller to end.
 qint64 printBills(printing::Surface& surface, QSqlQuery& rows,
-                  const std::function<BillSettings()>& settings);
+                  const std::function<BillSettings()>& settings, const bank::BillBlock& block = {});
 
 } // namespace kelumbar::reports

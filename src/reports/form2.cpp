@@ -416,7 +416,8 @@ void Form2::cetakBil()
             failure = store::storeFailure(rows.lastError());
             return;
         }
-        count = printBills(surface, rows, [&settings] { return *settings; });
+        count = printBills(
+            surface, rows, [&settings] { return *settings; }, bank::storedBlock(conn.database()));
         rows.finish();
     };
     // The count is told only once the document has gone out, before how it went.

@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "bank/settings_group.h"
 #include "blocks/susun.h"
 #include "checks/rules.h"
 #include "printing/alignment.h"
@@ -160,6 +161,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g7->addWidget(label(u"Label12"_s, u"Kod Hasil"_s), 1, 0);
     g7->addWidget(Text9, 1, 1);
 
+    Frame9 = new bank::SettingsGroup;
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
     buttons->addWidget(Command4);
@@ -172,6 +175,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(frame8);
     top->addWidget(frame5);
     top->addWidget(frame7);
+    top->addWidget(Frame9);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -206,6 +210,7 @@ bool Form4::load()
     m_hari = store::settings::value(m_conn.database(), checks::kHadHari, checks::kHariAsal);
     Text10->setText(m_kali);
     Text11->setText(m_hari);
+    Frame9->load(m_conn.database());
     return true;
 }
 
@@ -228,6 +233,8 @@ bool Form4::settingsAreValid()
     else if (!checks::hariFrom(Text11->text()))
         problem = u"Nilai \"Had hari bacaan\" mesti nombor bulat dari %1 hingga %2."_s.arg(checks::kHariMin).arg(
             checks::kHariMax);
+    else
+        problem = Frame9->problem();
     if (problem.isEmpty())
         return true;
     m_ctx.dialogs->notice(this, u"Mesej"_s, problem, ui::Icon::Exclamation);
@@ -253,7 +260,21 @@ bool Form4::saveSettings()
         }
         m_pratonton = wanted;
     }
-    return storeReceiptSettings() && storeLimits();
+    return storeReceiptSettings() && storeLimits() && storeBankSettings();
+}
+
+bool Form4::storeBankSettings()
+{
+    if (!Frame9->changed())
+        return true;
+    QString error;
+    if (!m_conn.write([&](QSqlDatabase& db, QSqlError& err) { return Frame9->store(db, err); },
+                      &error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    Frame9->stored();
+    return true;
 }
 
 bool Form4::receiptSettingsChanged() const
@@ -419,8 +440,8 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() &&
-        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged())) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() ||
+                           receiptSettingsChanged() || limitsChanged() || Frame9->changed())) {
         if (!saveSettings()) {
             event->ignore();
             return;

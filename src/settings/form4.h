@@ -15,6 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace kelumbar::bank {
+class SettingsGroup;
+}
+
 namespace kelumbar::settings {
 
 // The settings window: print offsets and orientation, their alignment in millimetres, the
@@ -48,6 +52,8 @@ private:
     // The receipts' boxes differ from what is stored.
     bool receiptSettingsChanged() const;
     bool storeReceiptSettings();
+    // The group "Bayaran Bank", in one transaction (false, with a notice shown, when that fails).
+    bool storeBankSettings();
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -86,6 +92,7 @@ private:
     QPushButton* Command1; // "Ok": save and close
     QPushButton* Command4; // "Pilihan": about box
     QPushButton* Command5; // "Susun Semula": the accounts in order of their blocks
+    bank::SettingsGroup* Frame9; // "Bayaran Bank": JomPAY and DuitNow QR on the bill
 };
 
 } // namespace kelumbar::settings

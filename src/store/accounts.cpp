@@ -1,9 +1,10 @@
 #include "accounts.h"
 
+#include "bayaran_bank.h"
 #include "kept.h"
 #include "order.h"
-#include "versions.h"
 #include "schema.h"
+#include "versions.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -22,9 +23,10 @@ QString columnList()
     return cols.join(u',');
 }
 
+// A refusal of the store's own, in Malay, that the transaction's error passes on as it is.
 QSqlError failure(const QString& text)
 {
-    return QSqlError(text, text);
+    return refusal(text);
 }
 
 QString minimumWith(QSqlQuery& q)
@@ -115,7 +117,8 @@ bool writeWith(QSqlQuery& q, const Account& a, QSqlError& err)
     int i = 0;
     for (; i < t.fields.size(); ++i)
         q.bindValue(i, a.values.value(i).isNull() ? u""_s : a.values.value(i));
-    q.bindValue(i++, a.hargaBaru.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(a.hargaBaru));
+    q.bindValue(i++, a.hargaBaru.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(a.hargaBaru));
     q.bindValue(i++, a.version);
     q.bindValue(i, a.key);
     if (!q.exec()) {
@@ -135,7 +138,8 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+    q.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(
+        columnList()));
     return readWith(q, key, err);
 }
 
@@ -146,7 +150,8 @@ bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
     for (const Field& f : t.fields)
         sets << u"\"%1\" = ?"_s.arg(f.name);
     QSqlQuery q(db);
-    q.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(sets.join(u',')));
+    q.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
+        sets.join(u',')));
     return writeWith(q, a, err);
 }
 
@@ -163,29 +168,36 @@ journal::Row rowOf(const Account& a)
 
 struct Accounts::Statements
 {
-    explicit Statements(const QSqlDatabase& db) : read(db), write(db), minimum(db), journal(db), receipts(db)
+    explicit Statements(const QSqlDatabase& db)
+        : read(db), write(db), minimum(db), journal(db), receipts(db)
     {
         const Table& t = bilAir();
         QStringList sets;
         for (const Field& f : t.fields)
             sets << u"\"%1\" = ?"_s.arg(f.name);
         read.setForwardOnly(true);
-        read.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(columnList()));
+        read.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(
+            columnList()));
         kept = kept::available(db);
-        write.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(sets.join(u',')));
+        write.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
+            sets.join(u',')));
         minimum.setForwardOnly(true);
         minimum.prepare(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s);
     }
     QSqlQuery read, write, minimum;
     journal::Writer journal;
     resit::Issuer receipts;
+    std::optional<bank::Recorder> bank; // prepared at the first payment through the bank
     quint64 generation = 0;
     bool kept = false; // the file keeps the runs and totals of its blocks
 };
 
 namespace {
 
-kept::Placed placedOf(const Account& a) { return {a.key, a.place, a.value(u"Gerai"), kept::sumTexts(a)}; }
+kept::Placed placedOf(const Account& a)
+{
+    return {a.key, a.place, a.value(u"Gerai"), kept::sumTexts(a)};
+}
 
 } // namespace
 
@@ -218,7 +230,7 @@ QString Accounts::kadarTetap() const
 }
 
 Stored Accounts::change(const Account& shown, journal::Kind kind, const QString& note,
-                        const Work& work, const After& after)
+                        const Work& work, const After& after, const QDateTime& masa)
 {
     Stored out;
     if (!shown.isValid() || !shown.key) {
@@ -263,6 +275,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
                 return false;
             journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
             d.catatan = note;
+            d.masa = masa;
             journal::Entry written;
             if (!(out.entry = st.journal.append(d, err, &written)))
                 return false;
@@ -292,7 +305,8 @@ Stored Accounts::reading(const Account& shown, const QString& reading, const QSt
 {
     return change(shown, journal::Kind::BacaanBaru, note,
                   [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
-                      return figures::reading(next, reading, date, minimumWith(statements().minimum));
+                      return figures::reading(next, reading, date,
+                                              minimumWith(statements().minimum));
                   });
 }
 
@@ -305,17 +319,31 @@ Stored Accounts::fixedBill(const Account& shown, const QString& amount, const QS
 }
 
 Stored Accounts::payment(const Account& shown, const QString& amount, const QString& date,
-                         const QString& note, const QString& pegawai)
+                         const QString& note, const QString& pegawai,
+                         const std::optional<BankPayment>& bank)
 {
-    return change(
+    bool posted = false;
+    Stored s = change(
         shown, journal::Kind::Bayaran, note,
         [&](Account& next, Stored& out, QSqlDatabase&, QSqlError&) {
             return figures::payment(next, amount, date, &out.balance);
         },
-        [&](QSqlDatabase&, const journal::Entry& entry, Stored& out, QSqlError& err) {
-            out.receipt = statements().receipts.issue(entry, err, pegawai);
-            return out.receipt.has_value();
-        });
+        [&](QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err) {
+            Statements& st = statements();
+            out.receipt = st.receipts.issue(entry, err, pegawai);
+            if (!out.receipt || !bank)
+                return out.receipt.has_value();
+            if (!st.bank)
+                st.bank.emplace(db);
+            if (!st.bank->record(bank->id, *out.receipt, bank->fail, err, &posted))
+                return false;
+            out.receipt->bank = resit::ThroughBank{bank->id, bank->fail};
+            return true;
+        },
+        bank ? bank->masa : QDateTime());
+    if (posted && !s.ok())
+        s.error = bank::alreadyPosted(bank->id);
+    return s;
 }
 
 Stored Accounts::price(const Account& shown, const QString& price)

@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "resit.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -47,6 +48,16 @@ struct Stored
 // "Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan."
 QString staleText();
 
+// A payment the bank received: when (its journal entry and its receipt carry that time), the
+// bank's transaction id (kept in bayaran_bank, so that it is never posted twice) and the name of
+// the bank's file.
+struct BankPayment
+{
+    QDateTime masa;
+    QString id;
+    QString fail;
+};
+
 class Accounts
 {
 public:
@@ -65,9 +76,12 @@ public:
                    const QString& note = {});
     Stored fixedBill(const Account& shown, const QString& amount, const QString& note = {});
     // A payment with its receipt; `date` is the date of the last payment ("dd/MM/yyyy"). The
-    // officer given is the receipt's collecting officer instead of the one set.
+    // officer given is the receipt's collecting officer instead of the one set. A payment the bank
+    // received is dated by the bank's time and recorded by its transaction id in the same
+    // transaction; an id posted before is refused (Failed, nothing stored).
     Stored payment(const Account& shown, const QString& amount, const QString& date,
-                   const QString& note = {}, const QString& pegawai = {});
+                   const QString& note = {}, const QString& pegawai = {},
+                   const std::optional<BankPayment>& bank = {});
     Stored price(const Account& shown, const QString& price);
     // An edit: the texts typed (every field of `typed`), worked out again as ticked. An account
     // whose block changes goes to the end of its new block.
@@ -85,8 +99,9 @@ private:
     using Work = std::function<std::optional<figures::Refusal>(Account& next, Stored& out,
                                                                QSqlDatabase& db, QSqlError& err)>;
     using After = std::function<bool(QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err)>;
+    // `masa`: the time of the entry, where it is not now.
     Stored change(const Account& shown, journal::Kind kind, const QString& note, const Work& work,
-                  const After& after = {});
+                  const After& after = {}, const QDateTime& masa = {});
 
     // The statements every store runs, prepared once for each opening of the connection.
     struct Statements;

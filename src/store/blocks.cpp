@@ -271,7 +271,7 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
             std::vector<qint64> keys;
             QString why;
             if (!inBlock(db, block, [&](qint64 k) { keys.push_back(k); }, &why)) {
-                err = QSqlError(why, why);
+                err = store::refusal(why);
                 return false;
             }
             QSqlQuery minimum(db);

@@ -2,13 +2,12 @@
 
 #include "sqlite_handle.h"
 
-#include <sqlite3.h>
-
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -170,6 +169,11 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
     return false;
 }
 
+QSqlError refusal(const QString& text)
+{
+    return QSqlError(text, {}, QSqlError::UnknownError);
+}
+
 QString storeFailure(const QSqlError& error)
 {
     const int code = error.nativeErrorCode().toInt() & 0xff; // primary result code
@@ -192,6 +196,10 @@ QString storeFailure(const QSqlError& error)
     default:
         break;
     }
+    // The store's own refusal: a Malay text with no error of the database behind it.
+    if (error.nativeErrorCode().isEmpty() && error.databaseText().isEmpty() &&
+        !error.driverText().isEmpty())
+        return error.driverText();
     const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return u"Ralat pangkalan data: %1"_s.arg(detail);
 }

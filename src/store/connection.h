@@ -3,7 +3,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-
 #include <functional>
 
 namespace kelumbar::store {
@@ -47,6 +46,9 @@ private:
     // succeeds once the file can be written.
     bool m_reopen = false;
 };
+
+// The store's own refusal, a Malay text, as an error that storeFailure passes on as it is.
+QSqlError refusal(const QString& text);
 
 // Malay text for a failed store: why the database did not take it.
 QString storeFailure(const QSqlError& error);

@@ -128,10 +128,12 @@ void Cursor::prepareMoves()
     m_kept = order::kept(db, *m_table);
     // The kept order: (susunan, turutan), one index; else the key alone.
     const QString place = m_kept ? u"\"%1\""_s.arg(order::kColumn) : u"\"%1\""_s.arg(kKey);
-    const QString by = m_kept ? u"\"%1\", \"%2\""_s.arg(order::kColumn, kKey) : u"\"%1\""_s.arg(kKey);
+    const QString by =
+        m_kept ? u"\"%1\", \"%2\""_s.arg(order::kColumn, kKey) : u"\"%1\""_s.arg(kKey);
     const QString byDesc = m_kept ? u"\"%1\" DESC, \"%2\" DESC"_s.arg(order::kColumn, kKey)
                                   : u"\"%1\" DESC"_s.arg(kKey);
-    const QString row = m_kept ? u"(\"%1\", \"%2\")"_s.arg(order::kColumn, kKey) : u"\"%1\""_s.arg(kKey);
+    const QString row =
+        m_kept ? u"(\"%1\", \"%2\")"_s.arg(order::kColumn, kKey) : u"\"%1\""_s.arg(kKey);
     const QString at = m_kept ? u"(?, ?)"_s : u"?"_s;
     const QString t = m_table->name;
     const QString select = u"SELECT \"%1\", %2 FROM \"%3\""_s.arg(kKey, place, t);
@@ -234,7 +236,9 @@ bool Cursor::step(Step s)
 qsizetype Cursor::recordCount() const
 {
     QSqlQuery q(m_conn.database());
-    return q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(m_table->name)) && q.next() ? q.value(0).toLongLong() : 0;
+    return q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(m_table->name)) && q.next()
+               ? q.value(0).toLongLong()
+               : 0;
 }
 
 qsizetype Cursor::position() const
@@ -244,7 +248,8 @@ qsizetype Cursor::position() const
     QSqlQuery q(m_conn.database());
     if (m_at == At::Eof)
         return recordCount();
-    q.prepare(m_kept ? u"SELECT COUNT(*) FROM \"%1\" WHERE (\"%2\", \"%3\") < (?, ?)"_s.arg(m_table->name, order::kColumn, kKey)
+    q.prepare(m_kept ? u"SELECT COUNT(*) FROM \"%1\" WHERE (\"%2\", \"%3\") < (?, ?)"_s.arg(
+                           m_table->name, order::kColumn, kKey)
                      : u"SELECT COUNT(*) FROM \"%1\" WHERE \"%2\" < ?"_s.arg(m_table->name, kKey));
     if (m_kept)
         q.addBindValue(m_place);
@@ -526,8 +531,7 @@ bool Cursor::Update(const Event& given)
                     return false;
                 }
                 if (!q.next()) {
-                    err = QSqlError(u"Rekod ini telah dipadam oleh tetingkap lain."_s,
-                                    u"Rekod ini telah dipadam oleh tetingkap lain."_s);
+                    err = refusal(u"Rekod ini telah dipadam oleh tetingkap lain."_s);
                     return false;
                 }
                 before.clear();
@@ -550,8 +554,8 @@ bool Cursor::Update(const Event& given)
             QStringList columns = cols;
             QVariantList binds = bound;
             if (place) {
-                const auto at = order::placeInBlock(db, after.value(gerai),
-                                                    m_adding ? 0 : m_key, err);
+                const auto at =
+                    order::placeInBlock(db, after.value(gerai), m_adding ? 0 : m_key, err);
                 if (!at)
                     return false;
                 follows = at->after;
@@ -586,18 +590,17 @@ bool Cursor::Update(const Event& given)
                 return false;
             }
             if (!m_adding && q.numRowsAffected() != 1) {
-                err = QSqlError(u"Rekod ini telah dipadam oleh tetingkap lain."_s,
-                                u"Rekod ini telah dipadam oleh tetingkap lain."_s);
+                err = refusal(u"Rekod ini telah dipadam oleh tetingkap lain."_s);
                 return false;
             }
             newKey = q.lastInsertId().toLongLong();
             if (keeps) { // the runs and totals of the blocks, as the store keeps them
                 const auto now = kept::placedOf(db, m_adding ? newKey : m_key, err);
-                if (!now || !(m_adding ? kept::added(db, *now, err) : kept::changed(db, *was, *now, err, renumbered)))
+                if (!now || !(m_adding ? kept::added(db, *now, err)
+                                       : kept::changed(db, *was, *now, err, renumbered)))
                     return false;
             }
-            return writeJournal(db, event, m_adding ? newKey : m_key, before, after,
-                                err);
+            return writeJournal(db, event, m_adding ? newKey : m_key, before, after, err);
         },
         &m_error);
     if (!ok) {

@@ -300,7 +300,7 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
         return 0;
     Entry e;
     e.id = m_next;
-    e.masa = isoTime(now());
+    e.masa = isoTime(d.masa.isValid() ? d.masa : now());
     e.account = d.account;
     e.no = d.no;
     e.gerai = d.gerai;

@@ -61,6 +61,9 @@ struct Draft
     QString bacaan, kegunaan, caj, bayaran, baki;
     QList<Change> changes;
     QString catatan; // a note: a warning seen and passed, a reason, the account restored
+    // When it happened, where that is not the moment it is written (a payment the bank received
+    // earlier); invalid: now.
+    QDateTime masa;
 };
 
 // An entry as it is read back.

@@ -32,7 +32,7 @@ QString sumColumns(const QString& prefix)
 
 QSqlError failure(const QString& text)
 {
-    return QSqlError(text, text);
+    return refusal(text);
 }
 
 // A block's name as bound: the empty block is the empty text, never no value.

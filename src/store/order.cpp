@@ -72,7 +72,7 @@ std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
     QString why;
     const auto names = kept::namesMatching(db, gerai.toUpper(), &why);
     if (!names) {
-        err = QSqlError(why, why);
+        err = refusal(why);
         return std::nullopt;
     }
     std::optional<std::pair<qint64, qint64>> last;
@@ -262,7 +262,7 @@ bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied)
                 QString why;
                 const auto now = plan(db, &why);
                 if (!now) {
-                    err = QSqlError(why, why);
+                    err = refusal(why);
                     return false;
                 }
                 done = *now;

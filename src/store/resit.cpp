@@ -1,5 +1,6 @@
 #include "resit.h"
 
+#include "connection.h"
 #include "journal.h"
 #include "numbers.h"
 #include "settings.h"
@@ -137,7 +138,7 @@ std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err, con
     const auto e = entry ? journal::entry(db, entry, &why) : std::nullopt;
     if (!e) {
         const QString t = why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why;
-        err = QSqlError(t, t);
+        err = store::refusal(t);
         return std::nullopt;
     }
     return Issuer(db).issue(*e, err, pegawai);

@@ -33,6 +33,13 @@ struct Cancellation
     QString sebab;    // the reason typed
 };
 
+// A payment the bank received: its transaction id and the bank's file it was posted from.
+struct ThroughBank
+{
+    QString id;
+    QString fail;
+};
+
 struct Receipt
 {
     int tahun = 0;
@@ -44,6 +51,7 @@ struct Receipt
     QString amaun, sebelum, baki; // paid, total payable before, balance after: money format
     QString kodHasil, pegawai;    // as set when it was issued
     std::optional<Cancellation> batal;
+    std::optional<ThroughBank> bank; // a payment through the bank
 
     // "2026/000123".
     QString number() const;

@@ -1,5 +1,6 @@
 #include "versions.h"
 
+#include "bayaran_bank.h"
 #include "blocks.h"
 #include "connection.h"
 #include "journal.h"
@@ -225,6 +226,17 @@ bool addKeptOrderCopy(QSqlDatabase& db, QSqlError& err)
            exec(q, u"DROP INDEX bil_air_susunan"_s, err);
 }
 
+// 9: the payments the bank received, one row per bank transaction id with the payment's entry
+// and receipt, never changed or replaced: a transaction is posted once.
+bool addBankPayments(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    for (const QString& s : bank::createStatements())
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -242,6 +254,7 @@ const QList<Step>& steps()
         {addWritePath, {u"resit_hilang"_s}},
         {addKept, {u"gerai_larian"_s, u"gerai_jumlah"_s, u"pilihan_larian"_s, u"pilihan_jumlah"_s}},
         {addKeptOrderCopy, {}},
+        {addBankPayments, {bank::kTable}},
     };
     return list;
 }

@@ -1,5 +1,6 @@
 // "Akaun Dipadam": the deleted accounts listed from their deletion entries, the statement of
 // one, and "Pulihkan", all through the windows.
+#include "bank/ref1.h"
 #include "history.h"
 
 #include <QLabel>
@@ -163,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(
             w->findChild<QLabel*>(u"Label1"_s)->text(),
-            u"Nama : José D'Cruz, \"Pak\"    No : 4    Gerai : Tamu    (akaun telah dipadam)"_s);
+            u"Nama : José D'Cruz, \"Pak\"    No : 4    Gerai : Tamu    Ref-1 : %1    (akaun telah dipadam)"_s
+                .arg(bank::ref1(t.joseKey)));
         const auto rows = rowsOf(w->findChild<QTableView*>(u"DataGrid1"_s));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value(1), u"Padam"_s);

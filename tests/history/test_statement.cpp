@@ -1,5 +1,6 @@
 // The statement window "Sejarah Akaun": opened from the account screen, its rows and balances
 // after a month worked through the screen, the date filter, and the changes of one entry.
+#include "bank/ref1.h"
 #include "history.h"
 
 #include <QLabel>
@@ -81,7 +82,9 @@ private Q_SLOTS:
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), u"Sejarah Akaun"_s);
         QCOMPARE(w->windowModality(), Qt::WindowModal);
-        QCOMPARE(label(w, u"Label1"_s), u"Nama : Ali    No : 12    Gerai : Pasar"_s);
+        QCOMPARE(label(w, u"Label1"_s),
+                 u"Nama : Ali    No : 12    Gerai : Pasar    Ref-1 : %1"_s.arg(
+                     bank::ref1(keyOf(s.db, 0))));
         QTableView* grid = gridOf(w);
         QCOMPARE(headingsOf(grid), (QStringList{u"Tarikh"_s, u"Perkara"_s, u"Bacaan"_s,
                                                 u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s}));
@@ -146,7 +149,8 @@ private Q_SLOTS:
         s.click(u"Command17"_s);
         history::Sejarah* w = sejarahOf(s);
         QVERIFY(w);
-        QCOMPARE(label(w, u"Label1"_s), u"Nama : Abu    No : 7    Gerai : Tamu"_s);
+        QCOMPARE(label(w, u"Label1"_s), u"Nama : Abu    No : 7    Gerai : Tamu    Ref-1 : %1"_s.arg(
+                                            bank::ref1(keyOf(s.db, 1))));
         QCOMPARE(rowsOf(gridOf(w)).size(), 1);
         QCOMPARE(rowsOf(gridOf(w))[0].last(), u"2.00"_s);
     }

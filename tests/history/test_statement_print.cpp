@@ -1,5 +1,6 @@
 // "Cetak Penyata": the statement on plain A4 portrait, read back from the recording surface and,
 // on the real surface, from the PDF it writes.
+#include "bank/ref1.h"
 #include "history.h"
 #include "history/statement_print.h"
 #include "printing/pdf_check.h"
@@ -105,6 +106,8 @@ private Q_SLOTS:
                           u"Ali bin Abu"_s,
                           u"No :"_s,
                           u"12"_s,
+                          u"Ref-1 :"_s,
+                          bank::ref1(key),
                           u"Gerai :"_s,
                           u"PASAR BESAR"_s,
                           u"Tempoh :"_s,

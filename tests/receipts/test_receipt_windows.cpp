@@ -294,15 +294,15 @@ private Q_SLOTS:
                       third = receipts::number(y, ly == y ? 3 : 2);
         QCOMPARE(rowsOf(c.grid(1)),
                  (QList<QStringList>{{today.toString(u"dd/MM/yyyy 08:30"_s), second, u"Tamu / 7"_s,
-                                      u"Siti"_s, u"25.00"_s}}));
+                                      u"Siti"_s, u"25.00"_s, u"Kaunter"_s}}));
         QCOMPARE(rowsOf(c.grid(2)).value(0).mid(1, 4),
                  (QStringList{third, u"Pasar / 12"_s, u"Ali"_s, u"90.00"_s}));
         QCOMPARE(rowsOf(c.grid(2)).value(0).last(), u"Salah amaun"_s);
-        QVERIFY2(
-            c.label().startsWith(
-                u"Jumlah %1 : 1 resit, RM 25.00\nResit pertama : %2    Resit terakhir : %3"_s.arg(
-                    today.toString(u"dd/MM/yyyy"_s), second, third)),
-            qPrintable(c.label()));
+        QVERIFY2(c.label().startsWith(u"Jumlah %1 : 1 resit, RM 25.00\nKaunter : 1 resit, RM 25.00 "
+                                      u"   Bank : 0 resit, RM 0.00\n"
+                                      u"Resit pertama : %2    Resit terakhir : %3"_s.arg(
+                                          today.toString(u"dd/MM/yyyy"_s), second, third)),
+                 qPrintable(c.label()));
 
         // "Cetak": the report on A4.
         c.d.yes();

@@ -343,6 +343,7 @@ private Q_SLOTS:
         QVERIFY(c.missing.isEmpty());
         QCOMPARE(receipts::summaryLines(c),
                  (QStringList{u"Jumlah 22/12/2026 : 2 resit, RM 1,230.20"_s,
+                              u"Kaunter : 2 resit, RM 1,230.20    Bank : 0 resit, RM 0.00"_s,
                               u"Resit pertama : 2026/000002    Resit terakhir : 2026/000004"_s,
                               u"Resit dibatalkan : 1 (tidak dikira)"_s}));
         const auto rows = receipts::receiptsTable(c).rows;
@@ -381,7 +382,7 @@ private Q_SLOTS:
             list << receipts::Receipt{
                 2026,      n,      n,        1,         u"2026-12-22T09:00:00+08:00"_s,
                 u"1"_s,    u"A"_s, u"Ali"_s, u"1.00"_s, u"1.00"_s,
-                u"0.00"_s, {},     {},       {}};
+                u"0.00"_s, {},     {},       {},        {}};
         const auto c = receipts::collect(QDate(2026, 12, 22), QDate(2026, 12, 22), list);
         QCOMPARE(c.missing, (QStringList{u"2026/000006"_s, u"2026/000007"_s}));
         QCOMPARE(receipts::summaryLines(c).last(),
@@ -440,20 +441,23 @@ private Q_SLOTS:
         const QByteArray bytes = exporting::csv(receipts::csvTable(c));
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QString csv = QString::fromUtf8(bytes.mid(3));
-        QCOMPARE(csv.split(u"\r\n"_s).mid(0, 9),
-                 (QStringList{
-                     u"Masa,No. Resit,Gerai,No,Nama,Amaun,Status,Dibatalkan,Sebab"_s,
-                     u"22/12/2026 08:30,2026/000001,Pasar Besar,12,Ali bin "
-                     u"Abu,50.00,Batal,22/12/2026 09:00,"
-                     "\"Salah, \"\"akaun\"\"\""_s,
-                     u"22/12/2026 09:30,2026/000002,Pasar Besar,12,Ali bin Abu,20.00,Sah,,"_s,
-                     u""_s,
-                     u"Jumlah 22/12/2026,1 resit,,,,20.00"_s,
-                     u"Resit pertama,2026/000001"_s,
-                     u"Resit terakhir,2026/000002"_s,
-                     u"Resit dibatalkan,1 resit"_s,
-                     u""_s,
-                 }));
+        QCOMPARE(
+            csv.split(u"\r\n"_s).mid(0, 11),
+            (QStringList{
+                u"Masa,No. Resit,Gerai,No,Nama,Amaun,Status,Dibatalkan,Sebab,Cara"_s,
+                u"22/12/2026 08:30,2026/000001,Pasar Besar,12,Ali bin "
+                u"Abu,50.00,Batal,22/12/2026 09:00,"
+                "\"Salah, \"\"akaun\"\"\",Kaunter"_s,
+                u"22/12/2026 09:30,2026/000002,Pasar Besar,12,Ali bin Abu,20.00,Sah,,,Kaunter"_s,
+                u""_s,
+                u"Jumlah 22/12/2026,1 resit,,,,20.00"_s,
+                u"Jumlah Kaunter,1 resit,,,,20.00"_s,
+                u"Jumlah Bank,0 resit,,,,0.00"_s,
+                u"Resit pertama,2026/000001"_s,
+                u"Resit terakhir,2026/000002"_s,
+                u"Resit dibatalkan,1 resit"_s,
+                u""_s,
+            }));
     }
 };
 

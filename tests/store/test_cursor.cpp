@@ -93,8 +93,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, asked);
         TestDb db;
-        db.addAccount({{u"kegunaan"_s, u"34.00"_s}, {u"harga"_s, u"34.00"_s}, {u"Tunggakan"_s, u"34.00"_s}},
-                      u"bil_air_aktif"_s);
+        db.addAccount(
+            {{u"kegunaan"_s, u"34.00"_s}, {u"harga"_s, u"34.00"_s}, {u"Tunggakan"_s, u"34.00"_s}},
+            u"bil_air_aktif"_s);
         Cursor c(db.path(), bilAirAktif());
         QVERIFY(c.open());
         QCOMPARE(c.Fields(asked), u"34.00"_s);
@@ -112,7 +113,8 @@ private Q_SLOTS:
         nama.type(u"Ali Bin Abu"_s);
         QVERIFY(c.MoveNext());
         QCOMPARE(nama.text(), u"Bakar"_s);
-        QCOMPARE(db.column(u"bil_air"_s, u"Nama"_s), (QStringList{u"Ali Bin Abu"_s, u"Bakar"_s, u"Chong"_s}));
+        QCOMPARE(db.column(u"bil_air"_s, u"Nama"_s),
+                 (QStringList{u"Ali Bin Abu"_s, u"Bakar"_s, u"Chong"_s}));
         // A change by a program step counts like typing; it is stored when the window closes.
         no.set(u"22"_s);
         QVERIFY(c.storeChanges());
@@ -281,6 +283,21 @@ private Q_SLOTS:
         }
     }
 
+    // The store's own reason reaches the window as it is written, not as a database error.
+    void storeOfARowDeletedElsewhereSaysSo()
+    {
+        TestDb db;
+        threeAccounts(db);
+        Cursor c(db.path(), bilAir());
+        QVERIFY(c.open());
+        Box nama(c, u"Nama"_s);
+        nama.type(u"Ali Bin Abu"_s);
+        db.exec(u"DELETE FROM bil_air WHERE Nama = 'Ali'"_s);
+        QVERIFY(!c.Update());
+        QCOMPARE(c.lastError(), u"Rekod ini telah dipadam oleh tetingkap lain."_s);
+        QCOMPARE(nama.text(), u"Ali Bin Abu"_s);
+    }
+
     void failedStoreKeepsTheRowAndTheTexts()
     {
         TestDb db;
@@ -426,7 +443,8 @@ private Q_SLOTS:
                     at = i;
             const std::pair<qint64, qint64> from = at >= 0 ? rows[at] : last;
             const auto after = std::upper_bound(rows.begin(), rows.end(), from) - rows.begin();
-            const auto beforeIt = std::lower_bound(rows.begin(), rows.end(), from) - rows.begin() - 1;
+            const auto beforeIt =
+                std::lower_bound(rows.begin(), rows.end(), from) - rows.begin() - 1;
             qint64 expected = 0;
             switch (rng.bounded(5)) {
             case 0:
@@ -448,7 +466,8 @@ private Q_SLOTS:
                 const bool fromRow = was != 0;
                 const bool eof = c.isEOF() && !c.isBOF();
                 QVERIFY(c.MovePrevious());
-                expected = fromRow ? keyAt(rows, beforeIt) : (eof ? keyAt(rows, rows.size() - 1) : 0);
+                expected =
+                    fromRow ? keyAt(rows, beforeIt) : (eof ? keyAt(rows, rows.size() - 1) : 0);
                 break;
             }
             default: {
