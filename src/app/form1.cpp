@@ -27,7 +27,11 @@ QFrame* redLine(const QString& name, bool vertical)
     l->setObjectName(name);
     l->setFrameShape(QFrame::NoFrame);
     l->setAutoFillBackground(true);
-    l->setStyleSheet(u"background: rgb(255,0,0);"_s);
+    // A palette, not a style sheet: a style sheet would make Qt build its style-sheet style at
+    // the start, before the login window can show.
+    QPalette red = l->palette();
+    red.setColor(QPalette::Window, QColor(255, 0, 0));
+    l->setPalette(red);
     if (vertical)
         l->setFixedWidth(2);
     else
@@ -57,7 +61,9 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     Label4 = new QLabel(u"MAJLIS DAERAH TEMBULOR"_s);
     Label4->setObjectName(u"Label4"_s);
     Label4->setFont(QFont(u"Arial"_s, 14));
-    Label4->setStyleSheet(u"color: rgb(0,0,255);"_s);
+    QPalette blue = Label4->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label4->setPalette(blue);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->installEventFilter(this);
 
@@ -123,7 +129,8 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     connect(Command6, &QPushButton::clicked, this, [this] { open(m_laporan, m_menu.laporan); });
     connect(Command4, &QPushButton::clicked, this, [this] { open(m_tetapan, m_menu.tetapan); });
     connect(Command5, &QPushButton::clicked, this, [this] {
-        open(m_sandaran, [this]() -> QWidget* { return m_menu.sandaran ? m_menu.sandaran(hooks()) : nullptr; });
+        open(m_sandaran,
+             [this]() -> QWidget* { return m_menu.sandaran ? m_menu.sandaran(hooks()) : nullptr; });
     });
     connect(Command7, &QPushButton::clicked, this, [this] { open(m_kutipan, m_menu.kutipan); });
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
@@ -141,6 +148,7 @@ bool Form1::load()
     m_stored = std::make_unique<ui::BoundLineEdit>(Text2, Data1, u"password"_s);
     Text2->hide();
     b(false);
+    Text1->setFocus();
     return true;
 }
 
@@ -169,8 +177,9 @@ backup::Hooks Form1::hooks()
     backup::Hooks h;
     h.openWindows = [this] {
         QStringList open;
-        for (const auto& [slot, caption] : {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
-                                             std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7}})
+        for (const auto& [slot, caption] :
+             {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
+              std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7}})
             if (*slot)
                 open << u"\"%1\""_s.arg(caption->text());
         return open;

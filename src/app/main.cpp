@@ -1,9 +1,9 @@
 #include "app/form1.h"
-#include "backup/busy.h"
 #include "app/logo.h"
 #include "app/run.h"
 #include "app/startup.h"
 #include "app/windows.h"
+#include "backup/busy.h"
 #include "printing/qt_surface.h"
 #include "store/database.h"
 
@@ -28,25 +28,37 @@ int main(int argc, char** argv)
 
     store::InstanceLock lock(path);
     if (!lock.tryLock()) {
-        dialogs.notice(nullptr, u"Mesej"_s, u"Program Kelumbar sudah dibuka."_s, ui::Icon::Exclamation);
+        dialogs.notice(nullptr, u"Mesej"_s, u"Program Kelumbar sudah dibuka."_s,
+                       ui::Icon::Exclamation);
         return 1;
     }
-    switch (app::prepareDatabase(path, dialogs)) {
-    case app::Start::Ready:
-        break;
-    case app::Start::Cancelled:
-        return 0;
-    case app::Start::Failed:
-        return 1;
+    // A new file is made or imported before any window, as the first start asks. A file that is
+    // there already is checked, and brought up to date, right after the login window shows: the
+    // window takes no input until then.
+    const bool existed = QFileInfo::exists(path);
+    if (!existed) {
+        switch (app::prepareDatabase(path, dialogs)) {
+        case app::Start::Ready:
+            break;
+        case app::Start::Cancelled:
+            return 0;
+        case app::Start::Failed:
+            return 1;
+        }
     }
 
     ui::Context context{path, &dialogs, printing::systemPrinters(path)};
-    context.backup = [path](QString* error) { return backup::beforeAChangeToEveryAccount(path, error); };
+    context.backup = [path](QString* error) {
+        return backup::beforeAChangeToEveryAccount(path, error);
+    };
     auto* form1 = new app::Form1(context, app::windows(context));
-    if (!form1->load()) {
-        delete form1;
-        return 1;
-    }
+    form1->setEnabled(false);
     form1->show();
-    return app::runUntilLastWindowCloses(context);
+    return app::runUntilLastWindowCloses(context, [&] {
+        if ((existed && app::prepareDatabase(path, dialogs) != app::Start::Ready) || !form1->load())
+            return false;
+        form1->setEnabled(true);
+        form1->activateWindow();
+        return true;
+    });
 }

@@ -3,14 +3,24 @@
 #include "backup/busy.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace kelumbar::app {
 
-int runUntilLastWindowCloses(const ui::Context& context)
+int runUntilLastWindowCloses(const ui::Context& context, const std::function<bool()>& ready)
 {
+    bool started = !ready;
+    if (ready)
+        QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+            started = ready();
+            if (!started)
+                QCoreApplication::exit(1);
+        });
     // The login window may close first ("Keluar" closes only it): the program, and its
     // backup, end with the last window.
     const int status = QApplication::exec();
+    if (!started)
+        return 1;
     backup::atProgramEnd(context.databasePath, *context.dialogs);
     return status;
 }

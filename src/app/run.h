@@ -2,11 +2,15 @@
 
 #include "ui/context.h"
 
+#include <functional>
+
 namespace kelumbar::app {
 
 // Runs the program's windows until the last of them has closed, whichever it is, then makes
 // the backup of the program's end (when the database changed since the newest backup). The
-// exit status of the event loop.
-int runUntilLastWindowCloses(const ui::Context& context);
+// exit status of the event loop. `ready`, when given, runs once the loop has started (the
+// windows shown are on the screen by then); when it says no, the program ends with status 1
+// and no backup.
+int runUntilLastWindowCloses(const ui::Context& context, const std::function<bool()>& ready = {});
 
 } // namespace kelumbar::app

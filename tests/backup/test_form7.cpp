@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
-
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +41,10 @@ QByteArray hashOf(const QString& path)
     return h.result();
 }
 
-QDateTime on(const QString& text) { return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s); }
+QDateTime on(const QString& text)
+{
+    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+}
 
 std::optional<backup::Made> makeAt(const QString& path, const QString& time)
 {
@@ -89,7 +91,10 @@ struct Program
             delete w.data();
     }
     ui::Context context() { return {db.path(), &d, {}}; }
-    template <typename T = QPushButton> T* get(QWidget* w, const QString& name) { return w->findChild<T*>(name); }
+    template <typename T = QPushButton> T* get(QWidget* w, const QString& name)
+    {
+        return w->findChild<T*>(name);
+    }
     void login(const QString& typed)
     {
         get<QLineEdit>(form1, u"Text1"_s)->setText(typed);
@@ -132,9 +137,10 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), u"Sandaran dan Pemulihan"_s);
         QCOMPARE(p.list(w)->accessibleName(), u"Sandaran"_s);
-        for (const auto& [name, caption] : {std::pair{u"Command1"_s, u"Buat Sandaran"_s}, std::pair{u"Command2"_s, u"Salin Ke..."_s},
-                                            std::pair{u"Command3"_s, u"Pulihkan"_s},
-                                            std::pair{u"Command4"_s, u"Pulih Dari Fail..."_s}})
+        for (const auto& [name, caption] :
+             {std::pair{u"Command1"_s, u"Buat Sandaran"_s},
+              std::pair{u"Command2"_s, u"Salin Ke..."_s}, std::pair{u"Command3"_s, u"Pulihkan"_s},
+              std::pair{u"Command4"_s, u"Pulih Dari Fail..."_s}})
             QCOMPARE(p.get(w, name)->text(), caption);
         // Nothing chosen yet: nothing to copy or restore.
         QVERIFY(!p.get(w, u"Command2"_s)->isEnabled());
@@ -147,14 +153,17 @@ private Q_SLOTS:
         Program p;
         QVERIFY(makeAt(p.db.path(), u"2026-12-21 09:15:00"_s));
         p.db.addAccount(u"Tamu"_s, u"Dewi"_s);
-        p.db.exec(u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) VALUES ('x', 'Kemaskini', '{}', 'x')"_s);
+        p.db.exec(
+            u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) VALUES ('x', 'Kemaskini', '{}', 'x')"_s);
         const auto newest = makeAt(p.db.path(), u"2026-12-22 17:30:05"_s);
         QVERIFY(newest);
         p.login(u"rahsia"_s);
         auto* list = p.list(p.sandaran());
         QCOMPARE(list->topLevelItemCount(), 2);
-        const QStringList first{u"22/12/2026 17:30:05"_s, backup::sizeText(newest->backup.size), u"4"_s, u"1"_s};
-        const QStringList second{u"21/12/2026 09:15:00"_s, backup::sizeText(backup::list(p.db.path())[1].size), u"3"_s,
+        const QStringList first{u"22/12/2026 17:30:05"_s, backup::sizeText(newest->backup.size),
+                                u"4"_s, u"1"_s};
+        const QStringList second{u"21/12/2026 09:15:00"_s,
+                                 backup::sizeText(backup::list(p.db.path())[1].size), u"3"_s,
                                  u"0"_s};
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(list->topLevelItem(0)->text(c), first[c]);
@@ -201,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(p.d.last().icon, ui::Icon::Information);
         QVERIFY2(p.d.last().text.contains(copy), qPrintable(p.d.last().text));
         QCOMPARE(hashOf(copy), hashOf(made->backup.path));
-        QCOMPARE(QDir(stick.path()).entryList(QDir::Files), QStringList{u"bil air-20261222-173005.db"_s});
+        QCOMPARE(QDir(stick.path()).entryList(QDir::Files),
+                 QStringList{u"bil air-20261222-173005.db"_s});
     }
 
     // While the account screen, the report window or the settings window is open nothing is
@@ -348,7 +358,8 @@ private Q_SLOTS:
         QCOMPARE(p.d.shown.size(), 3);
         QCOMPARE(p.d.shown[2].kind, ScriptedDialogs::Kind::Notice);
         QCOMPARE(p.d.shown[2].icon, ui::Icon::Information);
-        QVERIFY2(p.d.shown[2].text.contains(u"Sila log masuk semula"_s), qPrintable(p.d.shown[2].text));
+        QVERIFY2(p.d.shown[2].text.contains(u"Sila log masuk semula"_s),
+                 qPrintable(p.d.shown[2].text));
 
         // The file now holds the chosen backup; the safety backup holds the file as it was.
         QCOMPARE(restoredFrom(p.db.path(), chosen->contents), QString());
@@ -438,6 +449,31 @@ private Q_SLOTS:
         QVERIFY(p.d.shown.isEmpty());
     }
 
+    // The checks of the start run once the login window is on the screen; a start that fails
+    // there ends the program with no backup of its end.
+    void startReadyOnceTheLoopRuns()
+    {
+        QFETCH(bool, ready);
+        Program p;
+        p.form1->show();
+        bool shownWhenReady = false;
+        const int status = app::runUntilLastWindowCloses(p.context(), [&] {
+            shownWhenReady = p.form1->isVisible();
+            if (ready)
+                QTimer::singleShot(0, p.form1.data(), &QWidget::close);
+            return ready;
+        });
+        QVERIFY(shownWhenReady);
+        QCOMPARE(status, ready ? 0 : 1);
+        QCOMPARE(p.backups(), ready ? 1 : 0);
+    }
+    void startReadyOnceTheLoopRuns_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("ready") << true;
+        QTest::newRow("failed") << false;
+    }
+
     // A backup that fails at the end says why, and then the program ends.
     void failedBackupAtTheEndIsTold()
     {
@@ -449,7 +485,8 @@ private Q_SLOTS:
         app::runUntilLastWindowCloses(p.context());
         QCOMPARE(p.d.shown.size(), 1);
         QCOMPARE(p.d.last().icon, ui::Icon::Critical);
-        QVERIFY2(p.d.last().text.contains(u"semasa program ditutup"_s) && p.d.last().text.contains(u"sandaran"_s),
+        QVERIFY2(p.d.last().text.contains(u"semasa program ditutup"_s) &&
+                     p.d.last().text.contains(u"sandaran"_s),
                  qPrintable(p.d.last().text));
     }
 
@@ -462,24 +499,27 @@ private Q_SLOTS:
         bool busy = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            busy = busy || (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            busy = busy || (QGuiApplication::overrideCursor() &&
+                            QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
             if (!shownWindows<QProgressDialog>().isEmpty())
                 seen = true;
         });
         watch.start(20);
         std::optional<backup::Made> made;
-        const QString why = backup::runBusy(nullptr, u"Sandaran sedang dibuat..."_s, [&](const backup::Progress& progress) {
-            backup::Options o;
-            o.progress = progress;
-            // The copy waits, as a large one would, until its window has been seen.
-            o.afterWrite = [&](const QString&) {
-                for (int i = 0; i < 1000 && !seen; ++i)
-                    QThread::msleep(10);
-            };
-            QString error;
-            made = backup::make(db.path(), &error, o);
-            return error;
-        });
+        const QString why = backup::runBusy(nullptr, u"Sandaran sedang dibuat..."_s,
+                                            [&](const backup::Progress& progress) {
+                                                backup::Options o;
+                                                o.progress = progress;
+                                                // The copy waits, as a large one would, until its
+                                                // window has been seen.
+                                                o.afterWrite = [&](const QString&) {
+                                                    for (int i = 0; i < 1000 && !seen; ++i)
+                                                        QThread::msleep(10);
+                                                };
+                                                QString error;
+                                                made = backup::make(db.path(), &error, o);
+                                                return error;
+                                            });
         watch.stop();
         QVERIFY2(made, qPrintable(why));
         QVERIFY(seen);
