@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -23,14 +22,17 @@ std::optional<QString> firstPassword(ui::Dialogs& dialogs)
 {
     const QString title = u"Kata Laluan Pertama"_s;
     for (;;) {
-        const auto first = dialogs.input(nullptr, title, u"Masukkan kata laluan untuk program ini:"_s, true);
+        const auto first =
+            dialogs.input(nullptr, title, u"Masukkan kata laluan untuk program ini:"_s, true);
         if (!first)
             return std::nullopt;
         if (first->isEmpty()) {
-            dialogs.notice(nullptr, u"Mesej"_s, u"Kata laluan tidak boleh kosong."_s, ui::Icon::Exclamation);
+            dialogs.notice(nullptr, u"Mesej"_s, u"Kata laluan tidak boleh kosong."_s,
+                           ui::Icon::Exclamation);
             continue;
         }
-        const auto again = dialogs.input(nullptr, title, u"Taip kata laluan itu sekali lagi:"_s, true);
+        const auto again =
+            dialogs.input(nullptr, title, u"Taip kata laluan itu sekali lagi:"_s, true);
         if (!again)
             return std::nullopt;
         if (*again == *first)
@@ -46,8 +48,8 @@ QString importFile(const QString& source, const QString& path, const StartOption
 {
     std::unique_ptr<QProgressDialog> window;
     if (options.progressWindow && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        window = std::make_unique<QProgressDialog>(u"Pangkalan data Access sedang diimport..."_s, QString(),
-                                                   0, 1000);
+        window = std::make_unique<QProgressDialog>(u"Pangkalan data Access sedang diimport..."_s,
+                                                   QString(), 0, 1000);
         window->setWindowTitle(u"Import"_s);
         window->setWindowModality(Qt::ApplicationModal);
         // Shown only when the import lasts longer than this, as it does for a large file.
@@ -57,10 +59,11 @@ QString importFile(const QString& source, const QString& path, const StartOption
     const bool busy = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     if (busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString message = import::importAccess(source, path, options.import, [&](qint64 done, qint64 total) {
-        if (window && total > 0)
-            window->setValue(int(qMin<qint64>(1000, done * 1000 / total)));
-    });
+    const QString message =
+        import::importAccess(source, path, options.import, [&](qint64 done, qint64 total) {
+            if (window && total > 0)
+                window->setValue(int(qMin<qint64>(1000, done * 1000 / total)));
+        });
     if (busy)
         QGuiApplication::restoreOverrideCursor();
     return message;
@@ -69,14 +72,16 @@ QString importFile(const QString& source, const QString& path, const StartOption
 // A backup of the file as it was, before its first step changes it.
 bool backUp(const QString& path, QString* error)
 {
-    const QString why = backup::runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const backup::Progress& p) {
-        backup::Options o;
-        o.progress = p;
-        QString e;
-        return backup::make(path, &e, o) ? QString() : e;
-    });
+    const QString why = backup::runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s,
+                                        [&](const backup::Progress& p) {
+                                            backup::Options o;
+                                            o.progress = p;
+                                            QString e;
+                                            return backup::make(path, &e, o) ? QString() : e;
+                                        });
     if (!why.isEmpty() && error)
-        *error = u"Sandaran pangkalan data tidak dapat dibuat sebelum ia dikemas kini. %1"_s.arg(why);
+        *error =
+            u"Sandaran pangkalan data tidak dapat dibuat sebelum ia dikemas kini. %1"_s.arg(why);
     return why.isEmpty();
 }
 
@@ -85,11 +90,11 @@ bool backUp(const QString& path, QString* error)
 Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOptions& options)
 {
     while (!QFileInfo::exists(path)) {
-        const int pick = dialogs.choice(
-            nullptr, u"Kelumbar"_s,
-            u"Pangkalan data belum ada:\r\n%1\r\n\r\nCipta pangkalan data baharu, atau import pangkalan "
-            "data Access yang lama (bil air.mdb)?"_s.arg(path),
-            {u"Cipta Baharu"_s, u"Import Access"_s, u"Batal"_s});
+        const int pick = dialogs.choice(nullptr, u"Kelumbar"_s,
+                                        u"Pangkalan data belum ada:\r\n%1\r\n\r\nCipta pangkalan "
+                                        u"data baharu, atau import pangkalan "
+                                        "data Access yang lama (bil air.mdb)?"_s.arg(path),
+                                        {u"Cipta Baharu"_s, u"Import Access"_s, u"Batal"_s});
         if (pick == 1) {
             const QString source = dialogs.openFile(nullptr, u"Pilih Pangkalan Data Access"_s,
                                                     u"Pangkalan data Access (*.mdb)"_s);
@@ -100,9 +105,10 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
                 dialogs.notice(nullptr, u"Mesej"_s, problem, ui::Icon::Critical);
                 continue;
             }
-            dialogs.notice(nullptr, u"Mesej"_s,
-                           u"Pangkalan data Access telah diimport. Log masuk dengan kata laluan yang lama."_s,
-                           ui::Icon::Information);
+            dialogs.notice(
+                nullptr, u"Mesej"_s,
+                u"Pangkalan data Access telah diimport. Log masuk dengan kata laluan yang lama."_s,
+                ui::Icon::Information);
             break;
         }
         if (pick != 0)
@@ -122,13 +128,27 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
     }
     const QString problem = store::checkDatabase(path);
     if (!problem.isEmpty()) {
-        dialogs.notice(nullptr, u"Mesej"_s, problem + u"\r\nProgram akan ditutup."_s, ui::Icon::Critical);
+        dialogs.notice(nullptr, u"Mesej"_s, problem + u"\r\nProgram akan ditutup."_s,
+                       ui::Icon::Critical);
         return Start::Failed;
     }
-    // A file of an older version, or an imported one, is brought up to date before any window.
+    // A file of an older version, or an imported one, is brought up to date before the windows
+    // use it: a backup of it as it was first, then the steps, with their progress.
     QString error;
-    if (!store::upgrade(path, &error, [&](int) { return backUp(path, &error); })) {
-        dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s, ui::Icon::Critical);
+    const int version = store::versionAt(path, &error);
+    if (version >= 0 && version < store::latestVersion()) {
+        if (backUp(path, &error))
+            error = backup::runBusy(
+                nullptr, u"Pangkalan data sedang dikemas kini..."_s,
+                [&](const backup::Progress& p) {
+                    QString why;
+                    return store::upgrade(path, &why, {}, p) ? QString() : why;
+                },
+                u"Kemas Kini"_s);
+    }
+    if (!error.isEmpty()) {
+        dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s,
+                       ui::Icon::Critical);
         return Start::Failed;
     }
     return Start::Ready;

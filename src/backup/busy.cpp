@@ -4,19 +4,19 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::backup {
 
-QString runBusy(QWidget* parent, const QString& label, const std::function<QString(const Progress&)>& work)
+QString runBusy(QWidget* parent, const QString& label,
+                const std::function<QString(const Progress&)>& work, const QString& title)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return work({});
     QProgressDialog window(label, QString(), 0, 1000, parent);
-    window.setWindowTitle(u"Sandaran"_s);
+    window.setWindowTitle(title);
     window.setWindowModality(Qt::ApplicationModal);
     window.setAutoClose(false);
     window.setAutoReset(false);
@@ -51,29 +51,32 @@ QString runBusy(QWidget* parent, const QString& label, const std::function<QStri
 
 void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs)
 {
-    const QString why = runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const Progress& p) {
-        if (!changedSinceNewest(databasePath))
-            return QString();
-        Options o;
-        o.progress = p;
-        QString error;
-        return make(databasePath, &error, o) ? QString() : error;
-    });
+    const QString why =
+        runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const Progress& p) {
+            if (!changedSinceNewest(databasePath))
+                return QString();
+            Options o;
+            o.progress = p;
+            QString error;
+            return make(databasePath, &error, o) ? QString() : error;
+        });
     if (!why.isEmpty())
-        dialogs.notice(nullptr, u"Mesej"_s,
-                       u"Sandaran tidak dapat dibuat semasa program ditutup. %1\r\nSandaran yang lama tidak diubah."_s
-                           .arg(why),
-                       ui::Icon::Critical);
+        dialogs.notice(
+            nullptr, u"Mesej"_s,
+            u"Sandaran tidak dapat dibuat semasa program ditutup. %1\r\nSandaran yang lama tidak diubah."_s
+                .arg(why),
+            ui::Icon::Critical);
 }
 
 bool beforeAChangeToEveryAccount(const QString& databasePath, QString* error)
 {
-    const QString why = runBusy(nullptr, QStringLiteral("Sandaran sedang dibuat..."), [&](const Progress& p) {
-        Options o;
-        o.progress = p;
-        QString e;
-        return make(databasePath, &e, o) ? QString() : e;
-    });
+    const QString why =
+        runBusy(nullptr, QStringLiteral("Sandaran sedang dibuat..."), [&](const Progress& p) {
+            Options o;
+            o.progress = p;
+            QString e;
+            return make(databasePath, &e, o) ? QString() : e;
+        });
     if (error)
         *error = why;
     return why.isEmpty();

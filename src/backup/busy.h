@@ -4,7 +4,6 @@
 #include "ui/dialogs.h"
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;
@@ -15,7 +14,9 @@ namespace kelumbar::backup {
 // lasted a second, a progress window with `label`; the windows stay painted meanwhile and the
 // clerk's clicks wait until it is done. Without windows (no QApplication) it runs here.
 // Returns what the work returns.
-QString runBusy(QWidget* parent, const QString& label, const std::function<QString(const Progress&)>& work);
+QString runBusy(QWidget* parent, const QString& label,
+                const std::function<QString(const Progress&)>& work,
+                const QString& title = QStringLiteral("Sandaran"));
 
 // The backup of the program's end: made when the database changed since the newest backup,
 // with the busy pointer and its progress window. A failure is told, and then the program may

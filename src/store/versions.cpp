@@ -368,7 +368,20 @@ bool applySteps(QSqlDatabase& db, int from, QSqlError& err, int to)
     return true;
 }
 
-bool upgrade(const QString& path, QString* error, const std::function<bool(int)>& beforeFirst)
+int versionAt(const QString& path, QString* error)
+{
+    Connection conn(path);
+    if (!conn.open(error))
+        return -1;
+    QSqlError err;
+    const int version = versionOf(conn.database(), &err);
+    if (version < 0 && error)
+        *error = storeFailure(err);
+    return version;
+}
+
+bool upgrade(const QString& path, QString* error, const std::function<bool(int)>& beforeFirst,
+             const std::function<void(int)>& progress)
 {
     Connection conn(path);
     if (!conn.open(error))
@@ -401,6 +414,8 @@ bool upgrade(const QString& path, QString* error, const std::function<bool(int)>
                     u"Pangkalan data tidak dapat dikemas kini ke versi %1: %2"_s.arg(v).arg(*error);
             return false;
         }
+        if (progress)
+            progress((v - from) * 1000 / (latestVersion() - from));
     }
     return true;
 }

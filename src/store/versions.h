@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-#include <QMap>
 #include <QStringList>
 #include <functional>
 
@@ -42,9 +42,13 @@ QString checkTriggers(const QSqlDatabase& db);
 
 // Brings the file at path up to the latest version, each step in a transaction of its own.
 // `beforeFirst` runs once before the first step that changes the file; when it gives false
-// nothing is changed. False with a Malay message on failure: the steps done stay done, the
-// failed one leaves nothing.
+// nothing is changed. `progress` hears the thousandths of the steps done after each one. False
+// with a Malay message on failure: the steps done stay done, the failed one leaves nothing.
 bool upgrade(const QString& path, QString* error,
-             const std::function<bool(int from)>& beforeFirst = {});
+             const std::function<bool(int from)>& beforeFirst = {},
+             const std::function<void(int permille)>& progress = {});
+
+// The version of the file at path; -1 with a Malay message when it cannot be read.
+int versionAt(const QString& path, QString* error = nullptr);
 
 } // namespace kelumbar::store

@@ -1,8 +1,10 @@
 // Version 4 of the file: the selection keeps which account each row copies, and the journal's
 // readings have an index of their own.
+#include "store/blocks.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/journal.h"
+#include "store/kept.h"
 #include "store/versions.h"
 #include "support/testdb.h"
 
@@ -37,11 +39,21 @@ QString indexSql(const QString& path, const QString& name)
     return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
-int versionAt(const QString& path)
+// Every row of a table in the order of its key, each field as stored.
+QList<QStringList> dump(const QString& path, const QString& table)
 {
     Connection c(path);
     c.open(nullptr);
-    return versionOf(c.database());
+    QSqlQuery q(c.database());
+    q.exec(u"SELECT * FROM \"%1\" ORDER BY rowid"_s.arg(table));
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.record().fieldName(i) + u'=' + q.value(i).toString();
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -94,6 +106,59 @@ private Q_SLOTS:
         QCOMPARE(db.column(u"bil_air_aktif"_s, u"BTRM"_s), QStringList{u"1,000.00"_s});
         QCOMPARE(db.column(u"bil_air_aktif"_s, u"asal"_s), QStringList{QString()});
         QVERIFY(!indexSql(db.path(), u"sejarah_bacaan"_s).isEmpty());
+    }
+
+    // A file of the version before the kept runs and totals, its accounts added block by block
+    // out of order and put in order since: the steps that keep them and copy the kept order keep
+    // every account, entry and receipt as it was, their progress heard to the end; what they keep
+    // agrees with the rows, and Cari finds an account by a part of its name.
+    void versionBeforeTheKeptOrderIsBroughtUpToDate()
+    {
+        TestDb db(u"rahsia"_s, {}, kept::kFromVersion - 1);
+        int n = 0;
+        for (const QString& block : {u"Tamu"_s, u"Pasar"_s, u"Émpang"_s, u"Pasar"_s, u"Tamu"_s})
+            for (int i = 0; i < 3; ++i, ++n)
+                db.addAccount({{u"Gerai"_s, block},
+                               {u"Nama"_s, u"Peniaga %1"_s.arg(n)},
+                               {u"No"_s, QString::number(n)},
+                               {u"Tunggakan"_s, u"1,0%1.5%2"_s.arg(n % 10).arg(n % 7)},
+                               {u"Jumlah_perlu_bayar"_s, u"-3.2%1"_s.arg(n % 10)}});
+        // In the order of the blocks, against the order of the keys.
+        db.exec(u"UPDATE bil_air SET susunan = (SELECT COUNT(*) FROM bil_air b WHERE b.Gerai < "
+                u"bil_air.Gerai "
+                "OR (b.Gerai = bil_air.Gerai AND b.turutan >= bil_air.turutan))"_s);
+        db.exec(u"INSERT INTO bil_air_aktif (Nama, Gerai, No, asal) SELECT Nama, Gerai, No, "
+                u"turutan FROM bil_air "
+                "WHERE Gerai = 'Tamu' ORDER BY susunan"_s);
+        const QStringList tables{u"bil_air"_s, u"bil_air_aktif"_s, u"sejarah"_s, u"resit"_s,
+                                 u"Harga"_s};
+        QMap<QString, QList<QStringList>> before;
+        for (const QString& t : tables)
+            before[t] = dump(db.path(), t);
+
+        QString error;
+        QList<int> heard;
+        QVERIFY2(upgrade(db.path(), &error, {}, [&](int permille) { heard << permille; }),
+                 qPrintable(error));
+        QCOMPARE(versionAt(db.path()), latestVersion());
+        QCOMPARE(heard.size(), latestVersion() - kept::kFromVersion + 1);
+        QVERIFY(std::is_sorted(heard.cbegin(), heard.cend()));
+        QCOMPARE(heard.last(), 1000);
+        for (const QString& t : tables)
+            QCOMPARE(dump(db.path(), t), before[t]);
+
+        Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QSqlDatabase handle = c.database();
+        QSqlError err;
+        QCOMPARE(kept::check(handle, err), QString()); // nothing to mend
+        QVERIFY(!err.isValid());
+        QCOMPARE(kept::selectionRuns(handle), QStringList{u"Tamu"_s});
+        int total = 0;
+        const auto found = blocks::find(handle, u"aga 1"_s, 200, &total);
+        QCOMPARE(total, 6); // 1 and 10 to 14
+        QCOMPARE(found.size(), 6);
+        QCOMPARE(checkDatabase(db.path()), QString());
     }
 
     // Every account carries a version: a store of the program moves it on, and so does an UPDATE
