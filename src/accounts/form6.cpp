@@ -129,8 +129,7 @@ void keepPlace(QWidget* w)
 
 Form6::Form6(const ui::Context& context, QWidget* parent)
     : QWidget(parent, ui::kFixedWindow), m_ctx(context),
-      Data1(context.databasePath, store::bilAir()), Data2(context.databasePath, store::harga()),
-      m_lists(context.databasePath)
+      Data1(context.databasePath, store::bilAir()), Data2(context.databasePath, store::harga())
 {
     setObjectName(u"Form6"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
@@ -187,7 +186,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Command16 = button(u"Command16"_s, u">>"_s);
     Command7 = button(u"Command7"_s, kOk);
     Command18 = button(u"Command18"_s, u"Harga Gerai"_s);
-    m_cari = new blocks::Cari(context.databasePath);
+    m_cari = new blocks::Cari(Data1.connection());
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
     Combo1->setAccessibleName(u"Pergi Ke"_s);
@@ -361,8 +360,8 @@ Form6::~Form6() = default;
 bool Form6::load()
 {
     QString error;
-    if (!Data1.open(&error) || !Data2.open(&error) || !m_lists.open(&error) ||
-        !m_cari->open(&error)) {
+    // The block lists, the go-to and "Cari" read through the accounts' own connection.
+    if (!Data1.open(&error) || !Data2.open(&error)) {
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
         return false;
     }
@@ -601,7 +600,8 @@ bool Form6::moved(bool result)
     if (!result) {
         // The screen leaves nothing for a move to store: what failed is the reading.
         display({});
-        m_ctx.dialogs->notice(this, kMesej, u"Akaun ini tidak dapat dibaca. %1"_s.arg(Data1.lastError()),
+        m_ctx.dialogs->notice(this, kMesej,
+                              u"Akaun ini tidak dapat dibaca. %1"_s.arg(Data1.lastError()),
                               ui::Icon::Critical);
         return false;
     }
@@ -630,7 +630,7 @@ void Form6::Form_Activate()
         return;
     QStringList gerai;
     QString error;
-    if (geraiRuns(m_lists, &gerai, &error)) {
+    if (geraiRuns(Data1.connection(), &gerai, &error)) {
         const QString typedBlock = Combo1->currentText();
         Combo1->clear();
         Combo1->addItems(blockList(gerai));
@@ -672,7 +672,7 @@ void Form6::Command7_Click()
         return;
     std::optional<qint64> key;
     QString error;
-    if (!firstOfBlock(m_lists, block, &key, &error)) {
+    if (!firstOfBlock(Data1.connection(), block, &key, &error)) {
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
         return;
     }
@@ -686,7 +686,7 @@ void Form6::Command7_Click()
 // again, as its price may be one of them.
 void Form6::Command18_Click()
 {
-    if (blocks::hargaGerai(*m_ctx.dialogs, this, m_lists))
+    if (blocks::hargaGerai(*m_ctx.dialogs, this, Data1.connection()))
         reread();
 }
 
@@ -1005,7 +1005,7 @@ void Form6::Command1_Click()
     }
     // A warning not passed leaves the entry open with the reading typed, to be corrected.
     const auto seen =
-        checks::confirmReading(*m_ctx.dialogs, this, m_lists.database(), m_shown.key,
+        checks::confirmReading(*m_ctx.dialogs, this, Data1.connection().database(), m_shown.key,
                                {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"),
                                 trial.value(u"kegunaan"), Text7->text()});
     if (!seen) {

@@ -115,7 +115,6 @@ private:
     ui::Context m_ctx;
     store::Cursor Data1;                         // bil_air: the accounts
     store::Cursor Data2;                         // Harga: the system values
-    store::Connection m_lists;                   // the direct reads of the block list and the go-to
     std::unique_ptr<store::Accounts> m_accounts; // the stores, on Data1's connection
     store::Account m_shown;                      // the account shown, as stored
     int m_usageBox = 10;                         // of Text10 and Text11, the one typed into last

@@ -19,11 +19,17 @@ namespace {
 
 constexpr int kShown = 200; // the matches listed; the count tells how many more there are
 
-enum Column { No, Gerai, Nama, Jumlah };
+enum Column
+{
+    No,
+    Gerai,
+    Nama,
+    Jumlah
+};
 
 } // namespace
 
-Cari::Cari(const QString& databasePath, QWidget* parent) : QWidget(parent), m_conn(databasePath)
+Cari::Cari(store::Connection& connection, QWidget* parent) : QWidget(parent), m_conn(connection)
 {
     setObjectName(u"Cari"_s);
     auto* label = new QLabel(u"Cari :"_s);
@@ -61,14 +67,13 @@ Cari::Cari(const QString& databasePath, QWidget* parent) : QWidget(parent), m_co
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
 }
 
-bool Cari::open(QString* error) { return m_conn.open(error); }
-
 void Cari::search(const QString& text)
 {
     m_list->clear();
     int total = 0;
     bool atLeast = false;
-    const auto found = store::blocks::find(m_conn.database(), text, kShown, &total, nullptr, &atLeast);
+    const auto found =
+        store::blocks::find(m_conn.database(), text, kShown, &total, nullptr, &atLeast);
     QList<QTreeWidgetItem*> items;
     for (const auto& f : found) {
         auto* item = new QTreeWidgetItem({f.no, f.gerai, f.nama, f.jumlah});
@@ -77,9 +82,10 @@ void Cari::search(const QString& text)
         items << item;
     }
     if (atLeast || total > int(found.size())) {
-        const QString what = atLeast ? u"... %1 akaun pertama; lebih daripada %2 akaun sepadan"_s.arg(found.size())
-                                           .arg(QLocale(QLocale::English).toString(total))
-                                     : u"... dan %1 akaun lagi"_s.arg(total - found.size());
+        const QString what =
+            atLeast ? u"... %1 akaun pertama; lebih daripada %2 akaun sepadan"_s.arg(found.size())
+                          .arg(QLocale(QLocale::English).toString(total))
+                    : u"... dan %1 akaun lagi"_s.arg(total - found.size());
         auto* more = new QTreeWidgetItem({QString(), QString(), what});
         more->setFlags(Qt::NoItemFlags);
         items << more;
@@ -108,7 +114,8 @@ bool Cari::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == m_box && (key == Qt::Key_Down || key == Qt::Key_Up)) {
             const int at = m_list->currentIndex().row() + (key == Qt::Key_Down ? 1 : -1);
-            if (QTreeWidgetItem* item = m_list->topLevelItem(at); item && item->flags() != Qt::NoItemFlags)
+            if (QTreeWidgetItem* item = m_list->topLevelItem(at);
+                item && item->flags() != Qt::NoItemFlags)
                 m_list->setCurrentItem(item);
             return true;
         }

@@ -16,10 +16,9 @@ class Cari : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Cari(const QString& databasePath, QWidget* parent = nullptr);
+    // Searches through the window's connection, which the window opens.
+    explicit Cari(store::Connection& connection, QWidget* parent = nullptr);
 
-    // Opens the search's own connection; false with a Malay message.
-    bool open(QString* error);
     QLineEdit* box() const { return m_box; }
     QTreeWidget* list() const { return m_list; }
 
@@ -34,7 +33,7 @@ private:
     void search(const QString& text);
     void choose();
 
-    store::Connection m_conn;
+    store::Connection& m_conn;
     QLineEdit* m_box;
     QTreeWidget* m_list;
 };
