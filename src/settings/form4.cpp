@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "arrears/tetapan_notis.h"
 #include "blocks/susun.h"
 #include "checks/rules.h"
 #include "printing/alignment.h"
@@ -172,6 +173,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(frame8);
     top->addWidget(frame5);
     top->addWidget(frame7);
+    m_notis = new arrears::TetapanNotis;
+    top->addWidget(m_notis);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -206,6 +209,7 @@ bool Form4::load()
     m_hari = store::settings::value(m_conn.database(), checks::kHadHari, checks::kHariAsal);
     Text10->setText(m_kali);
     Text11->setText(m_hari);
+    m_notis->load(m_conn.database());
     return true;
 }
 
@@ -228,6 +232,8 @@ bool Form4::settingsAreValid()
     else if (!checks::hariFrom(Text11->text()))
         problem = u"Nilai \"Had hari bacaan\" mesti nombor bulat dari %1 hingga %2."_s.arg(checks::kHariMin).arg(
             checks::kHariMax);
+    else
+        problem = m_notis->problem();
     if (problem.isEmpty())
         return true;
     m_ctx.dialogs->notice(this, u"Mesej"_s, problem, ui::Icon::Exclamation);
@@ -253,7 +259,14 @@ bool Form4::saveSettings()
         }
         m_pratonton = wanted;
     }
-    return storeReceiptSettings() && storeLimits();
+    if (!storeReceiptSettings() || !storeLimits())
+        return false;
+    QString error;
+    if (!m_notis->store(m_conn, &error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    return true;
 }
 
 bool Form4::receiptSettingsChanged() const
@@ -420,7 +433,8 @@ void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
     if (Data1.isOpen() &&
-        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged())) {
+        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged() ||
+         m_notis->changed())) {
         if (!saveSettings()) {
             event->ignore();
             return;
