@@ -18,7 +18,7 @@ const QString kColumns = u"jenis, tahun, bilangan, sejarah, masa, turutan, \"No\
 
 QSqlError failure(const QString& text)
 {
-    return QSqlError(text, text);
+    return QSqlError(text, text, QSqlError::UnknownError);
 }
 
 QString text(const QString& t)
