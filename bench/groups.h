@@ -32,4 +32,9 @@ void benchBackup(const Generated& g, int size);
 // list shown.
 void benchChecks(const Generated& g, int size);
 
+// Arrears at `size` accounts in blocks of 2,000 with a journal of a million entries of their own
+// (a file beside g's): every account aged beside one bare read of the entries; "Umur Tunggakan"
+// opened on one block and on all; the notices a block is due.
+void benchArrears(const Generated& g, int size);
+
 } // namespace bench

@@ -73,6 +73,8 @@ Tunggakan::Tunggakan(const ui::Context& context, QWidget* parent)
     Text1->setAccessibleName(u"Amaun minimum"_s);
     Text1->setMaximumWidth(110);
     DataGrid1 = grid(u"DataGrid1"_s, u"Umur Tunggakan"_s, &m_accounts);
+    // The widths from the first rows: a block of thousands is not measured row by row.
+    DataGrid1->horizontalHeader()->setResizeContentsPrecision(200);
     DataGrid1->setMinimumSize(900, 320);
     auto* totals = label(u"Label6"_s, u"Jumlah"_s);
     totals->setFont(bold);
@@ -182,6 +184,7 @@ void Tunggakan::reload()
     m_totals.setTable(totalsTable(m_umur));
     DataGrid1->resizeColumnsToContents();
     DataGrid2->resizeColumnsToContents();
+
     Label5->setText(u"%1 akaun"_s.arg(m_umur.accounts.size()));
 }
 

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -146,43 +148,76 @@ bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* 
     u.query = q;
     u.settled = q.pada >= today;
 
-    // The accounts in their kept order; those of the block are read further.
+    // The accounts in the order the file holds them, which is quickest, then put in their kept
+    // order; those of the block are read further.
+    const bool kept = store::order::kept(db, store::bilAir());
     const Statement rows = prepare(
-        h, u"SELECT turutan, \"No\", \"Gerai\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air ORDER BY %1"_s
-               .arg(store::order::orderBy(db, store::bilAir()))
+        h, u"SELECT turutan, \"No\", \"Gerai\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air"_s
+               .arg(kept ? store::order::kColumn : store::kKey)
                .toUtf8());
     if (!rows)
         return fail(failure(h));
-    std::vector<Reading> shown;
-    qint64 all = 0, highestKey = 0;
+    struct Placed
+    {
+        qint64 place, key;
+        int block;
+        int read; // its place among those read further; -1 for none
+    };
+    std::vector<Placed> placed;
+    std::vector<Reading> read;
+    QHash<QByteArray, int> blockOf;
+    QList<QByteArray> names;
     QByteArray previous;
-    QSet<QByteArray> blocks;
+    int previousBlock = -1;
+    qint64 highestKey = 0;
     const QByteArray wanted = q.gerai.toUtf8();
     int rc;
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-        ++all;
         const QByteArrayView gerai = bytes(rows.get(), 2);
-        if (gerai != previous) {
+        if (previousBlock < 0 || gerai != previous) {
             previous = gerai.toByteArray();
-            if (!blocks.contains(previous)) {
-                blocks.insert(previous);
-                u.blocks << QString::fromUtf8(previous);
+            auto it = blockOf.constFind(previous);
+            if (it == blockOf.cend()) {
+                it = blockOf.insert(previous, int(names.size()));
+                names << previous;
             }
+            previousBlock = *it;
         }
-        if (!q.gerai.isEmpty() && gerai != wanted)
-            continue;
-        Reading r;
-        r.account.key = sqlite3_column_int64(rows.get(), 0);
-        r.account.no = text(rows.get(), 1);
-        r.account.gerai = QString::fromUtf8(gerai);
-        r.account.nama = text(rows.get(), 3);
-        // A total that is no amount counts as none, as the report window's totals count it.
-        r.stored = money::stored(bytes(rows.get(), 4)).sen.value_or(Sen());
-        highestKey = std::max(highestKey, r.account.key);
-        shown.push_back(std::move(r));
+        const qint64 key = sqlite3_column_int64(rows.get(), 0);
+        int at = -1;
+        if (q.gerai.isEmpty() || gerai == wanted) {
+            Reading r;
+            r.account.key = key;
+            r.account.no = text(rows.get(), 1);
+            r.account.gerai = QString::fromUtf8(gerai);
+            r.account.nama = text(rows.get(), 3);
+            // A total that is no amount counts as none, as the report window's totals count it.
+            r.stored = money::stored(bytes(rows.get(), 4)).sen.value_or(Sen());
+            highestKey = std::max(highestKey, key);
+            at = int(read.size());
+            read.push_back(std::move(r));
+        }
+        placed.push_back({sqlite3_column_type(rows.get(), 5) == SQLITE_NULL ? std::numeric_limits<qint64>::max()
+                                                                             : sqlite3_column_int64(rows.get(), 5),
+                          key, previousBlock, at});
     }
     if (rc != SQLITE_DONE)
         return fail(failure(h));
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.place != b.place ? a.place < b.place : a.key < b.key;
+    });
+    const qint64 all = qint64(placed.size());
+    std::vector<bool> named(size_t(names.size()), false);
+    std::vector<Reading> shown;
+    shown.reserve(read.size());
+    for (const Placed& p : placed) {
+        if (!named[size_t(p.block)]) {
+            named[size_t(p.block)] = true;
+            u.blocks << QString::fromUtf8(names[p.block]);
+        }
+        if (p.read >= 0)
+            shown.push_back(std::move(read[size_t(p.read)]));
+    }
 
     // Each key's place among the accounts read.
     const bool dense = highestKey <= qint64(shown.size()) * 4 + 1024;
