@@ -161,7 +161,8 @@ void Tunggakan::reload()
     m_conn.follow();
     Query q;
     q.pada = DTPicker1->date();
-    q.gerai = Combo1->currentIndex() == 0 && Combo1->currentText() == kSemua ? QString() : Combo1->currentText();
+    if (Combo1->currentIndex() > 0 || Combo1->currentText() != kSemua)
+        q.gerai = Combo1->currentText();
     q.minimum = m_minimum;
     Umur u;
     QString error;

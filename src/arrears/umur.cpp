@@ -75,6 +75,104 @@ struct Reading
     }
 };
 
+// Where an account stands in the kept order.
+struct Place
+{
+    qint64 place, key;
+    bool operator<(const Place& o) const { return place != o.place ? place < o.place : key < o.key; }
+};
+
+Place placeAt(sqlite3_stmt* st, int column, qint64 key)
+{
+    return {sqlite3_column_type(st, column) == SQLITE_NULL ? std::numeric_limits<qint64>::max()
+                                                           : sqlite3_column_int64(st, column),
+            key};
+}
+
+Reading readingAt(sqlite3_stmt* st, qint64 key, QByteArrayView gerai, int no, int nama, int jumlah)
+{
+    Reading r;
+    r.account.key = key;
+    r.account.no = text(st, no);
+    r.account.gerai = QString::fromUtf8(gerai);
+    r.account.nama = text(st, nama);
+    // A total that is no amount counts as none, as the report window's totals count it.
+    r.stored = money::stored(bytes(st, jumlah)).sen.value_or(Sen());
+    return r;
+}
+
+// The accounts of the block asked for (every one for none) in their kept order, every block in
+// the kept order of its first account, and how many accounts the file has. The rows are read in
+// the order the file holds them, which is quickest, and put in order after.
+bool readAccounts(sqlite3* h, const QSqlDatabase& db, const Query& q, QStringList* blocks,
+                  std::vector<Reading>* shown, qint64* all)
+{
+    const QString place = store::order::kept(db, store::bilAir()) ? store::order::kColumn : store::kKey;
+    const Statement rows =
+        prepare(h, (q.gerai ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
+                            : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air"_s)
+                       .arg(place)
+                       .toUtf8());
+    if (!rows)
+        return false;
+    // Each block by its first account; a run of rows of one block compared once.
+    QHash<QByteArray, Place> first;
+    QByteArray previous;
+    Place* previousFirst = nullptr;
+    std::vector<std::pair<Place, size_t>> order;
+    std::vector<Reading> read;
+    int rc;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        ++*all;
+        const qint64 key = sqlite3_column_int64(rows.get(), 0);
+        const QByteArrayView gerai = bytes(rows.get(), 1);
+        const Place at = placeAt(rows.get(), 2, key);
+        if (!previousFirst || gerai != previous) {
+            previous = gerai.toByteArray();
+            auto it = first.find(previous);
+            if (it == first.end())
+                it = first.insert(previous, at);
+            previousFirst = &*it;
+        }
+        if (at < *previousFirst)
+            *previousFirst = at;
+        if (!q.gerai) {
+            order.push_back({at, read.size()});
+            read.push_back(readingAt(rows.get(), key, gerai, 3, 4, 5));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return false;
+    std::vector<std::pair<Place, QByteArray>> named;
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        named.push_back({it.value(), it.key()});
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [at, name] : named)
+        *blocks << QString::fromUtf8(name);
+
+    if (q.gerai) {
+        // The block's own accounts, its name compared byte for byte.
+        const Statement one = prepare(h, u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air "
+                                          "WHERE COALESCE(\"Gerai\", '') = ?1"_s.arg(place)
+                                              .toUtf8());
+        const QByteArray wanted = q.gerai->toUtf8();
+        if (!one || sqlite3_bind_text(one.get(), 1, wanted.constData(), int(wanted.size()), SQLITE_STATIC) != SQLITE_OK)
+            return false;
+        while ((rc = sqlite3_step(one.get())) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(one.get(), 0);
+            order.push_back({placeAt(one.get(), 4, key), read.size()});
+            read.push_back(readingAt(one.get(), key, wanted, 1, 2, 3));
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    shown->reserve(order.size());
+    for (const auto& [at, i] : order)
+        shown->push_back(std::move(read[i]));
+    return true;
+}
+
 Movement movementAt(sqlite3_stmt* st, int first)
 {
     return movementOf(sqlite3_column_int64(st, first), bytes(st, first + 1), bytes(st, first + 2),
@@ -130,7 +228,9 @@ const Notice* Account::last(Jenis jenis) const
 
 QString blockText(const Query& q)
 {
-    return q.gerai.isEmpty() ? kSemua : q.gerai;
+    if (!q.gerai)
+        return kSemua;
+    return q.gerai->isEmpty() ? u"(tiada gerai)"_s : *q.gerai;
 }
 
 bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* out, QString* error)
@@ -148,76 +248,13 @@ bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* 
     u.query = q;
     u.settled = q.pada >= today;
 
-    // The accounts in the order the file holds them, which is quickest, then put in their kept
-    // order; those of the block are read further.
-    const bool kept = store::order::kept(db, store::bilAir());
-    const Statement rows = prepare(
-        h, u"SELECT turutan, \"No\", \"Gerai\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air"_s
-               .arg(kept ? store::order::kColumn : store::kKey)
-               .toUtf8());
-    if (!rows)
-        return fail(failure(h));
-    struct Placed
-    {
-        qint64 place, key;
-        int block;
-        int read; // its place among those read further; -1 for none
-    };
-    std::vector<Placed> placed;
-    std::vector<Reading> read;
-    QHash<QByteArray, int> blockOf;
-    QList<QByteArray> names;
-    QByteArray previous;
-    int previousBlock = -1;
-    qint64 highestKey = 0;
-    const QByteArray wanted = q.gerai.toUtf8();
-    int rc;
-    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-        const QByteArrayView gerai = bytes(rows.get(), 2);
-        if (previousBlock < 0 || gerai != previous) {
-            previous = gerai.toByteArray();
-            auto it = blockOf.constFind(previous);
-            if (it == blockOf.cend()) {
-                it = blockOf.insert(previous, int(names.size()));
-                names << previous;
-            }
-            previousBlock = *it;
-        }
-        const qint64 key = sqlite3_column_int64(rows.get(), 0);
-        int at = -1;
-        if (q.gerai.isEmpty() || gerai == wanted) {
-            Reading r;
-            r.account.key = key;
-            r.account.no = text(rows.get(), 1);
-            r.account.gerai = QString::fromUtf8(gerai);
-            r.account.nama = text(rows.get(), 3);
-            // A total that is no amount counts as none, as the report window's totals count it.
-            r.stored = money::stored(bytes(rows.get(), 4)).sen.value_or(Sen());
-            highestKey = std::max(highestKey, key);
-            at = int(read.size());
-            read.push_back(std::move(r));
-        }
-        placed.push_back({sqlite3_column_type(rows.get(), 5) == SQLITE_NULL ? std::numeric_limits<qint64>::max()
-                                                                             : sqlite3_column_int64(rows.get(), 5),
-                          key, previousBlock, at});
-    }
-    if (rc != SQLITE_DONE)
-        return fail(failure(h));
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.place != b.place ? a.place < b.place : a.key < b.key;
-    });
-    const qint64 all = qint64(placed.size());
-    std::vector<bool> named(size_t(names.size()), false);
+    qint64 all = 0, highestKey = 0;
     std::vector<Reading> shown;
-    shown.reserve(read.size());
-    for (const Placed& p : placed) {
-        if (!named[size_t(p.block)]) {
-            named[size_t(p.block)] = true;
-            u.blocks << QString::fromUtf8(names[p.block]);
-        }
-        if (p.read >= 0)
-            shown.push_back(std::move(read[size_t(p.read)]));
-    }
+    if (!readAccounts(h, db, q, &u.blocks, &shown, &all))
+        return fail(failure(h));
+    for (const Reading& r : shown)
+        highestKey = std::max(highestKey, r.account.key);
+    int rc;
 
     // Each key's place among the accounts read.
     const bool dense = highestKey <= qint64(shown.size()) * 4 + 1024;

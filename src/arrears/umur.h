@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // "Umur Tunggakan": the age of every account's arrears on a date, for one block or all, with
 // the totals of each block and of all, and the last notice sent to each account. No widgets.
 namespace kelumbar::arrears {
@@ -17,7 +19,7 @@ namespace kelumbar::arrears {
 struct Query
 {
     QDate pada;      // the date the ages are told on
-    QString gerai;   // one block (compared exactly); empty for every block
+    std::optional<QString> gerai; // one block (compared exactly); none for every block
     Sen minimum;     // accounts whose arrears are less are left out
 };
 
@@ -55,7 +57,8 @@ struct Umur
     Totals all;
 };
 
-// The block chosen as the window names it: "Semua" or the block.
+// The block chosen as the window names it: "Semua", the block, or "(tiada gerai)" for the accounts
+// without one.
 QString blockText(const Query& q);
 inline const QString kSemua = QStringLiteral("Semua");
 

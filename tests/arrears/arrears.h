@@ -89,7 +89,7 @@ struct Office
         return kelumbar::arrears::allocate(entries(key), asOf.isValid() ? asOf : today());
     }
     // The ages on a date, for a block or all.
-    kelumbar::arrears::Umur umur(const QDate& pada = {}, const QString& gerai = {}, qint64 minimumSen = 0)
+    kelumbar::arrears::Umur umur(const QDate& pada = {}, const std::optional<QString>& gerai = {}, qint64 minimumSen = 0)
     {
         kelumbar::arrears::Umur u;
         QString error;

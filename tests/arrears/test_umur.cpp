@@ -223,6 +223,12 @@ private Q_SLOTS:
         QCOMPARE(shown(pasar.all.ages.owed()), u"110.00"_s);
         QCOMPARE(bucketsOf(pasar.all.ages), (QStringList{u"0.00"_s, u"110.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
         QVERIFY(o.umur({}, u"Tiada"_s).accounts.isEmpty());
+        // The accounts without a block are a block of their own, not every block.
+        const qint64 e = o.open(QString(), u"Emak"_s, u"9"_s, u"1.00"_s);
+        const auto none = o.umur({}, QString());
+        QCOMPARE(keysOf(none), QList<qint64>{e});
+        QCOMPARE(arrears::blockText(none.query), u"(tiada gerai)"_s);
+        QCOMPARE(o.umur().blocks, (QStringList{u"Pasar Besar"_s, u"Gerai Tamu"_s, QString()}));
     }
 
     // The grid's and the totals' tables: the columns the window shows, a column with nothing in it
