@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -124,15 +125,25 @@ Tunggakan::Tunggakan(const ui::Context& context, QWidget* parent)
     connect(Command4, &QPushButton::clicked, this, &Tunggakan::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &Tunggakan::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &QWidget::close);
-    // Payments taken in the account screen meanwhile show when the window is used again.
+    // Payments taken in the account screen meanwhile show when the window is used again; read
+    // again only when another connection wrote since, or the day changed.
     auto* watch = new ui::ActivationWatcher(this);
     connect(watch, &ui::ActivationWatcher::activated, this, [this] {
-        if (m_conn.isOpen())
+        if (m_conn.isOpen() && (m_conn.follow() || m_readVersion < 0 || dataVersion() != m_readVersion ||
+                                today() != m_readOn))
             reload();
     });
 }
 
 Tunggakan::~Tunggakan() = default;
+
+qint64 Tunggakan::dataVersion()
+{
+    QSqlQuery v(m_conn.database());
+    const qint64 version = v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
+    v.finish();
+    return version;
+}
 
 void Tunggakan::fail(const QString& error)
 {
@@ -171,6 +182,8 @@ void Tunggakan::reload()
         return;
     }
     m_umur = std::move(u);
+    m_readVersion = dataVersion();
+    m_readOn = today();
     {
         // "Semua" and every block, the one chosen kept.
         const QSignalBlocker b(Combo1);

@@ -44,11 +44,15 @@ private:
     // file beside it.
     void exportTables(const QString& title, const QString& suggested, const QList<exporting::Table>& tables);
     void fail(const QString& error);
+    // The file's count of changes by other connections, as this window's connection sees it.
+    qint64 dataVersion();
 
     ui::Context m_ctx;
     store::Connection m_conn;
     Umur m_umur;
     Sen m_minimum;
+    qint64 m_readVersion = -1; // the file's change count when the ages were last read
+    QDate m_readOn;            // and the day then
     ui::TableModel m_accounts, m_totals;
 
     QDateEdit* DTPicker1;  // "Pada"

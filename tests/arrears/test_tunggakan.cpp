@@ -126,6 +126,25 @@ private Q_SLOTS:
         QCOMPARE(w.rows().value(0).mid(3, 3), (QStringList{u"20.00"_s, u"20.00"_s, {}}));
     }
 
+    // A payment stored by another window shows on the return to this one.
+    void readAgainOnReturn()
+    {
+        TwoBlocks b;
+        Window w(b.o);
+        QVERIFY(w.open());
+        w.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.w));
+        QCOMPARE(w.rows().value(0).value(3), u"140.00"_s);
+        QVERIFY(b.o.pay(b.ali, u"100"_s));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.w));
+        QTRY_COMPARE(w.rows().value(0).mid(3, 4), (QStringList{u"40.00"_s, u"40.00"_s, {}, {}}));
+    }
+
     void cetak()
     {
         TwoBlocks b;
