@@ -2,11 +2,10 @@
 // their story (opening balances, then readings and payments of every size, fortnight after
 // fortnight): the ageing of every account beside one bare read of those entries; "Umur Tunggakan"
 // opened on one block and on all; which notices a block is due.
-#include "groups.h"
-
 #include "arrears/notices.h"
 #include "arrears/tunggakan.h"
 #include "arrears/umur.h"
+#include "groups.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/journal.h"
@@ -21,7 +20,6 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTimeZone>
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -64,10 +62,11 @@ QString generateArrears(const QString& folder, int size)
     c.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlQuery insert(db);
-            insert.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tarikh_bacaan_dahulu, Tarikh_bacaan_semasa, "
-                           "Bacaan_dahulu, Bacaan_semasa, kegunaan, harga, Bil_semasa, Tunggakan, lain_lain, "
-                           "Jumlah_perlu_bayar, JD, b) VALUES (?, ?, ?, '0.00', '', '', '', '0', '0', '0.00', '0.57', "
-                           "'0.00', '0.00', '0.00', '0.00', '0.00', '0.00')"_s);
+            insert.prepare(
+                u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tarikh_bacaan_dahulu, "
+                "Tarikh_bacaan_semasa, Bacaan_dahulu, Bacaan_semasa, kegunaan, harga, Bil_semasa, "
+                "Tunggakan, lain_lain, Jumlah_perlu_bayar, JD, b) VALUES (?, ?, ?, '0.00', '', '', "
+                "'', '0', '0', '0.00', '0.57', '0.00', '0.00', '0.00', '0.00', '0.00', '0.00')"_s);
             for (int a = 0; a < size; ++a) {
                 insert.addBindValue(u"Pemilik Gerai %1"_s.arg(a + 1));
                 insert.addBindValue(QString::number(a % kPerBlock + 1));
@@ -101,23 +100,33 @@ QString generateArrears(const QString& folder, int size)
                         const qint64 used = qint64(rng.bounded(5, 90));
                         const qint64 bill = std::max<qint64>(used * 57, 300);
                         const QString date = now.date().toString(u"dd/MM/yyyy"_s);
-                        before << std::pair{u"Bacaan_semasa"_s, QString::number(reading[size_t(key)])}
-                               << std::pair{u"Tarikh_bacaan_semasa"_s, now.date().addDays(-28).toString(u"dd/MM/yyyy"_s)}
-                               << std::pair{u"Tunggakan"_s, sen(was)} << std::pair{u"Bil_semasa"_s, u"0.00"_s};
+                        before << std::pair{u"Bacaan_semasa"_s,
+                                            QString::number(reading[size_t(key)])}
+                               << std::pair{u"Tarikh_bacaan_semasa"_s,
+                                            now.date().addDays(-28).toString(u"dd/MM/yyyy"_s)}
+                               << std::pair{u"Tunggakan"_s, sen(was)}
+                               << std::pair{u"Bil_semasa"_s, u"0.00"_s};
                         reading[size_t(key)] += used;
                         total[size_t(key)] += bill;
-                        after << std::pair{u"Bacaan_semasa"_s, QString::number(reading[size_t(key)])}
+                        after << std::pair{u"Bacaan_semasa"_s,
+                                           QString::number(reading[size_t(key)])}
                               << std::pair{u"Tarikh_bacaan_semasa"_s, date}
-                              << std::pair{u"kegunaan"_s, sen(used * 100)} << std::pair{u"Bil_semasa"_s, sen(bill)}
+                              << std::pair{u"kegunaan"_s, sen(used * 100)}
+                              << std::pair{u"Bil_semasa"_s, sen(bill)}
                               << std::pair{u"Tunggakan"_s, sen(was)};
                     } else {
                         kind = journal::Kind::Bayaran;
                         const int how = int(rng.bounded(10));
-                        const qint64 paid = how < 5 ? std::max<qint64>(was, 100) : how < 8 ? std::max<qint64>(was / 2, 100) : 500;
+                        const qint64 paid = how < 5   ? std::max<qint64>(was, 100)
+                                            : how < 8 ? std::max<qint64>(was / 2, 100)
+                                                      : 500;
                         total[size_t(key)] -= paid;
-                        before << std::pair{u"BTRM"_s, u"0.00"_s} << std::pair{u"Tunggakan"_s, sen(was)};
-                        after << std::pair{u"BTRM"_s, sen(paid)} << std::pair{u"BTT"_s, now.date().toString(u"dd/MM/yyyy"_s)}
-                              << std::pair{u"Tunggakan"_s, sen(total[size_t(key)])} << std::pair{u"Bil_semasa"_s, u"0.00"_s};
+                        before << std::pair{u"BTRM"_s, u"0.00"_s}
+                               << std::pair{u"Tunggakan"_s, sen(was)};
+                        after << std::pair{u"BTRM"_s, sen(paid)}
+                              << std::pair{u"BTT"_s, now.date().toString(u"dd/MM/yyyy"_s)}
+                              << std::pair{u"Tunggakan"_s, sen(total[size_t(key)])}
+                              << std::pair{u"Bil_semasa"_s, u"0.00"_s};
                     }
                     if (round)
                         before << std::pair{u"Jumlah_perlu_bayar"_s, sen(was)};
@@ -183,8 +192,8 @@ void benchArrears(const Generated& g, int size)
         QSqlQuery q(db);
         q.exec(u"SELECT COUNT(*), MAX(substr(masa, 1, 10)) FROM sejarah"_s);
         q.next();
-        std::printf("(arrears: %lld journal entries, %d accounts, the last of %s)\n", q.value(0).toLongLong(), size,
-                    qPrintable(q.value(1).toString()));
+        std::printf("(arrears: %lld journal entries, %d accounts, the last of %s)\n",
+                    q.value(0).toLongLong(), size, qPrintable(q.value(1).toString()));
     }
     const QDate today = journal::now().date();
 
@@ -220,9 +229,12 @@ void benchArrears(const Generated& g, int size)
         },
         {},
         [&] {
-            bareRead(h, "SELECT turutan, No, Gerai, Nama, Jumlah_perlu_bayar FROM bil_air ORDER BY susunan, turutan");
+            bareRead(h, "SELECT turutan, No, Gerai, Nama, Jumlah_perlu_bayar FROM bil_air "
+                        "ORDER BY susunan, turutan");
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(h, "SELECT id, masa, jenis, baki, perubahan FROM sejarah WHERE turutan = ?1 ORDER BY id",
+            sqlite3_prepare_v2(h,
+                               "SELECT id, masa, jenis, baki, perubahan FROM sejarah "
+                               "WHERE turutan = ?1 ORDER BY id",
                                -1, &st, nullptr);
             for (qint64 k : keys) {
                 sqlite3_bind_int64(st, 1, k);
@@ -241,7 +253,11 @@ void benchArrears(const Generated& g, int size)
     arrears::Tunggakan* window = nullptr;
     report(u"17 open Umur Tunggakan on one block of %1"_s.arg(keys.size()), size,
            measure(
-               15, [&] { delete window; window = nullptr; },
+               15,
+               [&] {
+                   delete window;
+                   window = nullptr;
+               },
                [&] {
                    window = new arrears::Tunggakan(ctx);
                    window->load(one);
@@ -259,7 +275,11 @@ void benchArrears(const Generated& g, int size)
            }));
     report(u"17 open Umur Tunggakan on Semua"_s, size,
            measure(
-               5, [&] { delete window; window = nullptr; },
+               5,
+               [&] {
+                   delete window;
+                   window = nullptr;
+               },
                [&] {
                    window = new arrears::Tunggakan(ctx);
                    window->load();
@@ -274,11 +294,10 @@ void benchArrears(const Generated& g, int size)
     arrears::readUmur(db, arrears::Query{today, one, {}}, today, &u);
     arrears::Plan plan;
     const auto settings = arrears::storedSettings(db);
-    report(u"17 the notices a block is due"_s, size, measure(15, {}, [&] {
-               arrears::planNotices(db, u, settings, today, &plan);
-           }));
-    report(u"17 notices due in that block"_s, size, Stat{double(plan.fresh.size()), 0, 1}, std::nullopt,
-           u"notices"_s);
+    report(u"17 the notices a block is due"_s, size,
+           measure(15, {}, [&] { arrears::planNotices(db, u, settings, today, &plan); }));
+    report(u"17 notices due in that block"_s, size, Stat{double(plan.fresh.size()), 0, 1},
+           std::nullopt, u"notices"_s);
 }
 
 } // namespace bench

@@ -602,8 +602,9 @@ int main(int argc, char** argv)
     }
     // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,arrears
     // runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s, u"printing"_s, u"start"_s,    u"memory"_s, u"wal"_s,
-                     u"journal"_s, u"blocks"_s, u"backup"_s,   u"receipts"_s, u"checks"_s, u"arrears"_s};
+    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,
+                     u"memory"_s,  u"wal"_s,      u"journal"_s,  u"blocks"_s,
+                     u"backup"_s,  u"receipts"_s, u"checks"_s,   u"arrears"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;

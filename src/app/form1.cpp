@@ -173,9 +173,10 @@ backup::Hooks Form1::hooks()
     backup::Hooks h;
     h.openWindows = [this] {
         QStringList open;
-        for (const auto& [slot, caption] : {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
-                                             std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7},
-                                             std::pair{&m_tunggakan, Command8}})
+        for (const auto& [slot, caption] :
+             {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
+              std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7},
+              std::pair{&m_tunggakan, Command8}})
             if (*slot)
                 open << u"\"%1\""_s.arg(caption->text());
         return open;

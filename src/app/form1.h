@@ -70,7 +70,7 @@ private:
     QPushButton* Command3; // account screen
     QPushButton* Command6; // report window
     QPushButton* Command7; // "Kutipan": daily collection report
-    QPushButton* Command8; // "Tunggakan": the ages of the arrears, notices, the list for enforcement
+    QPushButton* Command8; // "Tunggakan": the age of the arrears and the notices
     QPushButton* Command4; // settings window
     QPushButton* Command5; // "Sandaran": the backup window
     QPushButton* Command2; // "Keluar"

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <cstring>
 
@@ -37,7 +36,8 @@ const std::vector<Named>& kinds()
 std::optional<Kind> kindOf(QByteArrayView jenis)
 {
     for (const Named& n : kinds())
-        if (n.utf8.size() == jenis.size() && std::memcmp(n.utf8.constData(), jenis.data(), size_t(jenis.size())) == 0)
+        if (n.utf8.size() == jenis.size() &&
+            std::memcmp(n.utf8.constData(), jenis.data(), size_t(jenis.size())) == 0)
             return n.kind;
     return std::nullopt;
 }
@@ -147,7 +147,8 @@ Movement movementOf(qint64 entry, QByteArrayView masa, QByteArrayView jenis, QBy
 
 Movement movementOf(const store::journal::Entry& e)
 {
-    return movementOf(e.id, e.masa.toUtf8(), e.jenis.toUtf8(), e.baki.toUtf8(), e.perubahan.toUtf8());
+    return movementOf(e.id, e.masa.toUtf8(), e.jenis.toUtf8(), e.baki.toUtf8(),
+                      e.perubahan.toUtf8());
 }
 
 void Ledger::charge(qint64 entry, const QDate& date, qint64 sen)

@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QList>
 #include <QStringList>
-
 #include <array>
 #include <limits>
 #include <optional>
@@ -72,7 +71,10 @@ public:
     Sen olderThan(int days, const QDate& asOf) const;
     // The last payment that was not taken back: its entry (0 when none) and date.
     qint64 lastPayment() const { return m_payments.empty() ? 0 : m_payments.back().first; }
-    QDate lastPaymentDate() const { return m_payments.empty() ? QDate() : m_payments.back().second; }
+    QDate lastPaymentDate() const
+    {
+        return m_payments.empty() ? QDate() : m_payments.back().second;
+    }
     // A sum grew past what 64 bits hold: the ages of this account cannot be told.
     bool tooLarge() const { return m_tooLarge; }
 

@@ -68,8 +68,9 @@ std::optional<Sen> minimumFrom(QStringView text, QString* why)
     const auto r = money::typed(text);
     if (!r) {
         if (why)
-            *why = r.why == money::Why::NotANumber ? u"Amaun minimum notis mesti nombor, 0 atau lebih."_s
-                                                   : money::refusal(r.why);
+            *why = r.why == money::Why::NotANumber
+                       ? u"Amaun minimum notis mesti nombor, 0 atau lebih."_s
+                       : money::refusal(r.why);
         return std::nullopt;
     }
     if (r->count() < 0) {
@@ -93,7 +94,8 @@ Settings storedSettings(const QSqlDatabase& db)
 Due dueOn(const Account& a, const Settings& s, const QDate& today)
 {
     // A notice of disconnection stands while what it named is open.
-    if (const Notice* cut = a.last(Jenis::Pemotongan); cut && a.ledger.openBefore(cut->entry).count() > 0)
+    if (const Notice* cut = a.last(Jenis::Pemotongan);
+        cut && a.ledger.openBefore(cut->entry).count() > 0)
         return {};
     // The notices since the last payment: a payment starts again from a reminder.
     const qint64 paid = a.ledger.lastPayment();
@@ -121,8 +123,8 @@ Due dueOn(const Account& a, const Settings& s, const QDate& today)
     return {};
 }
 
-bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& s, const QDate& today, Plan* out,
-                 QString* error)
+bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& s, const QDate& today,
+                 Plan* out, QString* error)
 {
     Plan p;
     QMap<Jenis, qint64> next;
@@ -172,7 +174,8 @@ QString planText(const Plan& p)
 {
     QStringList lines{u"Notis yang akan dicetak:"_s};
     if (p.reminders)
-        lines << u"%1 Notis Peringatan: %2"_s.arg(p.reminders).arg(accountsNamed(p.fresh, Jenis::Peringatan));
+        lines << u"%1 Notis Peringatan: %2"_s.arg(p.reminders)
+                     .arg(accountsNamed(p.fresh, Jenis::Peringatan));
     if (p.disconnections)
         lines << u"%1 Notis Pemotongan Bekalan: %2"_s.arg(p.disconnections)
                      .arg(accountsNamed(p.fresh, Jenis::Pemotongan));
@@ -199,16 +202,18 @@ QList<Listed> disconnectionList(const Umur& u)
 
 exporting::Table listTable(const Umur& u, const QList<Listed>& list)
 {
-    exporting::Table t{u"Senarai Pemotongan Bekalan Air pada %1, Gerai: %2"_s.arg(day(u.query.pada), blockText(u.query)),
-                       {u"No"_s, u"Gerai"_s, u"Nama"_s, u"No. Notis"_s, u"Tarikh Notis"_s, u"Tarikh Akhir Bayar"_s,
-                        u"Amaun Tertunggak"_s},
+    exporting::Table t{u"Senarai Pemotongan Bekalan Air pada %1, Gerai: %2"_s.arg(
+                           day(u.query.pada), blockText(u.query)),
+                       {u"No"_s, u"Gerai"_s, u"Nama"_s, u"No. Notis"_s, u"Tarikh Notis"_s,
+                        u"Tarikh Akhir Bayar"_s, u"Amaun Tertunggak"_s},
                        {},
                        u"Senarai Pemotongan"_s};
     for (const Listed& l : list)
-        t.rows << exporting::Row{Cell::of(l.account->no),         Cell::of(l.account->gerai),
-                                 Cell::of(l.account->nama),       Cell::of(l.notice.number()),
-                                 Cell::of(day(l.notice.date())),  Cell::of(day(l.notice.tarikhBayar)),
-                                 Cell::money(money::text(l.open))};
+        t.rows << exporting::Row{
+            Cell::of(l.account->no),         Cell::of(l.account->gerai),
+            Cell::of(l.account->nama),       Cell::of(l.notice.number()),
+            Cell::of(day(l.notice.date())),  Cell::of(day(l.notice.tarikhBayar)),
+            Cell::money(money::text(l.open))};
     return t;
 }
 

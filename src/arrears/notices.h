@@ -8,7 +8,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <optional>
 
 // The notices of arrears: when an account is due a reminder ("Notis Peringatan") or a notice of
@@ -17,10 +16,11 @@
 namespace kelumbar::arrears {
 
 // The settings, in the key-value settings.
-inline const QString kSelepas = QStringLiteral("notis_selepas_hari");   // "Notis peringatan selepas (hari)"
-inline const QString kTempoh = QStringLiteral("notis_tempoh_bayar");    // "Tempoh bayar (hari)"
-inline const QString kMinimum = QStringLiteral("notis_amaun_minimum");  // "Amaun minimum notis (RM)"
-inline const QString kPegawai = QStringLiteral("notis_pegawai");        // "Nama Pegawai Notis"
+inline const QString kSelepas =
+    QStringLiteral("notis_selepas_hari"); // "Notis peringatan selepas (hari)"
+inline const QString kTempoh = QStringLiteral("notis_tempoh_bayar");   // "Tempoh bayar (hari)"
+inline const QString kMinimum = QStringLiteral("notis_amaun_minimum"); // "Amaun minimum notis (RM)"
+inline const QString kPegawai = QStringLiteral("notis_pegawai");       // "Nama Pegawai Notis"
 inline const QString kSelepasAsal = QStringLiteral("30");
 inline const QString kTempohAsal = QStringLiteral("14");
 inline const QString kMinimumAsal = QStringLiteral("10.00");
@@ -29,10 +29,10 @@ inline constexpr int kTempohMin = 1, kTempohMax = 365;
 
 struct Settings
 {
-    int selepas = 30;             // a reminder for arrears older than this many days
-    int tempoh = 14;              // the days a notice gives to pay
-    Sen minimum = Sen::of(1000);  // no notice for arrears less than this
-    QString pegawai;              // the signatory
+    int selepas = 30;            // a reminder for arrears older than this many days
+    int tempoh = 14;             // the days a notice gives to pay
+    Sen minimum = Sen::of(1000); // no notice for arrears less than this
+    QString pegawai;             // the signatory
 };
 // A setting as typed or stored: a whole number within its range; none for anything else.
 std::optional<int> selepasFrom(QStringView text);
@@ -67,8 +67,8 @@ struct Plan
 };
 // `u` must be of today. The numbers follow the highest recorded in the file. False with a Malay
 // message when they cannot be read.
-bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& settings, const QDate& today, Plan* out,
-                 QString* error = nullptr);
+bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& settings,
+                 const QDate& today, Plan* out, QString* error = nullptr);
 // The question before printing: how many of each and the accounts.
 QString planText(const Plan& plan);
 

@@ -10,7 +10,8 @@ constexpr float kTop = 1000;
 constexpr float kBottom = 1000;
 } // namespace
 
-Pages::Pages(float height, float left) : y(kTop), m_top(kTop), m_left(left), m_foot(height - kBottom)
+Pages::Pages(float height, float left)
+    : y(kTop), m_top(kTop), m_left(left), m_foot(height - kBottom)
 {
     m_pages.append(Page{});
 }
@@ -52,7 +53,8 @@ void Pages::print(printing::Surface& s)
             s.FontName(QStringLiteral("Verdana"));
             s.FontSize(t.size);
             s.FontBold(t.bold);
-            const QString text = t.right ? t.text : printing::fitTexts(s, {t.text}, t.end - t.x).constFirst();
+            const QString text =
+                t.right ? t.text : printing::fitTexts(s, {t.text}, t.end - t.x).constFirst();
             s.CurrentX(t.right ? t.end - s.TextWidth(text) : t.x);
             s.CurrentY(t.y);
             s.Print(text);

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 // Printouts of several pages laid out before anything is printed, so that the foot of every page

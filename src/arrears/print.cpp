@@ -56,7 +56,8 @@ void cells(Pages& p, const exporting::Row& row, float size, bool bold)
 {
     for (size_t c = 0; c < kAgeCols.size() && qsizetype(c) < row.size(); ++c)
         if (!row[qsizetype(c)].text.isEmpty())
-            p.text(kAgeCols[c].x, kAgeCols[c].end, size, bold, row[qsizetype(c)].text, kAgeCols[c].right);
+            p.text(kAgeCols[c].x, kAgeCols[c].end, size, bold, row[qsizetype(c)].text,
+                   kAgeCols[c].right);
 }
 
 // --- A notice ------------------------------------------------------------------------------
@@ -117,10 +118,7 @@ public:
         s.Print(t);
         y += 280;
     }
-    void rule(float from, float to)
-    {
-        s.Line(from, y, to - from, 0);
-    }
+    void rule(float from, float to) { s.Line(from, y, to - from, 0); }
 
     printing::Surface& s;
     float left, right;
@@ -156,13 +154,15 @@ void printNotice(printing::Surface& surface, const Notice& n, bool copy)
 
     const QString pay = day(n.tarikhBayar);
     if (n.jenis == Jenis::Peringatan)
-        l.paragraph(u"Mengikut rekod Majlis, bil air bagi gerai tuan/puan masih belum dijelaskan. Tunggakan pada %1 "
-                    "adalah seperti berikut. Sila jelaskan tunggakan ini sebelum %2."_s.arg(day(n.date()), pay));
+        l.paragraph(u"Mengikut rekod Majlis, bil air bagi gerai tuan/puan masih belum "
+                    "dijelaskan. Tunggakan pada %1 adalah seperti berikut. Sila jelaskan "
+                    "tunggakan ini sebelum %2."_s.arg(day(n.date()), pay));
     else
-        l.paragraph(u"Tunggakan bil air bagi gerai tuan/puan masih belum dijelaskan walaupun Notis Peringatan %1 "
-                    "bertarikh %2 telah dikeluarkan. Ambil perhatian bahawa bekalan air ke gerai ini akan dipotong "
-                    "jika tunggakan berikut tidak dijelaskan sepenuhnya sebelum %3."_s.arg(n.susulan,
-                                                                                            day(n.susulanTarikh), pay));
+        l.paragraph(
+            u"Tunggakan bil air bagi gerai tuan/puan masih belum dijelaskan walaupun "
+            "Notis Peringatan %1 bertarikh %2 telah dikeluarkan. Ambil perhatian bahawa "
+            "bekalan air ke gerai ini akan dipotong jika tunggakan berikut tidak "
+            "dijelaskan sepenuhnya sebelum %3."_s.arg(n.susulan, day(n.susulanTarikh), pay));
     l.y += 200;
     l.font(10, true);
     l.at(l.left, u"Tunggakan mengikut umur"_s, l.right);
@@ -180,8 +180,8 @@ void printNotice(printing::Surface& surface, const Notice& n, bool copy)
     l.y += 200;
     l.item(u"Sila bayar sebelum"_s, pay, true);
     l.y += 100;
-    l.paragraph(u"Bayaran boleh dibuat di kaunter hasil %1 pada waktu pejabat. Sila bawa notis ini semasa membuat "
-                "bayaran."_s.arg(receipts::kMajlis));
+    l.paragraph(u"Bayaran boleh dibuat di kaunter hasil %1 pada waktu pejabat. Sila bawa notis "
+                "ini semasa membuat bayaran."_s.arg(receipts::kMajlis));
     if (n.jenis == Jenis::Peringatan) {
         l.y += 100;
         l.paragraph(u"Sila abaikan notis ini jika bayaran telah dibuat."_s);
@@ -201,7 +201,8 @@ void printNotice(printing::Surface& surface, const Notice& n, bool copy)
 
 QString noticeTitle(Jenis jenis)
 {
-    return jenis == Jenis::Peringatan ? u"NOTIS PERINGATAN TUNGGAKAN BIL AIR"_s : u"NOTIS PEMOTONGAN BEKALAN AIR"_s;
+    return jenis == Jenis::Peringatan ? u"NOTIS PERINGATAN TUNGGAKAN BIL AIR"_s
+                                      : u"NOTIS PEMOTONGAN BEKALAN AIR"_s;
 }
 
 void printAges(printing::Surface& s, const Umur& u)
@@ -250,7 +251,8 @@ void printAges(printing::Surface& s, const Umur& u)
     p.y += 260;
     const auto total = [&](const Totals& t, bool bold) {
         p.room(kLine);
-        const QString name = u"%1 (%2 akaun)"_s.arg(t.gerai.isEmpty() ? kSemua : t.gerai).arg(t.accounts);
+        const QString name =
+            u"%1 (%2 akaun)"_s.arg(t.gerai.isEmpty() ? kSemua : t.gerai).arg(t.accounts);
         p.text(kAgeCols[0].x, kAgeCols[2].end, 8, bold, name);
         exporting::Row r{{}, {}, {}, exporting::Cell::money(money::text(t.ages.jumlah))};
         for (const Sen& b : t.ages.buckets)
@@ -284,13 +286,13 @@ void printList(printing::Surface& s, const Umur& u, const QList<Listed>& list)
 {
     constexpr float left = 800, right = 10800;
     constexpr std::array<Column, 7> cols{{
-        {800, 1300, false},    // No
-        {1350, 3000, false},   // Gerai
-        {3050, 5500, false},   // Nama
-        {5550, 7050, false},   // No. Notis
-        {7100, 8150, false},   // Tarikh Notis
-        {8200, 9250, false},   // Tarikh Akhir Bayar
-        {9300, 10800, true},   // Amaun Tertunggak
+        {800, 1300, false},  // No
+        {1350, 3000, false}, // Gerai
+        {3050, 5500, false}, // Nama
+        {5550, 7050, false}, // No. Notis
+        {7100, 8150, false}, // Tarikh Notis
+        {8200, 9250, false}, // Tarikh Akhir Bayar
+        {9300, 10800, true}, // Amaun Tertunggak
     }};
     begin(s, 1);
     Pages p(s.ScaleHeight(), left);
@@ -298,7 +300,8 @@ void printList(printing::Surface& s, const Umur& u, const QList<Listed>& list)
     p.y += 300;
     p.text(left, right, 11, true, u"SENARAI PEMOTONGAN BEKALAN AIR"_s);
     p.y += 300;
-    p.text(left, right, 8, false, u"Pada : %1    Gerai : %2"_s.arg(day(u.query.pada), blockText(u.query)));
+    p.text(left, right, 8, false,
+           u"Pada : %1    Gerai : %2"_s.arg(day(u.query.pada), blockText(u.query)));
     p.y += 400;
     const exporting::Table table = listTable(u, list);
     const QStringList headings{u"No"_s,           u"Gerai"_s,       u"Nama"_s,      u"No. Notis"_s,

@@ -32,7 +32,8 @@ TetapanNotis::TetapanNotis(QWidget* parent) : QGroupBox(u"Set Notis"_s, parent)
     TextTempoh = box(u"TextTempoh"_s, u"Tempoh bayar (hari)"_s);
     TextMinimum = box(u"TextMinimum"_s, u"Amaun minimum notis (RM)"_s);
     TextPegawaiNotis = box(u"TextPegawaiNotis"_s, u"Nama Pegawai Notis"_s);
-    TextSelepas->setToolTip(u"Notis peringatan dicetak bagi tunggakan yang lebih lama daripada bilangan hari ini."_s);
+    TextSelepas->setToolTip(
+        u"Notis peringatan dicetak bagi tunggakan yang lebih lama daripada bilangan hari ini."_s);
     auto* g = new QGridLayout(this);
     int row = 0;
     for (QLineEdit* e : {TextSelepas, TextTempoh, TextMinimum, TextPegawaiNotis}) {
@@ -58,10 +59,13 @@ void TetapanNotis::load(const QSqlDatabase& db)
 QString TetapanNotis::problem() const
 {
     if (!selepasFrom(TextSelepas->text()))
-        return u"Nilai \"Notis peringatan selepas (hari)\" mesti nombor bulat dari %1 hingga %2."_s.arg(kSelepasMin)
+        return u"Nilai \"Notis peringatan selepas (hari)\" mesti nombor bulat dari %1 hingga %2."_s
+            .arg(kSelepasMin)
             .arg(kSelepasMax);
     if (!tempohFrom(TextTempoh->text()))
-        return u"Nilai \"Tempoh bayar (hari)\" mesti nombor bulat dari %1 hingga %2."_s.arg(kTempohMin).arg(kTempohMax);
+        return u"Nilai \"Tempoh bayar (hari)\" mesti nombor bulat dari %1 hingga %2."_s
+            .arg(kTempohMin)
+            .arg(kTempohMax);
     QString why;
     if (!minimumFrom(TextMinimum->text(), &why))
         return why;
@@ -70,8 +74,8 @@ QString TetapanNotis::problem() const
 
 bool TetapanNotis::changed() const
 {
-    return TextSelepas->text() != m_selepas || TextTempoh->text() != m_tempoh || TextMinimum->text() != m_minimum ||
-           TextPegawaiNotis->text().trimmed() != m_pegawai;
+    return TextSelepas->text() != m_selepas || TextTempoh->text() != m_tempoh ||
+           TextMinimum->text() != m_minimum || TextPegawaiNotis->text().trimmed() != m_pegawai;
 }
 
 bool TetapanNotis::store(store::Connection& conn, QString* error)
@@ -93,9 +97,10 @@ bool TetapanNotis::store(store::Connection& conn, QString* error)
         error);
     if (!ok)
         return false;
-    for (auto [box, text, kept] : {std::tuple{TextSelepas, selepas, &m_selepas}, std::tuple{TextTempoh, tempoh, &m_tempoh},
-                                   std::tuple{TextMinimum, minimum, &m_minimum},
-                                   std::tuple{TextPegawaiNotis, pegawai, &m_pegawai}}) {
+    for (auto [box, text, kept] :
+         {std::tuple{TextSelepas, selepas, &m_selepas}, std::tuple{TextTempoh, tempoh, &m_tempoh},
+          std::tuple{TextMinimum, minimum, &m_minimum},
+          std::tuple{TextPegawaiNotis, pegawai, &m_pegawai}}) {
         box->setText(text);
         *kept = text;
     }

@@ -24,14 +24,15 @@ public:
     QString problem() const;
     // Whether a box differs from what is stored.
     bool changed() const;
-    // The four in one transaction, each change with its "Tetapan" entry. False with a Malay message.
+    // The four in one transaction, each change with its "Tetapan" entry. False with a Malay
+    // message.
     bool store(store::Connection& conn, QString* error);
 
 private:
-    QLineEdit* TextSelepas;      // notis_selepas_hari
-    QLineEdit* TextTempoh;       // notis_tempoh_bayar
-    QLineEdit* TextMinimum;      // notis_amaun_minimum
-    QLineEdit* TextPegawaiNotis; // notis_pegawai
+    QLineEdit* TextSelepas;                            // notis_selepas_hari
+    QLineEdit* TextTempoh;                             // notis_tempoh_bayar
+    QLineEdit* TextMinimum;                            // notis_amaun_minimum
+    QLineEdit* TextPegawaiNotis;                       // notis_pegawai
     QString m_selepas, m_tempoh, m_minimum, m_pegawai; // as stored when shown or last stored
 };
 

@@ -92,9 +92,10 @@ Tunggakan::Tunggakan(const ui::Context& context, QWidget* parent)
         b->setAccessibleName(b->text());
 
     auto* choice = new QHBoxLayout;
-    for (auto [name, text, box] : {std::tuple<QString, QString, QWidget*>{u"Label2"_s, u"Pada"_s, DTPicker1},
-                                   std::tuple<QString, QString, QWidget*>{u"Label3"_s, u"Gerai"_s, Combo1},
-                                   std::tuple<QString, QString, QWidget*>{u"Label4"_s, u"Amaun minimum (RM)"_s, Text1}}) {
+    for (auto [name, text, box] :
+         {std::tuple<QString, QString, QWidget*>{u"Label2"_s, u"Pada"_s, DTPicker1},
+          std::tuple<QString, QString, QWidget*>{u"Label3"_s, u"Gerai"_s, Combo1},
+          std::tuple<QString, QString, QWidget*>{u"Label4"_s, u"Amaun minimum (RM)"_s, Text1}}) {
         QLabel* l = label(name, text);
         l->setBuddy(box);
         choice->addWidget(l);
@@ -129,8 +130,8 @@ Tunggakan::Tunggakan(const ui::Context& context, QWidget* parent)
     // again only when another connection wrote since, or the day changed.
     auto* watch = new ui::ActivationWatcher(this);
     connect(watch, &ui::ActivationWatcher::activated, this, [this] {
-        if (m_conn.isOpen() && (m_conn.follow() || m_readVersion < 0 || dataVersion() != m_readVersion ||
-                                today() != m_readOn))
+        if (m_conn.isOpen() && (m_conn.follow() || m_readVersion < 0 ||
+                                dataVersion() != m_readVersion || today() != m_readOn))
             reload();
     });
 }
@@ -140,7 +141,8 @@ Tunggakan::~Tunggakan() = default;
 qint64 Tunggakan::dataVersion()
 {
     QSqlQuery v(m_conn.database());
-    const qint64 version = v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
+    const qint64 version =
+        v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
     v.finish();
     return version;
 }
@@ -207,7 +209,8 @@ void Tunggakan::Text1_LostFocus()
     QString why;
     const auto typed = minimumFrom(Text1->text(), &why);
     if (!typed) {
-        m_ctx.dialogs->notice(this, kMesej, why.replace(u"Amaun minimum notis"_s, u"Amaun minimum"_s),
+        m_ctx.dialogs->notice(this, kMesej,
+                              why.replace(u"Amaun minimum notis"_s, u"Amaun minimum"_s),
                               ui::Icon::Exclamation);
         Text1->setText(money::text(m_minimum));
         return;
@@ -226,24 +229,27 @@ void Tunggakan::Command1_Click()
         m_ctx.dialogs->notice(this, kMesej, u"Tiada maklumat dicetak"_s, ui::Icon::Exclamation);
         return;
     }
-    ui::print(m_ctx, this, u"tunggakan"_s, [this](printing::Surface& surface) { printAges(surface, m_umur); });
+    ui::print(m_ctx, this, u"tunggakan"_s,
+              [this](printing::Surface& surface) { printAges(surface, m_umur); });
 }
 
-void Tunggakan::exportTables(const QString& title, const QString& suggested, const QList<exporting::Table>& tables)
+void Tunggakan::exportTables(const QString& title, const QString& suggested,
+                             const QList<exporting::Table>& tables)
 {
     const QString file = m_ctx.dialogs->saveFile(this, title, kFilter, suggested);
     if (file.isEmpty())
         return;
     // The chooser asked about the file named; a file beside it that the export also writes is
     // named before anything is written.
-    const QStringList files = file.endsWith(u".csv"_s, Qt::CaseInsensitive) ? exporting::csvFiles(tables, file)
-                                                                             : QStringList{file};
+    const QStringList files = file.endsWith(u".csv"_s, Qt::CaseInsensitive)
+                                  ? exporting::csvFiles(tables, file)
+                                  : QStringList{file};
     for (qsizetype i = 1; i < files.size(); ++i)
         if (QFileInfo::exists(files[i]) &&
-            !m_ctx.dialogs->question(
-                this, title,
-                u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(QDir::toNativeSeparators(files[i])),
-                {ui::Icon::Question, /*defaultNo=*/true}))
+            !m_ctx.dialogs->question(this, title,
+                                     u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(
+                                         QDir::toNativeSeparators(files[i])),
+                                     {ui::Icon::Question, /*defaultNo=*/true}))
             return;
     QStringList written;
     QString error;
@@ -258,7 +264,8 @@ void Tunggakan::exportTables(const QString& title, const QString& suggested, con
 void Tunggakan::Command2_Click()
 {
     reload();
-    exportTables(u"Eksport"_s, u"umur-tunggakan-%1.xlsx"_s.arg(m_umur.query.pada.toString(Qt::ISODate)),
+    exportTables(u"Eksport"_s,
+                 u"umur-tunggakan-%1.xlsx"_s.arg(m_umur.query.pada.toString(Qt::ISODate)),
                  {accountsTable(m_umur), totalsTable(m_umur)});
 }
 
@@ -266,21 +273,24 @@ void Tunggakan::Command3_Click()
 {
     const QDate now = today();
     if (DTPicker1->date() != now) {
-        m_ctx.dialogs->notice(this, kMesej,
-                              u"Notis dicetak mengikut tunggakan hari ini. Tukar \"Pada\" kepada %1 dahulu."_s.arg(
-                                  now.toString(u"dd/MM/yyyy"_s)),
-                              ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(
+            this, kMesej,
+            u"Notis dicetak mengikut tunggakan hari ini. Tukar \"Pada\" kepada %1 dahulu."_s.arg(
+                now.toString(u"dd/MM/yyyy"_s)),
+            ui::Icon::Exclamation);
         return;
     }
     reload(); // what is stored now
     QString error;
     Plan plan;
-    if (!planNotices(m_conn.database(), m_umur, storedSettings(m_conn.database()), now, &plan, &error)) {
+    if (!planNotices(m_conn.database(), m_umur, storedSettings(m_conn.database()), now, &plan,
+                     &error)) {
         fail(error);
         return;
     }
     if (plan.isEmpty()) {
-        m_ctx.dialogs->notice(this, kMesej, u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s,
+        m_ctx.dialogs->notice(this, kMesej,
+                              u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s,
                               ui::Icon::Information);
         return;
     }
@@ -299,8 +309,8 @@ void Tunggakan::Command3_Click()
         return;
     }
     if (!store::notis::recordAll(m_conn, plan.fresh, &error)) {
-        fail(u"Notis yang dicetak tidak dapat didaftarkan: %1\r\nCetakan itu tidak sah; sila cetak notis sekali "
-             "lagi."_s.arg(error));
+        fail(u"Notis yang dicetak tidak dapat didaftarkan: %1\r\nCetakan itu tidak sah; "
+             "sila cetak notis sekali lagi."_s.arg(error));
         reload();
         return;
     }
@@ -308,9 +318,10 @@ void Tunggakan::Command3_Click()
     QStringList numbers;
     for (const auto& n : std::as_const(plan.fresh))
         numbers << n.number();
-    m_ctx.dialogs->notice(this, kMesej,
-                          u"%1 notis dicetak dan didaftarkan: %2"_s.arg(plan.fresh.size()).arg(numbers.join(u", "_s)),
-                          ui::Icon::Information);
+    m_ctx.dialogs->notice(
+        this, kMesej,
+        u"%1 notis dicetak dan didaftarkan: %2"_s.arg(plan.fresh.size()).arg(numbers.join(u", "_s)),
+        ui::Icon::Information);
 }
 
 void Tunggakan::Command4_Click()
@@ -318,7 +329,8 @@ void Tunggakan::Command4_Click()
     reload();
     const QList<Listed> list = disconnectionList(m_umur);
     if (list.isEmpty()) {
-        m_ctx.dialogs->notice(this, kMesej, u"Tiada akaun dalam senarai pemotongan."_s, ui::Icon::Information);
+        m_ctx.dialogs->notice(this, kMesej, u"Tiada akaun dalam senarai pemotongan."_s,
+                              ui::Icon::Information);
         return;
     }
     ui::print(m_ctx, this, u"senarai"_s,

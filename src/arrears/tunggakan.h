@@ -42,7 +42,8 @@ private:
     void Command5_Click();  // "Eksport Senarai"
     // Writes tables through the exporter to a file the clerk picks; asks before writing over a
     // file beside it.
-    void exportTables(const QString& title, const QString& suggested, const QList<exporting::Table>& tables);
+    void exportTables(const QString& title, const QString& suggested,
+                      const QList<exporting::Table>& tables);
     void fail(const QString& error);
     // The file's count of changes by other connections, as this window's connection sees it.
     qint64 dataVersion();

@@ -8,12 +8,10 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 using kelumbar::exporting::Cell;
@@ -26,7 +24,8 @@ namespace {
 
 QString failure(sqlite3* h)
 {
-    const QString why = h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s;
+    const QString why =
+        h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s;
     return store::storeFailure(QSqlError(why, why));
 }
 
@@ -79,7 +78,10 @@ struct Reading
 struct Place
 {
     qint64 place, key;
-    bool operator<(const Place& o) const { return place != o.place ? place < o.place : key < o.key; }
+    bool operator<(const Place& o) const
+    {
+        return place != o.place ? place < o.place : key < o.key;
+    }
 };
 
 Place placeAt(sqlite3_stmt* st, int column, qint64 key)
@@ -107,12 +109,15 @@ Reading readingAt(sqlite3_stmt* st, qint64 key, QByteArrayView gerai, int no, in
 bool readAccounts(sqlite3* h, const QSqlDatabase& db, const Query& q, QStringList* blocks,
                   std::vector<Reading>* shown, qint64* all)
 {
-    const QString place = store::order::kept(db, store::bilAir()) ? store::order::kColumn : store::kKey;
-    const Statement rows =
-        prepare(h, (q.gerai ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
-                            : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air"_s)
-                       .arg(place)
-                       .toUtf8());
+    const QString place =
+        store::order::kept(db, store::bilAir()) ? store::order::kColumn : store::kKey;
+    const Statement rows = prepare(
+        h,
+        (q.gerai
+             ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
+             : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air"_s)
+            .arg(place)
+            .toUtf8());
     if (!rows)
         return false;
     // Each block by its first account; a run of rows of one block compared once.
@@ -146,17 +151,20 @@ bool readAccounts(sqlite3* h, const QSqlDatabase& db, const Query& q, QStringLis
     std::vector<std::pair<Place, QByteArray>> named;
     for (auto it = first.cbegin(); it != first.cend(); ++it)
         named.push_back({it.value(), it.key()});
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, name] : named)
         *blocks << QString::fromUtf8(name);
 
     if (q.gerai) {
         // The block's own accounts, its name compared byte for byte.
-        const Statement one = prepare(h, u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air "
-                                          "WHERE COALESCE(\"Gerai\", '') = ?1"_s.arg(place)
-                                              .toUtf8());
+        const Statement one =
+            prepare(h, u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air "
+                       "WHERE COALESCE(\"Gerai\", '') = ?1"_s.arg(place)
+                           .toUtf8());
         const QByteArray wanted = q.gerai->toUtf8();
-        if (!one || sqlite3_bind_text(one.get(), 1, wanted.constData(), int(wanted.size()), SQLITE_STATIC) != SQLITE_OK)
+        if (!one || sqlite3_bind_text(one.get(), 1, wanted.constData(), int(wanted.size()),
+                                      SQLITE_STATIC) != SQLITE_OK)
             return false;
         while ((rc = sqlite3_step(one.get())) == SQLITE_ROW) {
             const qint64 key = sqlite3_column_int64(one.get(), 0);
@@ -166,7 +174,8 @@ bool readAccounts(sqlite3* h, const QSqlDatabase& db, const Query& q, QStringLis
         if (rc != SQLITE_DONE)
             return false;
     }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     shown->reserve(order.size());
     for (const auto& [at, i] : order)
         shown->push_back(std::move(read[i]));
@@ -185,7 +194,8 @@ class ReadTransaction
 public:
     explicit ReadTransaction(sqlite3* h) : m_h(h)
     {
-        m_open = h && sqlite3_get_autocommit(h) && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        m_open = h && sqlite3_get_autocommit(h) &&
+                 sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~ReadTransaction()
     {
@@ -274,7 +284,8 @@ bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* 
 
     // The journal: for many accounts one walk through it, for a few the entries of each.
     if (qint64(shown.size()) * 4 > all) {
-        const Statement walk = prepare(h, "SELECT id, masa, jenis, baki, perubahan, turutan FROM sejarah");
+        const Statement walk =
+            prepare(h, "SELECT id, masa, jenis, baki, perubahan, turutan FROM sejarah");
         if (!walk)
             return fail(failure(h));
         while ((rc = sqlite3_step(walk.get())) == SQLITE_ROW) {
@@ -287,8 +298,9 @@ bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* 
         if (rc != SQLITE_DONE)
             return fail(failure(h));
     } else if (!shown.empty()) {
-        const Statement one =
-            prepare(h, "SELECT id, masa, jenis, baki, perubahan FROM sejarah WHERE turutan = ?1 ORDER BY id");
+        const Statement one = prepare(
+            h,
+            "SELECT id, masa, jenis, baki, perubahan FROM sejarah WHERE turutan = ?1 ORDER BY id");
         if (!one)
             return fail(failure(h));
         for (Reading& r : shown) {
@@ -343,7 +355,8 @@ QString noticeText(const Notice* n)
 
 exporting::Table accountsTable(const Umur& u)
 {
-    exporting::Table t{titleOf(u), {u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s}, {}, u"Umur Tunggakan"_s};
+    exporting::Table t{
+        titleOf(u), {u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s}, {}, u"Umur Tunggakan"_s};
     t.headings << bucketHeadings() << u"Notis Terakhir"_s;
     for (const Account& a : u.accounts) {
         exporting::Row r{Cell::of(a.no), Cell::of(a.gerai), Cell::of(a.nama)};
@@ -355,7 +368,8 @@ exporting::Table accountsTable(const Umur& u)
 
 exporting::Table totalsTable(const Umur& u)
 {
-    exporting::Table t{u"Jumlah: %1"_s.arg(titleOf(u)), {u"Gerai"_s, u"Akaun"_s, u"Jumlah"_s}, {}, u"Jumlah"_s};
+    exporting::Table t{
+        u"Jumlah: %1"_s.arg(titleOf(u)), {u"Gerai"_s, u"Akaun"_s, u"Jumlah"_s}, {}, u"Jumlah"_s};
     t.headings << bucketHeadings();
     const auto row = [&](const QString& name, const Totals& totals) {
         exporting::Row r{Cell::of(name), Cell::of(QString::number(totals.accounts))};

@@ -9,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // "Umur Tunggakan": the age of every account's arrears on a date, for one block or all, with
@@ -18,9 +17,9 @@ namespace kelumbar::arrears {
 
 struct Query
 {
-    QDate pada;      // the date the ages are told on
+    QDate pada;                   // the date the ages are told on
     std::optional<QString> gerai; // one block (compared exactly); none for every block
-    Sen minimum;     // accounts whose arrears are less are left out
+    Sen minimum;                  // accounts whose arrears are less are left out
 };
 
 // One account on the date.
@@ -51,8 +50,8 @@ struct Umur
     // Whether the stored totals were taken as they are (a date from today on): every account's
     // columns then add up to its total payable as stored.
     bool settled = false;
-    QStringList blocks;     // every block of the file, in the kept order of first appearance
-    QList<Account> accounts; // shown: of the block, reaching the minimum, in kept order
+    QStringList blocks;        // every block of the file, in the kept order of first appearance
+    QList<Account> accounts;   // shown: of the block, reaching the minimum, in kept order
     QList<Totals> blockTotals; // each block shown, in the order it first comes
     Totals all;
 };
@@ -65,7 +64,8 @@ inline const QString kSemua = QStringLiteral("Semua");
 // Reads the accounts and their journal and works out the ages as of q.pada. From today on
 // (`today`, the journal's date now) the accounts' stored totals stand: what the journal does not
 // explain is charged as of the last entry. False with a Malay message when it cannot be read.
-bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* out, QString* error = nullptr);
+bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* out,
+              QString* error = nullptr);
 
 // The accounts as the grid shows them: No, Gerai, Nama, Jumlah, the five ages (a column with
 // nothing in it is empty), Notis Terakhir.

@@ -432,9 +432,8 @@ void Form4::Command5_Click()
 void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() &&
-        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged() ||
-         m_notis->changed())) {
+    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() ||
+                           receiptSettingsChanged() || limitsChanged() || m_notis->changed())) {
         if (!saveSettings()) {
             event->ignore();
             return;

@@ -718,8 +718,9 @@ Row storedRow(const QSqlDatabase& db, qint64 account, QSqlError& err)
 std::optional<Entry> lastEntryOf(const QSqlDatabase& db, qint64 account, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT %1 FROM sejarah WHERE turutan = ? AND jenis NOT IN (?, ?) ORDER BY id DESC LIMIT 1"_s.arg(
-        selectList()));
+    q.prepare(
+        u"SELECT %1 FROM sejarah WHERE turutan = ? AND jenis NOT IN (?, ?) ORDER BY id DESC LIMIT 1"_s
+            .arg(selectList()));
     q.addBindValue(account);
     q.addBindValue(name(Kind::NotisPeringatan));
     q.addBindValue(name(Kind::NotisPemotongan));

@@ -35,7 +35,7 @@ enum class Kind
     BatalBayaran,    // "Batal bayaran": a payment taken back
     SusunSemula,     // "Susun semula": the accounts put in order of their blocks
     Pemulihan,       // "Pemulihan": the file restored from a backup, in the file put in place
-    NotisPeringatan, // "Notis peringatan": a reminder of arrears sent (table notis); no field changes
+    NotisPeringatan, // "Notis peringatan": a reminder sent (table notis); it changes no field
     NotisPemotongan, // "Notis pemotongan": a notice of disconnection sent (table notis)
 };
 

@@ -12,9 +12,10 @@ namespace kelumbar::store::notis {
 
 namespace {
 
-const QString kColumns = u"jenis, tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", umur_30, "
-                         "umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, susulan_tarikh, "
-                         "pegawai"_s;
+const QString kColumns =
+    u"jenis, tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", umur_30, "
+    "umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, susulan_tarikh, "
+    "pegawai"_s;
 
 QSqlError failure(const QString& text)
 {
@@ -83,7 +84,8 @@ std::optional<Jenis> jenisOf(QStringView c)
 
 journal::Kind kindOf(Jenis jenis)
 {
-    return jenis == Jenis::Peringatan ? journal::Kind::NotisPeringatan : journal::Kind::NotisPemotongan;
+    return jenis == Jenis::Peringatan ? journal::Kind::NotisPeringatan
+                                      : journal::Kind::NotisPemotongan;
 }
 
 QString title(Jenis jenis)
@@ -144,7 +146,8 @@ bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& er
         return false;
     }
     QSqlQuery row(db);
-    row.prepare(u"SELECT \"Jumlah_perlu_bayar\", \"No\", \"Gerai\", \"Nama\" FROM bil_air WHERE turutan = ?"_s);
+    row.prepare(
+        u"SELECT \"Jumlah_perlu_bayar\", \"No\", \"Gerai\", \"Nama\" FROM bil_air WHERE turutan = ?"_s);
     row.addBindValue(n.account);
     if (!row.exec()) {
         err = row.lastError();
@@ -170,13 +173,16 @@ bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& er
     n.masa = written.masa;
 
     QSqlQuery q(db);
-    q.prepare(u"INSERT INTO notis (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
-    QVariantList values{code(n.jenis), n.tahun, n.bilangan, n.entry, n.masa, n.account, text(n.no), text(n.gerai),
-                        text(n.nama)};
+    q.prepare(
+        u"INSERT INTO notis (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+            .arg(kColumns));
+    QVariantList values{code(n.jenis), n.tahun,    n.bilangan,    n.entry,     n.masa,
+                        n.account,     text(n.no), text(n.gerai), text(n.nama)};
     for (const QString& a : n.umur)
         values << text(a);
     values << text(n.jumlah) << n.tarikhBayar.toString(Qt::ISODate) << text(n.susulan)
-           << (n.susulanTarikh.isValid() ? n.susulanTarikh.toString(Qt::ISODate) : u""_s) << text(n.pegawai);
+           << (n.susulanTarikh.isValid() ? n.susulanTarikh.toString(Qt::ISODate) : u""_s)
+           << text(n.pegawai);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {
@@ -207,10 +213,12 @@ bool recordAll(Connection& conn, QList<Notice>& notices, QString* error)
 bool kept(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notis'"_s) && q.next();
+    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notis'"_s) &&
+           q.next();
 }
 
-bool read(const QSqlDatabase& db, QList<Notice>* out, QString* error, const QDate& to, std::optional<qint64> account)
+bool read(const QSqlDatabase& db, QList<Notice>* out, QString* error, const QDate& to,
+          std::optional<qint64> account)
 {
     out->clear();
     if (!kept(db))

@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -82,8 +81,8 @@ bool kept(const QSqlDatabase& db);
 
 // The notices recorded up to the end of local date `to` (every one when invalid), of one
 // account or of all, in the order they were recorded. False (with error) when they cannot be read.
-bool read(const QSqlDatabase& db, QList<Notice>* out, QString* error = nullptr, const QDate& to = {},
-          std::optional<qint64> account = std::nullopt);
+bool read(const QSqlDatabase& db, QList<Notice>* out, QString* error = nullptr,
+          const QDate& to = {}, std::optional<qint64> account = std::nullopt);
 // The notice of a journal entry; none for an entry that is no notice.
 std::optional<Notice> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error = nullptr);
 

@@ -199,24 +199,30 @@ bool addWritePath(QSqlDatabase& db, QSqlError& err)
 bool addNotices(QSqlDatabase& db, QSqlError& err)
 {
     QSqlQuery q(db);
+    const QString np = journal::name(journal::Kind::NotisPeringatan);
+    const QString nb = journal::name(journal::Kind::NotisPemotongan);
     const QStringList sql{
-        u"CREATE TABLE notis (jenis TEXT NOT NULL CHECK (jenis IN ('NP', 'NB')), tahun INTEGER NOT NULL, "
-        "bilangan INTEGER NOT NULL, sejarah INTEGER NOT NULL UNIQUE, masa TEXT NOT NULL, turutan INTEGER NOT NULL, "
-        "\"No\" TEXT NOT NULL, \"Gerai\" TEXT NOT NULL, \"Nama\" TEXT NOT NULL, umur_30 TEXT NOT NULL, "
-        "umur_60 TEXT NOT NULL, umur_90 TEXT NOT NULL, umur_120 TEXT NOT NULL, umur_lebih TEXT NOT NULL, "
-        "jumlah TEXT NOT NULL, tarikh_bayar TEXT NOT NULL, susulan TEXT NOT NULL, susulan_tarikh TEXT NOT NULL, "
-        "pegawai TEXT NOT NULL, PRIMARY KEY (jenis, tahun, bilangan))"_s,
+        u"CREATE TABLE notis (jenis TEXT NOT NULL CHECK (jenis IN ('NP', 'NB')), "
+        "tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, sejarah INTEGER NOT NULL UNIQUE, "
+        "masa TEXT NOT NULL, turutan INTEGER NOT NULL, \"No\" TEXT NOT NULL, "
+        "\"Gerai\" TEXT NOT NULL, \"Nama\" TEXT NOT NULL, umur_30 TEXT NOT NULL, "
+        "umur_60 TEXT NOT NULL, umur_90 TEXT NOT NULL, umur_120 TEXT NOT NULL, "
+        "umur_lebih TEXT NOT NULL, jumlah TEXT NOT NULL, tarikh_bayar TEXT NOT NULL, "
+        "susulan TEXT NOT NULL, susulan_tarikh TEXT NOT NULL, pegawai TEXT NOT NULL, "
+        "PRIMARY KEY (jenis, tahun, bilangan))"_s,
         u"CREATE INDEX notis_akaun ON notis (turutan, sejarah)"_s,
         u"CREATE INDEX notis_masa ON notis (masa)"_s,
         u"CREATE TRIGGER notis_bersiri BEFORE INSERT ON notis WHEN new.bilangan IS NOT "
-        "(SELECT COALESCE(MAX(bilangan), 0) + 1 FROM notis WHERE jenis = new.jenis AND tahun = new.tahun) "
-        "BEGIN SELECT RAISE(ABORT, 'Nombor notis mesti nombor berikutnya dalam siri tahunnya.'); END"_s,
-        u"CREATE TRIGGER notis_entri BEFORE INSERT ON notis WHEN NOT EXISTS (SELECT 1 FROM sejarah WHERE "
-        "id = new.sejarah AND turutan = new.turutan AND jenis = CASE new.jenis WHEN 'NP' THEN '%1' ELSE '%2' END) "
-        "BEGIN SELECT RAISE(ABORT, 'Notis mesti mempunyai entri sejarahnya.'); END"_s.arg(
-            journal::name(journal::Kind::NotisPeringatan), journal::name(journal::Kind::NotisPemotongan)),
-        u"CREATE TRIGGER notis_tiada_ganti BEFORE INSERT ON notis WHEN EXISTS (SELECT 1 FROM notis WHERE "
-        "(jenis = new.jenis AND tahun = new.tahun AND bilangan = new.bilangan) OR sejarah = new.sejarah) "
+        "(SELECT COALESCE(MAX(bilangan), 0) + 1 FROM notis "
+        "WHERE jenis = new.jenis AND tahun = new.tahun) BEGIN SELECT RAISE(ABORT, "
+        "'Nombor notis mesti nombor berikutnya dalam siri tahunnya.'); END"_s,
+        u"CREATE TRIGGER notis_entri BEFORE INSERT ON notis WHEN NOT EXISTS "
+        "(SELECT 1 FROM sejarah WHERE id = new.sejarah AND turutan = new.turutan "
+        "AND jenis = CASE new.jenis WHEN 'NP' THEN '%1' ELSE '%2' END) "
+        "BEGIN SELECT RAISE(ABORT, 'Notis mesti mempunyai entri sejarahnya.'); END"_s.arg(np, nb),
+        u"CREATE TRIGGER notis_tiada_ganti BEFORE INSERT ON notis WHEN EXISTS (SELECT 1 FROM notis "
+        "WHERE (jenis = new.jenis AND tahun = new.tahun AND bilangan = new.bilangan) "
+        "OR sejarah = new.sejarah) "
         "BEGIN SELECT RAISE(ABORT, 'Notis tidak boleh diganti.'); END"_s,
         u"CREATE TRIGGER notis_tiada_ubah BEFORE UPDATE ON notis "
         "BEGIN SELECT RAISE(ABORT, 'Notis tidak boleh diubah.'); END"_s,

@@ -19,7 +19,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 
@@ -101,8 +100,9 @@ private Q_SLOTS:
                                  << u"Resit Dibatalkan"_s;
         QTest::newRow("Sejarah Akaun") << Make([](const ui::Context& c) { return loaded(new history::Sejarah(c, 1)); })
                                        << u"Cetak Semula Resit"_s;
-        QTest::newRow("Umur Tunggakan") << Make([](const ui::Context& c) { return loaded(new arrears::Tunggakan(c)); })
-                                        << u"Senarai Pemotongan"_s;
+        QTest::newRow("Umur Tunggakan")
+            << Make([](const ui::Context& c) { return loaded(new arrears::Tunggakan(c)); })
+            << u"Senarai Pemotongan"_s;
         QTest::newRow("Sandaran dan Pemulihan")
             << Make([](const ui::Context& c) { return loaded(new backup::Form7(c, backup::Hooks{})); })
             << u"Pulih Dari Fail..."_s;

@@ -52,9 +52,12 @@ class TestForm1 : public QObject
         }
         bool menuEnabled()
         {
-            return get<QPushButton>(u"Command3"_s)->isEnabled() && get<QPushButton>(u"Command6"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command7"_s)->isEnabled() && get<QPushButton>(u"Command4"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command5"_s)->isEnabled() && get<QPushButton>(u"Command8"_s)->isEnabled();
+            return get<QPushButton>(u"Command3"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command6"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command7"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command4"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command5"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command8"_s)->isEnabled();
         }
     };
 
@@ -237,8 +240,8 @@ private Q_SLOTS:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
-    // "Tunggakan" stands after "Kutipan", is locked with the other buttons and opens "Umur Tunggakan",
-    // once.
+    // "Tunggakan" stands after "Kutipan", is locked with the other buttons and opens "Umur
+    // Tunggakan", once.
     void tunggakanWithTheOtherButtons()
     {
         TestDb db(u"x"_s);
@@ -251,7 +254,9 @@ private Q_SLOTS:
         auto* tunggakan = form->findChild<QPushButton*>(u"Command8"_s);
         QCOMPARE(tunggakan->text(), u"Tunggakan"_s);
         QVERIFY(!tunggakan->isEnabled());
-        const auto x = [&](const QString& name) { return form->findChild<QPushButton*>(name)->x(); };
+        const auto x = [&](const QString& name) {
+            return form->findChild<QPushButton*>(name)->x();
+        };
         QVERIFY(x(u"Command7"_s) < x(u"Command8"_s) && x(u"Command8"_s) < x(u"Command4"_s));
         form->findChild<QLineEdit*>(u"Text1"_s)->setText(u"x"_s);
         form->findChild<QPushButton*>(u"Command1"_s)->click();

@@ -29,13 +29,20 @@ struct Office
     ~Office() { kelumbar::store::journal::setClock({}); }
     Office(const Office&) = delete;
 
-    void on(const QDate& d, const QTime& t = QTime(9, 0)) { now = QDateTime(d, t, QTimeZone(8 * 3600)); }
+    void on(const QDate& d, const QTime& t = QTime(9, 0))
+    {
+        now = QDateTime(d, t, QTimeZone(8 * 3600));
+    }
     QDate today() const { return now.date(); }
 
-    kelumbar::store::Account read(qint64 key) { return accounts.read(key).value_or(kelumbar::store::Account{}); }
+    kelumbar::store::Account read(qint64 key)
+    {
+        return accounts.read(key).value_or(kelumbar::store::Account{});
+    }
 
     // A new account with its opening balance (the total payable typed) and unit price.
-    qint64 open(const QString& gerai, const QString& nama, const QString& no, const QString& jumlah = QStringLiteral("0.00"),
+    qint64 open(const QString& gerai, const QString& nama, const QString& no,
+                const QString& jumlah = QStringLiteral("0.00"),
                 const QString& harga = QStringLiteral("0.57"))
     {
         using namespace Qt::StringLiterals;
@@ -51,15 +58,21 @@ struct Office
             qWarning("Office::open: %s", qPrintable(s.error));
         return s.ok() ? s.account.key : 0;
     }
-    bool bill(qint64 key, const QString& amount) { return accounts.fixedBill(read(key), amount).ok(); }
+    bool bill(qint64 key, const QString& amount)
+    {
+        return accounts.fixedBill(read(key), amount).ok();
+    }
     bool reading(qint64 key, const QString& reading)
     {
-        return accounts.reading(read(key), reading, now.date().toString(QStringLiteral("dd/MM/yyyy"))).ok();
+        return accounts
+            .reading(read(key), reading, now.date().toString(QStringLiteral("dd/MM/yyyy")))
+            .ok();
     }
     // The entry of the payment, 0 when it was not stored.
     qint64 pay(qint64 key, const QString& amount)
     {
-        const auto s = accounts.payment(read(key), amount, now.date().toString(QStringLiteral("dd/MM/yyyy")));
+        const auto s =
+            accounts.payment(read(key), amount, now.date().toString(QStringLiteral("dd/MM/yyyy")));
         return s.ok() ? s.entry : 0;
     }
     bool price(qint64 key, const QString& price) { return accounts.price(read(key), price).ok(); }
@@ -75,7 +88,8 @@ struct Office
     {
         QString error;
         const auto e = kelumbar::store::journal::entry(conn.database(), paymentEntry);
-        const bool ok = e && kelumbar::receipts::cancel(conn, *e, QStringLiteral("Salah akaun"), &error) != 0;
+        const bool ok =
+            e && kelumbar::receipts::cancel(conn, *e, QStringLiteral("Salah akaun"), &error) != 0;
         if (!ok)
             qWarning("Office::cancel: %s", qPrintable(error));
         return ok;
@@ -89,7 +103,8 @@ struct Office
         return kelumbar::arrears::allocate(entries(key), asOf.isValid() ? asOf : today());
     }
     // The ages on a date, for a block or all.
-    kelumbar::arrears::Umur umur(const QDate& pada = {}, const std::optional<QString>& gerai = {}, qint64 minimumSen = 0)
+    kelumbar::arrears::Umur umur(const QDate& pada = {}, const std::optional<QString>& gerai = {},
+                                 qint64 minimumSen = 0)
     {
         kelumbar::arrears::Umur u;
         QString error;
@@ -111,7 +126,8 @@ inline QStringList openOf(const kelumbar::arrears::Ledger& l)
 {
     QStringList out;
     for (const auto& o : l.open())
-        out << QStringLiteral("%1: %2").arg(o.date.toString(QStringLiteral("dd/MM")), shown(o.left));
+        out << QStringLiteral("%1: %2").arg(o.date.toString(QStringLiteral("dd/MM")),
+                                            shown(o.left));
     return out;
 }
 

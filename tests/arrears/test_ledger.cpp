@@ -5,7 +5,6 @@
 #include "arrears.h"
 
 #include <QRandomGenerator>
-
 #include <functional>
 #include <map>
 
@@ -46,7 +45,8 @@ qint64 openedThenRead(Office& o)
     return a;
 }
 
-Movement move(qint64 entry, const QDate& date, Kind kind, std::optional<qint64> before, qint64 after)
+Movement move(qint64 entry, const QDate& date, Kind kind, std::optional<qint64> before,
+              qint64 after)
 {
     Movement m;
     m.entry = entry;
@@ -145,16 +145,18 @@ private Q_SLOTS:
             return a;
         }) << d(1, 31) << QStringList{u"05/01: 70.00"_s} << u"70.00"_s;
         QTest::newRow("a payment larger than the oldest charge")
-            << History(twoBillsPaidOver) << d(2, 28) << QStringList{u"05/02: 30.00"_s} << u"30.00"_s;
+            << History(twoBillsPaidOver) << d(2, 28) << QStringList{u"05/02: 30.00"_s}
+            << u"30.00"_s;
         QTest::newRow("the same before the payment")
-            << History(twoBillsPaidOver) << d(2, 10) << QStringList{u"05/01: 100.00"_s, u"05/02: 50.00"_s}
-            << u"150.00"_s;
+            << History(twoBillsPaidOver) << d(2, 10)
+            << QStringList{u"05/01: 100.00"_s, u"05/02: 50.00"_s} << u"150.00"_s;
         QTest::newRow("a cancelled payment reopens what it paid") << History([](Office& o) {
             const qint64 a = twoBillsPaidOver(o);
             o.on(d(2, 21));
             o.cancel(o.entries(a).last().id);
             return a;
-        }) << d(2, 28) << QStringList{u"05/01: 100.00"_s, u"05/02: 50.00"_s} << u"150.00"_s;
+        }) << d(2, 28) << QStringList{u"05/01: 100.00"_s, u"05/02: 50.00"_s}
+                                                                  << u"150.00"_s;
         QTest::newRow("a payment larger than everything owed: a credit") << History([](Office& o) {
             const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s);
             o.bill(a, u"100"_s);
@@ -170,35 +172,44 @@ private Q_SLOTS:
             o.on(d(2, 5));
             o.bill(a, u"80"_s);
             return a;
-        }) << d(2, 28) << QStringList{u"05/02: 30.00"_s} << u"30.00"_s;
-        QTest::newRow("an opening balance counts from the entry that saw it") << History([](Office& o) {
-            const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"200.00"_s);
-            o.on(d(1, 20));
-            o.pay(a, u"50"_s);
-            o.on(d(2, 5));
-            o.bill(a, u"40"_s);
-            return a;
-        }) << d(2, 28) << QStringList{u"05/01: 150.00"_s, u"05/02: 40.00"_s} << u"190.00"_s;
+        }) << d(2, 28) << QStringList{u"05/02: 30.00"_s}
+                                                     << u"30.00"_s;
+        QTest::newRow("an opening balance counts from the entry that saw it")
+            << History([](Office& o) {
+                   const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"200.00"_s);
+                   o.on(d(1, 20));
+                   o.pay(a, u"50"_s);
+                   o.on(d(2, 5));
+                   o.bill(a, u"40"_s);
+                   return a;
+               })
+            << d(2, 28) << QStringList{u"05/01: 150.00"_s, u"05/02: 40.00"_s} << u"190.00"_s;
         QTest::newRow("an opening credit") << History([](Office& o) {
             const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"-25.00"_s);
             o.on(d(2, 5));
             o.bill(a, u"40"_s);
             return a;
-        }) << d(2, 28) << QStringList{u"05/02: 15.00"_s} << u"15.00"_s;
-        QTest::newRow("a reading's charge") << History(openedThenRead) << d(2, 28)
-                                            << QStringList{u"05/01: 20.00"_s, u"05/02: 57.00"_s} << u"77.00"_s;
-        QTest::newRow("a higher price: the change of the bill is charged") << History([](Office& o) {
-            const qint64 a = openedThenRead(o);
-            o.on(d(2, 10));
-            o.price(a, u"0.70"_s);
-            return a;
-        }) << d(2, 28) << QStringList{u"05/01: 20.00"_s, u"05/02: 57.00"_s, u"10/02: 13.00"_s} << u"90.00"_s;
+        }) << d(2, 28) << QStringList{u"05/02: 15.00"_s}
+                                           << u"15.00"_s;
+        QTest::newRow("a reading's charge")
+            << History(openedThenRead) << d(2, 28)
+            << QStringList{u"05/01: 20.00"_s, u"05/02: 57.00"_s} << u"77.00"_s;
+        QTest::newRow("a higher price: the change of the bill is charged")
+            << History([](Office& o) {
+                   const qint64 a = openedThenRead(o);
+                   o.on(d(2, 10));
+                   o.price(a, u"0.70"_s);
+                   return a;
+               })
+            << d(2, 28) << QStringList{u"05/01: 20.00"_s, u"05/02: 57.00"_s, u"10/02: 13.00"_s}
+            << u"90.00"_s;
         QTest::newRow("a lower price makes the newest charge smaller") << History([](Office& o) {
             const qint64 a = openedThenRead(o);
             o.on(d(2, 10));
             o.price(a, u"0.50"_s);
             return a;
-        }) << d(2, 28) << QStringList{u"05/01: 20.00"_s, u"05/02: 50.00"_s} << u"70.00"_s;
+        }) << d(2, 28) << QStringList{u"05/01: 20.00"_s, u"05/02: 50.00"_s}
+                                                                       << u"70.00"_s;
         QTest::newRow("a negative fixed bill is a credit, oldest first") << History([](Office& o) {
             const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"30.00"_s);
             o.on(d(2, 5));
@@ -207,22 +218,28 @@ private Q_SLOTS:
             o.bill(a, u"-40"_s);
             return a;
         }) << d(2, 28) << QStringList{u"05/02: 40.00"_s} << u"40.00"_s;
-        QTest::newRow("an edit that lowers the total is a credit, oldest first") << History([](Office& o) {
-            const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"100.00"_s);
-            o.on(d(2, 5));
-            o.bill(a, u"50"_s);
-            o.on(d(2, 10));
-            o.typeTotal(a, u"120"_s);
-            return a;
-        }) << d(2, 28) << QStringList{u"05/01: 70.00"_s, u"05/02: 50.00"_s} << u"120.00"_s;
-        QTest::newRow("a total changed outside the program counts at the next entry") << History([](Office& o) {
-            const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s);
-            o.bill(a, u"100"_s);
-            o.db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '160.00' WHERE turutan = %1"_s.arg(a));
-            o.on(d(2, 5));
-            o.pay(a, u"10"_s);
-            return a;
-        }) << d(2, 28) << QStringList{u"05/01: 90.00"_s, u"05/02: 60.00"_s} << u"150.00"_s;
+        QTest::newRow("an edit that lowers the total is a credit, oldest first")
+            << History([](Office& o) {
+                   const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"100.00"_s);
+                   o.on(d(2, 5));
+                   o.bill(a, u"50"_s);
+                   o.on(d(2, 10));
+                   o.typeTotal(a, u"120"_s);
+                   return a;
+               })
+            << d(2, 28) << QStringList{u"05/01: 70.00"_s, u"05/02: 50.00"_s} << u"120.00"_s;
+        QTest::newRow("a total changed outside the program counts at the next entry")
+            << History([](Office& o) {
+                   const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s);
+                   o.bill(a, u"100"_s);
+                   o.db.exec(
+                       u"UPDATE bil_air SET Jumlah_perlu_bayar = '160.00' WHERE turutan = %1"_s.arg(
+                           a));
+                   o.on(d(2, 5));
+                   o.pay(a, u"10"_s);
+                   return a;
+               })
+            << d(2, 28) << QStringList{u"05/01: 90.00"_s, u"05/02: 60.00"_s} << u"150.00"_s;
         QTest::newRow("an entry after the date is not yet told") << History([](Office& o) {
             const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"10.00"_s);
             o.on(d(3, 1));
@@ -307,27 +324,33 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("perubahan");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("changed") << QByteArray("{\"BTRM\":[\"0.00\",\"5.00\"],\"Jumlah_perlu_bayar\":[\"10.00\",\"5.00\"]}")
-                                 << u"10.00"_s << u"5.00"_s;
-        QTest::newRow("first seen") << QByteArray("{\"Jumlah_perlu_bayar\":[null,\"1,234.50\"]}") << u"-"_s
-                                    << u"1,234.50"_s;
-        QTest::newRow("unchanged: the balance") << QByteArray("{\"Nama\":[\"A\",\"B\"]}") << u"7.25"_s << u"7.25"_s;
+        QTest::newRow("changed")
+            << QByteArray(
+                   "{\"BTRM\":[\"0.00\",\"5.00\"],\"Jumlah_perlu_bayar\":[\"10.00\",\"5.00\"]}")
+            << u"10.00"_s << u"5.00"_s;
+        QTest::newRow("first seen") << QByteArray("{\"Jumlah_perlu_bayar\":[null,\"1,234.50\"]}")
+                                    << u"-"_s << u"1,234.50"_s;
+        QTest::newRow("unchanged: the balance")
+            << QByteArray("{\"Nama\":[\"A\",\"B\"]}") << u"7.25"_s << u"7.25"_s;
         QTest::newRow("no change at all") << QByteArray("{}") << u"7.25"_s << u"7.25"_s;
-        QTest::newRow("escaped") << QByteArray("{\"Jumlah_perlu_bayar\":[\"1\\u0030.00\",\"5.00\"]}") << u"10.00"_s
-                                 << u"5.00"_s;
-        QTest::newRow("other letter case") << QByteArray("{\"jumlah_perlu_bayar\":[\"3.00\",\"4.00\"]}") << u"3.00"_s
-                                           << u"4.00"_s;
+        QTest::newRow("escaped") << QByteArray(
+                                        "{\"Jumlah_perlu_bayar\":[\"1\\u0030.00\",\"5.00\"]}")
+                                 << u"10.00"_s << u"5.00"_s;
+        QTest::newRow("other letter case")
+            << QByteArray("{\"jumlah_perlu_bayar\":[\"3.00\",\"4.00\"]}") << u"3.00"_s << u"4.00"_s;
         QTest::newRow("a name that holds the field's name")
-            << QByteArray("{\"Nama\":[\"x\\\"Jumlah_perlu_bayar\\\":[\\\"9\\\"\",\"y\"]}") << u"7.25"_s << u"7.25"_s;
-        QTest::newRow("no amount after") << QByteArray("{\"Jumlah_perlu_bayar\":[\"3.00\",\"abc\"]}") << u"3.00"_s
-                                         << u"-"_s;
+            << QByteArray("{\"Nama\":[\"x\\\"Jumlah_perlu_bayar\\\":[\\\"9\\\"\",\"y\"]}")
+            << u"7.25"_s << u"7.25"_s;
+        QTest::newRow("no amount after")
+            << QByteArray("{\"Jumlah_perlu_bayar\":[\"3.00\",\"abc\"]}") << u"3.00"_s << u"-"_s;
     }
     void movementsReadFromTheirTexts()
     {
         QFETCH(QByteArray, perubahan);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        const Movement m = arrears::movementOf(7, "2026-12-22T09:00:00+08:00", "Bayaran", "7.25", perubahan);
+        const Movement m =
+            arrears::movementOf(7, "2026-12-22T09:00:00+08:00", "Bayaran", "7.25", perubahan);
         QCOMPARE(m.entry, qint64(7));
         QCOMPARE(m.date, d(12, 22));
         QVERIFY(m.kind == Kind::Bayaran);
@@ -347,10 +370,12 @@ private Q_SLOTS:
             Reference ref;
             QDate on(2026, 1, 1);
             qint64 total = 0, entry = 0;
-            std::optional<qint64> lastPaid; // what the payment just made took off, when it was the last step
+            std::optional<qint64>
+                lastPaid; // what the payment just made took off, when it was the last step
             const auto apply = [&](Kind kind, qint64 before, qint64 after) {
                 ++entry;
-                l.apply(move(entry, on, kind, entry == 1 ? std::nullopt : std::optional(before), after));
+                l.apply(move(entry, on, kind, entry == 1 ? std::nullopt : std::optional(before),
+                             after));
                 total = after;
                 ++steps;
             };
@@ -375,7 +400,8 @@ private Q_SLOTS:
                     apply(Kind::BatalBayaran, total, total + *lastPaid);
                     ++cancelled;
                 } else if (what <= 2) { // a payment, of part, all or more than is owed
-                    const qint64 p = rng.bounded(3) == 0 ? std::max<qint64>(total, 1) + amount / 4 : amount;
+                    const qint64 p =
+                        rng.bounded(3) == 0 ? std::max<qint64>(total, 1) + amount / 4 : amount;
                     ref.beforePayment = {ref.open, ref.credit};
                     ref.pay(p);
                     apply(Kind::Bayaran, total, total - p);
@@ -404,7 +430,8 @@ private Q_SLOTS:
                     apply(Kind::BilTetap, total + outside, total + outside + amount);
                 } else { // a bill
                     ref.charge(on, amount);
-                    apply(rng.bounded(2) ? Kind::BacaanBaru : Kind::BilTetap, total, total + amount);
+                    apply(rng.bounded(2) ? Kind::BacaanBaru : Kind::BilTetap, total,
+                          total + amount);
                 }
                 lastPaid = paid;
 

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-
 #include <csignal>
 #include <cstdio>
 
@@ -87,7 +86,8 @@ qint64 checkSeries(const QSqlDatabase& db, QString* why)
                        .arg(expected);
             return -1;
         }
-        const QString kind = q.value(0).toString() == u"NP" ? u"Notis peringatan"_s : u"Notis pemotongan"_s;
+        const QString kind =
+            q.value(0).toString() == u"NP" ? u"Notis peringatan"_s : u"Notis pemotongan"_s;
         if (q.value(3).toString() != kind || !q.value(4).toBool()) {
             *why = u"%1 %2 has no entry of its own"_s.arg(q.value(0).toString()).arg(expected);
             return -1;
@@ -95,8 +95,8 @@ qint64 checkSeries(const QSqlDatabase& db, QString* why)
         ++expected;
         ++count;
     }
-    q.exec(u"SELECT COUNT(*) FROM sejarah s WHERE jenis IN ('Notis peringatan', 'Notis pemotongan') AND NOT EXISTS "
-           "(SELECT 1 FROM notis n WHERE n.sejarah = s.id)"_s);
+    q.exec(u"SELECT COUNT(*) FROM sejarah s WHERE jenis IN ('Notis peringatan', "
+           "'Notis pemotongan') AND NOT EXISTS (SELECT 1 FROM notis n WHERE n.sejarah = s.id)"_s);
     q.next();
     if (const qint64 bare = q.value(0).toLongLong()) {
         *why = u"%1 notice entries without their notice"_s.arg(bare);
@@ -116,8 +116,8 @@ private Q_SLOTS:
     {
         Office o;
         for (int i = 0; i < kAccounts; ++i)
-            QVERIFY(o.open(u"Blok %1"_s.arg(i / 50), u"Pemilik %1"_s.arg(i + 1), QString::number(i % 50 + 1),
-                           u"10.00"_s));
+            QVERIFY(o.open(u"Blok %1"_s.arg(i / 50), u"Pemilik %1"_s.arg(i + 1),
+                           QString::number(i % 50 + 1), u"10.00"_s));
         store::journal::setClock({}); // the child writes at its own time
         qint64 reported = 0, recorded = 0;
         int kills = 0;
@@ -148,17 +148,19 @@ private Q_SLOTS:
                 QString why;
                 recorded = checkSeries(check, &why);
                 QVERIFY2(recorded >= 0, qPrintable(why));
-                QVERIFY2(recorded >= reported, qPrintable(u"%1 recorded, %2 reported"_s.arg(recorded).arg(reported)));
+                QVERIFY2(recorded >= reported,
+                         qPrintable(u"%1 recorded, %2 reported"_s.arg(recorded).arg(reported)));
                 const auto chain = store::journal::verify(check);
                 QVERIFY2(chain.whole, qPrintable(chain.why));
             }
             check.close();
             check = QSqlDatabase();
             QSqlDatabase::removeDatabase(u"check"_s);
-            QVERIFY2(store::checkDatabase(o.db.path()).isEmpty(), qPrintable(store::checkDatabase(o.db.path())));
+            QVERIFY2(store::checkDatabase(o.db.path()).isEmpty(),
+                     qPrintable(store::checkDatabase(o.db.path())));
         }
-        qInfo("kills survived: %d, notices reported: %lld, recorded: %lld", kills, qlonglong(reported),
-              qlonglong(recorded));
+        qInfo("kills survived: %d, notices reported: %lld, recorded: %lld", kills,
+              qlonglong(reported), qlonglong(recorded));
         QVERIFY(kills >= wanted * 5 / 6);
         QVERIFY(reported > 0);
     }

@@ -73,7 +73,8 @@ private Q_SLOTS:
         // Asked first, naming how many and whom.
         QCOMPARE(w.d.shown[0].kind, Kind::Question);
         QCOMPARE(w.d.shown[0].title, u"Cetak Notis"_s);
-        QVERIFY2(w.d.shown[0].text.contains(u"1 Notis Peringatan: Ali (Pasar / 1)"_s), qPrintable(w.d.shown[0].text));
+        QVERIFY2(w.d.shown[0].text.contains(u"1 Notis Peringatan: Ali (Pasar / 1)"_s),
+                 qPrintable(w.d.shown[0].text));
         QVERIFY(!w.d.shown[0].text.contains(u"Pemotongan"_s));
         QCOMPARE(w.paper.jobs, QStringList{u"notis"_s});
         QCOMPARE(w.paper.documents.size(), 1);
@@ -87,14 +88,16 @@ private Q_SLOTS:
         const auto entries = b.o.entries(b.ali);
         QCOMPARE(entries.last().jenis, u"Notis peringatan"_s);
         QCOMPARE(entries.last().baki, u"100.00"_s);
-        QCOMPARE(entries.last().catatan, u"NP/2026/000001; tunggakan RM 100.00; bayar sebelum 11/03/2026"_s);
+        QCOMPARE(entries.last().catatan,
+                 u"NP/2026/000001; tunggakan RM 100.00; bayar sebelum 11/03/2026"_s);
 
         // The next day: no second reminder, and the date to pay has not passed.
         for (const QDate& day : {d(2, 26), d(3, 11)}) {
             w.d.clear();
             w.on(day);
             w.click(u"Command3"_s);
-            QCOMPARE(noticeTexts(w.d), QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
+            QCOMPARE(noticeTexts(w.d),
+                     QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
         }
         QCOMPARE(w.paper.documents.size(), 1);
 
@@ -105,14 +108,16 @@ private Q_SLOTS:
         QVERIFY(w.d.shown[0].text.contains(u"1 Notis Pemotongan Bekalan: Ali (Pasar / 1)"_s));
         QVERIFY(w.printed().contains(u"NOTIS PEMOTONGAN BEKALAN AIR"_s));
         QVERIFY(w.printed().contains(u"NB/2026/000001"_s));
-        QVERIFY(w.printed().join(u' ').contains(u"Notis Peringatan NP/2026/000001 bertarikh 25/02/2026"_s));
+        QVERIFY(w.printed().join(u' ').contains(
+            u"Notis Peringatan NP/2026/000001 bertarikh 25/02/2026"_s));
         QCOMPARE(w.notices(), 2);
         QCOMPARE(b.o.entries(b.ali).last().jenis, u"Notis pemotongan"_s);
         // Nothing more for Ali after it.
         w.d.clear();
         w.on(d(3, 20));
         w.click(u"Command3"_s);
-        QCOMPARE(noticeTexts(w.d), QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
+        QCOMPARE(noticeTexts(w.d),
+                 QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
 
         // On the list once its own date to pay has passed.
         w.d.clear();
@@ -156,20 +161,22 @@ private Q_SLOTS:
         w.on(d(3, 12));
         w.click(u"Command3"_s);
         // Devi's bill of 20 February is 20 days old: nothing for anyone.
-        QCOMPARE(noticeTexts(w.d), QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
+        QCOMPARE(noticeTexts(w.d),
+                 QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
         b.o.on(d(3, 15));
         QVERIFY(b.o.bill(b.ali, u"40"_s));
         w.d.clear();
         w.on(d(4, 20));
         w.cetakNotis();
-        QVERIFY(w.d.shown[0].text.contains(u"2 Notis Peringatan: Ali (Pasar / 1), Devi (Pasar / 4)"_s));
+        QVERIFY(
+            w.d.shown[0].text.contains(u"2 Notis Peringatan: Ali (Pasar / 1), Devi (Pasar / 4)"_s));
         QCOMPARE(w.numbers(), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
         const QStringList printed = w.printed();
         QVERIFY(printed.contains(u"NP/2026/000002"_s) && printed.contains(u"NP/2026/000003"_s));
     }
 
-    // A payment of part after the reminder: no notice of disconnection, a reminder again for what is
-    // still older than the limit.
+    // A payment of part after the reminder: no notice of disconnection, a reminder again for what
+    // is still older than the limit.
     void aPaymentOfPartStartsAgainFromAReminder()
     {
         Block b;
@@ -181,7 +188,8 @@ private Q_SLOTS:
         w.d.clear();
         w.on(d(3, 12));
         w.cetakNotis();
-        QVERIFY2(w.d.shown[0].text.contains(u"1 Notis Peringatan: Ali"_s), qPrintable(w.d.shown[0].text));
+        QVERIFY2(w.d.shown[0].text.contains(u"1 Notis Peringatan: Ali"_s),
+                 qPrintable(w.d.shown[0].text));
         QVERIFY(w.printed().contains(u"NP/2026/000002"_s));
         QVERIFY(w.printed().contains(u"RM 60.00"_s));
         QVERIFY(!w.printed().contains(u"NOTIS PEMOTONGAN BEKALAN AIR"_s));
@@ -195,7 +203,8 @@ private Q_SLOTS:
         w.setting(u"notis_selepas_hari"_s, u"60"_s);
         QVERIFY(w.open());
         w.click(u"Command3"_s);
-        QCOMPARE(noticeTexts(w.d), QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
+        QCOMPARE(noticeTexts(w.d),
+                 QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
         w.setting(u"notis_selepas_hari"_s, u"3"_s);
         w.setting(u"notis_amaun_minimum"_s, u"5.00"_s);
         w.setting(u"notis_tempoh_bayar"_s, u"7"_s);
@@ -203,7 +212,8 @@ private Q_SLOTS:
         w.d.clear();
         w.cetakNotis();
         // Chong's 5.00 reaches the minimum now, Devi's bill is older than three days.
-        QVERIFY2(w.d.shown[0].text.contains(u"3 Notis Peringatan: Ali (Pasar / 1), Chong (Pasar / 3), Devi (Pasar / 4)"_s),
+        QVERIFY2(w.d.shown[0].text.contains(
+                     u"3 Notis Peringatan: Ali (Pasar / 1), Chong (Pasar / 3), Devi (Pasar / 4)"_s),
                  qPrintable(w.d.shown[0].text));
         QCOMPARE(w.paper.documents.last().pages, 3);
         const QStringList printed = w.printed();
@@ -222,7 +232,8 @@ private Q_SLOTS:
         w.d.clear();
         b.o.on(d(2, 25), QTime(15, 0));
         w.cetakNotis();
-        QVERIFY2(w.d.shown[0].text.contains(u"1 salinan notis yang telah didaftarkan hari ini: Ali (Pasar / 1)"_s),
+        QVERIFY2(w.d.shown[0].text.contains(
+                     u"1 salinan notis yang telah didaftarkan hari ini: Ali (Pasar / 1)"_s),
                  qPrintable(w.d.shown[0].text));
         QVERIFY(!w.d.shown[0].text.contains(u"Notis Peringatan:"_s));
         const QStringList copy = w.printed();
@@ -234,7 +245,8 @@ private Q_SLOTS:
         w.d.clear();
         w.on(d(2, 26));
         w.click(u"Command3"_s);
-        QCOMPARE(noticeTexts(w.d), QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
+        QCOMPARE(noticeTexts(w.d),
+                 QStringList{u"Tiada notis untuk dicetak bagi akaun yang dipaparkan."_s});
         // Not on any other day than today.
         w.d.clear();
         w.get<QDateEdit>(u"DTPicker1"_s)->setDate(d(2, 25));
@@ -253,7 +265,8 @@ private Q_SLOTS:
         w.d.no();
         w.click(u"Command3"_s);
         QCOMPARE(w.paper.documents.size(), 0);
-        w.paper.endDocResult = printing::PrintResult{printing::PrintResult::Outcome::Failed, {}, u"Kertas habis."_s};
+        w.paper.endDocResult =
+            printing::PrintResult{printing::PrintResult::Outcome::Failed, {}, u"Kertas habis."_s};
         w.cetakNotis();
         QCOMPARE(w.paper.documents.size(), 1);
         QCOMPARE(w.notices(), 0);
@@ -280,7 +293,8 @@ private Q_SLOTS:
         w.on(d(1, 10, 2027));
         w.cetakNotis();
         const QString asked = w.d.shown.value(0).text;
-        QVERIFY2(asked.contains(u"Notis Pemotongan Bekalan: Ali"_s) && asked.contains(u"Notis Peringatan: Devi"_s),
+        QVERIFY2(asked.contains(u"Notis Pemotongan Bekalan: Ali"_s) &&
+                     asked.contains(u"Notis Peringatan: Devi"_s),
                  qPrintable(asked));
         QVERIFY(w.printed().contains(u"NB/2027/000001"_s));
         QVERIFY(w.printed().contains(u"NP/2027/000001"_s));
@@ -330,26 +344,36 @@ private Q_SLOTS:
     void theRegisterIsAppendOnly_data()
     {
         // %1 is a journal entry of a reminder that no notice has yet.
-        const QString columns = u"umur_30, umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, "
-                                "susulan_tarikh, pegawai FROM notis"_s;
+        const QString columns =
+            u"umur_30, umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, "
+            "susulan_tarikh, pegawai FROM notis"_s;
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<QStringList>("why"); // the refusal, or one of them where two triggers refuse it
-        QTest::newRow("changed") << u"UPDATE notis SET jumlah = '0.00'"_s << QStringList{u"Notis tidak boleh diubah."_s};
-        QTest::newRow("removed") << u"DELETE FROM notis"_s << QStringList{u"Notis tidak boleh dipadam."_s};
+        QTest::addColumn<QStringList>(
+            "why"); // the refusal, or one of them where two triggers refuse it
+        QTest::newRow("changed") << u"UPDATE notis SET jumlah = '0.00'"_s
+                                 << QStringList{u"Notis tidak boleh diubah."_s};
+        QTest::newRow("removed") << u"DELETE FROM notis"_s
+                                 << QStringList{u"Notis tidak boleh dipadam."_s};
         QTest::newRow("replaced")
-            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, bilangan, %1, masa, turutan, No, Gerai, Nama, "_s + columns
-            << QStringList{u"Notis tidak boleh diganti."_s, u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s};
+            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, bilangan, %1, masa, turutan, No, Gerai, Nama, "_s +
+                   columns
+            << QStringList{u"Notis tidak boleh diganti."_s,
+                           u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s};
         QTest::newRow("the same entry again")
-            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, 2, sejarah, masa, turutan, No, Gerai, Nama, "_s + columns
+            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, 2, sejarah, masa, turutan, No, Gerai, Nama, "_s +
+                   columns
             << QStringList{u"Notis tidak boleh diganti."_s};
         QTest::newRow("a number skipped")
-            << u"INSERT INTO notis SELECT jenis, tahun, 3, %1, masa, turutan, No, Gerai, Nama, "_s + columns
+            << u"INSERT INTO notis SELECT jenis, tahun, 3, %1, masa, turutan, No, Gerai, Nama, "_s +
+                   columns
             << QStringList{u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s};
         QTest::newRow("no journal entry")
-            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1 + 100, masa, turutan, No, Gerai, Nama, "_s + columns
+            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1 + 100, masa, turutan, No, Gerai, Nama, "_s +
+                   columns
             << QStringList{u"Notis mesti mempunyai entri sejarahnya."_s};
         QTest::newRow("the entry of another kind")
-            << u"INSERT INTO notis SELECT 'NB', tahun, 1, %1, masa, turutan, No, Gerai, Nama, "_s + columns
+            << u"INSERT INTO notis SELECT 'NB', tahun, 1, %1, masa, turutan, No, Gerai, Nama, "_s +
+                   columns
             << QStringList{u"Notis mesti mempunyai entri sejarahnya."_s};
     }
     void theRegisterIsAppendOnly()
@@ -374,7 +398,8 @@ private Q_SLOTS:
         QSqlQuery q(b.o.conn.database());
         QVERIFY(!q.exec(sql.contains(u"%1"_s) ? sql.arg(spare) : sql));
         const QString said = q.lastError().text();
-        QVERIFY2(std::any_of(why.cbegin(), why.cend(), [&](const QString& w) { return said.contains(w); }),
+        QVERIFY2(std::any_of(why.cbegin(), why.cend(),
+                             [&](const QString& w) { return said.contains(w); }),
                  qPrintable(said));
         QCOMPARE(w.notices(), 1);
         QCOMPARE(b.o.db.value(u"notis"_s, u"jumlah"_s), u"100.00"_s);

@@ -74,19 +74,31 @@ private Q_SLOTS:
         QStringList headings;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             headings << grid->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headings, (QStringList{u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s, u"0–30 hari"_s, u"31–60 hari"_s,
-                                        u"61–90 hari"_s, u"91–120 hari"_s, u"Lebih 120 hari"_s, u"Notis Terakhir"_s}));
+        QCOMPARE(headings, (QStringList{u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s, u"0–30 hari"_s,
+                                        u"31–60 hari"_s, u"61–90 hari"_s, u"91–120 hari"_s,
+                                        u"Lebih 120 hari"_s, u"Notis Terakhir"_s}));
         // In kept order: Chong joined his block after Ali; his credit in Jumlah alone.
-        QCOMPARE(w.rows(), (QList<QStringList>{
-                               {u"1"_s, u"Pasar Besar"_s, u"Ali"_s, u"140.00"_s, u"40.00"_s, {}, u"100.00"_s, {}, {}, {}},
-                               {u"2"_s, u"Pasar Besar"_s, u"Chong"_s, u"-30.00"_s, {}, {}, {}, {}, {}, {}},
-                               {u"1"_s, u"Gerai Tamu"_s, u"Bala"_s, u"7.50"_s, {}, {}, u"7.50"_s, {}, {}, {}}}));
-        QCOMPARE(w.rows(2), (QList<QStringList>{
-                                {u"Pasar Besar"_s, u"2"_s, u"110.00"_s, u"40.00"_s, u"0.00"_s, u"100.00"_s, u"0.00"_s,
-                                 u"0.00"_s},
-                                {u"Gerai Tamu"_s, u"1"_s, u"7.50"_s, u"0.00"_s, u"0.00"_s, u"7.50"_s, u"0.00"_s, u"0.00"_s},
-                                {u"Semua"_s, u"3"_s, u"117.50"_s, u"40.00"_s, u"0.00"_s, u"107.50"_s, u"0.00"_s,
-                                 u"0.00"_s}}));
+        QCOMPARE(
+            w.rows(),
+            (QList<QStringList>{
+                {u"1"_s,
+                 u"Pasar Besar"_s,
+                 u"Ali"_s,
+                 u"140.00"_s,
+                 u"40.00"_s,
+                 {},
+                 u"100.00"_s,
+                 {},
+                 {},
+                 {}},
+                {u"2"_s, u"Pasar Besar"_s, u"Chong"_s, u"-30.00"_s, {}, {}, {}, {}, {}, {}},
+                {u"1"_s, u"Gerai Tamu"_s, u"Bala"_s, u"7.50"_s, {}, {}, u"7.50"_s, {}, {}, {}}}));
+        QCOMPARE(w.rows(2), (QList<QStringList>{{u"Pasar Besar"_s, u"2"_s, u"110.00"_s, u"40.00"_s,
+                                                 u"0.00"_s, u"100.00"_s, u"0.00"_s, u"0.00"_s},
+                                                {u"Gerai Tamu"_s, u"1"_s, u"7.50"_s, u"0.00"_s,
+                                                 u"0.00"_s, u"7.50"_s, u"0.00"_s, u"0.00"_s},
+                                                {u"Semua"_s, u"3"_s, u"117.50"_s, u"40.00"_s,
+                                                 u"0.00"_s, u"107.50"_s, u"0.00"_s, u"0.00"_s}}));
         QCOMPARE(w.get<QLabel>(u"Label5"_s)->text(), u"3 akaun"_s);
 
         // One block; then a minimum, which leaves out the credit and what is less.
@@ -112,7 +124,8 @@ private Q_SLOTS:
         // A date in the past: the ages as they then were.
         w.typeMinimum(u"0"_s);
         w.get<QDateEdit>(u"DTPicker1"_s)->setDate(d(2, 10));
-        QCOMPARE(w.rows().value(0).mid(3, 6), (QStringList{u"100.00"_s, {}, u"100.00"_s, {}, {}, {}}));
+        QCOMPARE(w.rows().value(0).mid(3, 6),
+                 (QStringList{u"100.00"_s, {}, u"100.00"_s, {}, {}, {}}));
     }
 
     // What is stored meanwhile shows when the window is used again.
@@ -157,7 +170,8 @@ private Q_SLOTS:
         const QStringList texts = w.printed();
         QVERIFY(texts.contains(u"UMUR TUNGGAKAN BIL AIR"_s));
         QVERIFY(texts.contains(u"Pada : 10/03/2026    Gerai : Semua"_s));
-        QVERIFY(texts.contains(u"Ali"_s) && texts.contains(u"Chong"_s) && texts.contains(u"Bala"_s));
+        QVERIFY(texts.contains(u"Ali"_s) && texts.contains(u"Chong"_s) &&
+                texts.contains(u"Bala"_s));
         QVERIFY(texts.contains(u"Semua (3 akaun)"_s));
         QCOMPARE(texts.last(), u"Muka surat 1 daripada 1"_s);
         QVERIFY(w.d.shown.isEmpty());
@@ -199,14 +213,16 @@ private Q_SLOTS:
         QCOMPARE(totals.last()[2].value.toDouble(), 117.5);
     }
 
-    // As CSV: two files, the totals beside the accounts; one there already is named and asked about.
+    // As CSV: two files, the totals beside the accounts; one there already is named and asked
+    // about.
     void eksportCsv()
     {
         TwoBlocks b;
         Window w(b.o);
         QVERIFY(w.open());
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"umur.csv"_s), beside = dir.filePath(u"umur-Jumlah.csv"_s);
+        const QString file = dir.filePath(u"umur.csv"_s),
+                      beside = dir.filePath(u"umur-Jumlah.csv"_s);
         QFile old(beside);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("lama");
@@ -220,7 +236,9 @@ private Q_SLOTS:
         w.d.file(file).yes();
         w.click(u"Command2"_s);
         const QStringList accounts = readCsv(file), totals = readCsv(beside);
-        QCOMPARE(accounts.value(0), u"No,Gerai,Nama,Jumlah,0–30 hari,31–60 hari,61–90 hari,91–120 hari,Lebih 120 hari,Notis Terakhir"_s);
+        QCOMPARE(
+            accounts.value(0),
+            u"No,Gerai,Nama,Jumlah,0–30 hari,31–60 hari,61–90 hari,91–120 hari,Lebih 120 hari,Notis Terakhir"_s);
         QCOMPARE(accounts.value(1), u"1,Pasar Besar,Ali,140.00,40.00,,100.00,,,"_s);
         QCOMPARE(accounts.size(), 4);
         QCOMPARE(totals.last(), u"Semua,3,117.50,40.00,0.00,107.50,0.00,0.00"_s);
@@ -245,9 +263,11 @@ private Q_SLOTS:
         w.click(u"Command5"_s);
         QCOMPARE(w.d.shown[0].suggested, u"senarai-pemotongan-2026-04-09.xlsx"_s);
         const QStringList rows = readCsv(file);
-        QCOMPARE(rows, (QStringList{u"No,Gerai,Nama,No. Notis,Tarikh Notis,Tarikh Akhir Bayar,Amaun Tertunggak"_s,
-                                    u"1,Pasar Besar,Ali,NB/2026/000001,25/03/2026,08/04/2026,140.00"_s,
-                                    u"1,Gerai Tamu,Bala,NB/2026/000002,25/03/2026,08/04/2026,7.50"_s}));
+        QCOMPARE(rows,
+                 (QStringList{
+                     u"No,Gerai,Nama,No. Notis,Tarikh Notis,Tarikh Akhir Bayar,Amaun Tertunggak"_s,
+                     u"1,Pasar Besar,Ali,NB/2026/000001,25/03/2026,08/04/2026,140.00"_s,
+                     u"1,Gerai Tamu,Bala,NB/2026/000002,25/03/2026,08/04/2026,7.50"_s}));
         // The grid names the last notice.
         QCOMPARE(w.rows().value(0).value(9), u"NB/2026/000001 25/03/2026"_s);
     }
@@ -260,14 +280,15 @@ private Q_SLOTS:
         QVERIFY(w.open());
         QStringList names;
         for (QWidget* c : w.w->findChildren<QWidget*>())
-            if ((qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
-                 qobject_cast<QTableView*>(c) || qobject_cast<QDateEdit*>(c)) &&
+            if ((qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                 qobject_cast<QComboBox*>(c) || qobject_cast<QTableView*>(c) ||
+                 qobject_cast<QDateEdit*>(c)) &&
                 !c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_"_s))
                 names << c->accessibleName();
         names.sort();
-        QCOMPARE(names, (QStringList{u"Amaun minimum"_s, u"Cetak"_s, u"Cetak Notis"_s, u"Eksport"_s, u"Eksport Senarai"_s,
-                                     u"Gerai"_s, u"Jumlah"_s, u"Pada"_s, u"Senarai Pemotongan"_s, u"Tutup"_s,
-                                     u"Umur Tunggakan"_s}));
+        QCOMPARE(names, (QStringList{u"Amaun minimum"_s, u"Cetak"_s, u"Cetak Notis"_s, u"Eksport"_s,
+                                     u"Eksport Senarai"_s, u"Gerai"_s, u"Jumlah"_s, u"Pada"_s,
+                                     u"Senarai Pemotongan"_s, u"Tutup"_s, u"Umur Tunggakan"_s}));
     }
 
     // "Set Notis" in the settings window: the defaults, the refusals, and what is stored with its
@@ -291,10 +312,14 @@ private Q_SLOTS:
         QCOMPARE(box(u"TextPegawaiNotis"_s)->accessibleName(), u"Nama Pegawai Notis"_s);
         auto* ok = form->findChild<QPushButton*>(u"Command1"_s);
         const QList<std::tuple<QString, QString, QString>> refused{
-            {u"TextSelepas"_s, u"0"_s, u"Nilai \"Notis peringatan selepas (hari)\" mesti nombor bulat dari 1 hingga 3650."_s},
-            {u"TextSelepas"_s, u"satu"_s, u"Nilai \"Notis peringatan selepas (hari)\" mesti nombor bulat dari 1 hingga 3650."_s},
-            {u"TextTempoh"_s, u"366"_s, u"Nilai \"Tempoh bayar (hari)\" mesti nombor bulat dari 1 hingga 365."_s},
-            {u"TextMinimum"_s, u"10.001"_s, u"Amaun hanya boleh mempunyai dua tempat perpuluhan."_s},
+            {u"TextSelepas"_s, u"0"_s,
+             u"Nilai \"Notis peringatan selepas (hari)\" mesti nombor bulat dari 1 hingga 3650."_s},
+            {u"TextSelepas"_s, u"satu"_s,
+             u"Nilai \"Notis peringatan selepas (hari)\" mesti nombor bulat dari 1 hingga 3650."_s},
+            {u"TextTempoh"_s, u"366"_s,
+             u"Nilai \"Tempoh bayar (hari)\" mesti nombor bulat dari 1 hingga 365."_s},
+            {u"TextMinimum"_s, u"10.001"_s,
+             u"Amaun hanya boleh mempunyai dua tempat perpuluhan."_s},
             {u"TextMinimum"_s, u"-1"_s, u"Amaun minimum notis mesti nombor, 0 atau lebih."_s},
             {u"TextMinimum"_s, u"RM10"_s, u"Amaun minimum notis mesti nombor, 0 atau lebih."_s},
         };
@@ -328,7 +353,8 @@ private Q_SLOTS:
                 if (e.jenis == u"Tetapan" && c.field.startsWith(u"notis_"_s))
                     changed << u"%1=%2"_s.arg(c.field, c.after.value_or(u"-"_s));
         changed.sort();
-        QCOMPARE(changed, (QStringList{u"notis_amaun_minimum=1,250.50"_s, u"notis_pegawai=Encik Rahim bin Salleh"_s,
+        QCOMPARE(changed, (QStringList{u"notis_amaun_minimum=1,250.50"_s,
+                                       u"notis_pegawai=Encik Rahim bin Salleh"_s,
                                        u"notis_selepas_hari=45"_s}));
     }
 };

@@ -16,7 +16,8 @@ namespace {
 
 // Five blocks: one block is few enough of the accounts to be read entry by entry, all of them
 // through one walk of the journal.
-const QStringList kBlocks{u"Pasar Besar"_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Pasar Malam"_s, u"Pekan Lama"_s};
+const QStringList kBlocks{u"Pasar Besar"_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Pasar Malam"_s,
+                          u"Pekan Lama"_s};
 
 // Accounts of five blocks with months of readings, bills, payments of every size, payments taken
 // back, new prices, edits of the total and a few totals changed outside the program.
@@ -28,14 +29,16 @@ QList<qint64> generate(Office& o, int accounts, int steps, quint32 seed)
     QHash<qint64, qint64> lastPayment;
     for (int i = 0; i < accounts; ++i) {
         const QString opening = money::text(Sen::of(qint64(rng.bounded(-2000, 40000))));
-        keys << o.open(kBlocks[i % kBlocks.size()], u"Pemilik %1"_s.arg(i), QString::number(i + 1), opening);
+        keys << o.open(kBlocks[i % kBlocks.size()], u"Pemilik %1"_s.arg(i), QString::number(i + 1),
+                       opening);
     }
     QDate on = o.today();
     for (int s = 0; s < steps; ++s) {
         on = on.addDays(int(rng.bounded(0, 3)));
         o.on(on, QTime(8, 0).addSecs(s % 30000));
         const qint64 key = keys[int(rng.bounded(qsizetype(keys.size())))];
-        const auto total = money::stored(o.read(key).value(u"Jumlah_perlu_bayar")).sen.value_or(Sen()).count();
+        const auto total =
+            money::stored(o.read(key).value(u"Jumlah_perlu_bayar")).sen.value_or(Sen()).count();
         const QString amount = money::text(Sen::of(qint64(rng.bounded(100, 15000))));
         bool stored = true;
         switch (rng.bounded(9)) {
@@ -48,7 +51,8 @@ QList<qint64> generate(Office& o, int accounts, int steps, quint32 seed)
             break;
         case 2:
         case 3: { // part of what is owed, all of it or more
-            const qint64 p = rng.bounded(3) == 0 ? std::max<qint64>(total, 100) + rng.bounded(500) : rng.bounded(100, 15000);
+            const qint64 p = rng.bounded(3) == 0 ? std::max<qint64>(total, 100) + rng.bounded(500)
+                                                 : rng.bounded(100, 15000);
             const qint64 e = o.pay(key, money::text(Sen::of(p)));
             stored = e != 0;
             lastPayment[key] = e;
@@ -62,12 +66,13 @@ QList<qint64> generate(Office& o, int accounts, int steps, quint32 seed)
             stored = o.price(key, rng.bounded(2) ? u"0.70"_s : u"0.45"_s);
             break;
         case 6:
-            stored = o.typeTotal(key, money::text(Sen::of(total + qint64(rng.bounded(-3000, 3000)))));
+            stored =
+                o.typeTotal(key, money::text(Sen::of(total + qint64(rng.bounded(-3000, 3000)))));
             break;
         case 7:
             if (rng.bounded(4) == 0)
-                o.db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '%1' WHERE turutan = %2"_s.arg(
-                    money::plain(Sen::of(total + qint64(rng.bounded(-500, 2000)))))
+                o.db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '%1' WHERE turutan = %2"_s
+                              .arg(money::plain(Sen::of(total + qint64(rng.bounded(-500, 2000)))))
                               .arg(key));
             break;
         default:
@@ -147,7 +152,8 @@ private Q_SLOTS:
             QStringList walked;
             for (const auto& a : all.accounts)
                 if (a.gerai == b)
-                    walked << u"%1 %2 %3"_s.arg(a.key).arg(shown(a.ages.jumlah), bucketsOf(a.ages).join(u' '));
+                    walked << u"%1 %2 %3"_s.arg(a.key).arg(shown(a.ages.jumlah),
+                                                           bucketsOf(a.ages).join(u' '));
             QCOMPARE(agesText(one), walked);
         }
     }
@@ -221,7 +227,8 @@ private Q_SLOTS:
         // The credit is in the total payable, in no column.
         QCOMPARE(shown(pasar.all.ages.jumlah), u"80.00"_s);
         QCOMPARE(shown(pasar.all.ages.owed()), u"110.00"_s);
-        QCOMPARE(bucketsOf(pasar.all.ages), (QStringList{u"0.00"_s, u"110.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
+        QCOMPARE(bucketsOf(pasar.all.ages),
+                 (QStringList{u"0.00"_s, u"110.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
         QVERIFY(o.umur({}, u"Tiada"_s).accounts.isEmpty());
         // The accounts without a block are a block of their own, not every block.
         const qint64 e = o.open(QString(), u"Emak"_s, u"9"_s, u"1.00"_s);
@@ -241,16 +248,22 @@ private Q_SLOTS:
         o.on(QDate(2026, 3, 20));
         const auto u = o.umur();
         const auto t = arrears::accountsTable(u);
-        QCOMPARE(t.headings, (QStringList{u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s, u"0–30 hari"_s,
-                                          u"31–60 hari"_s, u"61–90 hari"_s, u"91–120 hari"_s, u"Lebih 120 hari"_s,
-                                          u"Notis Terakhir"_s}));
+        QCOMPARE(t.headings,
+                 (QStringList{u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s, u"0–30 hari"_s,
+                              u"31–60 hari"_s, u"61–90 hari"_s, u"91–120 hari"_s,
+                              u"Lebih 120 hari"_s, u"Notis Terakhir"_s}));
         QStringList row0, row1;
         for (const auto& c : t.rows[0])
             row0 << c.text;
         for (const auto& c : t.rows[1])
             row1 << c.text;
-        QCOMPARE(row0, (QStringList{u"1"_s, u"Pasar Besar"_s, u"Ali"_s, u"100.00"_s, {}, {}, u"100.00"_s, {}, {}, {}}));
-        QCOMPARE(row1, (QStringList{u"2"_s, u"Pasar Besar"_s, u"Chong"_s, u"-30.00"_s, {}, {}, {}, {}, {}, {}}));
+        QCOMPARE(
+            row0,
+            (QStringList{
+                u"1"_s, u"Pasar Besar"_s, u"Ali"_s, u"100.00"_s, {}, {}, u"100.00"_s, {}, {}, {}}));
+        QCOMPARE(row1,
+                 (QStringList{
+                     u"2"_s, u"Pasar Besar"_s, u"Chong"_s, u"-30.00"_s, {}, {}, {}, {}, {}, {}}));
         QVERIFY(t.rows[0][3].amount && t.rows[0][6].amount && !t.rows[0][2].amount);
         const auto totals = arrears::totalsTable(u);
         QCOMPARE(totals.headings.mid(0, 3), (QStringList{u"Gerai"_s, u"Akaun"_s, u"Jumlah"_s}));
@@ -258,8 +271,8 @@ private Q_SLOTS:
         QStringList last;
         for (const auto& c : totals.rows[1])
             last << c.text;
-        QCOMPARE(last, (QStringList{u"Semua"_s, u"2"_s, u"70.00"_s, u"0.00"_s, u"0.00"_s, u"100.00"_s, u"0.00"_s,
-                                    u"0.00"_s}));
+        QCOMPARE(last, (QStringList{u"Semua"_s, u"2"_s, u"70.00"_s, u"0.00"_s, u"0.00"_s,
+                                    u"100.00"_s, u"0.00"_s, u"0.00"_s}));
     }
 };
 

@@ -28,7 +28,8 @@ struct Window
 
     kelumbar::ui::Context context()
     {
-        return kelumbar::ui::Context{o.db.path(), &d, [this](const QString& what) { return paper.job(what); }};
+        return kelumbar::ui::Context{o.db.path(), &d,
+                                     [this](const QString& what) { return paper.job(what); }};
     }
     bool open(const QString& gerai = {})
     {
@@ -81,7 +82,10 @@ struct Window
         return out;
     }
     int notices() const { return o.db.count(QStringLiteral("notis")); }
-    QStringList numbers() const { return o.db.column(QStringLiteral("notis"), QStringLiteral("bilangan")); }
+    QStringList numbers() const
+    {
+        return o.db.column(QStringLiteral("notis"), QStringLiteral("bilangan"));
+    }
     // "Cetak Notis", the question answered Ya.
     void cetakNotis()
     {
