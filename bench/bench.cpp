@@ -657,11 +657,11 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank
-    // runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,
-                     u"memory"_s,  u"wal"_s,      u"journal"_s,  u"blocks"_s,
-                     u"backup"_s,  u"receipts"_s, u"checks"_s,   u"bank"_s};
+    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank,
+    // arrears runs those groups alone.
+    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,  u"memory"_s,
+                     u"wal"_s,     u"journal"_s,  u"blocks"_s,   u"backup"_s, u"receipts"_s,
+                     u"checks"_s,  u"bank"_s,     u"arrears"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -696,6 +696,8 @@ int main(int argc, char** argv)
             bench::benchBank(g, size);
         if (size == sizes.last() && only.contains(u"checks"_s))
             bench::benchChecks(g, size);
+        if (size == sizes.last() && only.contains(u"arrears"_s))
+            bench::benchArrears(g, size);
         // The same steps on a file whose kept order is far from the order of its keys.
         if (only.contains(u"account"_s) || only.contains(u"report"_s)) {
             currentOrder = u"susun"_s;

@@ -36,4 +36,9 @@ void benchChecks(const Generated& g, int size);
 // posted, beside 5,000 payments stored by the store directly; the preview alone.
 void benchBank(const Generated& g, int size);
 
+// Arrears at `size` accounts in blocks of 2,000 with a journal of a million entries of their own
+// (a file beside g's): every account aged beside one bare read of the entries; "Umur Tunggakan"
+// opened on one block and on all; the notices a block is due.
+void benchArrears(const Generated& g, int size);
+
 } // namespace bench

@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include "accounts/form6.h"
+#include "arrears/tunggakan.h"
 #include "backup/form7.h"
 #include "receipts/kutipan.h"
 #include "reports/form2.h"
@@ -31,6 +32,7 @@ Menu windows(const ui::Context& context)
     menu.laporan = maker<reports::Form2>(context);
     menu.tetapan = maker<settings::Form4>(context);
     menu.kutipan = maker<receipts::Kutipan>(context);
+    menu.tunggakan = maker<arrears::Tunggakan>(context);
     menu.sandaran = [context](const backup::Hooks& hooks) -> QWidget* {
         auto* w = new backup::Form7(context, hooks);
         if (!w->load()) {

@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "store/connection.h"
+#include "store/notis.h"
 #include "store/numbers.h"
 #include "store/schema.h"
 
@@ -130,8 +131,9 @@ QString shownTime(const QString& masa)
 exporting::Row row(const Entry& e)
 {
     using exporting::Cell;
-    return {Cell::of(shownTime(e.masa)), Cell::of(e.jenis),  Cell::money(e.bacaan),
-            Cell::money(e.kegunaan),     Cell::money(e.caj), Cell::money(e.bayaran),
+    return {Cell::of(shownTime(e.masa)), Cell::of(store::notis::describe(e)),
+            Cell::money(e.bacaan),       Cell::money(e.kegunaan),
+            Cell::money(e.caj),          Cell::money(e.bayaran),
             Cell::money(e.baki)};
 }
 

@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "arrears/tetapan_notis.h"
 #include "bank/settings_group.h"
 #include "blocks/susun.h"
 #include "checks/rules.h"
@@ -176,6 +177,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->addWidget(frame5);
     top->addWidget(frame7);
     top->addWidget(Frame9);
+    m_notis = new arrears::TetapanNotis;
+    top->addWidget(m_notis);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -211,6 +214,7 @@ bool Form4::load()
     Text10->setText(m_kali);
     Text11->setText(m_hari);
     Frame9->load(m_conn.database());
+    m_notis->load(m_conn.database());
     return true;
 }
 
@@ -236,6 +240,8 @@ bool Form4::settingsAreValid()
     else
         problem = Frame9->problem();
     if (problem.isEmpty())
+        problem = m_notis->problem();
+    if (problem.isEmpty())
         return true;
     m_ctx.dialogs->notice(this, u"Mesej"_s, problem, ui::Icon::Exclamation);
     return false;
@@ -260,7 +266,14 @@ bool Form4::saveSettings()
         }
         m_pratonton = wanted;
     }
-    return storeReceiptSettings() && storeLimits() && storeBankSettings();
+    if (!storeReceiptSettings() || !storeLimits() || !storeBankSettings())
+        return false;
+    QString error;
+    if (!m_notis->store(m_conn, &error)) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+        return false;
+    }
+    return true;
 }
 
 bool Form4::storeBankSettings()
@@ -441,7 +454,8 @@ void Form4::closeEvent(QCloseEvent* event)
 {
     // The close box stores changed setting boxes too, after the same checks.
     if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() ||
-                           receiptSettingsChanged() || limitsChanged() || Frame9->changed())) {
+                           receiptSettingsChanged() || limitsChanged() || Frame9->changed() ||
+                           m_notis->changed())) {
         if (!saveSettings()) {
             event->ignore();
             return;

@@ -18,12 +18,15 @@ class QPushButton;
 namespace kelumbar::bank {
 class SettingsGroup;
 }
+namespace kelumbar::arrears {
+class TetapanNotis;
+}
 
 namespace kelumbar::settings {
 
 // The settings window: print offsets and orientation, their alignment in millimetres, the
 // preview before printing, minimum charge, password change, and what receipts print beside the
-// council's name: the collecting officer and the revenue code.
+// council's name: the collecting officer and the revenue code; and the notices of arrears.
 class Form4 : public QWidget
 {
     Q_OBJECT
@@ -93,6 +96,7 @@ private:
     QPushButton* Command4; // "Pilihan": about box
     QPushButton* Command5; // "Susun Semula": the accounts in order of their blocks
     bank::SettingsGroup* Frame9; // "Bayaran Bank": JomPAY and DuitNow QR on the bill
+    arrears::TetapanNotis* m_notis; // "Set Notis": the notices of arrears
 };
 
 } // namespace kelumbar::settings

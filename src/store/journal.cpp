@@ -26,7 +26,7 @@ namespace kelumbar::store::journal {
 
 namespace {
 
-constexpr std::array<std::pair<Kind, const char16_t*>, 14> kNames{{
+constexpr std::array<std::pair<Kind, const char16_t*>, 16> kNames{{
     {Kind::BakiAwal, u"Baki awal"},
     {Kind::AkaunBaru, u"Akaun baru"},
     {Kind::Kemaskini, u"Kemaskini"},
@@ -41,6 +41,8 @@ constexpr std::array<std::pair<Kind, const char16_t*>, 14> kNames{{
     {Kind::BatalBayaran, u"Batal bayaran"},
     {Kind::SusunSemula, u"Susun semula"},
     {Kind::Pemulihan, u"Pemulihan"},
+    {Kind::NotisPeringatan, u"Notis peringatan"},
+    {Kind::NotisPemotongan, u"Notis pemotongan"},
 }};
 
 // The columns in the order of the chain's content; rantai last, outside it.
@@ -718,12 +720,16 @@ Row storedRow(const QSqlDatabase& db, qint64 account, QSqlError& err)
     return row;
 }
 
+// The last entry that changed the account: a notice sent changes none of its fields.
 std::optional<Entry> lastEntryOf(const QSqlDatabase& db, qint64 account, QString* error)
 {
     QSqlQuery q(db);
     q.prepare(
-        u"SELECT %1 FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s.arg(selectList()));
+        u"SELECT %1 FROM sejarah WHERE turutan = ? AND jenis NOT IN (?, ?) ORDER BY id DESC LIMIT 1"_s
+            .arg(selectList()));
     q.addBindValue(account);
+    q.addBindValue(name(Kind::NotisPeringatan));
+    q.addBindValue(name(Kind::NotisPemotongan));
     const QList<Entry> found = readAll(q, error);
     if (found.isEmpty())
         return std::nullopt;

@@ -35,6 +35,8 @@ enum class Kind
     BatalBayaran,    // "Batal bayaran": a payment taken back
     SusunSemula,     // "Susun semula": the accounts put in order of their blocks
     Pemulihan,       // "Pemulihan": the file restored from a backup, in the file put in place
+    NotisPeringatan, // "Notis peringatan": a reminder sent (table notis); it changes no field
+    NotisPemotongan, // "Notis pemotongan": a notice of disconnection sent (table notis)
 };
 
 // The Malay name of a kind, as stored and as the screens show it.
@@ -190,7 +192,8 @@ using Also = std::function<bool(QSqlDatabase&, qint64 entry, QSqlError&)>;
 // entries after it, or its fields are no longer what the payment left. Empty when it can.
 QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment);
 
-// Takes back a payment that is still the last entry of its account: the account's fields as
+// Takes back a payment that is still the last entry of its account (notices sent after it change
+// no field and do not count): the account's fields as
 // they were before it, with a "Batal bayaran" entry carrying the note, and `also` given that
 // entry's key, all in one transaction. The entry's key, or 0 (and a Malay message) when it was
 // refused or failed.

@@ -237,6 +237,48 @@ bool addBankPayments(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 10: the notices of arrears sent: reminders (NP) and notices of disconnection (NB), each kind a
+// series of numbers for every calendar year with no gap, each notice with its journal entry of
+// its kind. A notice is never changed, removed or replaced.
+bool addNotices(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    const QString np = journal::name(journal::Kind::NotisPeringatan);
+    const QString nb = journal::name(journal::Kind::NotisPemotongan);
+    const QStringList sql{
+        u"CREATE TABLE notis (jenis TEXT NOT NULL CHECK (jenis IN ('NP', 'NB')), "
+        "tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, sejarah INTEGER NOT NULL UNIQUE, "
+        "masa TEXT NOT NULL, turutan INTEGER NOT NULL, \"No\" TEXT NOT NULL, "
+        "\"Gerai\" TEXT NOT NULL, \"Nama\" TEXT NOT NULL, umur_30 TEXT NOT NULL, "
+        "umur_60 TEXT NOT NULL, umur_90 TEXT NOT NULL, umur_120 TEXT NOT NULL, "
+        "umur_lebih TEXT NOT NULL, jumlah TEXT NOT NULL, tarikh_bayar TEXT NOT NULL, "
+        "susulan TEXT NOT NULL, susulan_tarikh TEXT NOT NULL, pegawai TEXT NOT NULL, "
+        "PRIMARY KEY (jenis, tahun, bilangan))"_s,
+        u"CREATE INDEX notis_akaun ON notis (turutan, sejarah)"_s,
+        u"CREATE INDEX notis_masa ON notis (masa)"_s,
+        u"CREATE TRIGGER notis_bersiri BEFORE INSERT ON notis WHEN new.bilangan IS NOT "
+        "(SELECT COALESCE(MAX(bilangan), 0) + 1 FROM notis "
+        "WHERE jenis = new.jenis AND tahun = new.tahun) BEGIN SELECT RAISE(ABORT, "
+        "'Nombor notis mesti nombor berikutnya dalam siri tahunnya.'); END"_s,
+        u"CREATE TRIGGER notis_entri BEFORE INSERT ON notis WHEN NOT EXISTS "
+        "(SELECT 1 FROM sejarah WHERE id = new.sejarah AND turutan = new.turutan "
+        "AND jenis = CASE new.jenis WHEN 'NP' THEN '%1' ELSE '%2' END) "
+        "BEGIN SELECT RAISE(ABORT, 'Notis mesti mempunyai entri sejarahnya.'); END"_s.arg(np, nb),
+        u"CREATE TRIGGER notis_tiada_ganti BEFORE INSERT ON notis WHEN EXISTS (SELECT 1 FROM notis "
+        "WHERE (jenis = new.jenis AND tahun = new.tahun AND bilangan = new.bilangan) "
+        "OR sejarah = new.sejarah) "
+        "BEGIN SELECT RAISE(ABORT, 'Notis tidak boleh diganti.'); END"_s,
+        u"CREATE TRIGGER notis_tiada_ubah BEFORE UPDATE ON notis "
+        "BEGIN SELECT RAISE(ABORT, 'Notis tidak boleh diubah.'); END"_s,
+        u"CREATE TRIGGER notis_tiada_padam BEFORE DELETE ON notis "
+        "BEGIN SELECT RAISE(ABORT, 'Notis tidak boleh dipadam.'); END"_s,
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -255,6 +297,7 @@ const QList<Step>& steps()
         {addKept, {u"gerai_larian"_s, u"gerai_jumlah"_s, u"pilihan_larian"_s, u"pilihan_jumlah"_s}},
         {addKeptOrderCopy, {}},
         {addBankPayments, {bank::kTable}},
+        {addNotices, {u"notis"_s}},
     };
     return list;
 }

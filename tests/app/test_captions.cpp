@@ -2,6 +2,7 @@
 // room that its text needs in its font.
 #include "accounts/form6.h"
 #include "app/form1.h"
+#include "arrears/tunggakan.h"
 #include "backup/form7.h"
 #include "history/sejarah.h"
 #include "receipts/kutipan.h"
@@ -18,7 +19,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 
@@ -100,6 +100,9 @@ private Q_SLOTS:
                                  << u"Resit Dibatalkan"_s;
         QTest::newRow("Sejarah Akaun") << Make([](const ui::Context& c) { return loaded(new history::Sejarah(c, 1)); })
                                        << u"Cetak Semula Resit"_s;
+        QTest::newRow("Umur Tunggakan")
+            << Make([](const ui::Context& c) { return loaded(new arrears::Tunggakan(c)); })
+            << u"Senarai Pemotongan"_s;
         QTest::newRow("Sandaran dan Pemulihan")
             << Make([](const ui::Context& c) { return loaded(new backup::Form7(c, backup::Hooks{})); })
             << u"Pulih Dari Fail..."_s;

@@ -52,9 +52,12 @@ class TestForm1 : public QObject
         }
         bool menuEnabled()
         {
-            return get<QPushButton>(u"Command3"_s)->isEnabled() && get<QPushButton>(u"Command6"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command7"_s)->isEnabled() && get<QPushButton>(u"Command4"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command5"_s)->isEnabled();
+            return get<QPushButton>(u"Command3"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command6"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command7"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command4"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command5"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command8"_s)->isEnabled();
         }
     };
 
@@ -233,6 +236,40 @@ private Q_SLOTS:
             shown += w->objectName() == u"Kutipan" && w->isVisible();
         QCOMPARE(shown, 1);
         delete report;
+        delete form;
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    // "Tunggakan" stands after "Kutipan", is locked with the other buttons and opens "Umur
+    // Tunggakan", once.
+    void tunggakanWithTheOtherButtons()
+    {
+        TestDb db(u"x"_s);
+        ScriptedDialogs dialogs;
+        const ui::Context ctx{db.path(), &dialogs, {}};
+        QPointer<app::Form1> form = new app::Form1(ctx, app::windows(ctx));
+        QVERIFY(form->load());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        auto* tunggakan = form->findChild<QPushButton*>(u"Command8"_s);
+        QCOMPARE(tunggakan->text(), u"Tunggakan"_s);
+        QVERIFY(!tunggakan->isEnabled());
+        const auto x = [&](const QString& name) {
+            return form->findChild<QPushButton*>(name)->x();
+        };
+        QVERIFY(x(u"Command7"_s) < x(u"Command8"_s) && x(u"Command8"_s) < x(u"Command4"_s));
+        form->findChild<QLineEdit*>(u"Text1"_s)->setText(u"x"_s);
+        form->findChild<QPushButton*>(u"Command1"_s)->click();
+        QVERIFY(tunggakan->isEnabled());
+        tunggakan->click();
+        tunggakan->click(); // brought back, not a second one
+        QList<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"Tunggakan" && w->isVisible())
+                shown << w;
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0]->windowTitle(), u"Umur Tunggakan"_s);
+        delete shown[0];
         delete form;
         QVERIFY(dialogs.shown.isEmpty());
     }
