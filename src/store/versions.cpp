@@ -193,6 +193,44 @@ bool addWritePath(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 7: the meters. An account may know its meter's number of digits (digit_meter), so that a
+// reading past the meter's largest is billed as the usage it turned through; the usage of a
+// meter replaced since the last reading waits for the next (meter_lama); while the current
+// reading is an estimate, anggaran holds the last real reading it follows, and the selection
+// copies it for the bill. The version follows these too. The journal's index of readings holds
+// the corrections, cancellations and estimates of readings beside the readings.
+bool addMeters(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    QStringList changed, columns;
+    for (const Field& f : bilAir().fields) {
+        changed << u"new.\"%1\" IS NOT old.\"%1\""_s.arg(f.name);
+        columns << u"\"%1\""_s.arg(f.name);
+    }
+    for (const char16_t* c : {u"harga_baru", u"digit_meter", u"meter_lama", u"anggaran"}) {
+        changed << u"new.%1 IS NOT old.%1"_s.arg(QString::fromUtf16(c));
+        columns << QString::fromUtf16(c);
+    }
+    const QStringList sql{
+        u"ALTER TABLE bil_air ADD COLUMN digit_meter TEXT"_s,
+        u"ALTER TABLE bil_air ADD COLUMN meter_lama TEXT"_s,
+        u"ALTER TABLE bil_air ADD COLUMN anggaran TEXT"_s,
+        u"ALTER TABLE bil_air_aktif ADD COLUMN anggaran TEXT"_s,
+        u"DROP TRIGGER bil_air_versi"_s,
+        u"CREATE TRIGGER bil_air_versi AFTER UPDATE OF %1 ON bil_air WHEN new.versi IS old.versi "
+        u"AND (%2) "
+        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(
+            columns.join(u", "), changed.join(u" OR ")),
+        u"DROP INDEX sejarah_bacaan"_s,
+        u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s
+            .arg(journal::readingKinds()),
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -208,6 +246,7 @@ const QList<Step>& steps()
         {addReceipts, {u"resit"_s, u"resit_batal"_s}},
         {addCopySource, {}},
         {addWritePath, {u"resit_hilang"_s}},
+        {addMeters, {}},
     };
     return list;
 }
