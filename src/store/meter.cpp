@@ -212,7 +212,8 @@ QList<Period> periods(const QList<journal::Entry>& entries)
         if (!stands[i])
             continue;
         const auto& f = after[i];
-        const auto usage = money::exact(f.value(u"kegunaan"_s));
+        // The usage as the entry names it, which it carries whether the field changed or not.
+        const auto usage = money::exact(entries[qsizetype(i)].kegunaan);
         const auto date = dateOf(f.value(u"tarikh_bacaan_semasa"_s));
         using K = journal::Kind;
         if (kinds[i] == K::BakiAwal || kinds[i] == K::AkaunBaru) {
@@ -230,9 +231,11 @@ QList<Period> periods(const QList<journal::Entry>& entries)
             continue;
         }
         // A real reading, or the correction that stands in place of one.
-        if (usage && lastReal && date && lastReal->daysTo(*date) > 0)
+        // The first reading the journal saw follows the date it moved into the previous one.
+        const auto from = lastReal ? lastReal : dateOf(f.value(u"tarikh_bacaan_dahulu"_s));
+        if (usage && from && date && from->daysTo(*date) > 0)
             if (const auto total = sum(pending, *usage))
-                out << Period{*lastReal, *date, *total};
+                out << Period{*from, *date, *total};
         lastReal = date;
         pending = {};
     }
