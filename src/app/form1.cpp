@@ -77,6 +77,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     Command3 = button(u"Command3"_s, u"Maklumat Bil Pengguna"_s);
     Command6 = button(u"Command6"_s, u"Laporan Dan Cetakan"_s);
     Command7 = button(u"Command7"_s, u"Kutipan"_s);
+    Command8 = button(u"Command8"_s, u"Bacaan Blok"_s);
     Command4 = button(u"Command4"_s, u"Tetapan Nilai Sistem"_s);
     Command5 = button(u"Command5"_s, u"Sandaran"_s);
     Command2 = button(u"Command2"_s, u"Keluar"_s);
@@ -96,6 +97,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(6, 6, 6, 6);
     row->addWidget(Command3);
+    row->addWidget(Command8);
     row->addWidget(Command6);
     row->addWidget(Command7);
     row->addWidget(Command4);
@@ -126,6 +128,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
         open(m_sandaran, [this]() -> QWidget* { return m_menu.sandaran ? m_menu.sandaran(hooks()) : nullptr; });
     });
     connect(Command7, &QPushButton::clicked, this, [this] { open(m_kutipan, m_menu.kutipan); });
+    connect(Command8, &QPushButton::clicked, this, [this] { open(m_bacaan, m_menu.bacaan); });
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -149,6 +152,7 @@ void Form1::b(bool flag)
     Command3->setEnabled(flag);
     Command6->setEnabled(flag);
     Command7->setEnabled(flag);
+    Command8->setEnabled(flag);
     Command4->setEnabled(flag);
     Command5->setEnabled(flag);
 }
@@ -169,8 +173,10 @@ backup::Hooks Form1::hooks()
     backup::Hooks h;
     h.openWindows = [this] {
         QStringList open;
-        for (const auto& [slot, caption] : {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
-                                             std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7}})
+        for (const auto& [slot, caption] :
+             {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
+              std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7},
+              std::pair{&m_bacaan, Command8}})
             if (*slot)
                 open << u"\"%1\""_s.arg(caption->text());
         return open;
