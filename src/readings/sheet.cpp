@@ -26,12 +26,12 @@ struct Column
     bool right;
 };
 constexpr std::array<Column, 6> kCols{{
-    {u"No", kLeft, 600, false},
-    {u"Nama", 1450, 3050, false},
-    {u"Bacaan Dahulu", 4550, 1300, true},
-    {u"Tarikh Dahulu", 6000, 1200, false},
-    {u"Bacaan", 7300, 1500, false},
-    {u"Catatan", 8900, 1900, false},
+    {u"No", kLeft, 650, false},
+    {u"Nama", 1450, 2900, false},
+    {u"Bacaan Dahulu", 4350, 1450, true},
+    {u"Tarikh Dahulu", 5800, 1450, false},
+    {u"Bacaan", 7250, 1550, false},
+    {u"Catatan", 8800, 2000, false},
 }};
 constexpr float kRight = 10800;
 
@@ -50,7 +50,7 @@ public:
     void headings()
     {
         for (const Column& c : kCols)
-            text(c.x, 8, true, QString::fromUtf16(c.heading), c.width, false);
+            text(c.x, 8, true, QString::fromUtf16(c.heading), c.width, c.right);
         y += kHeading;
     }
     void row(const SheetRow& r)
@@ -120,8 +120,8 @@ QList<SheetPage> layoutSheet(const Sheet& s, float pageHeight)
     l.y += 300;
     l.text(kLeft, 8, true, u"Gerai :"_s);
     l.text(1700, 8, false, s.block, 5500);
-    l.text(7300, 8, true, u"Tarikh :"_s);
-    l.text(8300, 8, false, s.date.toString(u"dd/MM/yyyy"_s));
+    l.text(7250, 8, true, u"Tarikh :"_s);
+    l.text(8250, 8, false, s.date.toString(u"dd/MM/yyyy"_s));
     l.y += 400;
     l.headings();
     for (const SheetRow& r : s.rows)
