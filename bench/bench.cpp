@@ -600,10 +600,12 @@ int main(int argc, char** argv)
         for (const auto& s : args[i + 1].split(u','))
             sizes << s.toInt();
     }
-    // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks runs
+    // --only
+    // account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,readings runs
     // those groups alone.
-    QStringList only{u"account"_s, u"report"_s,  u"printing"_s, u"start"_s,  u"memory"_s,   u"wal"_s,
-                     u"journal"_s, u"blocks"_s,  u"backup"_s,   u"receipts"_s, u"checks"_s};
+    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,
+                     u"memory"_s,  u"wal"_s,      u"journal"_s,  u"blocks"_s,
+                     u"backup"_s,  u"receipts"_s, u"checks"_s,   u"readings"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -636,6 +638,8 @@ int main(int argc, char** argv)
             bench::benchReceipts(g, size);
         if (size == sizes.last() && only.contains(u"checks"_s))
             bench::benchChecks(g, size);
+        if (size == sizes.last() && only.contains(u"readings"_s))
+            bench::benchReadings(g, size);
     }
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);

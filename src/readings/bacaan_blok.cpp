@@ -196,7 +196,9 @@ BacaanBlok::BacaanBlok(const ui::Context& context, const QString& block, QWidget
     DataGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                QAbstractItemView::EditKeyPressed);
     DataGrid1->verticalHeader()->hide();
-    DataGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns are sized to their texts once a block is shown, on a sample of its rows: sized
+    // at every change, a block of thousands of rows would be measured at every Enter.
+    DataGrid1->horizontalHeader()->setResizeContentsPrecision(50);
     DataGrid1->horizontalHeader()->setSectionResizeMode(Semakan, QHeaderView::Stretch);
     DataGrid1->setMinimumSize(980, 420);
     DataGrid1->installEventFilter(this);
@@ -292,6 +294,7 @@ bool BacaanBlok::load()
         return false;
     }
     m_model->reset();
+    sizeColumns();
     Label1->setText(m_block.countText());
     focusReading(0);
     m_justLoaded = true; // its first showing needs no second read
@@ -306,8 +309,16 @@ void BacaanBlok::showBlock(const QString& block)
     if (!m_block.load(block, m_runs, &error))
         tell(error, true);
     m_model->reset();
+    sizeColumns();
     Label1->setText(m_block.countText());
     focusReading(0);
+}
+
+void BacaanBlok::sizeColumns()
+{
+    for (int c = 0; c < kColumns; ++c)
+        if (c != Semakan)
+            DataGrid1->resizeColumnToContents(c);
 }
 
 void BacaanBlok::Combo1_Click()

@@ -92,6 +92,7 @@ private:
     void after(int blockRow, Block::Result result, bool moveOn);
     void tell(const QString& text, bool critical = false);
     void focusReading(int gridRow);
+    void sizeColumns();
 
     ui::Context m_ctx;
     store::Connection m_conn;
