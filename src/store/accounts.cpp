@@ -655,10 +655,9 @@ meter::Estimate Accounts::estimateOf(const Account& shown, const QString& date)
         e.why = error;
         return e;
     }
-    const QDate previous =
-        QDate::fromString(a->value(u"Tarikh_bacaan_semasa").trimmed(), u"d/M/yyyy"_s);
+    const QDate previous = meter::dateFrom(a->value(u"Tarikh_bacaan_semasa")).value_or(QDate());
     return meter::estimate(meter::periods(entries), previous,
-                           QDate::fromString(date.trimmed(), u"d/M/yyyy"_s));
+                           meter::dateFrom(date).value_or(QDate()));
 }
 
 Stored Accounts::estimate(const Account& shown, const QString& date, const QString& note)
@@ -682,9 +681,9 @@ Stored Accounts::estimate(const Account& shown, const QString& date, const QStri
                 if (!error.isEmpty())
                     return refuse(error);
                 const QDate previous =
-                    QDate::fromString(next.value(u"Tarikh_bacaan_semasa").trimmed(), u"d/M/yyyy"_s);
+                    meter::dateFrom(next.value(u"Tarikh_bacaan_semasa")).value_or(QDate());
                 worked = meter::estimate(meter::periods(entries), previous,
-                                         QDate::fromString(date.trimmed(), u"d/M/yyyy"_s));
+                                         meter::dateFrom(date).value_or(QDate()));
                 if (!worked.usage)
                     return refuse(worked.why);
                 const auto from = money::exact(next.value(u"Bacaan_semasa"));

@@ -42,15 +42,32 @@ std::optional<Exact> fromWide(Wide v, int scale)
     return Exact{qint64(v), scale};
 }
 
-std::optional<QDate> dateOf(const QString& text)
+} // namespace
+
+// Day/month/year as the screens write it: one or two digits, one or two, four; blanks around.
+std::optional<QDate> dateFrom(QStringView text)
 {
-    const QDate d = QDate::fromString(text.trimmed(), u"d/M/yyyy"_s);
+    const QStringView t = text.trimmed();
+    int parts[3] = {0, 0, 0}, digits[3] = {0, 0, 0}, part = 0;
+    for (QChar c : t) {
+        if (c == u'/') {
+            if (++part > 2)
+                return std::nullopt;
+        } else if (c >= u'0' && c <= u'9' && digits[part] < 4) {
+            ++digits[part];
+            parts[part] = parts[part] * 10 + (c.unicode() - u'0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 ||
+        digits[2] != 4)
+        return std::nullopt;
+    const QDate d(parts[2], parts[1], parts[0]);
     if (!d.isValid())
         return std::nullopt;
     return d;
 }
-
-} // namespace
 
 std::optional<int> digitsFrom(QStringView text)
 {
@@ -93,7 +110,7 @@ int cycleDays(int hariLimit)
 
 bool readInCycle(const QString& readingDate, const QDate& date, int hariLimit)
 {
-    const auto d = dateOf(readingDate);
+    const auto d = dateFrom(readingDate);
     return d && date.isValid() && *d >= date.addDays(-cycleDays(hariLimit));
 }
 
@@ -214,10 +231,10 @@ QList<Period> periods(const QList<journal::Entry>& entries)
         const auto& f = after[i];
         // The usage as the entry names it, which it carries whether the field changed or not.
         const auto usage = money::exact(entries[qsizetype(i)].kegunaan);
-        const auto date = dateOf(f.value(u"tarikh_bacaan_semasa"_s));
+        const auto date = dateFrom(f.value(u"tarikh_bacaan_semasa"_s));
         using K = journal::Kind;
         if (kinds[i] == K::BakiAwal || kinds[i] == K::AkaunBaru) {
-            const auto from = dateOf(f.value(u"tarikh_bacaan_dahulu"_s));
+            const auto from = dateFrom(f.value(u"tarikh_bacaan_dahulu"_s));
             lastReal = date;
             pending = {};
             if (usage && usage->digits != 0 && from && date && from->daysTo(*date) > 0)
@@ -232,7 +249,7 @@ QList<Period> periods(const QList<journal::Entry>& entries)
         }
         // A real reading, or the correction that stands in place of one.
         // The first reading the journal saw follows the date it moved into the previous one.
-        const auto from = lastReal ? lastReal : dateOf(f.value(u"tarikh_bacaan_dahulu"_s));
+        const auto from = lastReal ? lastReal : dateFrom(f.value(u"tarikh_bacaan_dahulu"_s));
         if (usage && from && date && from->daysTo(*date) > 0)
             if (const auto total = sum(pending, *usage))
                 out << Period{*from, *date, *total};

@@ -15,6 +15,10 @@
 // past, and which readings of the journal still stand after corrections and cancellations.
 namespace kelumbar::store::meter {
 
+// A date as the screens write it, day/month/year ("01/12/2026"; one digit for the day or the
+// month will do), blanks around; none for any other text or a date that does not exist.
+std::optional<QDate> dateFrom(QStringView text);
+
 // A meter has 4 to 8 digits.
 inline constexpr int kDigitsMin = 4, kDigitsMax = 8;
 // Digits as typed or stored: a whole number of 4 to 8, blanks around; none for anything else.

@@ -7,6 +7,8 @@
 #include "history/sejarah.h"
 #include "readings/bacaan_blok.h"
 #include "readings/tukar_meter.h"
+#include "reports/batch.h"
+#include "reports/selection.h"
 #include "store/accounts.h"
 
 #include <QApplication>
@@ -191,6 +193,22 @@ private Q_SLOTS:
         for (const auto& t : s.paper.allTexts())
             printed << t.joined();
         QVERIFY(printed.contains(u"ANGGARAN"_s));
+        // And so does its bill among the selection's.
+        {
+            store::Connection c(s.db.path());
+            QVERIFY(c.open(nullptr));
+            QCOMPARE(reports::salin(c, u"Pasar"_s, false, nullptr), reports::Salin::Copied);
+            QSqlQuery rows(c.database());
+            QVERIFY(rows.exec(u"SELECT * FROM bil_air_aktif ORDER BY turutan"_s));
+            printing::RecordingSurface batch;
+            QCOMPARE(reports::printBills(batch, rows, [] { return reports::BillSettings{}; }),
+                     qint64(1));
+            batch.EndDoc();
+            QStringList texts;
+            for (const auto& t : batch.allTexts())
+                texts << t.joined();
+            QVERIFY(texts.contains(u"ANGGARAN"_s));
+        }
         // The real reading, below the estimate: named, and billed as a credit.
         bacaanBaru(s, u"1130"_s, {true, true});
         bool named = false;
