@@ -329,8 +329,8 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask)
     r.typed = typed;
     r.found = false;
     const store::Account shown = r.account;
-    QSqlDatabase db = m_conn.database();
     m_conn.follow();
+    QSqlDatabase db = m_conn.database();
 
     if (!again) {
         r.replace = r.rollover = false;
