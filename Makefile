@@ -14,7 +14,7 @@ endif
 .PHONY: run test build deps bench format clean fuzz install package screenshots soak
 
 FUZZ_SECONDS ?= 60
-FUZZERS      ?= numbers import bank_csv
+FUZZERS      ?= numbers import bank_csv readings
 
 # Installs whichever Debian packages of packages.txt are missing; nothing when all are there.
 deps:

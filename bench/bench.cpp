@@ -658,10 +658,11 @@ int main(int argc, char** argv)
             sizes << s.toInt();
     }
     // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank,
-    // arrears runs those groups alone.
+    // arrears,readings runs those groups alone.
     QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,  u"memory"_s,
                      u"wal"_s,     u"journal"_s,  u"blocks"_s,   u"backup"_s, u"receipts"_s,
-                     u"checks"_s,  u"bank"_s,     u"arrears"_s};
+                     u"checks"_s,  u"bank"_s,     u"arrears"_s,
+                     u"readings"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -696,6 +697,8 @@ int main(int argc, char** argv)
             bench::benchBank(g, size);
         if (size == sizes.last() && only.contains(u"checks"_s))
             bench::benchChecks(g, size);
+        if (size == sizes.last() && only.contains(u"readings"_s))
+            bench::benchReadings(g, size);
         if (size == sizes.last() && only.contains(u"arrears"_s))
             bench::benchArrears(g, size);
         // The same steps on a file whose kept order is far from the order of its keys.

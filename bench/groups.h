@@ -41,4 +41,9 @@ void benchBank(const Generated& g, int size);
 // opened on one block and on all; the notices a block is due.
 void benchArrears(const Generated& g, int size);
 
+// The readings of a block of 2,000 accounts among `size`: the grid opened on it and one reading
+// stored from it, each beside a bare read of the block; a file of its 2,000 readings imported
+// beside as many readings stored by the store directly.
+void benchReadings(const Generated& g, int size);
+
 } // namespace bench

@@ -7,6 +7,9 @@
 #include "checks/ask.h"
 #include "history/sejarah.h"
 #include "printing/bill.h"
+#include "readings/actions.h"
+#include "readings/bacaan_blok.h"
+#include "readings/tukar_meter.h"
 #include "receipts/actions.h"
 #include "senarai.h"
 #include "store/numbers.h"
@@ -186,6 +189,9 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Command16 = button(u"Command16"_s, u">>"_s);
     Command7 = button(u"Command7"_s, kOk);
     Command18 = button(u"Command18"_s, u"Harga Gerai"_s);
+    Command19 = button(u"Command19"_s, u"Bacaan Blok"_s);
+    Command20 = button(u"Command20"_s, u"Tukar Meter"_s);
+    Command21 = button(u"Command21"_s, u"Anggaran"_s);
     m_cari = new blocks::Cari(Data1.connection());
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
@@ -276,7 +282,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     };
     auto* left = new QVBoxLayout;
     left->addWidget(row(frame(u"Frame1"_s, u"Data"_s), {Command5, Command10, Command6}));
-    left->addWidget(row(frame(u"Frame2"_s, u"Kiraan"_s), {Command1, Command4, Command2}));
+    left->addWidget(
+        row(frame(u"Frame2"_s, u"Kiraan"_s), {Command1, Command21, Command4, Command2, Command20}));
     left->addWidget(
         row(frame(u"Frame3"_s, u"Pilihan"_s), {Command12, Command3, Command17, Command9}));
     auto* nav = new QHBoxLayout;
@@ -296,6 +303,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     hp->addWidget(Combo1, 1);
     hp->addWidget(Command7);
     hp->addWidget(Command18);
+    hp->addWidget(Command19);
 
     // Finding an account by name or stall number.
     auto* cari = frame(u"Frame5"_s, u"Cari Akaun"_s);
@@ -319,6 +327,25 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     connect(Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
     connect(Command7, &QPushButton::clicked, this, &Form6::Command7_Click);
     connect(Command18, &QPushButton::clicked, this, &Form6::Command18_Click);
+    // The readings of the block: the account shown is read again once the grid has closed.
+    connect(Command19, &QPushButton::clicked, this, [this] {
+        const QString block = m_shown.isValid() ? m_shown.value(u"Gerai") : Combo1->currentText();
+        if (auto* w = readings::showBacaanBlok(m_ctx, block, this))
+            connect(w, &readings::BacaanBlok::closed, this, &Form6::reread);
+    });
+    connect(Command20, &QPushButton::clicked, this, [this] {
+        if (!needAccount())
+            return;
+        auto* w = readings::showTukarMeter(m_ctx, *m_accounts, m_shown, this);
+        connect(w, &readings::TukarMeter::stored, this,
+                [this](const store::Account& a) { display(a); });
+    });
+    connect(Command21, &QPushButton::clicked, this, [this] {
+        if (!needAccount())
+            return;
+        if (const auto a = readings::anggaran(m_ctx, this, *m_accounts, m_shown))
+            display(*a);
+    });
     // The account chosen in the search is shown as a move does, storing the one shown first.
     connect(m_cari, &blocks::Cari::chosen, this, [this](qint64 key) { moved(Data1.MoveTo(key)); });
     // Of the two boxes of the usage, the one typed into last is the one stored.
@@ -385,15 +412,16 @@ void Form6::text(bool flag)
 
 void Form6::butang(bool flag)
 {
-    for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2),
-                       static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command4),
-                       static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command6),
-                       static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command9),
+    for (QWidget* w : {static_cast<QWidget*>(Command1),  static_cast<QWidget*>(Command2),
+                       static_cast<QWidget*>(Command3),  static_cast<QWidget*>(Command4),
+                       static_cast<QWidget*>(Command5),  static_cast<QWidget*>(Command6),
+                       static_cast<QWidget*>(Command7),  static_cast<QWidget*>(Command9),
                        static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
                        static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
                        static_cast<QWidget*>(Command16), static_cast<QWidget*>(Command17),
-                       static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Command18),
-                       static_cast<QWidget*>(m_cari)})
+                       static_cast<QWidget*>(Combo1),    static_cast<QWidget*>(Command18),
+                       static_cast<QWidget*>(Command19), static_cast<QWidget*>(Command20),
+                       static_cast<QWidget*>(Command21), static_cast<QWidget*>(m_cari)})
         w->setEnabled(flag);
 }
 
@@ -438,9 +466,12 @@ void Form6::display(const store::Account& a)
     if (!a.isValid())
         Text13->clear();
     m_usageBox = 10;
-    Label26->setText(a.hargaBaru.isEmpty()
-                         ? QString()
-                         : u"Harga baru %1 mulai bacaan berikutnya"_s.arg(a.hargaBaru));
+    QStringList notes;
+    if (!a.hargaBaru.isEmpty())
+        notes << u"Harga baru %1 mulai bacaan berikutnya"_s.arg(a.hargaBaru);
+    if (!a.anggaran.isEmpty())
+        notes << u"Bacaan semasa ialah ANGGARAN"_s;
+    Label26->setText(notes.join(u"; "));
     Label27->setText(a.isValid() && a.key > 0 ? u"Ref-1 : %1"_s.arg(bank::ref1(a.key)) : QString());
 }
 
@@ -1003,11 +1034,22 @@ void Form6::Command1_Click()
         refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
         return;
     }
+    // Below the last reading on a meter whose digits are known: past its largest reading?
+    const auto way = readings::askRollover(*m_ctx.dialogs, this, m_shown, Text9->text());
+    if (!way) {
+        focusInto(Text9);
+        return;
+    }
+    if (way->rollover) {
+        trial = m_shown;
+        store::figures::reading(trial, Text9->text(), Text7->text(), m_accounts->kadarTetap(),
+                                *way);
+    }
     // A warning not passed leaves the entry open with the reading typed, to be corrected.
-    const auto seen =
-        checks::confirmReading(*m_ctx.dialogs, this, Data1.connection().database(), m_shown.key,
-                               {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"),
-                                trial.value(u"kegunaan"), Text7->text()});
+    const auto seen = checks::confirmReading(
+        *m_ctx.dialogs, this, Data1.connection().database(), m_shown.key,
+        {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"), trial.value(u"kegunaan"),
+         Text7->text(), way->rollover, !m_shown.anggaran.isEmpty()});
     if (!seen) {
         focusInto(Text9);
         return;
@@ -1016,7 +1058,7 @@ void Form6::Command1_Click()
         cancelBacaan();
         return;
     }
-    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), Text7->text(), *seen);
+    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), Text7->text(), *seen, *way);
     endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7});
 }
 

@@ -167,6 +167,9 @@ private:
     QComboBox* Combo1;                  // stall blocks to go to; editable
     QPushButton* Command7;              // "Ok" of the go-to
     QPushButton* Command18;             // "Harga Gerai": a new unit price for a whole block
+    QPushButton* Command19;             // "Bacaan Blok": the readings of the block shown
+    QPushButton* Command20;             // "Tukar Meter": the meter of the account replaced
+    QPushButton* Command21;             // "Anggaran": an estimated reading, the meter not read
     blocks::Cari* m_cari;               // "Cari": finding an account by name or stall number
 
     // Saved texts that the cancels put back.

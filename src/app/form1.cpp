@@ -84,6 +84,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     Command6 = button(u"Command6"_s, u"Laporan Dan Cetakan"_s);
     Command7 = button(u"Command7"_s, u"Kutipan"_s);
     Command8 = button(u"Command8"_s, u"Tunggakan"_s);
+    Command9 = button(u"Command9"_s, u"Bacaan Blok"_s);
     Command4 = button(u"Command4"_s, u"Tetapan Nilai Sistem"_s);
     Command5 = button(u"Command5"_s, u"Sandaran"_s);
     Command2 = button(u"Command2"_s, u"Keluar"_s);
@@ -103,6 +104,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(6, 6, 6, 6);
     row->addWidget(Command3);
+    row->addWidget(Command9);
     row->addWidget(Command6);
     row->addWidget(Command7);
     row->addWidget(Command8);
@@ -136,6 +138,7 @@ Form1::Form1(const ui::Context& context, Menu menu, QWidget* parent)
     });
     connect(Command7, &QPushButton::clicked, this, [this] { open(m_kutipan, m_menu.kutipan); });
     connect(Command8, &QPushButton::clicked, this, [this] { open(m_tunggakan, m_menu.tunggakan); });
+    connect(Command9, &QPushButton::clicked, this, [this] { open(m_bacaan, m_menu.bacaan); });
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -161,6 +164,7 @@ void Form1::b(bool flag)
     Command6->setEnabled(flag);
     Command7->setEnabled(flag);
     Command8->setEnabled(flag);
+    Command9->setEnabled(flag);
     Command4->setEnabled(flag);
     Command5->setEnabled(flag);
 }
@@ -184,7 +188,7 @@ backup::Hooks Form1::hooks()
         for (const auto& [slot, caption] :
              {std::pair{&m_akaun, Command3}, std::pair{&m_laporan, Command6},
               std::pair{&m_tetapan, Command4}, std::pair{&m_kutipan, Command7},
-              std::pair{&m_tunggakan, Command8}})
+              std::pair{&m_tunggakan, Command8}, std::pair{&m_bacaan, Command9}})
             if (*slot)
                 open << u"\"%1\""_s.arg(caption->text());
         return open;

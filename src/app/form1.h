@@ -26,6 +26,7 @@ struct Menu
     std::function<QWidget*()> tetapan; // settings window
     std::function<QWidget*()> kutipan; // daily collection report
     std::function<QWidget*()> tunggakan; // the ages of the arrears and the notices
+    std::function<QWidget*()> bacaan;  // the readings of a block
     // The backup window, given what only the menu knows for a restore.
     std::function<QWidget*(const backup::Hooks&)> sandaran;
 };
@@ -58,7 +59,7 @@ private:
     Menu m_menu;
     store::Cursor Data1; // password
     std::unique_ptr<ui::BoundLineEdit> m_stored;
-    QPointer<QWidget> m_akaun, m_laporan, m_tetapan, m_kutipan, m_tunggakan, m_sandaran;
+    QPointer<QWidget> m_akaun, m_laporan, m_tetapan, m_kutipan, m_tunggakan, m_sandaran, m_bacaan;
 
     QLabel* Image1;        // logo
     QLabel* Label4;        // the council's name; a click shows the about box
@@ -71,6 +72,7 @@ private:
     QPushButton* Command6; // report window
     QPushButton* Command7; // "Kutipan": daily collection report
     QPushButton* Command8; // "Tunggakan": the age of the arrears and the notices
+    QPushButton* Command9; // "Bacaan Blok": the readings of a block
     QPushButton* Command4; // settings window
     QPushButton* Command5; // "Sandaran": the backup window
     QPushButton* Command2; // "Keluar"

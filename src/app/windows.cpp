@@ -3,6 +3,7 @@
 #include "accounts/form6.h"
 #include "arrears/tunggakan.h"
 #include "backup/form7.h"
+#include "readings/bacaan_blok.h"
 #include "receipts/kutipan.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
@@ -33,6 +34,7 @@ Menu windows(const ui::Context& context)
     menu.tetapan = maker<settings::Form4>(context);
     menu.kutipan = maker<receipts::Kutipan>(context);
     menu.tunggakan = maker<arrears::Tunggakan>(context);
+    menu.bacaan = maker<readings::BacaanBlok>(context);
     menu.sandaran = [context](const backup::Hooks& hooks) -> QWidget* {
         auto* w = new backup::Form7(context, hooks);
         if (!w->load()) {

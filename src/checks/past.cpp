@@ -7,7 +7,6 @@
 
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,10 +16,17 @@ namespace kelumbar::checks {
 
 namespace {
 
-enum class Entry { Reading, Opening, Other };
+enum class Entry
+{
+    Reading,
+    Opening,
+    Other
+};
 
 // The kinds' names as the journal stores them, in UTF-8.
 const QByteArray kReading = store::journal::name(store::journal::Kind::BacaanBaru).toUtf8();
+const QByteArray kCorrection =
+    store::journal::name(store::journal::Kind::PembetulanBacaan).toUtf8();
 const QByteArray kOpening = store::journal::name(store::journal::Kind::BakiAwal).toUtf8();
 const QByteArray kCreated = store::journal::name(store::journal::Kind::AkaunBaru).toUtf8();
 
@@ -31,7 +37,7 @@ bool same(QByteArrayView a, const QByteArray& b)
 
 Entry entryOf(QByteArrayView jenis)
 {
-    if (same(jenis, kReading))
+    if (same(jenis, kReading) || same(jenis, kCorrection))
         return Entry::Reading;
     return same(jenis, kOpening) || same(jenis, kCreated) ? Entry::Opening : Entry::Other;
 }
@@ -57,20 +63,37 @@ std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan
     return entry == Entry::Other ? std::nullopt : counted(entry, bytes::number(kegunaan));
 }
 
-QList<double> lastUsages(const std::vector<PastReading>& readings, std::optional<double> current)
+QList<double> lastUsages(const std::vector<PastReading>& all, std::optional<double> current)
 {
+    // Only the readings that stand; every entry stands while none replaces or takes one back.
+    std::vector<const PastReading*> readings;
+    readings.reserve(all.size());
+    if (std::all_of(all.begin(), all.end(),
+                    [](const PastReading& r) { return r.step == store::meter::Step::Reading; })) {
+        for (const PastReading& r : all)
+            readings.push_back(&r);
+    } else {
+        std::vector<store::meter::Step> steps;
+        steps.reserve(all.size());
+        for (const PastReading& r : all)
+            steps.push_back(r.step);
+        const std::vector<bool> stands = store::meter::live(steps);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (stands[i])
+                readings.push_back(&all[i]);
+    }
     size_t end = readings.size();
     if (current)
         for (size_t i = readings.size(); i-- > 0;)
-            if (readings[i].bacaan == current) {
+            if (readings[i]->bacaan == current) {
                 end = i;
                 break;
             }
     QList<double> out;
     out.reserve(kPastReadings);
     for (size_t i = end; i-- > 0 && out.size() < kPastReadings;)
-        if (readings[i].usage)
-            out.append(*readings[i].usage);
+        if (readings[i]->usage)
+            out.append(*readings[i]->usage);
     std::reverse(out.begin(), out.end());
     return out;
 }
@@ -79,8 +102,9 @@ std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, 
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(u"SELECT jenis, kegunaan FROM sejarah WHERE turutan = ? AND %1 ORDER BY id DESC"_s.arg(
-        store::journal::readingKinds()));
+    bool ok = q.prepare(
+        u"SELECT jenis, kegunaan, bacaan FROM sejarah WHERE turutan = ? AND %1 ORDER BY id"_s.arg(
+            store::journal::readingKinds()));
     if (ok) {
         q.addBindValue(account);
         ok = q.exec();
@@ -90,12 +114,15 @@ std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, 
             *error = store::storeFailure(q.lastError());
         return std::nullopt;
     }
-    QList<double> out;
-    while (out.size() < kPastReadings && q.next())
-        if (const auto usage = countedUsage(q.value(0).toString(), q.value(1).toString()))
-            out.prepend(*usage);
+    std::vector<PastReading> readings;
+    while (q.next()) {
+        const QString jenis = q.value(0).toString();
+        readings.push_back({numbers::readDouble(q.value(2).toString()),
+                            countedUsage(jenis, q.value(1).toString()),
+                            store::meter::stepOf(jenis.toUtf8())});
+    }
     q.finish();
-    return out;
+    return lastUsages(readings);
 }
 
 } // namespace kelumbar::checks

@@ -1,23 +1,27 @@
 #pragma once
 
+#include "store/meter.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 #include <vector>
 
 // An account's past readings, as the journal saw them: its "Bacaan baru" entries, and its
 // "Baki awal" or "Akaun baru" entry when that carries a usage other than zero (the usage of the
-// reading before the journal began; a new account starts at zero, which is no reading).
+// reading before the journal began; a new account starts at zero, which is no reading). A
+// reading taken again ("Pembetulan bacaan") stands in place of the one it replaced, a reading
+// taken back ("Batal bacaan") counts no more, and an estimate ("Bacaan anggaran") is no reading.
 namespace kelumbar::checks {
 
 struct PastReading
 {
     std::optional<double> bacaan; // the reading, when it is a number
     std::optional<double> usage;  // its usage, when the entry counts as a reading
+    store::meter::Step step = store::meter::Step::Reading;
 };
 
 // The usage an entry counts with; none when it is no reading. The same on the bytes of the
@@ -25,12 +29,14 @@ struct PastReading
 std::optional<double> countedUsage(QStringView jenis, QStringView kegunaan);
 std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan);
 
-// The usages of the last six readings, oldest first. With `current`, those before the last
-// entry of that reading: the reading being checked, when the journal has it.
-QList<double> lastUsages(const std::vector<PastReading>& readings, std::optional<double> current = std::nullopt);
+// The usages of the last six readings that stand, oldest first. With `current`, those before
+// the last entry of that reading: the reading being checked, when the journal has it.
+QList<double> lastUsages(const std::vector<PastReading>& readings,
+                         std::optional<double> current = std::nullopt);
 
 // The usages of the last six readings of one account in the journal, oldest first. None (and
 // the reason) when the journal cannot be read.
-std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, QString* error = nullptr);
+std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account,
+                                        QString* error = nullptr);
 
 } // namespace kelumbar::checks

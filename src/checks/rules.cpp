@@ -353,8 +353,13 @@ std::optional<Finding> payment(QStringView paid, QStringView payable)
 Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today)
 {
     Findings found;
-    if (auto f = readingBelow(r.previous, r.current))
+    if (auto f = r.rolledOver ? std::nullopt : readingBelow(r.previous, r.current)) {
+        if (r.estimate)
+            f->reason =
+                u"Bacaan semasa %1 lebih kecil daripada bacaan anggaran %2: kegunaan %3 dikreditkan."_s
+                    .arg(r.current.trimmed(), r.previous.trimmed(), shown(r.usage));
         found << *f;
+    }
     if (const auto usage = numbers::readDouble(r.usage))
         if (auto f = unusualUsage(*usage, past, limits.kali))
             found << *f;

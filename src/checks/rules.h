@@ -110,9 +110,13 @@ std::optional<Finding> payment(QStringView paid, QStringView payable);
 // At the reading: 1, 3 and 4 on the usage the new reading would give, and 5 on the date
 // typed. An empty date is left to the checks before billing: the clerk may type the reading
 // before its date is known.
+// A reading below the previous one is no finding when the clerk said the meter passed its
+// largest reading (`rolledOver`); below an estimate (`estimate`), the finding names the estimate
+// and the credit the usage gives.
 struct Reading
 {
     QString previous, current, usage, date;
+    bool rolledOver = false, estimate = false;
 };
 Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today);
 

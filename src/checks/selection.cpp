@@ -243,7 +243,11 @@ private:
     std::vector<std::optional<Finding>> m_found;
 };
 
-PastReading readingOf(const Values& v) { return {bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4))}; }
+PastReading readingOf(const Values& v)
+{
+    return {bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4)),
+            store::meter::stepOf(v.bytes(2))};
+}
 
 // A walk over the readings in the order of the accounts and of their entries: each account's
 // readings checked as soon as they are all seen. Tells when the walk came in another order.

@@ -1,21 +1,26 @@
 #include "chart.h"
 
+#include "store/meter.h"
 #include "store/numbers.h"
 
 #include <QDateTime>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using kelumbar::store::journal::Kind;
 
 namespace kelumbar::history {
 
 QList<Bar> usageBars(const QList<store::journal::Entry>& entries, int count)
 {
     QList<Bar> bars;
+    // The readings that stand: a reading taken again or taken back is no bar.
+    std::vector<store::meter::Step> steps;
+    steps.reserve(size_t(entries.size()));
+    for (const auto& e : entries)
+        steps.push_back(e.kind() ? store::meter::stepOf(*e.kind()) : store::meter::Step::Other);
+    const std::vector<bool> stands = store::meter::live(steps);
     for (auto it = entries.crbegin(); it != entries.crend() && bars.size() < count; ++it) {
-        const auto kind = it->kind();
-        if (kind != Kind::BacaanBaru && kind != Kind::BakiAwal && kind != Kind::AkaunBaru)
+        if (!stands[size_t(entries.crend() - it - 1)])
             continue;
         const QDateTime t = QDateTime::fromString(it->masa, Qt::ISODate);
         const auto value = numbers::readDouble(it->kegunaan);

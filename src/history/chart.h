@@ -19,7 +19,8 @@ struct Bar
 
 // The usage of the last `count` readings of an account's entries, oldest first: the entries
 // "Bacaan baru", and "Baki awal" and "Akaun baru", which carry the reading the journal saw
-// first.
+// first; an estimate, and a reading taken again in place of the one it replaced; not a reading
+// taken back.
 QList<Bar> usageBars(const QList<store::journal::Entry>& entries, int count = 12);
 
 // The bars' rectangles in an area: the width divided into `slots` slots (more when there are

@@ -3,6 +3,7 @@
 #include "bank/ref1.h"
 #include "deleted.h"
 #include "dipadam.h"
+#include "readings/actions.h"
 #include "receipts/actions.h"
 #include "statement_print.h"
 #include "ui/controls.h"
@@ -93,8 +94,9 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
     Command7 = button(u"Command7"_s, u"Cetak Semula Resit"_s);
     Command8 = button(u"Command8"_s, u"Batal Bayaran"_s);
     Command9 = button(u"Command9"_s, u"Semak Cetakan"_s);
-    for (QPushButton* b :
-         {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8, Command9})
+    Command10 = button(u"Command10"_s, u"Batal Bacaan"_s);
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5, Command6, Command7,
+                           Command8, Command9, Command10})
         b->setAccessibleName(b->text());
 
     auto* range = new QHBoxLayout;
@@ -114,6 +116,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
     auto* payment = new QHBoxLayout;
     payment->addWidget(Command7);
     payment->addWidget(Command8);
+    payment->addWidget(Command10);
     payment->addStretch();
 
     auto* top = new QVBoxLayout(this);
@@ -139,6 +142,7 @@ Sejarah::Sejarah(const ui::Context& context, qint64 account, QWidget* parent,
     connect(Command7, &QPushButton::clicked, this, &Sejarah::Command7_Click);
     connect(Command8, &QPushButton::clicked, this, &Sejarah::Command8_Click);
     connect(Command9, &QPushButton::clicked, this, &Sejarah::Command9_Click);
+    connect(Command10, &QPushButton::clicked, this, &Sejarah::Command10_Click);
 }
 
 Sejarah::~Sejarah() = default;
@@ -303,6 +307,20 @@ void Sejarah::Command8_Click()
     const auto* e = chosen();
     if (e && receipts::cancelPayment(m_ctx, this, m_conn, *e, m_shownVersion))
         reload();
+}
+
+void Sejarah::Command10_Click()
+{
+    const int row = DataGrid1->currentIndex().row();
+    if (row < 0 || row >= m_statement.entries.size()) {
+        m_ctx.dialogs->notice(this, kMesej, u"Sila pilih entri bacaan dalam senarai dahulu."_s,
+                              ui::Icon::Exclamation);
+        return;
+    }
+    if (readings::cancelReading(m_ctx, this, m_conn, m_statement.entries[row], m_shownVersion)) {
+        Picture1->setBars(usageBars(store::journal::entriesOf(m_conn.database(), m_key)));
+        reload();
+    }
 }
 
 void Sejarah::closeEvent(QCloseEvent* event)

@@ -49,6 +49,7 @@ private:
     void Command7_Click(); // "Cetak Semula Resit"
     void Command8_Click(); // "Batal Bayaran"
     void Command9_Click(); // "Semak Cetakan"
+    void Command10_Click(); // "Batal Bacaan"
     void DataGrid1_DblClick(int row);
     // The entry of the row chosen in the list; none (with a notice shown) when no row is.
     const store::journal::Entry* chosen();
@@ -77,6 +78,7 @@ private:
     QPushButton* Command7; // "Cetak Semula Resit": a payment's receipt again, as a copy
     QPushButton* Command8; // "Batal Bayaran": the account's last entry, when it is a payment
     QPushButton* Command9; // "Semak Cetakan": a journal end typed from a printed collection
+    QPushButton* Command10; // "Batal Bacaan": the account's last entry, when it is a reading
 };
 
 // Opens the statement window of an account, modal over the window given; nullptr (with a

@@ -103,6 +103,12 @@ void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int at
         const QStringList& t = p.texts;
         surface.Print(t.value(0), t.size() > 1 ? t[1] : QString(), t.size() > 2 ? t[2] : QString());
     }
+    // A bill of an estimated reading says so, beside "Semasa:".
+    if (!value(kAnggaran).isEmpty()) {
+        surface.CurrentX(float(kiri + kAnggaranColumn));
+        surface.CurrentY(float(atas + kAnggaranRow));
+        surface.Print(u"ANGGARAN"_s);
+    }
 }
 
 void drawTestPage(Surface& surface, int kiri, int atas, int orientation)

@@ -50,7 +50,10 @@ void beginBill(Surface& surface, int orientation);
 // last of a row at the right edge of the printable area (fitTexts); a text that begins past
 // that edge is left whole.
 QList<PlacedItem> placeBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas);
-// The nineteen items at kiri and atas, placed by placeBillItems.
+// The nineteen items at kiri and atas, placed by placeBillItems; and "ANGGARAN" beside "Semasa:"
+// when the current reading is an estimate (the field anggaran holds a text).
+inline const QString kAnggaran = QStringLiteral("anggaran");
+inline constexpr int kAnggaranColumn = 3600, kAnggaranRow = 3450;
 void printBillItems(Surface& surface, const FieldLookup& value, int kiri, int atas);
 
 // The alignment test page: five guide lines at the offsets, the document left open.

@@ -62,6 +62,10 @@ std::pair<QString, QString> copyColumns(const QSqlDatabase& db)
         cols << u"versi_asal"_s;
         values << u"versi"_s;
     }
+    if (store::versionOf(db) >= store::kMetersFromVersion) { // the bill says an estimate is one
+        cols << u"anggaran"_s;
+        values << u"anggaran"_s;
+    }
     return {cols.join(u','), values.join(u',')};
 }
 

@@ -6,6 +6,7 @@
 #include "schema.h"
 #include "versions.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -21,6 +22,34 @@ QString columnList()
     for (const Field& f : bilAir().fields)
         cols << u"\"%1\""_s.arg(f.name);
     return cols.join(u',');
+}
+
+// The columns beside the seventeen fields, in the order they are read and written.
+const QStringList& extraColumns()
+{
+    static const QStringList cols{u"versi"_s,      u"harga_baru"_s, u"digit_meter"_s,
+                                  u"meter_lama"_s, u"anggaran"_s,   u"susunan"_s};
+    return cols;
+}
+
+QString selectSql()
+{
+    return u"SELECT %1, %2 FROM bil_air WHERE turutan = ?"_s.arg(columnList(),
+                                                                 extraColumns().join(u", "));
+}
+
+QString updateSql()
+{
+    QStringList sets;
+    for (const Field& f : bilAir().fields)
+        sets << u"\"%1\" = ?"_s.arg(f.name);
+    return u"UPDATE bil_air SET %1, harga_baru = ?, digit_meter = ?, meter_lama = ?, anggaran = ?, "
+           "versi = ? WHERE turutan = ?"_s.arg(sets.join(u','));
+}
+
+QVariant textOrNull(const QString& t)
+{
+    return t.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t);
 }
 
 // A refusal of the store's own, in Malay, that the transaction's error passes on as it is.
@@ -106,7 +135,10 @@ std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
         a.values << (q.value(i).isNull() ? u""_s : q.value(i).toString());
     a.version = q.value(n).toLongLong();
     a.hargaBaru = q.value(n + 1).toString();
-    a.place = q.value(n + 2).toLongLong();
+    a.digits = q.value(n + 2).toString();
+    a.meterLama = q.value(n + 3).toString();
+    a.anggaran = q.value(n + 4).toString();
+    a.place = q.value(n + 5).toLongLong();
     q.finish();
     return a;
 }
@@ -117,8 +149,8 @@ bool writeWith(QSqlQuery& q, const Account& a, QSqlError& err)
     int i = 0;
     for (; i < t.fields.size(); ++i)
         q.bindValue(i, a.values.value(i).isNull() ? u""_s : a.values.value(i));
-    q.bindValue(i++, a.hargaBaru.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                           : QVariant(a.hargaBaru));
+    for (const QString* t : {&a.hargaBaru, &a.digits, &a.meterLama, &a.anggaran})
+        q.bindValue(i++, textOrNull(*t));
     q.bindValue(i++, a.version);
     q.bindValue(i, a.key);
     if (!q.exec()) {
@@ -138,20 +170,14 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(
-        columnList()));
+    q.prepare(selectSql());
     return readWith(q, key, err);
 }
 
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
 {
-    const Table& t = bilAir();
-    QStringList sets;
-    for (const Field& f : t.fields)
-        sets << u"\"%1\" = ?"_s.arg(f.name);
     QSqlQuery q(db);
-    q.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
-        sets.join(u',')));
+    q.prepare(updateSql());
     return writeWith(q, a, err);
 }
 
@@ -161,8 +187,11 @@ journal::Row rowOf(const Account& a)
     const Table& t = bilAir();
     for (int i = 0; i < t.fields.size(); ++i)
         row << std::pair{t.fields[i].name, a.values.value(i)};
-    if (!a.hargaBaru.isEmpty())
-        row << std::pair{u"harga_baru"_s, a.hargaBaru};
+    for (const auto& [name, text] :
+         {std::pair{u"harga_baru"_s, &a.hargaBaru}, std::pair{u"digit_meter"_s, &a.digits},
+          std::pair{u"meter_lama"_s, &a.meterLama}, std::pair{u"anggaran"_s, &a.anggaran}})
+        if (!text->isEmpty())
+            row << std::pair{name, *text};
     return row;
 }
 
@@ -171,16 +200,10 @@ struct Accounts::Statements
     explicit Statements(const QSqlDatabase& db)
         : read(db), write(db), minimum(db), journal(db), receipts(db)
     {
-        const Table& t = bilAir();
-        QStringList sets;
-        for (const Field& f : t.fields)
-            sets << u"\"%1\" = ?"_s.arg(f.name);
         read.setForwardOnly(true);
-        read.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(
-            columnList()));
+        read.prepare(selectSql());
         kept = kept::available(db);
-        write.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
-            sets.join(u',')));
+        write.prepare(updateSql());
         minimum.setForwardOnly(true);
         minimum.prepare(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s);
     }
@@ -230,7 +253,8 @@ QString Accounts::kadarTetap() const
 }
 
 Stored Accounts::change(const Account& shown, journal::Kind kind, const QString& note,
-                        const Work& work, const After& after, const QDateTime& masa)
+                        const Work& work, const After& after, const QDateTime& masa,
+                        const std::function<QString()>& noteOf)
 {
     Stored out;
     if (!shown.isValid() || !shown.key) {
@@ -274,7 +298,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             if (st.kept && !kept::changed(db, placedOf(*before), placedOf(next), err, m_renumbered))
                 return false;
             journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
-            d.catatan = note;
+            d.catatan = noteOf ? noteOf() : note;
             d.masa = masa;
             journal::Entry written;
             if (!(out.entry = st.journal.append(d, err, &written)))
@@ -301,12 +325,12 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
 }
 
 Stored Accounts::reading(const Account& shown, const QString& reading, const QString& date,
-                         const QString& note)
+                         const QString& note, figures::ReadingWay way)
 {
     return change(shown, journal::Kind::BacaanBaru, note,
                   [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
                       return figures::reading(next, reading, date,
-                                              minimumWith(statements().minimum));
+                                              minimumWith(statements().minimum), way);
                   });
 }
 
@@ -494,6 +518,386 @@ Stored Accounts::remove(const Account& shown)
     if (stale)
         out.error =
             out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+    if (!ok)
+        out.entry = 0;
+    return out;
+}
+
+namespace {
+
+// A refusal for a reason that names no figure: the store says why in its error.
+constexpr auto kReasoned = money::Why::NotANumber;
+
+Stored reasoned(Stored s, const QString& why)
+{
+    if (s.status == Stored::Status::Refused && s.refusal && s.refusal->field.isEmpty()) {
+        s.refusal.reset();
+        s.error = why;
+    }
+    return s;
+}
+
+QString shownTime(const QString& masa)
+{
+    const QDateTime t = QDateTime::fromString(masa, Qt::ISODate);
+    return t.isValid() ? t.toString(u"dd/MM/yyyy HH:mm"_s) : masa;
+}
+
+// The first field an entry changed that no longer holds what the entry left; empty when none.
+QString changedSince(const Account& now, const journal::Entry& e)
+{
+    for (const journal::Change& c : e.changes())
+        if (now.value(c.field) != c.after.value_or(QString()))
+            return c.field;
+    return {};
+}
+
+// The account with every field the entry changed put back as it was before it.
+Account putBack(Account a, const journal::Entry& e)
+{
+    for (const journal::Change& c : e.changes())
+        a.set(c.field, c.before.value_or(QString()));
+    return a;
+}
+
+bool isReading(const std::optional<journal::Kind>& k)
+{
+    using K = journal::Kind;
+    return k == K::BacaanBaru || k == K::PembetulanBacaan || k == K::BacaanAnggaran;
+}
+
+std::optional<journal::Entry> lastEntryOf(const QSqlDatabase& db, qint64 account, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT id FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+    q.addBindValue(account);
+    if (!q.exec()) {
+        if (error)
+            *error = storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    const qint64 id = q.value(0).toLongLong();
+    q.finish();
+    return journal::entry(db, id, error);
+}
+
+} // namespace
+
+LastReading lastReading(const QSqlDatabase& db, const Account& now, QString* error)
+{
+    LastReading out;
+    QString why;
+    const QList<journal::Entry> entries = journal::entriesOf(db, now.key, {}, {}, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        out.why = why;
+        return out;
+    }
+    std::vector<meter::Step> steps;
+    for (const journal::Entry& e : entries)
+        steps.push_back(e.kind() ? meter::stepOf(*e.kind()) : meter::Step::Other);
+    const meter::Standing standing = meter::standing(steps);
+    std::optional<size_t> top;
+    for (size_t i = steps.size(); i-- > 0;)
+        if (standing.live[i]) {
+            top = i;
+            break;
+        }
+    if (!top || !isReading(entries[qsizetype(*top)].kind())) {
+        out.why =
+            u"Bacaan semasa akaun ini ialah angka awalnya (tiada bacaan dalam sejarah): ia tidak "
+            "boleh diganti. Ambil bacaan baru."_s;
+        return out;
+    }
+    out.entry = entries[qsizetype(*top)];
+    if (const QString f = changedSince(now, *out.entry); !f.isEmpty()) {
+        out.why =
+            u"Akaun ini telah berubah selepas bacaan itu (%1): bacaan itu tidak boleh diganti. "
+            "Ambil bacaan baru."_s.arg(f);
+        return out;
+    }
+    // Through the corrections to the reading they replaced in turn.
+    Account a = now;
+    for (std::optional<size_t> i = top; i;) {
+        const journal::Entry& e = entries[qsizetype(*i)];
+        a = putBack(a, e);
+        i = e.kind() == journal::Kind::PembetulanBacaan ? standing.replaced[*i] : std::nullopt;
+    }
+    out.before = a;
+    return out;
+}
+
+QString whyNotCancellableReading(const QSqlDatabase& db, const journal::Entry& reading)
+{
+    if (!isReading(reading.kind()) || !reading.account)
+        return u"Entri ini bukan bacaan."_s;
+    QString error;
+    const auto last = lastEntryOf(db, reading.account, &error);
+    if (!error.isEmpty())
+        return error;
+    if (last && last->id != reading.id)
+        return u"Bacaan ini tidak boleh dibatalkan kerana akaun ini mempunyai entri selepasnya "
+               u"(%1, %2). "
+               "Hanya bacaan yang menjadi entri terakhir akaun boleh dibatalkan."_s.arg(
+                   last->jenis, shownTime(last->masa));
+    QSqlError err;
+    const auto now = readAccount(db, reading.account, &err);
+    if (err.isValid())
+        return storeFailure(err);
+    if (!now)
+        return u"Akaun bacaan ini tiada lagi."_s;
+    if (const QString f = changedSince(*now, reading); !f.isEmpty())
+        return u"Akaun ini telah berubah sejak bacaan itu (%1); bacaan tidak boleh dibatalkan."_s
+            .arg(f);
+    return {};
+}
+
+Stored Accounts::correctReading(const Account& shown, const QString& reading, const QString& date,
+                                const QString& note, figures::ReadingWay way)
+{
+    QString why, replaced;
+    return reasoned(
+        change(
+            shown, journal::Kind::PembetulanBacaan, note,
+            [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) -> figures::Outcome {
+                QString error;
+                const LastReading last = lastReading(db, next, &error);
+                if (!last.why.isEmpty()) {
+                    why = last.why;
+                    return figures::Refusal{kReasoned, {}};
+                }
+                replaced = u"Menggantikan %1 %2 bertarikh %3 (entri %4)."_s.arg(
+                    last.entry->jenis.toLower(), next.value(u"Bacaan_semasa"),
+                    next.value(u"Tarikh_bacaan_semasa"), QString::number(last.entry->id));
+                Account a = last.before;
+                if (auto r =
+                        figures::reading(a, reading, date, minimumWith(statements().minimum), way))
+                    return r;
+                next = a;
+                return std::nullopt;
+            },
+            {}, {}, [&] { return note.isEmpty() ? replaced : replaced + u" "_s + note; }),
+        why);
+}
+
+meter::Estimate Accounts::estimateOf(const Account& shown, const QString& date)
+{
+    m_conn.follow();
+    meter::Estimate e;
+    QString error;
+    const auto a = read(shown.key, &error);
+    if (!a) {
+        e.why = error.isEmpty() ? u"Akaun ini telah dipadam di tetingkap lain."_s : error;
+        return e;
+    }
+    const QList<journal::Entry> entries =
+        journal::entriesOf(m_conn.database(), a->key, {}, {}, &error);
+    if (!error.isEmpty()) {
+        e.why = error;
+        return e;
+    }
+    const QDate previous = meter::dateFrom(a->value(u"Tarikh_bacaan_semasa")).value_or(QDate());
+    return meter::estimate(meter::periods(entries), previous,
+                           meter::dateFrom(date).value_or(QDate()));
+}
+
+Stored Accounts::estimate(const Account& shown, const QString& date, const QString& note)
+{
+    QString why;
+    meter::Estimate worked;
+    return reasoned(
+        change(
+            shown, journal::Kind::BacaanAnggaran, {},
+            [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) -> figures::Outcome {
+                const auto refuse = [&](const QString& text) {
+                    why = text;
+                    return figures::Refusal{kReasoned, {}};
+                };
+                if (!next.meterLama.isEmpty())
+                    return refuse(u"Meter akaun ini baru ditukar: bacaan pertama meter baru mesti "
+                                  "bacaan sebenar, bukan anggaran."_s);
+                QString error;
+                const QList<journal::Entry> entries =
+                    journal::entriesOf(db, next.key, {}, {}, &error);
+                if (!error.isEmpty())
+                    return refuse(error);
+                const QDate previous =
+                    meter::dateFrom(next.value(u"Tarikh_bacaan_semasa")).value_or(QDate());
+                worked = meter::estimate(meter::periods(entries), previous,
+                                         meter::dateFrom(date).value_or(QDate()));
+                if (!worked.usage)
+                    return refuse(worked.why);
+                const auto from = money::exact(next.value(u"Bacaan_semasa"));
+                if (!from)
+                    return figures::Refusal{money::Why::NotANumber, u"Bacaan_dahulu"_s};
+                const auto estimated = meter::sum(*from, *worked.usage);
+                if (!estimated)
+                    return figures::Refusal{money::Why::TooLarge, u"Bacaan_semasa"_s};
+                // An estimate after an estimate follows the same real reading.
+                const QString real =
+                    next.anggaran.isEmpty() ? next.value(u"Bacaan_semasa") : next.anggaran;
+                Account a = next;
+                if (auto r = figures::reading(a, money::plain(*estimated), date,
+                                              minimumWith(statements().minimum)))
+                    return r;
+                a.anggaran = real;
+                next = a;
+                return std::nullopt;
+            },
+            {}, {},
+            [&] {
+                return note.isEmpty() ? meter::estimateNote(worked)
+                                      : meter::estimateNote(worked) + u" "_s + note;
+            }),
+        why);
+}
+
+Stored Accounts::changeMeter(const Account& shown, const QString& oldLast, const QString& newFirst,
+                             const QString& digits)
+{
+    QString why, worked;
+    return reasoned(
+        change(
+            shown, journal::Kind::TukarMeter, {},
+            [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) -> figures::Outcome {
+                const auto refuse = [&](const QString& text) {
+                    why = text;
+                    return figures::Refusal{kReasoned, {}};
+                };
+                const auto previous = money::exact(next.value(u"Bacaan_semasa"));
+                if (!previous)
+                    return figures::Refusal{money::Why::NotANumber, u"Bacaan_dahulu"_s};
+                const auto last = money::exact(oldLast);
+                if (!last)
+                    return refuse(u"Bacaan akhir meter lama bukan nombor."_s);
+                const auto first = money::exact(newFirst.trimmed().isEmpty() ? u"0"_s : newFirst);
+                if (!first || first->digits < 0)
+                    return refuse(u"Bacaan awal meter baru mesti nombor, 0 atau lebih."_s);
+                const QString d = digits.trimmed();
+                if (!d.isEmpty() && !meter::digitsFrom(d))
+                    return refuse(u"Digit meter baru mesti nombor bulat %1 hingga %2."_s
+                                      .arg(meter::kDigitsMin)
+                                      .arg(meter::kDigitsMax));
+                // The old meter's usage since the previous reading; one that passed its largest
+                // reading when its digits are known.
+                std::optional<money::Exact> used = money::difference(*last, *previous);
+                if (used && used->digits < 0) {
+                    const auto old = meter::digitsFrom(next.digits);
+                    used = old ? meter::rolledOver(*previous, *last, *old) : std::nullopt;
+                    if (!used)
+                        return refuse(
+                            u"Bacaan akhir meter lama %1 lebih kecil daripada bacaan dahulu %2."_s
+                                .arg(oldLast.trimmed(), next.value(u"Bacaan_semasa")));
+                }
+                if (used && !next.meterLama.isEmpty()) // a second meter before a reading
+                    if (const auto before = money::exact(next.meterLama))
+                        used = meter::sum(*used, *before);
+                if (!used)
+                    return figures::Refusal{money::Why::TooLarge, u"kegunaan"_s};
+                const QString from = next.value(u"Bacaan_semasa");
+                next.meterLama = money::plain(*used);
+                next.set(u"Bacaan_semasa", money::plain(*first));
+                next.digits = d.isEmpty() ? QString() : QString::number(*meter::digitsFrom(d));
+                worked =
+                    u"Meter lama berakhir pada %1 (kegunaan %2 sejak bacaan %3); meter baru bermula pada %4%5."_s
+                        .arg(oldLast.trimmed(), money::plain(*used), from, money::plain(*first),
+                             next.digits.isEmpty() ? QString() : u", %1 digit"_s.arg(next.digits));
+                return std::nullopt;
+            },
+            {}, {}, [&] { return worked; }),
+        why);
+}
+
+Stored Accounts::setDigits(const Account& shown, const QString& digits)
+{
+    QString why;
+    return reasoned(
+        change(shown, journal::Kind::Kemaskini, {},
+               [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) -> figures::Outcome {
+                   const QString d = digits.trimmed();
+                   if (!d.isEmpty() && !meter::digitsFrom(d)) {
+                       why =
+                           u"Digit meter mesti nombor bulat %1 hingga %2."_s.arg(meter::kDigitsMin)
+                               .arg(meter::kDigitsMax);
+                       return figures::Refusal{kReasoned, {}};
+                   }
+                   next.digits = d.isEmpty() ? QString() : QString::number(*meter::digitsFrom(d));
+                   return std::nullopt;
+               }),
+        why);
+}
+
+Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
+                               std::optional<qint64> shownVersion)
+{
+    Stored out;
+    QString refusal;
+    bool stale = false;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            Statements& st = statements();
+            st.journal.restart();
+            const auto reading = journal::entry(db, readingEntry, &refusal);
+            if (!reading) {
+                if (refusal.isEmpty())
+                    refusal = u"Entri %1 tiada dalam sejarah."_s.arg(readingEntry);
+                return false;
+            }
+            if (reason.trimmed().isEmpty()) {
+                refusal = u"Sebab pembatalan tidak boleh kosong."_s;
+                return false;
+            }
+            refusal = whyNotCancellableReading(db, *reading);
+            if (!refusal.isEmpty())
+                return false;
+            QSqlError readErr;
+            const auto before = readWith(st.read, reading->account, &readErr);
+            if (!before) {
+                err = readErr.isValid() ? readErr
+                                        : failure(u"Akaun ini telah dipadam di tetingkap lain."_s);
+                return false;
+            }
+            if (shownVersion && before->version != *shownVersion) {
+                stale = true;
+                out.account = *before;
+                err = failure(staleText());
+                return false;
+            }
+            Account next = putBack(*before, *reading);
+            next.version = before->version + 1;
+            if (!writeWith(st.write, next, err))
+                return false;
+            journal::Draft d = journal::accountEntry(journal::Kind::BatalBacaan, next.key,
+                                                     rowOf(*before), rowOf(next));
+            // The reading now current, and the usage and charge taken back.
+            d.bacaan = next.value(u"Bacaan_semasa");
+            const auto negate = [](const QString& amount) {
+                const auto v = money::stored(amount);
+                return v ? money::text(-*v) : QString();
+            };
+            d.kegunaan = negate(reading->kegunaan);
+            d.caj = negate(reading->caj);
+            d.catatan = u"Membatalkan %1 %2 (entri %3, %4): %5"_s.arg(
+                reading->jenis.toLower(), reading->bacaan, QString::number(reading->id),
+                shownTime(reading->masa), reason.trimmed());
+            if (!(out.entry = st.journal.append(d, err)))
+                return false;
+            out.account = next;
+            return true;
+        },
+        &out.error);
+    out.status =
+        ok ? Stored::Status::Stored
+           : (stale ? Stored::Status::Stale
+                    : (!refusal.isEmpty() ? Stored::Status::Refused : Stored::Status::Failed));
+    if (!refusal.isEmpty())
+        out.error = refusal;
+    if (stale)
+        out.error = staleText();
     if (!ok)
         out.entry = 0;
     return out;

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "figures.h"
 #include "journal.h"
+#include "meter.h"
 #include "resit.h"
 
 #include <QDateTime>
@@ -71,9 +72,37 @@ public:
     // when it cannot be read.
     std::optional<Account> read(qint64 key, QString* error = nullptr);
 
-    // A new reading and its date; `note` is a warning the clerk saw and passed.
+    // A new reading and its date; `note` is a warning the clerk saw and passed; `way` says
+    // whether a reading below the previous one is the meter passing its largest reading.
     Stored reading(const Account& shown, const QString& reading, const QString& date,
-                   const QString& note = {});
+                   const QString& note = {}, figures::ReadingWay way = {});
+    // "Pembetulan bacaan": the reading that stands last on the account taken again. The account
+    // is put back to its figures before that reading, as its entry holds them, and the new
+    // reading taken on them, in one store; the earlier entry stays. Refused (with why) when the
+    // last reading is the account's opening figures, or the account changed since it.
+    Stored correctReading(const Account& shown, const QString& reading, const QString& date,
+                          const QString& note = {}, figures::ReadingWay way = {});
+    // "Bacaan anggaran": a meter that cannot be read billed at the average daily usage of the
+    // account's last three real readings times the days since the previous reading; the
+    // current reading becomes the previous one plus that usage, marked as an estimate until the
+    // next real reading. Refused (with why) with fewer than three real readings, or while a
+    // replaced meter's usage waits for a real reading.
+    Stored estimate(const Account& shown, const QString& date, const QString& note = {});
+    // What estimate() would bill on the account as stored now.
+    meter::Estimate estimateOf(const Account& shown, const QString& date);
+    // "Tukar meter": the old meter's last reading, the new meter's first and its digits (empty:
+    // not known). The next reading bills the old meter's usage since the previous reading with
+    // the new one's since its first.
+    Stored changeMeter(const Account& shown, const QString& oldLast, const QString& newFirst,
+                       const QString& digits);
+    // The number of digits of the account's meter (empty: not known), as an edit.
+    Stored setDigits(const Account& shown, const QString& digits);
+    // "Batal bacaan": a reading (or estimate, or correction) that is still the account's last
+    // entry taken back: every field it changed put back as its entry holds it, with a "Batal
+    // bacaan" entry naming the reading and the reason. With `shownVersion`, the account must
+    // still be at that version.
+    Stored cancelReading(qint64 readingEntry, const QString& reason,
+                         std::optional<qint64> shownVersion = {});
     Stored fixedBill(const Account& shown, const QString& amount, const QString& note = {});
     // A payment with its receipt; `date` is the date of the last payment ("dd/MM/yyyy"). The
     // officer given is the receipt's collecting officer instead of the one set. A payment the bank
@@ -99,9 +128,11 @@ private:
     using Work = std::function<std::optional<figures::Refusal>(Account& next, Stored& out,
                                                                QSqlDatabase& db, QSqlError& err)>;
     using After = std::function<bool(QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err)>;
-    // `masa`: the time of the entry, where it is not now.
+    // `masa`: the time of the entry, where it is not now. `noteOf`, when given, gives the entry's
+    // note once the work is done.
     Stored change(const Account& shown, journal::Kind kind, const QString& note, const Work& work,
-                  const After& after = {}, const QDateTime& masa = {});
+                  const After& after = {}, const QDateTime& masa = {},
+                  const std::function<QString()>& noteOf = {});
 
     // The statements every store runs, prepared once for each opening of the connection.
     struct Statements;
@@ -117,7 +148,24 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
 // Writes every field of the account, its waiting price and the next version, in the caller's
 // transaction.
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err);
-// The journal row of an account: its seventeen fields, and its waiting price when it has one.
+// The journal row of an account: its seventeen fields, and its waiting price and meter texts
+// where it has them.
 journal::Row rowOf(const Account& a);
+
+// The reading that stands last on an account (after corrections and cancellations), read in
+// the caller's transaction: its entry, and the account as it was before that reading (its
+// figures put back, through the corrections that replaced one another). `why` (Malay) says
+// why it cannot be replaced: the account's opening figures, or the account changed since.
+struct LastReading
+{
+    std::optional<journal::Entry> entry;
+    Account before;
+    QString why;
+};
+LastReading lastReading(const QSqlDatabase& db, const Account& now, QString* error = nullptr);
+
+// Why a reading entry cannot be taken back, in Malay: no reading, later entries on the account,
+// or its fields changed since. Empty when it can.
+QString whyNotCancellableReading(const QSqlDatabase& db, const journal::Entry& reading);
 
 } // namespace kelumbar::store

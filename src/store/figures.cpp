@@ -1,7 +1,10 @@
 #include "figures.h"
 
+#include "meter.h"
 #include "numbers.h"
 #include "schema.h"
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using kelumbar::money::Exact;
@@ -10,17 +13,42 @@ using kelumbar::money::Why;
 
 namespace kelumbar::store {
 
+namespace {
+
+// The texts of an account beside its seventeen fields, by their column names.
+QString* extra(Account& a, QStringView field)
+{
+    const std::pair<const char16_t*, QString Account::*> columns[] = {
+        {u"harga_baru", &Account::hargaBaru},
+        {u"digit_meter", &Account::digits},
+        {u"meter_lama", &Account::meterLama},
+        {u"anggaran", &Account::anggaran},
+    };
+    for (const auto& [name, member] : columns)
+        if (field.compare(QStringView(name), Qt::CaseInsensitive) == 0)
+            return &(a.*member);
+    return nullptr;
+}
+
+} // namespace
+
 QString Account::value(QStringView field) const
 {
     const int i = bilAir().indexOf(field);
-    return i >= 0 ? values.value(i) : QString();
+    if (i >= 0)
+        return values.value(i);
+    const QString* e = extra(const_cast<Account&>(*this), field);
+    return e ? *e : QString();
 }
 
 void Account::set(QStringView field, const QString& text)
 {
     const int i = bilAir().indexOf(field);
-    if (i < 0)
+    if (i < 0) {
+        if (QString* e = extra(*this, field))
+            *e = text;
         return;
+    }
     while (values.size() < bilAir().fields.size())
         values << QString();
     values[i] = text;
@@ -155,24 +183,50 @@ void bentuk(Account& a)
         a.set(QStringView(f), numbers::moneyOrSame(a.value(QStringView(f))));
 }
 
-std::optional<Exact> usageOf(const Account& before, const QString& reading)
+std::optional<Exact> usageOf(const Account& before, const QString& reading, ReadingWay way)
 {
     const auto now = money::exact(reading);
     const auto then = money::exact(before.value(u"Bacaan_semasa"));
     if (!now || !then)
         return std::nullopt;
-    return money::difference(*now, *then);
+    const auto digits = meter::digitsFrom(before.digits);
+    std::optional<Exact> used;
+    if (way.rollover && digits)
+        used = meter::rolledOver(*then, *now, *digits);
+    if (!used)
+        used = money::difference(*now, *then);
+    if (used && !before.meterLama.isEmpty()) {
+        const auto carried = money::exact(before.meterLama);
+        used = carried ? meter::sum(*used, *carried) : std::nullopt;
+    }
+    return used;
 }
 
-Outcome reading(Account& a, const QString& typed, const QString& date, const QString& kadarTetap)
+Outcome reading(Account& a, const QString& typed, const QString& date, const QString& kadarTetap,
+                ReadingWay way)
 {
     Work w(a);
     const auto previous = w.number(a.value(u"Bacaan_semasa"), u"Bacaan_dahulu");
     const auto now = w.number(typed, u"Bacaan_semasa");
     const auto oldTotal = w.amount(u"Jumlah_perlu_bayar");
     const auto price = w.number(priceNow(a), u"harga");
-    const auto used = w.usage(now, previous);
-    const auto least = w.minimum(kadarTetap);
+    const auto carried =
+        a.meterLama.isEmpty() ? std::optional(Exact{}) : w.number(a.meterLama, u"meter_lama");
+    std::optional<Exact> used;
+    if (!w.refusal) {
+        const auto digits = meter::digitsFrom(a.digits);
+        if (way.rollover && digits)
+            used = meter::rolledOver(*previous, *now, *digits);
+        if (!used)
+            used = money::difference(*now, *previous);
+        used = used ? meter::sum(*used, *carried) : std::nullopt;
+        if (!used)
+            w.refusal = Refusal{Why::TooLarge, u"kegunaan"_s};
+    }
+    // The real reading below an estimate: the usage billed too much is given back.
+    const bool credit = !a.anggaran.isEmpty() && used && used->digits < 0;
+    const auto least = credit ? std::optional(money::Sen::of(std::numeric_limits<qint64>::min()))
+                              : w.minimum(kadarTetap);
     const auto c = w.charged(used, price, least, u"Bil_semasa");
     const auto total =
         w.sum({oldTotal, c ? std::optional(c->sen) : std::nullopt}, u"Jumlah_perlu_bayar");
@@ -186,6 +240,8 @@ Outcome reading(Account& a, const QString& typed, const QString& date, const QSt
     n.set(u"kegunaan", money::shown(*used));
     n.set(u"harga", priceNow(a));
     n.hargaBaru.clear();
+    n.meterLama.clear();
+    n.anggaran.clear();
     n.set(u"Tunggakan", money::text(*oldTotal));
     n.set(u"lain_lain", u"0.00"_s);
     n.set(u"Bil_semasa", money::text(c->sen));

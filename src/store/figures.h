@@ -14,7 +14,9 @@ namespace kelumbar::store {
 
 // One account of bil_air: its hidden key, its version (moved on by every store) and the texts
 // of its seventeen fields in the schema's order. `hargaBaru` is a unit price set for a whole
-// block that takes effect at the account's next reading (empty when there is none).
+// block that takes effect at the account's next reading (empty when there is none). The meter:
+// its number of digits, the usage of a meter replaced since the last reading (billed with the
+// next), and, when the current reading is an estimate, the last real reading it follows.
 struct Account
 {
     qint64 key = 0;
@@ -22,8 +24,11 @@ struct Account
     QStringList values;
     QString hargaBaru;
     qint64 place = 0; // its place in the kept order (susunan) as read
+    QString digits;    // digit_meter: "4" to "8"; empty when not known
+    QString meterLama; // meter_lama: usage of the replaced meter, waiting for the next reading
+    QString anggaran;  // anggaran: the last real reading, while the current one is an estimate
 
-    // A field by name, letter case ignored.
+    // A field by name, letter case ignored; harga_baru, digit_meter, meter_lama and anggaran too.
     QString value(QStringView field) const;
     void set(QStringView field, const QString& text);
     bool isValid() const { return !values.isEmpty(); }
@@ -59,12 +64,23 @@ std::optional<Charge> charge(const money::Exact& quantity, const money::Exact& p
 // lain_lain, Jumlah_perlu_bayar, JD and b; a text that is no number stays as it is.
 void bentuk(Account& a);
 
+// How a reading below the previous one is meant: the meter passed its largest reading (it has
+// `digits`), so that the usage is what it turned through.
+struct ReadingWay
+{
+    bool rollover = false;
+};
+
 // A new reading: the current reading and its date become the previous ones, the old total the
 // arrears, other charges 0, then usage, charge with the minimum charge, and the total. A unit
-// price waiting for the next reading takes effect first.
-Outcome reading(Account& a, const QString& reading, const QString& date, const QString& kadarTetap);
+// price waiting for the next reading takes effect first. The usage of a meter replaced since
+// the last reading is added to the usage; a negative usage after an estimate (the real reading
+// below it) is billed as a credit, without the minimum charge.
+Outcome reading(Account& a, const QString& reading, const QString& date, const QString& kadarTetap,
+                ReadingWay way = {});
 // The usage a new reading would give, on the account before it (for the checks).
-std::optional<money::Exact> usageOf(const Account& before, const QString& reading);
+std::optional<money::Exact> usageOf(const Account& before, const QString& reading,
+                                    ReadingWay way = {});
 
 // A fixed bill typed by the clerk: the old total becomes the arrears; no minimum charge.
 Outcome fixedBill(Account& a, const QString& amount);

@@ -26,7 +26,7 @@ namespace kelumbar::store::journal {
 
 namespace {
 
-constexpr std::array<std::pair<Kind, const char16_t*>, 16> kNames{{
+constexpr std::array<std::pair<Kind, const char16_t*>, 20> kNames{{
     {Kind::BakiAwal, u"Baki awal"},
     {Kind::AkaunBaru, u"Akaun baru"},
     {Kind::Kemaskini, u"Kemaskini"},
@@ -43,6 +43,10 @@ constexpr std::array<std::pair<Kind, const char16_t*>, 16> kNames{{
     {Kind::Pemulihan, u"Pemulihan"},
     {Kind::NotisPeringatan, u"Notis peringatan"},
     {Kind::NotisPemotongan, u"Notis pemotongan"},
+    {Kind::PembetulanBacaan, u"Pembetulan bacaan"},
+    {Kind::BatalBacaan, u"Batal bacaan"},
+    {Kind::TukarMeter, u"Tukar meter"},
+    {Kind::BacaanAnggaran, u"Bacaan anggaran"},
 }};
 
 // The columns in the order of the chain's content; rantai last, outside it.
@@ -241,8 +245,9 @@ QString isoTime(const QDateTime& time)
 
 QString readingKinds()
 {
-    return u"jenis IN ('%1', '%2', '%3')"_s.arg(name(Kind::BacaanBaru), name(Kind::BakiAwal),
-                                                name(Kind::AkaunBaru));
+    return u"jenis IN ('%1', '%2', '%3', '%4', '%5', '%6')"_s.arg(
+        name(Kind::BacaanBaru), name(Kind::BakiAwal), name(Kind::AkaunBaru),
+        name(Kind::PembetulanBacaan), name(Kind::BatalBacaan), name(Kind::BacaanAnggaran));
 }
 
 QStringList createStatements()
@@ -365,6 +370,8 @@ Draft accountEntry(Kind kind, qint64 account, const Row& before, const Row& afte
     case Kind::BakiAwal:
     case Kind::AkaunBaru:
     case Kind::BacaanBaru:
+    case Kind::PembetulanBacaan:
+    case Kind::BacaanAnggaran:
         d.bacaan = value(now, u"Bacaan_semasa");
         d.kegunaan = money(u"kegunaan");
         d.caj = money(u"Bil_semasa");
@@ -375,6 +382,9 @@ Draft accountEntry(Kind kind, qint64 account, const Row& before, const Row& afte
         break;
     case Kind::Bayaran:
         d.bayaran = money(u"BTRM");
+        break;
+    case Kind::TukarMeter:
+        d.bacaan = value(now, u"Bacaan_semasa");
         break;
     default:
         break;

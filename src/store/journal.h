@@ -37,6 +37,14 @@ enum class Kind
     Pemulihan,       // "Pemulihan": the file restored from a backup, in the file put in place
     NotisPeringatan, // "Notis peringatan": a reminder sent (table notis); it changes no field
     NotisPemotongan, // "Notis pemotongan": a notice of disconnection sent (table notis)
+    // "Pembetulan bacaan": the reading that stood last taken again, the figures before it put back
+    PembetulanBacaan,
+    // "Batal bacaan": a reading taken back
+    BatalBacaan,
+    // "Tukar meter": the meter replaced, its last reading and the new one's first
+    TukarMeter,
+    // "Bacaan anggaran": a reading estimated from the account's own past
+    BacaanAnggaran,
 };
 
 // The Malay name of a kind, as stored and as the screens show it.
@@ -94,8 +102,9 @@ QDateTime now();
 QString isoTime(const QDateTime& time);
 
 // The entries that carry an account's reading and usage ("Bacaan baru", "Baki awal", "Akaun
-// baru"), as an SQL condition on jenis. The index sejarah_bacaan of version 4 holds these
-// entries alone: a query that names them with this same text reads that index only.
+// baru") and those that replace, take back or estimate a reading ("Pembetulan bacaan", "Batal
+// bacaan", "Bacaan anggaran"), as an SQL condition on jenis. The index sejarah_bacaan holds
+// these entries alone: a query that names them with this same text reads that index only.
 QString readingKinds();
 
 // The SQL that makes the table, its triggers and its index, in order.

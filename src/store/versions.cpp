@@ -210,20 +210,26 @@ bool addKept(QSqlDatabase& db, QSqlError& err)
     return kept::rebuild(db, err) && kept::rebuildSelection(db, err);
 }
 
+// The index of the kept order's copy: the kept order, then every field the selection copies
+// (those it shares with the accounts, the version, and `more`).
+QString keptOrderCopy(const QStringList& more)
+{
+    QStringList cols{u"susunan"_s, u"turutan"_s};
+    for (const Field& f : bilAirAktif().fields)
+        if (bilAir().indexOf(f.name) >= 0)
+            cols << u"\"%1\""_s.arg(f.name);
+    cols << u"versi"_s << more;
+    return u"CREATE INDEX bil_air_susun ON bil_air (%1)"_s.arg(cols.join(u", "));
+}
+
 // 8: the accounts kept in their kept order once more, in an index that holds every field the
 // selection copies: "Lihat" reads the accounts in that order as the pages lie, whatever order
 // they were added in; the index of the kept order alone goes, this one serves the moves too.
 // From this version on the copy takes the last payment as it is (the windows format it).
 bool addKeptOrderCopy(QSqlDatabase& db, QSqlError& err)
 {
-    QStringList cols{u"susunan"_s, u"turutan"_s};
-    for (const Field& f : bilAirAktif().fields)
-        if (bilAir().indexOf(f.name) >= 0)
-            cols << u"\"%1\""_s.arg(f.name);
-    cols << u"versi"_s;
     QSqlQuery q(db);
-    return exec(q, u"CREATE INDEX bil_air_susun ON bil_air (%1)"_s.arg(cols.join(u", ")), err) &&
-           exec(q, u"DROP INDEX bil_air_susunan"_s, err);
+    return exec(q, keptOrderCopy({}), err) && exec(q, u"DROP INDEX bil_air_susunan"_s, err);
 }
 
 // 9: the payments the bank received, one row per bank transaction id with the payment's entry
@@ -279,6 +285,47 @@ bool addNotices(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 11: the meters. An account may know its meter's number of digits (digit_meter), so that a
+// reading past the meter's largest is billed as the usage it turned through; the usage of a
+// meter replaced since the last reading waits for the next (meter_lama); while the current
+// reading is an estimate, anggaran holds the last real reading it follows, and the selection
+// copies it for the bill. The version follows these too. The journal's index of readings holds
+// the corrections, cancellations and estimates of readings beside the readings.
+bool addMeters(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    QStringList changed, columns;
+    for (const Field& f : bilAir().fields) {
+        changed << u"new.\"%1\" IS NOT old.\"%1\""_s.arg(f.name);
+        columns << u"\"%1\""_s.arg(f.name);
+    }
+    for (const char16_t* c : {u"harga_baru", u"digit_meter", u"meter_lama", u"anggaran"}) {
+        changed << u"new.%1 IS NOT old.%1"_s.arg(QString::fromUtf16(c));
+        columns << QString::fromUtf16(c);
+    }
+    const QStringList sql{
+        u"ALTER TABLE bil_air ADD COLUMN digit_meter TEXT"_s,
+        u"ALTER TABLE bil_air ADD COLUMN meter_lama TEXT"_s,
+        u"ALTER TABLE bil_air ADD COLUMN anggaran TEXT"_s,
+        u"ALTER TABLE bil_air_aktif ADD COLUMN anggaran TEXT"_s,
+        u"DROP TRIGGER bil_air_versi"_s,
+        u"CREATE TRIGGER bil_air_versi AFTER UPDATE OF %1 ON bil_air WHEN new.versi IS old.versi "
+        u"AND (%2) "
+        "BEGIN UPDATE bil_air SET versi = old.versi + 1 WHERE turutan = new.turutan; END"_s.arg(
+            columns.join(u", "), changed.join(u" OR ")),
+        u"DROP INDEX sejarah_bacaan"_s,
+        u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s
+            .arg(journal::readingKinds()),
+        // The selection copies the estimate's mark too: the kept order's copy holds it.
+        u"DROP INDEX bil_air_susun"_s,
+        keptOrderCopy({u"anggaran"_s}),
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -298,6 +345,7 @@ const QList<Step>& steps()
         {addKeptOrderCopy, {}},
         {addBankPayments, {bank::kTable}},
         {addNotices, {u"notis"_s}},
+        {addMeters, {}},
     };
     return list;
 }

@@ -26,6 +26,9 @@ bool keepsCopySource(const QSqlDatabase& db);
 // From version 6 on every account has its version (versi), its waiting price (harga_baru), and
 // the selection the version of the account each row copies (versi_asal).
 inline constexpr int kWritePathFromVersion = 6;
+// From version 7 on every account has its meter's digits, a replaced meter's usage and the mark
+// of an estimate (digit_meter, meter_lama, anggaran), and the selection the mark of an estimate.
+inline constexpr int kMetersFromVersion = 11;
 
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);

@@ -5,9 +5,12 @@
 #include "arrears/tunggakan.h"
 #include "backup/form7.h"
 #include "history/sejarah.h"
+#include "readings/bacaan_blok.h"
+#include "readings/tukar_meter.h"
 #include "receipts/kutipan.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
+#include "store/accounts.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
@@ -103,6 +106,21 @@ private Q_SLOTS:
         QTest::newRow("Umur Tunggakan")
             << Make([](const ui::Context& c) { return loaded(new arrears::Tunggakan(c)); })
             << u"Senarai Pemotongan"_s;
+        QTest::newRow("Bacaan Meter Mengikut Gerai")
+            << Make([](const ui::Context& c) { return loaded(new readings::BacaanBlok(c)); })
+            << u"Belum dibaca sahaja"_s;
+        QTest::newRow("Tukar Meter") << Make([](const ui::Context& c) -> QWidget* {
+            // The window works on the store of the account screen it was opened from.
+            auto* conn = new store::Connection(c.databasePath);
+            conn->open(nullptr);
+            auto* accounts = new store::Accounts(*conn);
+            auto* w = new readings::TukarMeter(c, *accounts, *accounts->read(1));
+            QObject::connect(w, &QObject::destroyed, [conn, accounts] {
+                delete accounts;
+                delete conn;
+            });
+            return w;
+        }) << u"Bacaan Akhir Meter Lama"_s;
         QTest::newRow("Sandaran dan Pemulihan")
             << Make([](const ui::Context& c) { return loaded(new backup::Form7(c, backup::Hooks{})); })
             << u"Pulih Dari Fail..."_s;

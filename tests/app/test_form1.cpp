@@ -57,7 +57,8 @@ class TestForm1 : public QObject
                    get<QPushButton>(u"Command7"_s)->isEnabled() &&
                    get<QPushButton>(u"Command4"_s)->isEnabled() &&
                    get<QPushButton>(u"Command5"_s)->isEnabled() &&
-                   get<QPushButton>(u"Command8"_s)->isEnabled();
+                   get<QPushButton>(u"Command8"_s)->isEnabled() &&
+                   get<QPushButton>(u"Command9"_s)->isEnabled();
         }
     };
 

@@ -301,6 +301,33 @@ private Q_SLOTS:
         QCOMPARE(said(found), reasons);
     }
 
+    // A reading below the previous one said to be a meter past its largest reading is no
+    // finding; below an estimate, the finding names the estimate and the credit.
+    void atReadingOfMeters_data()
+    {
+        QTest::addColumn<bool>("rolledOver");
+        QTest::addColumn<bool>("estimate");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("below")
+            << false << false
+            << QStringList{u"Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s};
+        QTest::newRow("rolled over") << true << false << QStringList{};
+        QTest::newRow("below an estimate")
+            << false << true
+            << QStringList{
+                   u"Bacaan semasa 120 lebih kecil daripada bacaan anggaran 154: kegunaan -34.00 dikreditkan."_s};
+    }
+    void atReadingOfMeters()
+    {
+        QFETCH(bool, rolledOver);
+        QFETCH(bool, estimate);
+        QFETCH(QStringList, reasons);
+        Reading r{u"154"_s, u"120"_s, u"-34"_s, u"01/12/2026"_s};
+        r.rolledOver = rolledOver;
+        r.estimate = estimate;
+        QCOMPARE(said(kelumbar::checks::atReading(r, {}, Limits{}, kToday)), reasons);
+    }
+
     // Before billing: every check on the stored figures, in the order of the checks.
     void ofAnAccount()
     {
@@ -391,6 +418,21 @@ private Q_SLOTS:
         // A reading the journal never saw: every entry is before it.
         QCOMPARE(kelumbar::checks::lastUsages(r, 123.0), (QList<double>{3, 4, 5, 6, 7, 8}));
         QCOMPARE(kelumbar::checks::lastUsages({}), QList<double>{});
+    }
+
+    // A reading taken again counts in place of the one it replaced; a reading taken back, and
+    // an estimate, count not at all.
+    void lastUsagesThatStand()
+    {
+        using S = kelumbar::store::meter::Step;
+        const std::vector<PastReading> r{
+            {100.0, 10.0, S::Reading},         {1100.0, 1000.0, S::Reading}, // mistyped
+            {110.0, 10.0, S::Correction},                                    // taken again
+            {130.0, std::nullopt, S::Reading},                               // an estimate
+            {120.0, 10.0, S::Reading},         {500.0, 380.0, S::Reading},
+            {500.0, std::nullopt, S::Cancel}};
+        QCOMPARE(kelumbar::checks::lastUsages(r), (QList<double>{10, 10, 10}));
+        QCOMPARE(kelumbar::checks::lastUsages(r, 120.0), (QList<double>{10, 10}));
     }
 
     // The readings straight from SQLite's bytes give what the rules give on the same texts.

@@ -123,10 +123,11 @@ private Q_SLOTS:
                  qobject_cast<QTableView*>(c) || qobject_cast<history::UsageChart*>(c)))
                 names << c->accessibleName();
         names.sort();
-        QCOMPARE(names, (QStringList{u"Akaun Dipadam"_s, u"Batal Bayaran"_s, u"Cetak Penyata"_s,
-                                     u"Cetak Semula Resit"_s, u"Dari"_s, u"Eksport CSV"_s, u"Eksport Excel"_s,
-                                     u"Entri"_s, u"Hingga"_s, u"Kegunaan 12 bacaan terakhir"_s, u"Semak"_s, u"Semak Cetakan"_s,
-                                     u"Tutup"_s}));
+        QCOMPARE(names, (QStringList{u"Akaun Dipadam"_s, u"Batal Bacaan"_s, u"Batal Bayaran"_s,
+                                     u"Cetak Penyata"_s, u"Cetak Semula Resit"_s, u"Dari"_s,
+                                     u"Eksport CSV"_s, u"Eksport Excel"_s, u"Entri"_s, u"Hingga"_s,
+                                     u"Kegunaan 12 bacaan terakhir"_s, u"Semak"_s,
+                                     u"Semak Cetakan"_s, u"Tutup"_s}));
         // "Tutup" closes the window; the screen stays on its account.
         w->findChild<QPushButton*>(u"Command5"_s)->click();
         QTRY_VERIFY(!s.w->findChild<history::Sejarah*>());

@@ -4,6 +4,7 @@
 #include "accounts/screen.h"
 #include "backup/sandaran.h"
 #include "history/sejarah.h"
+#include "readings/bacaan_blok.h"
 #include "receipts/receipt.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
@@ -182,6 +183,46 @@ private Q_SLOTS:
                 return s.stored(u"Bacaan_semasa"_s) == u"12" &&
                        s.button(u"Command1"_s)->text() == u"Bacaan Baru";
             });
+    }
+
+    // A reading of the grid "Bacaan Meter Mengikut Gerai": told, the reading typed kept in its
+    // row, no entry; Enter again once the fault is gone stores it with its one entry.
+    void readingGrid_data() { faults_data(); }
+    void readingGrid()
+    {
+        QFETCH(Fault, fault);
+        Faults f;
+        if (!f.ok())
+            QSKIP(qPrintable(f.why()));
+        kelumbar::checks::setToday([] { return QDate(2026, 12, 22); });
+        TestDb db(u"rahsia"_s, f.folder());
+        db.addAccount(u"Pasar"_s, u"Ali"_s);
+        const QString path = f.view() + u"/bil air.db"_s;
+        QVERIFY(applyBeforeOpening(f, fault, db.path()));
+        ScriptedDialogs d;
+        QPointer<kelumbar::readings::BacaanBlok> w =
+            new kelumbar::readings::BacaanBlok(kelumbar::ui::Context{path, &d, {}}, u"Pasar"_s);
+        QVERIFY(w->load());
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const int entries = db.count(u"sejarah"_s);
+        QVERIFY(applyAfterOpening(f, fault, path));
+        auto* view = w->findChild<QTableView*>(u"DataGrid1"_s);
+        const QModelIndex reading = view->model()->index(0, kelumbar::readings::BacaanSemasa);
+        view->model()->setData(reading, u"12"_s);
+        QTest::qWait(0);
+        QVERIFY2(toldStoreFailed(d), qPrintable(d.last().text));
+        QCOMPARE(reading.data().toString(), u"12"_s);
+        QVERIFY(lift(f, fault, path));
+        d.shown.clear();
+        view->setCurrentIndex(reading);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY2(d.shown.isEmpty(), qPrintable(d.last().text));
+        QCOMPARE(db.value(u"bil_air"_s, u"Bacaan_semasa"_s), u"12"_s);
+        QCOMPARE(db.count(u"sejarah"_s), entries + 1);
+        delete w;
+        kelumbar::checks::setToday({});
     }
 
     void newAccount_data() { faults_data(); }

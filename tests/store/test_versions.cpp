@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar::store;
@@ -52,6 +53,18 @@ QList<QStringList> dump(const QString& path, const QString& table)
         for (int i = 0; i < q.record().count(); ++i)
             row << q.record().fieldName(i) + u'=' + q.value(i).toString();
         rows << row;
+    }
+    return rows;
+}
+
+// The rows as they were before later steps added columns: the added ones must be empty.
+QList<QStringList> withoutAddedColumns(QList<QStringList> rows, const QList<QStringList>& before)
+{
+    for (qsizetype r = 0; r < rows.size() && r < before.size(); ++r) {
+        const qsizetype n = before[r].size();
+        if (std::all_of(rows[r].cbegin() + std::min(n, rows[r].size()), rows[r].cend(),
+                        [](const QString& f) { return f.endsWith(u'='); }))
+            rows[r].resize(std::min(n, rows[r].size()));
     }
     return rows;
 }
@@ -145,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(heard.cbegin(), heard.cend()));
         QCOMPARE(heard.last(), 1000);
         for (const QString& t : tables)
-            QCOMPARE(dump(db.path(), t), before[t]);
+            QCOMPARE(withoutAddedColumns(dump(db.path(), t), before[t]), before[t]);
 
         Connection c(db.path());
         QVERIFY(c.open(nullptr));

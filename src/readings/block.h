@@ -1,0 +1,150 @@
+#pragma once
+
+#include "store/accounts.h"
+#include "store/connection.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The readings of one stall block, a row for each account in kept order: what the grid "Bacaan
+// Meter Mengikut Gerai" shows and what Enter in a row does. Every reading is one store of the
+// write path, checked and billed as the account screen's "Bacaan Baru" bills it. No widgets.
+namespace kelumbar::readings {
+
+// The grid's columns, in order.
+enum Column
+{
+    No,
+    Nama,
+    BacaanDahulu,
+    TarikhDahulu,
+    BacaanSemasa,
+    Anggaran,
+    Kegunaan,
+    Caj,
+    Jumlah,
+    Digit,
+    Semakan,
+    kColumns
+};
+const QStringList& headings();
+
+// A block of the list and the first account of each of its runs in kept order.
+struct Run
+{
+    QString gerai;
+    qint64 first = 0;
+};
+// The runs of every block, in kept order. No value (and the reason) when they cannot be read.
+std::optional<QList<Run>> runs(store::Connection& conn, QString* error = nullptr);
+// The blocks as the go-to lists them: each block once, in the order it first comes, compared
+// as the go-to compares them (in upper case).
+QStringList blockNames(const QList<Run>& runs);
+
+// "sudah dibaca"
+inline const QString kSudahDibaca = QStringLiteral("sudah dibaca");
+// "bukan nombor"
+inline const QString kBukanNombor = QStringLiteral("bukan nombor");
+
+// The question before a reading below the previous one on a meter whose digits are known:
+// "Meter berpusing? Kegunaan 15 (9990 ke 0005)". None when the reading is no such reading (not
+// below, no digits, a real reading below an estimate that it corrects, no number).
+std::optional<QString> rolloverQuestion(const store::Account& before, const QString& reading);
+
+// A figure refused, as a row or a line of the import says it.
+QString refusalText(const store::figures::Refusal& r);
+
+// A question put to the clerk: true on "Ya".
+using Ask = std::function<bool(const QString& title, const QString& text)>;
+
+// One account of the block and what its row says.
+struct Row
+{
+    store::Account account; // as stored
+    bool read = false;      // read in this cycle
+    QString semakan;        // the row's finding, refusal or state
+    bool warning = false;   // semakan is a finding or a refusal: red
+    QString typed;          // a reading typed and not stored: the cell shows it
+    // The reading typed found something: Enter again with the same text stores it with the
+    // note, as the clerk answered the questions before.
+    bool found = false;
+    bool replace = false, rollover = false;
+};
+
+class Block
+{
+public:
+    // Reads and stores on this connection.
+    explicit Block(store::Connection& conn);
+    ~Block();
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    // The accounts of the block (compared in upper case) in kept order, through its runs. False
+    // (and the reason) when they cannot be read.
+    bool load(const QString& block, const QList<Run>& runs, QString* error);
+    // Every row read again from the store (another window may have changed them); what was
+    // typed and not stored stays on the rows whose account did not change.
+    bool reread(QString* error);
+    const QString& block() const { return m_block; }
+
+    // The date of the readings ("Tarikh Bacaan"): which rows are read in this cycle follows it.
+    void setDate(const QDate& date);
+    QDate date() const { return m_date; }
+    QString dateText() const;
+
+    const QList<Row>& rows() const { return m_rows; }
+    int readCount() const;
+    // "N daripada M akaun sudah dibaca"
+    QString countText() const;
+    // The text of a cell as the grid shows it.
+    QString cell(int row, Column column) const;
+
+    enum class Result
+    {
+        Nothing, // nothing typed
+        Kept,    // the clerk said "Tidak": the reading stays typed, nothing stored
+        Refused, // a text that is no number, a figure refused, a reading that cannot be replaced
+        Found,   // the checks found something: nothing stored, the row says what
+        Stored,
+        Stale,  // another window changed the account: the row shows it as stored
+        Failed, // the database refused: `lastError`
+    };
+    // Enter in the row's "Bacaan Semasa" with `typed`: the reading stored as "Bacaan Baru"
+    // stores it, or, on a row read in this cycle, after "Ganti bacaan itu?", as a correction.
+    Result enter(int row, const QString& typed, const Ask& ask);
+    // "Anggaran" ticked: the row's estimated reading stored.
+    Result estimate(int row);
+    // The meter's digits typed into "Digit".
+    Result digits(int row, const QString& typed);
+    // What was typed and not stored put back (Escape).
+    void clearTyped(int row);
+    // A text typed into the row's reading, before Enter is taken.
+    void setTyped(int row, const QString& typed);
+    QString lastError() const { return m_error; }
+
+    store::Accounts& accounts() { return m_accounts; }
+
+private:
+    Result finish(Row& r, const store::Stored& s);
+    bool readRows(QList<Row>& rows, QString* error);
+    void mark(Row& r) const;
+
+    store::Connection& m_conn;
+    store::Accounts m_accounts;
+    QString m_block;
+    QList<Run> m_runs;
+    QDate m_date;
+    int m_hari = 45; // the checks' day limit, as stored when the rows were last marked
+    QList<Row> m_rows;
+    QString m_error;
+};
+
+// The title of the questions of the grid.
+inline const QString kTitle = QStringLiteral("Bacaan Meter Mengikut Gerai");
+
+} // namespace kelumbar::readings
