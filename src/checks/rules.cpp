@@ -295,6 +295,67 @@ std::optional<Finding> readingDate(QStringView date, const QDate& today, int har
     return std::nullopt;
 }
 
+QList<double> usagesOfBlock(const QList<double>& usages)
+{
+    QList<double> out;
+    for (double u : usages)
+        if (u > 0)
+            out << u;
+    return out;
+}
+
+std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali, QStringView gerai)
+{
+    if (block.size() < kPastNeeded)
+        return std::nullopt;
+    return unusualForBlock(usage, median(block), block.size(), kali, gerai);
+}
+
+std::optional<Finding> unusualForBlock(double usage, double m, qsizetype accounts, int kali, QStringView gerai)
+{
+    if (accounts < kPastNeeded)
+        return std::nullopt;
+    const bool high = usage > kali * m;
+    if (!high && !(usage > 0 && usage * kali < m))
+        return std::nullopt;
+    const QString figures = u"median %1 bagi %2 akaun lain gerai %3 (akaun ini belum ada %4 bacaan)"_s
+                                .arg(numbers::money(m))
+                                .arg(accounts)
+                                .arg(gerai.trimmed())
+                                .arg(kPastNeeded);
+    if (high)
+        return finding(Rule::KegunaanTinggi,
+                       u"Kegunaan %1 lebih daripada %2 kali %3."_s.arg(numbers::money(usage)).arg(kali).arg(figures));
+    return finding(Rule::KegunaanRendah,
+                   u"Kegunaan %1 kurang daripada 1/%2 %3."_s.arg(numbers::money(usage)).arg(kali).arg(figures));
+}
+
+std::optional<Finding> notMeterReading(QStringView current)
+{
+    const auto v = numbers::readDouble(current);
+    if (!v || std::fabs(*v) < 1e9)
+        return std::nullopt;
+    return finding(Rule::BacaanBukanMeter, u"Bacaan semasa %1 lebih daripada %2 digit: bukan bacaan meter."_s
+                                               .arg(current.trimmed())
+                                               .arg(kMeterDigits));
+}
+
+std::optional<Finding> dateBefore(QStringView previousDate, QStringView date)
+{
+    const auto before = readDate(previousDate), now = readDate(date);
+    if (!before || !now || !(*now < *before))
+        return std::nullopt;
+    return finding(Rule::TarikhMenurun, u"Tarikh bacaan semasa %1 lebih awal daripada tarikh bacaan dahulu %2."_s.arg(
+                                            date.trimmed(), previousDate.trimmed()));
+}
+
+std::optional<Finding> otherSpelling(QStringView own, QStringView usual)
+{
+    if (own == usual)
+        return std::nullopt;
+    return finding(Rule::EjaanGerai, u"Ejaan gerai berbeza: %1 / %2"_s.arg(own, usual));
+}
+
 Findings money(const Money& m)
 {
     Findings found;
@@ -350,17 +411,24 @@ std::optional<Finding> payment(QStringView paid, QStringView payable)
     return std::nullopt;
 }
 
-Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today)
+Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today,
+                   const QList<double>& block)
 {
     Findings found;
     if (auto f = readingBelow(r.previous, r.current))
         found << *f;
-    if (const auto usage = numbers::readDouble(r.usage))
-        if (auto f = unusualUsage(*usage, past, limits.kali))
+    if (const auto usage = numbers::readDouble(r.usage)) {
+        auto f = past.size() < kPastNeeded ? unusualForBlock(*usage, block, limits.kali, r.gerai)
+                                           : unusualUsage(*usage, past, limits.kali);
+        if (f)
             found << *f;
-    if (!r.date.trimmed().isEmpty())
+    }
+    if (!r.date.trimmed().isEmpty()) {
         if (auto f = readingDate(r.date, today, limits.hari))
             found << *f;
+        if (auto f = dateBefore(r.previousDate, r.date))
+            found << *f;
+    }
     return found;
 }
 
@@ -374,6 +442,10 @@ Findings ofFigures(const Account& a, const Limits& limits, const QDate& today)
     if (auto f = readingDate(a.tarikh, today, limits.hari))
         found << *f;
     found << money(a.money);
+    if (auto f = notMeterReading(a.bacaanSemasa))
+        found << *f;
+    if (auto f = dateBefore(a.tarikhDahulu, a.tarikh))
+        found << *f;
     return found;
 }
 
@@ -384,8 +456,12 @@ bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<
         return true;
     if (const auto previous = bytes::number(f.bacaanDahulu); previous && current && *current < *previous)
         return true;
+    if (current && std::fabs(*current) >= 1e9)
+        return true;
     const auto d = bytes::date(f.tarikh);
     if (!d || *d > today || d->daysTo(today) > limits.hari)
+        return true;
+    if (const auto before = bytes::date(f.tarikhDahulu); before && *d < *before)
         return true;
     const auto a = bytes::sen(f.tunggakan), b = bytes::sen(f.bil), c = bytes::sen(f.lainLain),
                total = bytes::sen(f.jumlah);

@@ -27,6 +27,9 @@ enum class Rule {
     Kredit,            // the total is negative: a credit, said and not an error
     Bayaran,           // a payment negative or more than twice the total payable
     BerubahSelepasLihat, // the account changed (or went) after the selection copied it
+    EjaanGerai,          // the block differs from another block only in letter case or end blanks
+    BacaanBukanMeter,    // the current reading has more digits than a meter shows
+    TarikhMenurun,       // the current reading is dated before the previous one
 };
 
 struct Finding
@@ -93,6 +96,23 @@ std::optional<Finding> unusualUsage(double usage, const QList<double>& past, int
 // days before today.
 std::optional<Finding> readingDate(QStringView date, const QDate& today, int hari);
 
+// 3 and 4 from an account's first cycle: with fewer than three past usages of its own, its
+// usage against the median usage of the other accounts of its block, by the same factor;
+// nothing when fewer than three of them have a usage above zero.
+std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali, QStringView gerai);
+// The same, the median of the block's usages and how many they are given.
+std::optional<Finding> unusualForBlock(double usage, double median, qsizetype accounts, int kali, QStringView gerai);
+// The usages above zero among `usages`: those a block's median is taken of.
+QList<double> usagesOfBlock(const QList<double>& usages);
+
+// No meter shows more than nine digits: a reading with more before its point is none.
+inline constexpr int kMeterDigits = 9;
+std::optional<Finding> notMeterReading(QStringView current);
+// The current reading dated before the previous reading.
+std::optional<Finding> dateBefore(QStringView previousDate, QStringView date);
+// A block spelt otherwise than the usual spelling of the same block.
+std::optional<Finding> otherSpelling(QStringView own, QStringView usual);
+
 // The money figures of an account as stored or shown.
 struct Money
 {
@@ -107,22 +127,28 @@ Findings money(const Money& m);
 // 8. A payment that is negative, or more than twice the total payable.
 std::optional<Finding> payment(QStringView paid, QStringView payable);
 
-// At the reading: 1, 3 and 4 on the usage the new reading would give, and 5 on the date
-// typed. An empty date is left to the checks before billing: the clerk may type the reading
-// before its date is known.
+// At the reading: 1, 3 and 4 on the usage the new reading would give (against the block's usages
+// when the account has fewer than three past usages), and 5 and the order of the dates on the
+// date typed. An empty date is left to the checks before billing: the clerk may type the
+// reading before its date is known.
 struct Reading
 {
     QString previous, current, usage, date;
+    QString previousDate{}; // the date of the previous reading
+    QString gerai{};        // the account's block, which the block's usages are of
 };
-Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today);
+Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today,
+                   const QList<double>& block = {});
 
 // Before billing: 1 to 7 on an account's figures as stored.
 struct Account
 {
     QString bacaanDahulu, bacaanSemasa, kegunaan, tarikh;
     Money money;
+    QString tarikhDahulu{}; // the date of the previous reading
 };
-// Those of its own figures, 1, 2, 5, 6 and 7.
+// Those of its own figures, 1, 2, 5, 6 and 7, a reading of more digits than a meter shows and
+// a reading dated before the previous one.
 Findings ofFigures(const Account& a, const Limits& limits, const QDate& today);
 // Whether any of those may hold, on the figures as stored (the usage and current reading
 // already read from them): when it gives false ofFigures finds nothing, so that an account
@@ -130,6 +156,7 @@ Findings ofFigures(const Account& a, const Limits& limits, const QDate& today);
 struct StoredFigures
 {
     QByteArrayView bacaanDahulu, bacaanSemasa, kegunaan, tarikh, tunggakan, bil, lainLain, jumlah, btrm;
+    QByteArrayView tarikhDahulu{};
 };
 bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<double> current,
              const Limits& limits, const QDate& today);

@@ -1,11 +1,13 @@
 #include "selection.h"
 
 #include "past.h"
+#include "store/blocks.h"
 #include "store/connection.h"
 #include "store/journal.h"
 #include "store/sqlite_handle.h"
 #include "store/versions.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -91,6 +93,62 @@ struct Row
     qint64 asal = 0; // 0: the row keeps no account
     std::optional<double> usage, current;
     qsizetype found = -1; // its place in the list of what was found
+    int block = -1;       // its Gerai, among the selection's spellings of blocks
+};
+
+// The Gerai texts of the selection, each once, as the rows' bytes give them: a row's block is
+// looked up only where it differs from the row before, as the rows of a block mostly follow
+// one another.
+class Spellings
+{
+public:
+    int of(QByteArrayView gerai, qint64 row)
+    {
+        if (m_last < 0 || m_texts[size_t(m_last)] != gerai) {
+            const QByteArray text = gerai.toByteArray();
+            const auto at = m_index.constFind(text);
+            if (at != m_index.cend()) {
+                m_last = *at;
+            } else {
+                m_last = int(m_texts.size());
+                m_index.insert(text, m_last);
+                m_texts.push_back(text);
+                m_rows.push_back(0);
+                m_first.push_back(row);
+            }
+        }
+        ++m_rows[size_t(m_last)];
+        m_first[size_t(m_last)] = std::min(m_first[size_t(m_last)], row);
+        return m_last;
+    }
+    size_t size() const { return m_texts.size(); }
+    QString text(int i) const { return QString::fromUtf8(m_texts[size_t(i)]); }
+    // Of each spelling, the spelling most rows of the same block (in upper case, blanks at the
+    // ends ignored) use, the one of the first row on a tie; itself when it is the only one.
+    std::vector<int> usual() const
+    {
+        std::vector<int> out(m_texts.size());
+        QHash<QString, int> best;
+        std::vector<QString> keys(m_texts.size());
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            keys[i] = store::blocks::key(text(int(i)));
+            auto at = best.find(keys[i]);
+            if (at == best.end())
+                best.insert(keys[i], int(i));
+            else if (m_rows[i] > m_rows[size_t(*at)] ||
+                     (m_rows[i] == m_rows[size_t(*at)] && m_first[i] < m_first[size_t(*at)]))
+                *at = int(i);
+        }
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            out[i] = best.value(keys[i]);
+        return out;
+    }
+
+private:
+    std::vector<QByteArray> m_texts;
+    std::vector<qint64> m_rows, m_first; // how many rows spell it so, and the first of them
+    QHash<QByteArray, int> m_index;
+    int m_last = -1;
 };
 
 // A reading of the journal, of an account in the selection.
@@ -165,19 +223,24 @@ QString range(const QString& column, const std::vector<qint64>& splits, size_t k
 
 // The selection, each row's own figures checked; its texts read only when something may hold.
 bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& today, std::vector<Row>& rows,
-                   QList<Listed>& listed, QString* error)
+                   Spellings& spellings, QList<Listed>& listed, QString* error)
 {
     auto each = [&](const Values& v) {
-        const StoredFigures f{v.bytes(5),  v.bytes(6),  v.bytes(7),  v.bytes(8), v.bytes(9),
-                              v.bytes(10), v.bytes(11), v.bytes(12), v.bytes(13)};
+        const StoredFigures f{v.bytes(5),  v.bytes(6),  v.bytes(7),  v.bytes(8),  v.bytes(9),
+                              v.bytes(10), v.bytes(11), v.bytes(12), v.bytes(13), v.bytes(14)};
         Row r;
         r.key = v.integer(0);
         r.asal = v.isNull(1) ? 0 : v.integer(1);
         r.usage = bytes::number(f.kegunaan);
         r.current = bytes::number(f.bacaanSemasa);
+        r.block = spellings.of(v.bytes(3), r.key);
         if (mayHold(f, r.usage, r.current, limits, today)) {
-            const Account a{v.text(5), v.text(6), v.text(7), v.text(8),
-                            {v.text(9), v.text(10), v.text(11), v.text(12), v.text(13)}};
+            const Account a{v.text(5),
+                            v.text(6),
+                            v.text(7),
+                            v.text(8),
+                            {v.text(9), v.text(10), v.text(11), v.text(12), v.text(13)},
+                            v.text(14)};
             Findings found = ofFigures(a, limits, today);
             if (!found.isEmpty()) {
                 r.found = listed.size();
@@ -188,7 +251,7 @@ bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& t
     };
     const QString columns = u"turutan, %1, \"No\", \"Gerai\", \"Nama\", \"Bacaan_dahulu\", \"Bacaan_semasa\", \"kegunaan\", "
                             "\"Tarikh_bacaan_semasa\", \"Tunggakan\", \"Bil_semasa\", \"lain_lain\", "
-                            "\"Jumlah_perlu_bayar\", \"BTRM\""_s.arg(copies ? u"\"%1\""_s.arg(store::kCopySource)
+                            "\"Jumlah_perlu_bayar\", \"BTRM\", \"Tarikh_bacaan_dahulu\""_s.arg(copies ? u"\"%1\""_s.arg(store::kCopySource)
                                                                            : u"NULL"_s);
     return walk(h, columns, u"bil_air_aktif"_s, each, error);
 }
@@ -205,6 +268,7 @@ public:
                 m_byAccount.emplace_back(rows[i].asal, i);
         std::sort(m_byAccount.begin(), m_byAccount.end());
         m_found.resize(rows.size());
+        m_own.resize(rows.size(), 0);
     }
 
     bool wants(qint64 account) const
@@ -230,17 +294,26 @@ public:
         auto at = std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
         for (; at != m_byAccount.end() && at->first == account; ++at) {
             const Row& r = m_rows[at->second];
-            m_found[at->second] = unusualUsage(*r.usage, lastUsages(readings, r.current), m_limits.kali);
+            const QList<double> past = lastUsages(readings, r.current);
+            m_own[at->second] = int(past.size());
+            m_found[at->second] = unusualUsage(*r.usage, past, m_limits.kali);
         }
     }
-    void clear() { std::fill(m_found.begin(), m_found.end(), std::nullopt); }
+    void clear()
+    {
+        std::fill(m_found.begin(), m_found.end(), std::nullopt);
+        std::fill(m_own.begin(), m_own.end(), 0);
+    }
     const std::optional<Finding>& found(size_t row) const { return m_found[row]; }
+    // How many past usages of its own the row's account has (0 when it keeps no account).
+    int own(size_t row) const { return m_own[row]; }
 
 private:
     const std::vector<Row>& m_rows;
     const Limits& m_limits;
     std::vector<std::pair<qint64, size_t>> m_byAccount;
     std::vector<std::optional<Finding>> m_found;
+    std::vector<int> m_own;
 };
 
 PastReading readingOf(const Values& v) { return {bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4))}; }
@@ -337,12 +410,57 @@ bool readPast(sqlite3* h, Past& past, QString* error)
     return true;
 }
 
-// What the past found, added to the list in its place among each row's findings.
-void addPast(const std::vector<Row>& rows, const Past& past, QList<Listed>& listed)
+// The median of the usages of the other rows of a block, sorted, without one of them equal to
+// `own` (the row's own usage, when it counts); none with fewer than three left.
+std::optional<double> medianWithout(const std::vector<double>& sorted, double own, bool counts)
+{
+    const size_t n = sorted.size() - (counts ? 1 : 0);
+    if (n < size_t(kPastNeeded))
+        return std::nullopt;
+    const size_t skip = counts ? size_t(std::lower_bound(sorted.begin(), sorted.end(), own) - sorted.begin())
+                               : sorted.size();
+    const auto at = [&](size_t k) { return sorted[k < skip ? k : k + 1]; };
+    return n % 2 ? at(n / 2) : (at(n / 2 - 1) + at(n / 2)) / 2;
+}
+
+// What was found beyond each row's own figures: its usage against its past, or, with fewer than
+// three past usages of its own, against the other rows of its block; a block spelt otherwise
+// than the usual spelling of the same block.
+std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& past, const Spellings& spellings,
+                                    const Limits& limits)
+{
+    std::vector<Findings> out(rows.size());
+    std::vector<std::vector<double>> usages(spellings.size());
+    for (const Row& r : rows)
+        if (r.usage && *r.usage > 0)
+            usages[size_t(r.block)].push_back(*r.usage);
+    for (auto& u : usages)
+        std::sort(u.begin(), u.end());
+    const std::vector<int> usual = spellings.usual();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (const auto& f = past.found(i))
+            out[i] << *f;
+        if (r.usage && past.own(i) < kPastNeeded) {
+            const auto& block = usages[size_t(r.block)];
+            const bool counts = *r.usage > 0;
+            if (const auto m = medianWithout(block, *r.usage, counts))
+                if (auto f = unusualForBlock(*r.usage, *m, qsizetype(block.size()) - counts, limits.kali,
+                                             spellings.text(r.block)))
+                    out[i] << *f;
+        }
+        if (usual[size_t(r.block)] != r.block)
+            if (auto f = otherSpelling(spellings.text(r.block), spellings.text(usual[size_t(r.block)])))
+                out[i] << *f;
+    }
+    return out;
+}
+
+// What was found beyond the figures, added to the list in its place among each row's findings.
+void addBeyond(const std::vector<Row>& rows, const std::vector<Findings>& beyond, QList<Listed>& listed)
 {
     for (size_t i = 0; i < rows.size(); ++i) {
-        const auto& f = past.found(i);
-        if (!f)
+        if (beyond[i].isEmpty())
             continue;
         const Row& r = rows[i];
         Findings* found = nullptr;
@@ -352,7 +470,8 @@ void addPast(const std::vector<Row>& rows, const Past& past, QList<Listed>& list
         } else {
             found = &listed[r.found].found;
         }
-        add(*found, *f);
+        for (const Finding& f : beyond[i])
+            add(*found, f);
     }
 }
 
@@ -427,14 +546,15 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
         return std::nullopt;
     }
     std::vector<Row> rows;
+    Spellings spellings;
     QList<Listed> listed;
-    if (!readSelection(h, store::keepsCopySource(db), limits, today, rows, listed, error))
+    if (!readSelection(h, store::keepsCopySource(db), limits, today, rows, spellings, listed, error))
         return std::nullopt;
     Past past(rows, limits);
     if (!readPast(h, past, error))
         return std::nullopt;
     const qsizetype byFigures = listed.size();
-    addPast(rows, past, listed);
+    addBeyond(rows, beyondFigures(rows, past, spellings, limits), listed);
     if (!readNames(h, listed, byFigures, error) || !addChanged(db, listed, error))
         return std::nullopt;
     // In the selection's order.

@@ -71,6 +71,16 @@ QFrame* line(QWidget* parent, const QString& name, int left, int top, int width,
     return l;
 }
 
+// The column of the totals of the whole selection, right of the block's, in twips.
+constexpr int kWholeWidth = 3000;
+const QString kKeseluruhan = u"Keseluruhan : RM"_s;
+
+// What each total is of, as the labels name them.
+QStringList totalFieldNames()
+{
+    return {u"Semasa"_s, u"Tunggak"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s};
+}
+
 // The busy pointer from its making to restore() or its end, whichever comes first.
 class BusyPointer
 {
@@ -102,7 +112,8 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
     move(px(45), px(330));
-    setFixedSize(px(11910), px(6945));
+    // Wider than the window was by the totals of the whole selection beside the block's.
+    setFixedSize(px(11910 + kWholeWidth), px(6945));
 
     Label1 = place(new QLabel(u"Tajuk :"_s, this), u"Label1"_s, 1920, 120, 720, 285);
     QFont bold(u"Arial"_s, 9);
@@ -147,6 +158,18 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     Line2 = line(this, u"Line2"_s, 8940, 6840, 2880, 0);
     Line3 = line(this, u"Line3"_s, 8940, 5640, 0, 1200);
     Line4 = line(this, u"Line4"_s, 11820, 5640, 0, 1215);
+
+    // The totals of the whole selection, each beside the block's total of the same field.
+    QLabel** whole[] = {&Label7, &Label8, &Label9, &Label10, &Label11};
+    const QStringList fields = totalFieldNames();
+    for (int i = 0; i < 5; ++i) {
+        *whole[i] = place(new QLabel(kKeseluruhan, this), u"Label%1"_s.arg(i + 7), 11910, 5640 + 240 * i, 2880, 240);
+        (*whole[i])->setAccessibleName(u"Jumlah Keseluruhan %1"_s.arg(fields[i]));
+        (*whole[i])->setToolTip(u"Jumlah Keseluruhan: semua akaun dalam senarai laporan"_s);
+    }
+    Line5 = line(this, u"Line5"_s, 11820, 5640, kWholeWidth - 30, 0);
+    Line6 = line(this, u"Line6"_s, 11820, 6840, kWholeWidth - 30, 0);
+    Line7 = line(this, u"Line7"_s, 11820 + kWholeWidth - 30, 5640, 0, 1215);
 
     Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 5040, 6480, 1470);
     Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6600, 6480, 1080);
@@ -255,20 +278,27 @@ bool Form2::storeTitle()
     return false;
 }
 
-void Form2::reload()
+void Form2::reload(bool keepChoice)
 {
-    // The window as it opens: an unstored title stays in the box for another try.
+    // The window as it opens: an unstored title stays in the box for another try. After "Lihat"
+    // the block typed or chosen and the tick stay, for the next block to be added.
     if (storeTitle())
         Data3.MoveFirst();
     readGrid();
-    Combo1->clearEditText();
+    if (!keepChoice)
+        Combo1->clearEditText();
     Combo2->setCurrentIndex(-1);
     buildLists();
-    Check1->setChecked(false);
+    if (!keepChoice)
+        Check1->setChecked(false);
     const QStringList captions = designCaptions();
     QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
-    for (int i = 0; i < 5; ++i)
+    QLabel* whole[] = {Label7, Label8, Label9, Label10, Label11};
+    for (int i = 0; i < 5; ++i) {
         labels[i]->setText(captions[i]);
+        whole[i]->setText(kKeseluruhan);
+    }
+    m_wholeKnown = false;
 }
 
 std::optional<BillSettings> Form2::printSettings()
@@ -286,6 +316,21 @@ void Form2::Command1_Click()
     QString error;
     const QString block = Combo1->currentText();
     const bool tambah = Check1->isChecked();
+    // The tick stays after "Lihat": a block already in the selection is added again only when
+    // the clerk says so.
+    if (tambah) {
+        const auto held = holdsBlock(m_store.database(), block, &error);
+        if (!held) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+            return;
+        }
+        if (*held && !m_ctx.dialogs->question(
+                         this, u"Lihat"_s,
+                         u"Gerai %1 sudah ada dalam senarai laporan. Tambah akaunnya sekali lagi?"_s.arg(
+                             block.trimmed()),
+                         {ui::Icon::Question, /*defaultNo=*/true}))
+            return;
+    }
     m_chosenKnown = false;
     switch (salin(m_store, block, tambah, &error)) {
     case Salin::Failed:
@@ -304,7 +349,7 @@ void Form2::Command1_Click()
         m_chosenVersion = m_allBlocksVersion;
         m_chosenKnown = true;
     }
-    reload();
+    reload(/*keepChoice=*/true);
 }
 
 // "Bersih": the selection emptied.
@@ -334,15 +379,30 @@ void Form2::Command4_Click()
 void Form2::Combo2_Click(int index)
 {
     QString error;
-    const auto totals = blockTotals(m_store.database(), Combo2->itemText(index), &error);
+    const QString block = Combo2->itemText(index);
+    // The totals of the whole selection are read with the block's, and again only once the
+    // selection may have changed.
+    const qint64 version = dataVersion();
+    std::optional<BlockTotals> totals;
+    if (m_wholeKnown && version >= 0 && version == m_wholeVersion) {
+        totals = blockTotals(m_store.database(), block, &error);
+    } else if (const auto both = blockAndWholeTotals(m_store.database(), block, &error)) {
+        totals = both->block;
+        m_whole = both->whole;
+        m_wholeVersion = version;
+        m_wholeKnown = version >= 0;
+    }
     if (!totals) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return;
     }
     const QStringList captions = totalCaptions(*totals);
     QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
-    for (int i = 0; i < 5; ++i)
+    QLabel* whole[] = {Label7, Label8, Label9, Label10, Label11};
+    for (int i = 0; i < 5; ++i) {
         labels[i]->setText(captions[i]);
+        whole[i]->setText(kKeseluruhan + u' ' + m_whole.shown(size_t(i)));
+    }
 }
 
 // "Cetak Laporan": the summary report of the selection.
@@ -385,7 +445,7 @@ void Form2::Command5_Click()
             ui::tellStoreFailure(*m_ctx.dialogs, this, error);
             return;
         }
-        reload();
+        reload(/*keepChoice=*/true);
         Command5_Click();
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch.h"
+#include "totals.h"
 #include "store/connection.h"
 #include "store/cursor.h"
 #include "ui/bound.h"
@@ -39,8 +40,9 @@ protected:
 
 private:
     // Loads the window afresh after the selection changed: title stored, cursor rows,
-    // grid, lists, tick, texts and captions as on opening.
-    void reload();
+    // grid, lists, tick, texts and captions as on opening; with `keepChoice` the block typed or
+    // chosen and the tick stay as they are.
+    void reload(bool keepChoice = false);
     // Both block lists, cleared and built again; the texts shown stay.
     void buildLists();
     void readGrid();
@@ -78,6 +80,11 @@ private:
     QStringList m_chosen;
     qint64 m_chosenVersion = -1;
     bool m_chosenKnown = false;
+    // The totals of the whole selection as last read and the change count then; unknown after
+    // this window's own writes to the selection.
+    BlockTotals m_whole;
+    qint64 m_wholeVersion = -1;
+    bool m_wholeKnown = false;
     // Current change count of the file on m_store; -1 when it cannot be read.
     qint64 dataVersion();
 
@@ -97,10 +104,18 @@ private:
     QLabel* Label4;          // total of lain_lain
     QLabel* Label5;          // total of Jumlah_perlu_bayar
     QLabel* Label6;          // total of BTRM
+    QLabel* Label7;          // total of Bil_semasa over the whole selection
+    QLabel* Label8;          // of Tunggakan
+    QLabel* Label9;          // of lain_lain
+    QLabel* Label10;         // of Jumlah_perlu_bayar
+    QLabel* Label11;         // of BTRM
     QFrame* Line1;           // top of the frame around the totals
     QFrame* Line2;           // bottom of that frame
     QFrame* Line3;           // its left side
-    QFrame* Line4;           // its right side
+    QFrame* Line4;           // its right side, the left side of the whole selection's
+    QFrame* Line5;           // top of the frame around the whole selection's totals
+    QFrame* Line6;           // its bottom
+    QFrame* Line7;           // its right side
     QPushButton* Command2;   // "Cetak Laporan": the summary report
     QPushButton* Command5;   // "Cetak Bil": the bills of the selection
     QPushButton* Command4;   // "Keluar": empty the selection and close

@@ -36,6 +36,14 @@ struct BlockTotals
 // when the selection cannot be read.
 std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error);
 
+// The totals of one block, as blockTotals gives them, and those of the whole selection, in one
+// read of it.
+struct Totals
+{
+    BlockTotals block, whole;
+};
+std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block, QString* error);
+
 // Captions of Label2 to Label6: without totals as designed, with totals followed by
 // one blank and the amount in "#,##0.00".
 QStringList designCaptions();

@@ -7,6 +7,7 @@
 #include "schema.h"
 #include "sqlite_handle.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -133,6 +134,57 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
         },
         error);
     return out;
+}
+
+QString key(QStringView block) { return block.trimmed().toString().toUpper(); }
+
+std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& block,
+                                         qint64 except, QString* error)
+{
+    const QString wanted = key(block);
+    QList<Spelling> out;
+    QHash<QByteArray, qsizetype> seen; // each spelling met: its place in out, -1 for another block
+    QByteArray previous;
+    qsizetype current = -1;
+    bool any = false;
+    const bool walked = walk(
+        db, "Gerai",
+        [&](qint64 k, auto text) {
+            const QByteArrayView g = text(1);
+            if (!any || previous != g) { // a spelling is looked up only where the block changes
+                previous = g.toByteArray();
+                any = true;
+                const auto at = seen.constFind(previous);
+                if (at != seen.cend()) {
+                    current = *at;
+                } else {
+                    const QString spelt = QString::fromUtf8(previous);
+                    current = key(spelt) == wanted ? out.size() : -1;
+                    if (current >= 0)
+                        out.append({spelt, 0});
+                    seen.insert(previous, current);
+                }
+            }
+            if (current >= 0 && k != except)
+                ++out[current].accounts;
+            return true;
+        },
+        error);
+    if (!walked)
+        return std::nullopt;
+    out.removeIf([](const Spelling& s) { return s.accounts == 0; });
+    return out;
+}
+
+std::optional<QString> usualSpelling(const QList<Spelling>& spellings)
+{
+    const Spelling* best = nullptr;
+    for (const Spelling& s : spellings)
+        if (!best || s.accounts > best->accounts)
+            best = &s;
+    if (!best)
+        return std::nullopt;
+    return best->text;
 }
 
 int count(const QSqlDatabase& db, const QString& block, QString* error)

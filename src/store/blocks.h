@@ -3,6 +3,9 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 // Working by stall block and finding an account: reads and writes over many accounts at once,
 // in their kept order. A block named by the clerk is compared as the go-to compares it, in
@@ -12,6 +15,25 @@ namespace kelumbar::store {
 class Connection;
 
 namespace blocks {
+
+// A block as the clerk names it, compared as the go-to compares it: blanks at its ends ignored,
+// in upper case. Two texts with the same key name one block to the clerk.
+QString key(QStringView block);
+
+// One way a block is spelt in bil_air, and how many accounts spell it so.
+struct Spelling
+{
+    QString text;
+    int accounts = 0;
+};
+// The spellings of the blocks of bil_air whose key is that of `block`, in the order in which
+// each first comes; the account `except` (a key; 0 for none) left out. None (and the reason)
+// when bil_air cannot be read.
+std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& block,
+                                         qint64 except = 0, QString* error = nullptr);
+// Of those, the spelling most accounts use (the first of them on a tie); none when no other
+// account names the block.
+std::optional<QString> usualSpelling(const QList<Spelling>& spellings);
 
 struct Found
 {

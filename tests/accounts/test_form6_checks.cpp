@@ -61,8 +61,7 @@ void takeReading(Screen& s, const QString& reading, const QString& date, std::in
         a ? s.d.yes() : s.d.no();
     s.click(u"Command1"_s);
     s.type(9, reading);
-    if (!date.isEmpty())
-        s.type(7, date);
+    s.type(7, date);
     s.click(u"Command1"_s);
 }
 
@@ -198,7 +197,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("this cycle") << u"15/12/2026"_s << QString();
         QTest::newRow("exactly 45 days old") << u"07/11/2026"_s << QString();
-        QTest::newRow("not typed yet") << QString() << QString();
+        QTest::newRow("emptied") << QString() << QString();
         QTest::newRow("no such day") << u"31/02/2026"_s
                                      << u"Tarikh bacaan semasa \"31/02/2026\" bukan tarikh yang sah."_s;
         QTest::newRow("text after it") << u"15/12/2026 pagi"_s
@@ -259,7 +258,7 @@ private Q_SLOTS:
         s.type(18, paid);
         s.click(u"Command2"_s);
         if (reason.isEmpty()) {
-            QCOMPARE(titles(s.d), (QStringList{u"Bayaran"_s, u"Bayaran"_s, u"Mesej"_s, u"Cetak Resit"_s}));
+            QCOMPARE(titles(s.d), (QStringList{u"Bayaran"_s, u"Bayaran"_s, u"Mesej"_s}));
             QCOMPARE(entries(s.db, 1).value(0).catatan, QString());
             return;
         }
@@ -276,9 +275,9 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(titles(s.d),
-                 (QStringList{u"Bayaran"_s, u"Semakan Bayaran"_s, u"Bayaran"_s, u"Mesej"_s, u"Cetak Resit"_s}));
+                 (QStringList{u"Bayaran"_s, u"Semakan Bayaran"_s, u"Bayaran"_s, u"Mesej"_s}));
         QCOMPARE(s.d.shown[2].text, kPastiNilai);
-        QCOMPARE(s.d.shown[3].text, u"Telah Dibayar"_s);
+        QCOMPARE(s.d.shown[3].text, u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         const auto e = entries(s.db, 1);
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, u"Bayaran"_s);

@@ -115,7 +115,8 @@ private Q_SLOTS:
                                            {u"kegunaan"_s, u"-34.00"_s}, {u"Bil_semasa"_s, u"3.00"_s},
                                            {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));              // 3
         db.addAccount(account(u"Dewi"_s, {{u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));               // 4
-        db.addAccount(account(u"Esah"_s, {{u"Tarikh_bacaan_semasa"_s, u"01/10/2026"_s}}));        // 5
+        db.addAccount(account(u"Esah"_s, {{u"Tarikh_bacaan_dahulu"_s, u"01/09/2026"_s},
+                                          {u"Tarikh_bacaan_semasa"_s, u"01/10/2026"_s}}));        // 5
         db.addAccount(account(u"Fatimah"_s, {{u"Tunggakan"_s, u"-64.38"_s}, {u"Jumlah_perlu_bayar"_s, u"-45.00"_s}}));
         db.addAccount(account(u"Gopal"_s, {{u"Bacaan_dahulu"_s, u"160"_s}, {u"Bacaan_semasa"_s, u"500"_s},
                                            {u"kegunaan"_s, u"340.00"_s}, {u"Bil_semasa"_s, u"193.80"_s},
@@ -123,7 +124,7 @@ private Q_SLOTS:
         db.addAccount(account(u"Hamid"_s, {{u"Bacaan_semasa"_s, u"120"_s}, {u"kegunaan"_s, u"0.00"_s},
                                            {u"Bil_semasa"_s, u"3.00"_s}, {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));
         // Ali and Bakar with three readings before this one, whose own entry is the last; Gopal
-        // with two only.
+        // with two only, compared with the other accounts of his block.
         history(db, 1, readings({30, 36, 34}) << Past{Kind::BacaanBaru, u"154"_s, u"34.00"_s});
         history(db, 2, readings({30, 34, 36}) << Past{Kind::BacaanBaru, u"500"_s, u"340.00"_s});
         history(db, 7, readings({34, 36}) << Past{Kind::BacaanBaru, u"500"_s, u"340.00"_s});
@@ -141,6 +142,8 @@ private Q_SLOTS:
                      u"Esah: Tarikh bacaan semasa 01/10/2026 sudah 82 hari, lebih daripada 45 hari: tiada bacaan "
                      "kitaran ini."_s,
                      u"Fatimah: Jumlah perlu bayar -45.00 negatif: akaun ini berbaki kredit."_s,
+                     u"Gopal: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 5 akaun lain gerai Pasar "
+                     "(akaun ini belum ada 3 bacaan)."_s,
                      u"Hamid: Kegunaan sifar: bacaan dahulu 120, bacaan semasa 120."_s}));
         QCOMPARE(listed->value(0).no, u"B"_s);
         QCOMPARE(listed->value(0).gerai, u"Pasar"_s);

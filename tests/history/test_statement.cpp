@@ -60,7 +60,7 @@ private Q_SLOTS:
         s.type(12, u"0.60"_s);
         s.click(u"Command12"_s);
         payable();
-        s.d.yes().yes();
+        s.d.yes().yes().yes(); // the reading of this cycle named first: "Teruskan juga?"
         s.click(u"Command4"_s);
         s.type(14, u"10"_s);
         s.click(u"Command4"_s);

@@ -15,7 +15,8 @@ using ui::Icon;
 
 namespace {
 
-const QString kBefore = u"Cetak resit %1?"_s;
+// The last of a payment's messages, with the question of its receipt, in one box.
+const QString kBefore = u"Telah Dibayar. Cetak resit %1?"_s;
 
 // A payment through the account screen, the questions answered Ya, and the receipt's answer.
 void payOnScreen(Screen& s, const QString& amount, bool print)
@@ -93,10 +94,11 @@ private Q_SLOTS:
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
         QVERIFY(s.open());
         payOnScreen(s, u"40"_s, true);
-        QCOMPARE(texts(s.d).mid(2),
-                 (QStringList{u"Telah Dibayar"_s, kBefore.arg(u"2026/000001"_s)}));
+        QCOMPARE(texts(s.d).mid(2), (QStringList{kBefore.arg(u"2026/000001"_s)}));
         QCOMPARE(s.d.shown.last().kind, Kind::Question);
-        QCOMPARE(s.d.shown.last().title, u"Cetak Resit"_s);
+        QCOMPARE(s.d.shown.last().title, u"Mesej"_s);
+        QCOMPARE(s.d.shown.last().icon, Icon::Information);
+        QCOMPARE(s.d.shown.last().buttons, (QStringList{u"Ya"_s, u"Tidak"_s}));
         QCOMPARE(s.d.unanswered, 0);
         QCOMPARE(s.paper.jobs, QStringList{u"resit"_s});
         QCOMPARE(s.paper.documents.size(), 1);
@@ -151,7 +153,7 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
-        QVERIFY(!texts(s.d).contains(u"Telah Dibayar"_s)); // said only once it is stored
+        QVERIFY(texts(s.d).filter(u"Telah Dibayar"_s).isEmpty()); // said only once it is stored
         QCOMPARE(s.d.shown.size(), 3);
         QVERIFY2(s.d.last().text.contains(u"tidak dapat disimpan"_s), qPrintable(s.d.last().text));
         QCOMPARE(s.db.count(u"resit"_s), 0);
@@ -164,7 +166,7 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         QCOMPARE(numbersOf(s.db.path()), QStringList{u"2026/000001"_s});
         QCOMPARE(receiptsOf(s.db.path()).value(0).amaun, u"40.00"_s);
-        QCOMPARE(s.d.last().text, u"Cetak resit 2026/000001?"_s);
+        QCOMPARE(s.d.last().text, kBefore.arg(u"2026/000001"_s));
     }
 
     void copyFromTheStatement()

@@ -301,9 +301,8 @@ private Q_SLOTS:
         s.d.shown.clear();
         s.d.yes();
         s.click(u"Command2"_s);
-        QCOMPARE(s.d.shown.size(), 3);
-        QCOMPARE(s.d.shown[1].text, u"Telah Dibayar"_s);
-        QCOMPARE(s.d.shown[2].text, u"Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.shown.size(), 2);
+        QCOMPARE(s.d.shown[1].text, u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.db.column(u"resit"_s, u"bilangan"_s), QStringList{u"1"_s});
         QCOMPARE(s.db.column(u"resit"_s, u"amaun"_s), QStringList{u"40.00"_s});
         QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Bayaran"_s});

@@ -312,6 +312,7 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.lihat(u"B"_s);
         w.lihat(u"A"_s, true);
+        w.dialogs.yes(); // B is in the selection already: added again
         w.lihat(u"B"_s, true);
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s),
                  (QStringList{u"B1"_s, u"B2"_s, u"B3"_s, u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s, u"B3"_s}));

@@ -117,14 +117,23 @@ private Q_SLOTS:
         QCOMPARE(lineAt(doc, 1, 3700).value(2), u"1234.5"_s);
         QCOMPARE(lineAt(doc, 1, 3900),
                  (QStringList{u"Jumlah"_s, u"1,234.50"_s, u"1.00"_s, u"0.50"_s, u"2.00"_s, u"1,000.00"_s}));
-        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 2 * 6 + 1); // the last: the page's foot
+        // The report ends with the totals of the whole selection.
+        QCOMPARE(lineAt(doc, 1, 4200), (QStringList{u"Jumlah Keseluruhan"_s, u"1,247.00"_s, u"3.00"_s, u"1.50"_s,
+                                                    u"6.00"_s, u"3,000.00"_s}));
+        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 3 * 6 + 1); // the last: the page's foot
 
-        // Columns and fonts.
+        // Columns and fonts: the amounts end at their column's right, 100 twips before the next
+        // column begins (at 8 points a character is 96 twips wide here).
         QList<float> xs;
         for (const auto& t : doc.texts)
             if (t.y == 2600)
-                xs << t.x;
-        QCOMPARE(xs, (QList<float>{1000, 5500, 6500, 7500, 8500, 9500}));
+                xs << t.x + (t.x == 1000 ? 0 : 96 * float(t.joined().size()));
+        QCOMPARE(xs, (QList<float>{1000, 6400, 7400, 8400, 9400, 10400}));
+        xs.clear();
+        for (const auto& t : doc.texts)
+            if (t.y == 2200 && t.x > 5000)
+                xs << t.x + 96 * float(t.joined().size());
+        QCOMPARE(xs, (QList<float>{6400, 7400, 8400, 9400, 10400}));
         xs.clear();
         for (const auto& t : doc.texts)
             if (t.y == 2000)
@@ -183,8 +192,13 @@ private Q_SLOTS:
         QCOMPARE(lineAt(doc, 1, 2400),
                  (QStringList{u"Jumlah"_s, u"1,234,567\u2026"_s, u"1.00"_s, u"0.00"_s, u"2.00"_s,
                               u"1,234,567,890,12\u2026"_s}));
-        for (const auto& t : doc.texts) // at their columns still
-            QVERIFY(QList<float>({1000, 4750, 5500, 6500, 7500, 8500, 9500}).contains(t.x));
+        for (const auto& t : doc.texts) { // at their columns still: the texts at their X, the
+                                          // amounts that fit ending at the column's right
+            const float end = t.x + 96 * float(t.joined().size());
+            QVERIFY2(QList<float>({1000, 4750, 5500, 6500, 7500, 8500, 9500}).contains(t.x) ||
+                         QList<float>({6400, 7400, 8400, 9400, 10400}).contains(end),
+                     qPrintable(t.joined()));
+        }
         // What is stored stays whole.
         QCOMPARE(w.rows(u"bil_air_aktif"_s), before);
         QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"Nama"_s), nama);
@@ -256,10 +270,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("blocks");
         QTest::addColumn<int>("sheets");
         QTest::addColumn<float>("lowest"); // the top of the lowest text but the feet
-        QTest::newRow("one page") << QStringList{u"A"_s} << 1 << 2400.f;
+        // One account: its totals at 2400, the whole selection's 300 below, past the limit.
+        QTest::newRow("the grand total past the limit") << QStringList{u"A"_s} << 2 << 2400.f;
         QTest::newRow("totals at the limit") << QStringList{u"A"_s, u"A"_s, u"B"_s} << 2 << 2600.f;
         QTest::newRow("three pages") << QStringList{u"A"_s, u"B"_s, u"A"_s} << 3 << 2800.f;
-        QTest::newRow("many") << QStringList(20, u"A"_s) << 3 << 2600.f;
+        QTest::newRow("many") << QStringList(20, u"A"_s) << 4 << 2600.f;
         // Page 2: A4 to A8 from 1000, their totals at 2000, B opened at the limit 2600, its
         // headings at 2900 and B1 at 3100: the lowest line a page takes, ending at 3300.
         QTest::newRow("a block opened at the limit") << (QStringList(8, u"A"_s) << u"B"_s) << 3 << 3100.f;
