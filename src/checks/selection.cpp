@@ -244,7 +244,7 @@ bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& t
             Findings found = ofFigures(a, limits, today);
             if (!found.isEmpty()) {
                 r.found = listed.size();
-                listed.append({r.key, v.text(2), v.text(3), v.text(4), std::move(found)});
+                listed.append({r.key, v.text(2), v.text(3), v.text(4), std::move(found), r.asal});
             }
         }
         rows.push_back(r);
@@ -465,7 +465,7 @@ void addBeyond(const std::vector<Row>& rows, const std::vector<Findings>& beyond
         const Row& r = rows[i];
         Findings* found = nullptr;
         if (r.found < 0) {
-            listed.append({r.key, {}, {}, {}, {}});
+            listed.append({r.key, {}, {}, {}, {}, r.asal});
             found = &listed.last().found;
         } else {
             found = &listed[r.found].found;
@@ -511,7 +511,7 @@ bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
         return true;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL FROM bil_air_aktif a "
+    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal FROM bil_air_aktif a "
                 "LEFT JOIN bil_air b ON b.turutan = a.asal WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
                 "AND (b.turutan IS NULL OR b.versi IS NOT a.versi_asal)"_s)) {
         if (error)
@@ -529,7 +529,8 @@ bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
         if (at != listed.end())
             add(at->found, f);
         else
-            listed.append({row, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), {f}});
+            listed.append({row, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), {f},
+                           q.value(5).toLongLong()});
     }
     return true;
 }

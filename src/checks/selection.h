@@ -23,6 +23,7 @@ struct Listed
     qint64 row = 0; // turutan of the selection's row
     QString no, gerai, nama;
     Findings found;
+    qint64 account = 0; // the account the row copies; 0 when it keeps none
 };
 
 // The checks 1 to 7 on every row of the selection, and whether the account a row copies changed

@@ -78,9 +78,9 @@ std::optional<QList<Listed>> checked(ui::Dialogs& dialogs, QWidget* parent, cons
 } // namespace
 
 Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent,
-                 std::function<void()> lihatSemula)
+                 std::function<void()> lihatSemula, std::function<void(qint64)> showAccount)
     : QDialog(parent), m_dialogs(dialogs), m_listed(std::move(listed)),
-      m_model(std::make_unique<ListModel>(m_listed))
+      m_model(std::make_unique<ListModel>(m_listed)), m_showAccount(std::move(showAccount))
 {
     setObjectName(u"Semakan"_s);
     setWindowTitle(kSemakanSebelumCetak);
@@ -127,6 +127,9 @@ Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, Q
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, &Semakan::Command3_Click);
+    connect(List1, &QTableView::doubleClicked, this, &Semakan::List1_DblClick);
+    if (m_showAccount)
+        List1->setToolTip(u"Klik dua kali pada akaun untuk memaparkannya di skrin akaun."_s);
     connect(Command4, &QPushButton::clicked, this, [this, lihatSemula] {
         reject();
         lihatSemula();
@@ -136,6 +139,22 @@ Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, Q
 Semakan::~Semakan()
 {
     List1->setModel(nullptr);
+}
+
+// The account of the row on the account screen, where it can be put right.
+void Semakan::List1_DblClick(const QModelIndex& index)
+{
+    if (!m_showAccount || !index.isValid())
+        return;
+    const qint64 account = m_listed.value(index.row()).account;
+    if (account <= 0) {
+        m_dialogs.notice(this, kSemakanSebelumCetak,
+                         u"Baris ini disalin oleh versi program yang lebih lama dan tidak menyimpan akaunnya: "
+                         "cari akaun itu di skrin akaun."_s,
+                         ui::Icon::Exclamation);
+        return;
+    }
+    m_showAccount(account);
 }
 
 void Semakan::Command3_Click()
@@ -154,7 +173,7 @@ void Semakan::Command3_Click()
 }
 
 void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print,
-                 const std::function<void()>& lihatSemula)
+                 const std::function<void()>& lihatSemula, const std::function<void(qint64)>& showAccount)
 {
     auto listed = checked(dialogs, parent, db);
     if (!listed)
@@ -165,7 +184,7 @@ void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, 
     }
     // The window goes only once the printing is done: the printing lets pending events run,
     // which would otherwise delete it inside its own "Cetak Juga".
-    auto* w = new Semakan(dialogs, std::move(*listed), true, parent, lihatSemula);
+    auto* w = new Semakan(dialogs, std::move(*listed), true, parent, lihatSemula, showAccount);
     QObject::connect(w, &QDialog::accepted, parent, [w, print] {
         print();
         w->deleteLater();
@@ -174,7 +193,8 @@ void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, 
     w->open();
 }
 
-void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db)
+void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+           const std::function<void(qint64)>& showAccount)
 {
     auto listed = checked(dialogs, parent, db);
     if (!listed)
@@ -184,7 +204,7 @@ void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db)
                        ui::Icon::Information);
         return;
     }
-    auto* w = new Semakan(dialogs, std::move(*listed), false, parent);
+    auto* w = new Semakan(dialogs, std::move(*listed), false, parent, {}, showAccount);
     QObject::connect(w, &QDialog::finished, w, &QObject::deleteLater);
     w->open();
 }

@@ -150,6 +150,9 @@ QString sheetName(const Table& t, qsizetype index, const QStringList& taken)
     return name;
 }
 
+// The widest a column of a workbook is made, in characters.
+constexpr qsizetype kWidest = 60;
+
 // The width of a text in a column, in characters: its longest line.
 qsizetype shownWidth(const Cell& cell)
 {
@@ -201,9 +204,11 @@ public:
                 widths[size_t(c)] = std::max(widths[size_t(c)], shownWidth(row[c]));
             }
         }
+        // As wide as its longest text, but never more than kWidest: one very long name does not
+        // push the other columns off the screen (its cell keeps the whole text).
         for (size_t c = 0; c < widths.size(); ++c)
-            keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(std::min<qsizetype>(widths[c], 250)) + 2,
-                                      nullptr));
+            keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
+                                      double(std::min<qsizetype>(widths[c] + 2, kWidest)), nullptr));
         return m_error == LXW_NO_ERROR;
     }
 

@@ -447,11 +447,11 @@ void Form2::Command5_Click()
         }
         reload(/*keepChoice=*/true);
         Command5_Click();
-    });
+    }, m_ctx.showAccount);
 }
 
 // "Semak": the same checks, without printing.
-void Form2::Command7_Click() { checks::semak(*m_ctx.dialogs, this, m_store.database()); }
+void Form2::Command7_Click() { checks::semak(*m_ctx.dialogs, this, m_store.database(), m_ctx.showAccount); }
 
 // One bill per account of the selection, in one document.
 void Form2::cetakBil()

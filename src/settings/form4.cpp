@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using kelumbar::ui::button;
 using kelumbar::ui::label;
@@ -95,6 +97,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Command2 = button(u"Command2"_s, u"Cuba"_s);
     Command3 = button(u"Command3"_s, u"Set"_s);
     Command1 = button(u"Command1"_s, u"Ok"_s);
+    Command7 = button(u"Command7"_s, u"Batal"_s);
+    Command7->setToolTip(u"Tutup tanpa menyimpan perubahan."_s);
     Command4 = button(u"Command4"_s, u"Pilihan"_s);
     Command5 = button(u"Command5"_s, u"Susun Semula"_s);
     Command5->setToolTip(u"Susun semua akaun mengikut gerai dan nombor gerai."_s);
@@ -105,6 +109,13 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g1->addWidget(Text1, 0, 1);
     g1->addWidget(label(u"Label2"_s, u"Dari atas :"_s), 1, 0);
     g1->addWidget(Text2, 1, 1);
+    // The unit of the offsets beside their boxes.
+    for (const auto& [name, offset, row] : {std::tuple{u"Label15"_s, Text1, 0}, std::tuple{u"Label16"_s, Text2, 1}}) {
+        QLabel* unit = label(name, u"twip"_s);
+        unit->setBuddy(offset);
+        offset->setAccessibleDescription(u"twip"_s);
+        g1->addWidget(unit, row, 2);
+    }
     Text6 = box(u"Text6"_s, u"Ke kanan (mm)"_s);
     Text7 = box(u"Text7"_s, u"Ke bawah (mm)"_s);
     Text6->setToolTip(u"Berapa mm garisan ujian tercetak di kanan tempatnya pada borang (negatif: di kiri)."_s);
@@ -162,6 +173,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
+    buttons->addWidget(Command7);
     buttons->addWidget(Command4);
     buttons->addWidget(Command5);
 
@@ -176,6 +188,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form4::Command7_Click);
     connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, [this] { ui::tentang(*m_ctx.dialogs, this); });
@@ -316,7 +329,23 @@ bool Form4::previewChanged() const
 void Form4::Command1_Click()
 {
     if (saveSettings())
-        close();
+        leave();
+}
+
+// "Batal": closes without storing anything, whatever the boxes hold.
+void Form4::Command7_Click() { leave(); }
+
+void Form4::leave()
+{
+    m_leaving = true;
+    if (!close())
+        m_leaving = false;
+}
+
+bool Form4::anythingChanged() const
+{
+    return Data1.isOpen() &&
+           (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged());
 }
 
 void Form4::Command2_Click()
@@ -418,10 +447,12 @@ void Form4::Command5_Click()
 
 void Form4::closeEvent(QCloseEvent* event)
 {
-    // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() &&
-        (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged())) {
-        if (!saveSettings()) {
+    // The close box asks first when anything changed: "Ya" as "Ok", "Tidak" as "Batal", "Batal"
+    // (or the question closed) stays.
+    if (!m_leaving && anythingChanged()) {
+        const int answer = m_ctx.dialogs->choice(this, u"Tetapan Nilai Sistem"_s, u"Simpan perubahan?"_s,
+                                                 {u"Ya"_s, u"Tidak"_s, u"Batal"_s});
+        if (answer < 0 || answer == 2 || (answer == 0 && !saveSettings())) {
             event->ignore();
             return;
         }

@@ -49,6 +49,11 @@ private:
     bool receiptSettingsChanged() const;
     bool storeReceiptSettings();
     void Command1_Click();
+    void Command7_Click(); // "Batal"
+    // Closes the window without the question of the close box.
+    void leave();
+    // A setting box or tick differs from what is stored.
+    bool anythingChanged() const;
     void Command2_Click();
     void Command3_Click();
     void Command5_Click();
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<ui::BoundLineEdit> m_kiri, m_atas, m_kadar;
     std::unique_ptr<ui::BoundComboBox> m_jenis;
     QString m_kali, m_hari; // the limits of the checks as stored when shown
+    bool m_leaving = false; // closed by "Ok" or "Batal": the close box asks nothing
 
     QLabel* Label8;       // heading
     QLineEdit* Text1;     // kiri: offset from the left
@@ -84,6 +90,7 @@ private:
     QPushButton* Command2; // "Cuba": alignment test page
     QPushButton* Command3; // "Set": change the password
     QPushButton* Command1; // "Ok": save and close
+    QPushButton* Command7; // "Batal": close without storing
     QPushButton* Command4; // "Pilihan": about box
     QPushButton* Command5; // "Susun Semula": the accounts in order of their blocks
 };

@@ -1,6 +1,10 @@
 #include "dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QLocale>
+#include <QTranslator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -83,13 +87,117 @@ int MessageBoxDialogs::choice(QWidget* parent, const QString& title, const QStri
 
 namespace {
 
-void malayLabels(QFileDialog& box, const QString& accept)
+// Qt's own texts of its file dialog and of what it shows, in Malay: the buttons, tips, menus,
+// headings, kinds of file and the questions it asks itself. Texts of other parts of Qt stay.
+class MalayFileDialogTexts : public QTranslator
 {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        static const QHash<QByteArray, const char16_t*> texts = [] {
+            QHash<QByteArray, const char16_t*> t;
+            const auto add = [&t](const char* c, const char* english, const char16_t* malay) {
+                t.insert(QByteArray(c) + '\x1f' + english, malay);
+            };
+            const char* fd = "QFileDialog";
+            add(fd, "&Choose", u"&Pilih");
+            add(fd, "&Delete", u"&Padam");
+            add(fd, "&New Folder", u"Folder &Baharu");
+            add(fd, "&Open", u"&Buka");
+            add(fd, "&Rename", u"&Namakan Semula");
+            add(fd, "&Save", u"&Simpan");
+            add(fd, "All Files (*)", u"Semua Fail (*)");
+            add(fd, "Back", u"Kembali");
+            add(fd, "Change to detail view mode", u"Tukar ke paparan terperinci");
+            add(fd, "Change to list view mode", u"Tukar ke paparan senarai");
+            add(fd, "Create New Folder", u"Cipta Folder Baharu");
+            add(fd, "Create a New Folder", u"Cipta folder baharu");
+            add(fd, "Detail View", u"Paparan Terperinci");
+            add(fd, "Directories", u"Folder");
+            add(fd, "Directory:", u"Folder:");
+            add(fd, "File &name:", u"&Nama fail:");
+            add(fd, "File", u"Fail");
+            add(fd, "Files of type:", u"Jenis fail:");
+            add(fd, "Files", u"Fail");
+            add(fd, "Forward", u"Ke Hadapan");
+            add(fd, "Go back", u"Kembali");
+            add(fd, "Go forward", u"Ke hadapan");
+            add(fd, "Go to the parent directory", u"Ke folder induk");
+            add(fd, "List View", u"Paparan Senarai");
+            add(fd, "List of places and bookmarks", u"Senarai tempat dan penanda");
+            add(fd, "Look in:", u"Cari dalam:");
+            add(fd, "New Folder", u"Folder Baharu");
+            add(fd, "Open", u"Buka");
+            add(fd, "Parent Directory", u"Folder Induk");
+            add(fd, "Recent Places", u"Tempat Terkini");
+            add(fd, "Save As", u"Simpan Sebagai");
+            add(fd, "Show ", u"Tunjukkan ");
+            add(fd, "Show &hidden files", u"Tunjukkan fail &tersembunyi");
+            add(fd, "Sidebar", u"Tempat");
+            add(fd, "Delete", u"Padam");
+            add(fd, "Are you sure you want to delete '%1'?", u"Anda pasti untuk padam '%1'?");
+            add(fd, "'%1' is write protected.\nDo you want to delete it anyway?",
+                u"'%1' dilindungi daripada ditulis.\nPadam juga?");
+            add(fd, "Could not delete directory.", u"Folder tidak dapat dipadam.");
+            add(fd, "%1\nFile not found.\nPlease verify the correct file name was given.",
+                u"%1\nFail tidak dijumpai.\nSila pastikan nama fail yang diberi betul.");
+            add(fd, "%1\nDirectory not found.\nPlease verify the correct directory name was given.",
+                u"%1\nFolder tidak dijumpai.\nSila pastikan nama folder yang diberi betul.");
+            add(fd, "%1 already exists.\nDo you want to replace it?", u"%1 sudah wujud.\nGantikan fail itu?");
+            const char* fs = "QFileSystemModel";
+            add(fs, "Computer", u"Komputer");
+            add(fs, "My Computer", u"Komputer");
+            add(fs, "Name", u"Nama");
+            add(fs, "Size", u"Saiz");
+            add(fs, "Type", u"Jenis");
+            add(fs, "Kind", u"Jenis");
+            add(fs, "Date Modified", u"Tarikh Diubah");
+            add(fs, "Invalid filename", u"Nama fail tidak sah");
+            add(fs,
+                "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer characters or no "
+                "punctuation marks.",
+                u"<b>Nama \"%1\" tidak boleh digunakan.</b><p>Cuba nama lain, lebih pendek atau tanpa tanda baca.");
+            const char* ip = "QAbstractFileIconProvider";
+            add(ip, "Drive", u"Pemacu");
+            add(ip, "Folder", u"Folder");
+            add(ip, "File", u"Fail");
+            add(ip, "%1 File", u"Fail %1");
+            add(ip, "Shortcut", u"Pintasan");
+            const char* pt = "QPlatformTheme";
+            add(pt, "Cancel", u"Batal");
+            add(pt, "OK", u"OK");
+            add(pt, "Open", u"Buka");
+            add(pt, "Save", u"Simpan");
+            add(pt, "Yes", u"Ya");
+            add(pt, "No", u"Tidak");
+            add(pt, "&Yes", u"&Ya");
+            add(pt, "&No", u"&Tidak");
+            return t;
+        }();
+        if (!context || !sourceText)
+            return {};
+        const auto at = texts.constFind(QByteArray(context) + '\x1f' + sourceText);
+        return at == texts.cend() ? QString() : QString::fromUtf16(*at);
+    }
+};
+
+// The platform's own chooser is used only where it speaks Malay; elsewhere Qt's own, in Malay.
+void malay(QFileDialog& box, const QString& accept)
+{
+    static MalayFileDialogTexts* texts = [] {
+        auto* t = new MalayFileDialogTexts;
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    Q_UNUSED(texts);
+    if (QLocale::system().language() != QLocale::Malay)
+        box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
+    box.setLabelText(QFileDialog::FileName, box.fileMode() == QFileDialog::Directory ? u"Folder:"_s : u"Nama fail:"_s);
+    box.setLabelText(QFileDialog::FileType, u"Jenis fail:"_s);
     box.setLabelText(QFileDialog::Accept, accept);
     box.setLabelText(QFileDialog::Reject, u"Batal"_s);
-    box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
-    box.setLabelText(QFileDialog::FileName, u"Nama fail:"_s);
-    box.setLabelText(QFileDialog::FileType, u"Jenis fail:"_s);
 }
 
 } // namespace
@@ -99,7 +207,7 @@ QString MessageBoxDialogs::openFile(QWidget* parent, const QString& title, const
     QFileDialog box(parent, title, QString(), filter);
     box.setFileMode(QFileDialog::ExistingFile);
     box.setAcceptMode(QFileDialog::AcceptOpen);
-    malayLabels(box, u"Buka"_s);
+    malay(box, u"Buka"_s);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return {};
     return box.selectedFiles().first();
@@ -141,7 +249,7 @@ QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const
         if (const auto m = pattern.match(picked); m.hasMatch())
             box.setDefaultSuffix(m.captured(1));
     });
-    malayLabels(box, u"Simpan"_s);
+    malay(box, u"Simpan"_s);
     box.selectFile(suggestedName);
     for (;;) {
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
@@ -161,10 +269,7 @@ QString MessageBoxDialogs::chooseFolder(QWidget* parent, const QString& title)
     box.setFileMode(QFileDialog::Directory);
     box.setOption(QFileDialog::ShowDirsOnly);
     box.setAcceptMode(QFileDialog::AcceptOpen);
-    box.setLabelText(QFileDialog::Accept, u"Pilih"_s);
-    box.setLabelText(QFileDialog::Reject, u"Batal"_s);
-    box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
-    box.setLabelText(QFileDialog::FileName, u"Folder:"_s);
+    malay(box, u"Pilih"_s);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return {};
     return box.selectedFiles().first();

@@ -113,7 +113,7 @@ private Q_SLOTS:
         Login w(hashed ? store::hashPassword(u"Rahsia"_s) : u"Rahsia"_s);
         w.login(u"rahsia"_s); // letter case counts
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
-        QCOMPARE(w.get<QLineEdit>(u"Text1"_s)->text(), u"rahsia"_s);
+        QCOMPARE(w.get<QLineEdit>(u"Text1"_s)->text(), QString()); // the next try typed afresh
         QVERIFY(!w.menuEnabled());
         w.login(QString());
         QVERIFY(!w.menuEnabled());
@@ -144,8 +144,8 @@ private Q_SLOTS:
         QTest::keyClick(text1, key);
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
         QVERIFY(!w.menuEnabled());
-        QCOMPARE(text1->text(), u"rahsia"_s);
-        text1->clear();
+        QCOMPARE(text1->text(), QString()); // cleared: the next try is not typed after it
+        QVERIFY(text1->hasFocus());
         QTest::keyClicks(text1, u"Rahsia"_s);
         QTest::keyClick(text1, key);
         QVERIFY(w.menuEnabled());

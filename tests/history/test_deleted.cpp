@@ -166,7 +166,7 @@ private Q_SLOTS:
             u"Nama : José D'Cruz, \"Pak\"    No : 4    Gerai : Tamu    (akaun telah dipadam)"_s);
         const auto rows = rowsOf(w->findChild<QTableView*>(u"DataGrid1"_s));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value(1), u"Padam"_s);
+        QCOMPARE(rows[0].value(2), u"Padam"_s);
         QCOMPARE(rows[0].last(), u"25.15"_s);
     }
 

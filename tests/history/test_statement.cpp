@@ -83,20 +83,22 @@ private Q_SLOTS:
         QCOMPARE(w->windowModality(), Qt::WindowModal);
         QCOMPARE(label(w, u"Label1"_s), u"Nama : Ali    No : 12    Gerai : Pasar"_s);
         QTableView* grid = gridOf(w);
-        QCOMPARE(headingsOf(grid), (QStringList{u"Tarikh"_s, u"Perkara"_s, u"Bacaan"_s,
+        QCOMPARE(headingsOf(grid), (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
                                                 u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s}));
+        // The reading's own date beside the time it was recorded.
         const QList<QStringList> expected{
             {u"01/12/2026 09:30"_s,
+             u"01/12/2026"_s,
              u"Bacaan baru"_s,
              u"154"_s,
              u"34.00"_s,
              u"19.38"_s,
              {},
              u"44.38"_s},
-            {u"02/12/2026 09:30"_s, u"Ubah harga"_s, {}, {}, u"20.40"_s, {}, u"45.40"_s},
-            {u"03/12/2026 09:30"_s, u"Bil tetap"_s, {}, {}, u"10.00"_s, {}, u"55.40"_s},
-            {u"04/12/2026 09:30"_s, u"Bayaran"_s, {}, {}, {}, u"20.00"_s, u"35.40"_s},
-            {u"05/12/2026 09:30"_s, u"Bayaran"_s, {}, {}, {}, u"50.00"_s, u"-14.60"_s},
+            {u"02/12/2026 09:30"_s, {}, u"Ubah harga"_s, {}, {}, u"20.40"_s, {}, u"45.40"_s},
+            {u"03/12/2026 09:30"_s, {}, u"Bil tetap"_s, {}, {}, u"10.00"_s, {}, u"55.40"_s},
+            {u"04/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"20.00"_s, u"35.40"_s},
+            {u"05/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"50.00"_s, u"-14.60"_s},
         };
         QCOMPARE(rowsOf(grid), expected);
         QStringList balances;
@@ -106,9 +108,9 @@ private Q_SLOTS:
         // Before the first entry the account owed what the screen showed when it opened.
         QCOMPARE(label(w, u"Label5"_s), u"Baki pembukaan : 25.00    Baki penutup : -14.60"_s);
         // Figures stand to the right, texts to the left.
-        for (int c = 0; c < 7; ++c) {
+        for (int c = 0; c < 8; ++c) {
             const int align = grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt();
-            QCOMPARE(bool(align & Qt::AlignRight), c >= 2);
+            QCOMPARE(bool(align & Qt::AlignRight), c >= 3);
         }
         // Read only, and every control named.
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);

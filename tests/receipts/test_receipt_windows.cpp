@@ -52,7 +52,7 @@ int rowOf(QTableView* grid, const QString& kind)
 {
     const QList<QStringList> rows = rowsOf(grid);
     for (int r = int(rows.size()) - 1; r >= 0; --r)
-        if (rows[r].value(1) == kind)
+        if (rows[r].value(2) == kind) // Perkara, after Tarikh and Tarikh Bacaan
             return r;
     return -1;
 }
@@ -230,9 +230,9 @@ private Q_SLOTS:
         QCOMPARE(after, before);
         // The statement shows the cancellation; the receipt stays, listed as cancelled.
         const QStringList last = rowsOf(w.grid()).last();
-        QCOMPARE(last.value(1), u"Batal bayaran"_s);
-        QCOMPARE(last.value(5), u"-100.00"_s);
-        QCOMPARE(last.value(6), u"100.00"_s);
+        QCOMPARE(last.value(2), u"Batal bayaran"_s);
+        QCOMPARE(last.value(6), u"-100.00"_s);
+        QCOMPARE(last.value(7), u"100.00"_s);
         const auto r = receiptsOf(w.db.path());
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].batal->sebab, u"Bayar dua kali"_s);

@@ -241,12 +241,14 @@ private Q_SLOTS:
             const bool set = button == u"Command3";
             if (set)
                 d.type(u"baru"_s); // the new password typed again
-            if (button.isEmpty())
+            if (button.isEmpty()) {
+                d.pick(0); // "Simpan perubahan?" "Ya"
                 w->close();
-            else
+            } else {
                 w->findChild<QPushButton*>(button)->click();
-            if (set && !d.shown.isEmpty())
-                d.shown.removeFirst(); // the box that asked for it again
+            }
+            if ((set || button.isEmpty()) && !d.shown.isEmpty())
+                d.shown.removeFirst(); // the box that asked for it again, or whether to store
             QVERIFY2(toldStoreFailed(d), qPrintable(d.last().text));
             QVERIFY(w && w->isVisible());
             QCOMPARE(box(u"Text1"_s)->text(), u"120"_s);

@@ -90,13 +90,17 @@ private Q_SLOTS:
         QVERIFY(w.dialogs.shown.isEmpty());
     }
 
+    // The close box asks when anything changed: "Ya" stores as "Ok" does.
     void closeBoxStoresToo()
     {
         Settings w;
         w.box(u"Text2"_s)->setText(u"30"_s);
+        w.dialogs.pick(0);
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.harga(u"atas"_s), u"30"_s);
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown[0].text, u"Simpan perubahan?"_s);
     }
 
     // What receipts print: the collecting officer and the revenue code, empty at first, stored
@@ -119,12 +123,15 @@ private Q_SLOTS:
         QCOMPARE(kod->text(), QString());
         pegawai->setText(u"Siti binti Ahmad"_s);
         kod->setText(u"76101"_s);
-        if (closeBox)
+        if (closeBox) {
+            w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
             w.form->close();
-        else
+        } else {
             w.press(u"Command1"_s);
+        }
         QTRY_VERIFY(!w.form);
-        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.dialogs.shown.size(), closeBox ? 1 : 0);
+        w.dialogs.clear();
         kelumbar::store::Connection conn(w.db.path());
         QVERIFY(conn.open(nullptr));
         QCOMPARE(store::settings::value(conn.database(), u"pegawai_penerima"_s), u"Siti binti Ahmad"_s);
@@ -137,15 +144,18 @@ private Q_SLOTS:
         QCOMPARE(w.box(u"Text8"_s)->text(), u"Siti binti Ahmad"_s);
         QCOMPARE(w.box(u"Text9"_s)->text(), u"76101"_s);
         w.box(u"Text9"_s)->clear();
+        w.dialogs.pick(0);
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(store::settings::value(conn.database(), u"kod_hasil"_s, u"?"_s), QString());
         QCOMPARE(w.db.count(u"sejarah"_s), 3);
-        // Opened and closed without a change: no entry.
+        // Opened and closed without a change: no question, no entry.
+        w.dialogs.clear();
         w.open();
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.db.count(u"sejarah"_s), 3);
+        QVERIFY(w.dialogs.shown.isEmpty());
     }
 
     void refusedValues_data()
@@ -183,10 +193,12 @@ private Q_SLOTS:
             QVERIFY(w.form && w.form->isVisible());
         }
         QCOMPARE(w.prints, 0); // a refused value prints nothing
-        // The close box checks the same way and stays open.
+        // The close box's "Ya" checks the same way and stays open.
         w.dialogs.clear();
+        w.dialogs.pick(0);
         w.form->close();
-        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown.size(), 2);
+        QCOMPARE(w.dialogs.shown[1].text, message);
         QVERIFY(w.form && w.form->isVisible());
         // Nothing was stored, the good change neither.
         QCOMPARE(w.harga(u"atas"_s), u"0"_s);
@@ -340,12 +352,14 @@ private Q_SLOTS:
         QFETCH(bool, closeBox);
         Settings w;
         w.box(u"Text10"_s)->setText(u" 4 "_s);
-        if (closeBox)
+        if (closeBox) {
+            w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
             w.form->close();
-        else
+        } else {
             w.press(u"Command1"_s);
+        }
         QTRY_VERIFY(!w.form);
-        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.dialogs.shown.size(), closeBox ? 1 : 0);
         QCOMPARE(w.tetapan(u"had_kegunaan"_s), u"4"_s);
         QCOMPARE(w.tetapan(u"had_hari"_s), QString()); // the default, never written
         QCOMPARE(w.db.column(u"sejarah"_s, u"perubahan"_s), QStringList{u"{\"had_kegunaan\":[\"3\",\"4\"]}"_s});
@@ -393,13 +407,15 @@ private Q_SLOTS:
         w.box(box)->setText(text);
         for (const QString& button : {u"Command1"_s, u"Command2"_s, QString()}) {
             w.dialogs.clear();
-            if (button.isEmpty())
+            if (button.isEmpty()) {
+                w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
                 w.form->close();
-            else
+            } else {
                 w.press(button);
-            QCOMPARE(w.dialogs.shown.size(), 1);
-            QCOMPARE(w.dialogs.shown[0].text, message);
-            QCOMPARE(w.dialogs.shown[0].icon, ui::Icon::Exclamation);
+            }
+            QCOMPARE(w.dialogs.shown.size(), button.isEmpty() ? 2 : 1);
+            QCOMPARE(w.dialogs.shown.last().text, message);
+            QCOMPARE(w.dialogs.shown.last().icon, ui::Icon::Exclamation);
             QVERIFY(w.form && w.form->isVisible());
         }
         QCOMPARE(w.prints, 0);
@@ -424,6 +440,7 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
         QVERIFY(w.dialogs.last().text.contains(u"tidak dapat disimpan"_s));
         QVERIFY(w.form && w.form->isVisible());
+        w.dialogs.pick(0); // "Simpan perubahan?" "Ya": fails the same way
         w.form->close();
         QVERIFY(w.form && w.form->isVisible());
         QVERIFY(QFile::rename(aside, w.db.path()));

@@ -85,6 +85,8 @@ private Q_SLOTS:
         Settings w;
         const int entries = w.db.count(u"sejarah"_s);
         w.tick()->setChecked(true);
+        if (how.isEmpty())
+            w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
         how.isEmpty() ? (void)w.form->close() : w.press(how);
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.stored(), u"1"_s);
