@@ -174,6 +174,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
 
     Command5 = button(u"Command5"_s, kKemaskini);
     Command19 = button(u"Command19"_s, u"Batal"_s); // the way back of "Kemaskini"
+    Command19->setAccessibleName(Command19->text());
     Command19->hide();
     keepPlace(Command19);
     Command10 = button(u"Command10"_s, u"Padam"_s);

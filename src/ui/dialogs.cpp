@@ -182,8 +182,8 @@ public:
     }
 };
 
-// The platform's own chooser is used only where it speaks Malay; elsewhere Qt's own, in Malay.
-void malay(QFileDialog& box, const QString& accept)
+// The Malay texts in place before a file dialog is made: it takes its texts as it is made.
+void malayTexts()
 {
     static MalayFileDialogTexts* texts = [] {
         auto* t = new MalayFileDialogTexts;
@@ -191,6 +191,11 @@ void malay(QFileDialog& box, const QString& accept)
         return t;
     }();
     Q_UNUSED(texts);
+}
+
+// The platform's own chooser is used only where it speaks Malay; elsewhere Qt's own, in Malay.
+void malay(QFileDialog& box, const QString& accept)
+{
     if (QLocale::system().language() != QLocale::Malay)
         box.setOption(QFileDialog::DontUseNativeDialog);
     box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
@@ -204,6 +209,7 @@ void malay(QFileDialog& box, const QString& accept)
 
 QString MessageBoxDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
 {
+    malayTexts();
     QFileDialog box(parent, title, QString(), filter);
     box.setFileMode(QFileDialog::ExistingFile);
     box.setAcceptMode(QFileDialog::AcceptOpen);
@@ -237,6 +243,7 @@ QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const
         if (!QFileInfo(folder).isDir())
             folder = QDir::homePath();
     }
+    malayTexts();
     QFileDialog box(parent, title, folder, filter);
     box.setFileMode(QFileDialog::AnyFile);
     box.setAcceptMode(QFileDialog::AcceptSave);
@@ -265,6 +272,7 @@ QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const
 
 QString MessageBoxDialogs::chooseFolder(QWidget* parent, const QString& title)
 {
+    malayTexts();
     QFileDialog box(parent, title);
     box.setFileMode(QFileDialog::Directory);
     box.setOption(QFileDialog::ShowDirsOnly);

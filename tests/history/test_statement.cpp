@@ -2,6 +2,7 @@
 // after a month worked through the screen, the date filter, and the changes of one entry.
 #include "history.h"
 
+#include <QDateEdit>
 #include <QLabel>
 
 using namespace Qt::StringLiterals;
@@ -130,6 +131,67 @@ private Q_SLOTS:
         w->findChild<QPushButton*>(u"Command5"_s)->click();
         QTRY_VERIFY(!s.w->findChild<history::Sejarah*>());
         QCOMPARE(s.t(1), u"Ali"_s);
+    }
+
+    // Each reading's own date ("Tarikh Bacaan") stands beside the time it was recorded, on the
+    // screen and on the printout; a reading typed with the date of the one before too, and a
+    // statement that begins after the first reading.
+    void readingDateBesideItsTime()
+    {
+        JournalClock clock;
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s));
+        QVERIFY(s.open());
+        for (const auto& [reading, date] : {std::pair{u"154"_s, u"28/11/2026"_s}, std::pair{u"160"_s, u"28/11/2026"_s},
+                                            std::pair{u"170"_s, u"29/11/2026"_s}}) {
+            s.d.yes();
+            s.click(u"Command1"_s);
+            s.type(9, reading);
+            s.type(7, date);
+            s.d.yes();
+            s.click(u"Command1"_s);
+            QCOMPARE(s.stored(u"Bacaan_semasa"_s), reading);
+        }
+        QCOMPARE(s.d.pending(), 0);
+        s.d.yes().yes().no();
+        s.click(u"Command2"_s);
+        s.type(18, u"10"_s);
+        s.click(u"Command2"_s);
+        s.click(u"Command17"_s);
+        history::Sejarah* w = sejarahOf(s);
+        QVERIFY(w);
+        QTableView* grid = gridOf(w);
+        QCOMPARE(headingsOf(grid).mid(0, 3), (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s}));
+        QList<QStringList> dates;
+        for (const QStringList& r : rowsOf(grid))
+            dates << r.mid(0, 3);
+        QCOMPARE(dates, (QList<QStringList>{{u"01/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
+                                            {u"02/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
+                                            {u"03/12/2026 09:30"_s, u"29/11/2026"_s, u"Bacaan baru"_s},
+                                            {u"04/12/2026 09:30"_s, {}, u"Bayaran"_s}}));
+        // From the second day on: the date of a reading that left its date as it was is known all
+        // the same.
+        w->findChild<QDateEdit*>(u"DTPicker1"_s)->setDate(QDate(2026, 12, 2));
+        QCOMPARE(rowsOf(grid).value(0).mid(0, 3),
+                 (QStringList{u"02/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s}));
+        // The printout carries the same column.
+        s.d.yes();
+        w->findChild<QPushButton*>(u"Command1"_s)->click();
+        QCOMPARE(s.paper.documents.size(), 1);
+        QStringList printed;
+        for (const auto& t : s.paper.documents[0].texts)
+            printed << t.joined();
+        QVERIFY(printed.contains(u"Tarikh Bacaan"_s));
+        QCOMPARE(printed.filter(u"28/11/2026"_s).size(), 1);
+        QCOMPARE(printed.filter(u"29/11/2026"_s).size(), 1);
+        const auto at = [&](const QString& text) {
+            for (const auto& t : s.paper.documents[0].texts)
+                if (t.joined() == text)
+                    return std::pair(t.x, t.y);
+            return std::pair(0.f, 0.f);
+        };
+        QCOMPARE(at(u"29/11/2026"_s).second, at(u"03/12/2026 09:30"_s).second); // on the entry's line
+        QVERIFY(at(u"29/11/2026"_s).first > at(u"03/12/2026 09:30"_s).first);
     }
 
     // The statement is of the account shown, not of the first one.

@@ -114,6 +114,47 @@ private Q_SLOTS:
         QCOMPARE(s.stored(u"BTRM"_s), u"40.00"_s);
     }
 
+    // The receipt prints the payer's whole name, wrapped onto further lines when long, each line
+    // within the receipt's right margin; a short name keeps its one line.
+    void wholeNameWrapped_data()
+    {
+        QTest::addColumn<QString>("nama");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << u"Ali bin Abu"_s << 1;
+        QTest::newRow("long") << u"Siti Nur'Aini binti Hassan al-Tembulori bin Abdul Rahman"_s << 2;
+        QTest::newRow("one long word") << u"Nurulhidayahbintimuhammadabdullah"_s << 2;
+    }
+    void wholeNameWrapped()
+    {
+        QFETCH(QString, nama);
+        QFETCH(int, lines);
+        Clock clock({at(2026, 12, 22, 9, 30, 5)});
+        Screen s;
+        s.db.addAccount(account(nama, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
+        QVERIFY(s.open());
+        payOnScreen(s, u"40"_s, true);
+        QCOMPARE(s.paper.documents.size(), 1);
+        const auto& texts = s.paper.documents[0].texts;
+        float from = -1, to = -1;
+        for (const auto& t : texts) {
+            if (t.joined() == u"Nama")
+                from = t.y;
+            if (t.joined() == u"No.")
+                to = t.y;
+        }
+        QVERIFY(from >= 0 && to > from);
+        QStringList printed;
+        const float right = s.paper.a5Width - 600; // the right margin
+        for (const auto& t : texts)
+            if (t.y >= from && t.y < to && t.x == 600 + 3300) { // where a value begins
+                printed << t.joined();
+                QVERIFY2(t.x + float(t.joined().size()) * 12 * t.size <= right, qPrintable(t.joined()));
+            }
+        QCOMPARE(printed.size(), lines);
+        QCOMPARE(printed.join(nama.contains(u' ') ? u" "_s : QString()), nama);
+        QVERIFY(!printed.join(QString()).contains(u"\u2026"_s)); // nothing cut
+    }
+
     // Numbers go on whether the receipt is printed, not asked for, or its print fails.
     void theSeriesGoesOnAcrossPrints()
     {

@@ -7,6 +7,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,12 +308,126 @@ private Q_SLOTS:
         QCOMPARE(w.box(u"Text5"_s)->text(), baru);
     }
 
-    // The offsets are whole numbers of twips, as their boxes say.
+    // The offsets are whole numbers of twips, as their boxes say: the unit stands beside each.
     void offsetsSayTheyAreInTwips()
     {
         Settings w;
-        for (const QString& box : {u"Text1"_s, u"Text2"_s})
+        for (const QString& box : {u"Text1"_s, u"Text2"_s}) {
             QCOMPARE(w.box(box)->toolTip(), u"Dalam twip: 1,440 twip satu inci, 567 twip satu sentimeter."_s);
+            QCOMPARE(w.box(box)->accessibleDescription(), u"twip"_s);
+            QLabel* unit = nullptr;
+            for (QLabel* l : w.form->findChildren<QLabel*>())
+                if (l->buddy() == w.box(box))
+                    unit = l;
+            QVERIFY2(unit, qPrintable(box));
+            QCOMPARE(unit->text(), u"twip"_s);
+            QVERIFY(unit->isVisible());
+            QCOMPARE(unit->y(), w.box(box)->y());
+            QVERIFY(unit->x() > w.box(box)->x());
+        }
+    }
+
+    // "Batal" beside "Ok" closes without storing anything, whatever the boxes hold, a value
+    // that cannot be stored too, and asks nothing.
+    void batalClosesWithoutStoring_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a good value") << u"Text1"_s << u"150"_s;
+        QTest::newRow("a value that cannot be stored") << u"Text3"_s << u"tiga"_s;
+        QTest::newRow("a limit out of range") << u"Text10"_s << u"1"_s;
+    }
+    void batalClosesWithoutStoring()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        Settings w;
+        auto* batal = w.form->findChild<QPushButton*>(u"Command7"_s);
+        QVERIFY(batal);
+        QCOMPARE(batal->text(), u"Batal"_s);
+        auto* ok = w.form->findChild<QPushButton*>(u"Command1"_s);
+        QCOMPARE(batal->parentWidget(), ok->parentWidget());
+        QCOMPARE(batal->y(), ok->y()); // beside "Ok"
+        w.box(u"Text2"_s)->setText(u"25"_s);
+        w.box(u"Text8"_s)->setText(u"Siti"_s);
+        w.box(box)->setText(text);
+        batal->click();
+        QTRY_VERIFY(!w.form);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.harga(u"atas"_s), u"0"_s);
+        QCOMPARE(w.harga(u"kiri"_s), u"0"_s);
+        QCOMPARE(w.harga(u"kadar_tetap"_s), u"3"_s);
+        QCOMPARE(w.db.count(u"tetapan"_s), 0);
+        QCOMPARE(w.db.count(u"sejarah"_s), 0);
+        // Opened again, the stored values.
+        w.open();
+        QCOMPARE(w.box(u"Text2"_s)->text(), u"0"_s);
+        QCOMPARE(w.box(u"Text8"_s)->text(), QString());
+    }
+
+    // The close box asks "Simpan perubahan?" when anything changed: "Ya" as "Ok", "Tidak" as
+    // "Batal", "Batal" (or the question closed) stays.
+    void closeBoxAsks_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("answer"); // -1: the question closed
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("atas"); // as stored after
+        QTest::addColumn<int>("questions");
+        QTest::newRow("Ya") << u"Text2"_s << u"25"_s << 0 << true << u"25"_s << 1;
+        QTest::newRow("Tidak") << u"Text2"_s << u"25"_s << 1 << true << u"0"_s << 1;
+        QTest::newRow("Batal") << u"Text2"_s << u"25"_s << 2 << false << u"0"_s << 1;
+        QTest::newRow("the question closed") << u"Text2"_s << u"25"_s << -1 << false << u"0"_s << 1;
+        QTest::newRow("Tidak to a value that cannot be stored") << u"Text3"_s << u"tiga"_s << 1 << true << u"0"_s
+                                                                 << 1;
+        QTest::newRow("Ya to a value that cannot be stored: named") << u"Text3"_s << u"tiga"_s << 0 << false
+                                                                     << u"0"_s << 2;
+        QTest::newRow("the preview tick") << QString() << QString() << 1 << true << u"0"_s << 1;
+        QTest::newRow("nothing changed") << u"Text2"_s << u"0"_s << 0 << true << u"0"_s << 0;
+    }
+    void closeBoxAsks()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, atas);
+        QFETCH(int, questions);
+        Settings w;
+        if (box.isEmpty())
+            w.form->findChild<QCheckBox*>(u"Check1"_s)->setChecked(true);
+        else
+            w.box(box)->setText(text);
+        if (answer >= 0)
+            w.dialogs.pick(answer);
+        w.form->close();
+        if (closed)
+            QTRY_VERIFY(!w.form);
+        else
+            QVERIFY(w.form && w.form->isVisible());
+        QCOMPARE(w.dialogs.shown.size(), questions);
+        if (questions > 0) {
+            const auto& asked = w.dialogs.shown[0];
+            QCOMPARE(asked.kind, ScriptedDialogs::Kind::Choice);
+            QCOMPARE(asked.title, u"Tetapan Nilai Sistem"_s);
+            QCOMPARE(asked.text, u"Simpan perubahan?"_s);
+            QCOMPARE(asked.buttons, (QStringList{u"Ya"_s, u"Tidak"_s, u"Batal"_s}));
+        }
+        if (questions > 1)
+            QCOMPARE(w.dialogs.shown[1].text, u"Nilai caj minimum mesti nombor, 0 atau lebih."_s);
+        QCOMPARE(w.harga(u"atas"_s), atas);
+        QCOMPARE(w.harga(u"kadar_tetap"_s), u"3"_s);
+        if (box.isEmpty())
+            QCOMPARE(w.tetapan(u"pratonton"_s), QString());
+        // A window that stays keeps what was typed; its "Batal" closes it all the same.
+        if (!closed) {
+            if (!box.isEmpty())
+                QCOMPARE(w.box(box)->text(), text);
+            w.form->findChild<QPushButton*>(u"Command7"_s)->click();
+            QTRY_VERIFY(!w.form);
+            QCOMPARE(w.harga(u"atas"_s), atas);
+        }
     }
 
     void pilihanShowsTheAboutBox()
