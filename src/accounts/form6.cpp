@@ -844,7 +844,8 @@ void Form6::Command5_Click()
     // Readings, usage, price and money: an empty box may stay, letters may not.
     if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17}))
         return;
-    offerSpelling(m_shown.key);
+    if (Text3->text() != m_shown.value(u"Gerai")) // a block typed anew
+        offerSpelling(m_shown.key);
     const bool charge = Check2->isChecked(), total = Check3->isChecked();
     const store::Stored s =
         m_accounts->edit(m_shown, typed(), {Check1->isChecked(), charge, total});
@@ -866,9 +867,16 @@ void Form6::Command5_Click()
 // blanks at its ends: "Ya" takes that spelling, so that the accounts form one block.
 void Form6::offerSpelling(qint64 self)
 {
-    const auto found = store::blocks::spellings(m_lists.database(), Text3->text(), self);
+    // The blocks of the go-to list first: only a block spelt otherwise there is worth counting.
+    const QString typedBlock = Text3->text(), typedKey = store::blocks::key(typedBlock);
+    bool otherSpelling = false;
+    for (int i = 0; i < Combo1->count() && !otherSpelling; ++i)
+        otherSpelling = Combo1->itemText(i) != typedBlock && store::blocks::key(Combo1->itemText(i)) == typedKey;
+    if (!otherSpelling)
+        return;
+    const auto found = store::blocks::spellings(m_lists.database(), typedBlock, self);
     const auto usual = found ? store::blocks::usualSpelling(*found) : std::nullopt;
-    if (usual && *usual != Text3->text() &&
+    if (usual && *usual != typedBlock &&
         m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual), {ui::Icon::Question}))
         Text3->setText(*usual);
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,13 +23,14 @@ namespace kelumbar::store::blocks {
 
 namespace {
 
-// Walks the accounts in their kept order straight from SQLite, the columns given as texts.
+// Walks the accounts in their kept order straight from SQLite, the columns given as texts; in the
+// order the table stores them, which is quicker, when the order does not matter.
 template <typename Each>
-bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error)
+bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error, bool ordered = true)
 {
     sqlite3* h = sqliteHandle(db);
-    const QByteArray sql = "SELECT turutan, " + columns + " FROM bil_air ORDER BY " +
-                           order::orderBy(db, bilAir()).toUtf8();
+    const QByteArray sql = "SELECT turutan, " + columns + " FROM bil_air" +
+                           (ordered ? " ORDER BY " + order::orderBy(db, bilAir()).toUtf8() : QByteArray());
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         if (error)
@@ -143,10 +145,13 @@ std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& 
 {
     const QString wanted = key(block);
     QList<Spelling> out;
+    std::vector<qint64> first; // of each spelling, the first account in the kept order's sense
     QHash<QByteArray, qsizetype> seen; // each spelling met: its place in out, -1 for another block
     QByteArray previous;
     qsizetype current = -1;
     bool any = false;
+    // The table as stored, which is quicker than its kept order; the spellings are put in the
+    // order of their first accounts after.
     const bool walked = walk(
         db, "Gerai",
         [&](qint64 k, auto text) {
@@ -160,20 +165,31 @@ std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& 
                 } else {
                     const QString spelt = QString::fromUtf8(previous);
                     current = key(spelt) == wanted ? out.size() : -1;
-                    if (current >= 0)
+                    if (current >= 0) {
                         out.append({spelt, 0});
+                        first.push_back(k);
+                    }
                     seen.insert(previous, current);
                 }
             }
-            if (current >= 0 && k != except)
+            if (current >= 0 && k != except) {
                 ++out[current].accounts;
+                first[size_t(current)] = std::min(first[size_t(current)], k);
+            }
             return true;
         },
-        error);
+        error, /*ordered=*/false);
     if (!walked)
         return std::nullopt;
-    out.removeIf([](const Spelling& s) { return s.accounts == 0; });
-    return out;
+    std::vector<qsizetype> byFirst(size_t(out.size()));
+    for (size_t i = 0; i < byFirst.size(); ++i)
+        byFirst[i] = qsizetype(i);
+    std::stable_sort(byFirst.begin(), byFirst.end(), [&](qsizetype a, qsizetype b) { return first[size_t(a)] < first[size_t(b)]; });
+    QList<Spelling> sorted;
+    for (qsizetype i : byFirst)
+        if (out[i].accounts > 0)
+            sorted.append(out[i]);
+    return sorted;
 }
 
 std::optional<QString> usualSpelling(const QList<Spelling>& spellings)

@@ -26,13 +26,14 @@ struct Spelling
     QString text;
     int accounts = 0;
 };
-// The spellings of the blocks of bil_air whose key is that of `block`, in the order in which
-// each first comes; the account `except` (a key; 0 for none) left out. None (and the reason)
-// when bil_air cannot be read.
+// The spellings of the blocks of bil_air whose key is that of `block`, each with the accounts
+// that spell it so, in the order of their first accounts by key (the order of adding); the
+// account `except` (a key; 0 for none) left out. None (and the reason) when bil_air cannot be
+// read.
 std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& block,
                                          qint64 except = 0, QString* error = nullptr);
-// Of those, the spelling most accounts use (the first of them on a tie); none when no other
-// account names the block.
+// Of those, the spelling most accounts use (the first of them on a tie); none when no account
+// names the block.
 std::optional<QString> usualSpelling(const QList<Spelling>& spellings);
 
 struct Found
