@@ -195,7 +195,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Check4 = new QCheckBox(u"Terus ke akaun berikutnya"_s);
     Check4->setObjectName(u"Check4"_s);
     Check4->setAccessibleName(Check4->text());
-    Check4->setToolTip(u"Selepas bacaan disimpan, akaun berikutnya dipaparkan dengan bacaannya terbuka."_s);
+    Check4->setToolTip(
+        u"Selepas bacaan disimpan, akaun berikutnya dipaparkan dengan bacaannya terbuka."_s);
     m_cari = new blocks::Cari(context.databasePath);
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
@@ -755,9 +756,12 @@ void Form6::closeEvent(QCloseEvent* event)
 bool Form6::cancelEntry()
 {
     const std::pair<bool, void (Form6::*)()> entries[] = {
-        {Command5->text() == kSimpan, &Form6::cancelKemaskini}, {Command1->text() == kOk, &Form6::cancelBacaan},
-        {Command4->text() == kOk, &Form6::cancelBilTetap},      {Command2->text() == kOk, &Form6::cancelBayaran},
-        {Command12->text() == kOk, &Form6::cancelHarga},        {Command6->text() == kOk, &Form6::cancelBaru}};
+        {Command5->text() == kSimpan, &Form6::cancelKemaskini},
+        {Command1->text() == kOk, &Form6::cancelBacaan},
+        {Command4->text() == kOk, &Form6::cancelBilTetap},
+        {Command2->text() == kOk, &Form6::cancelBayaran},
+        {Command12->text() == kOk, &Form6::cancelHarga},
+        {Command6->text() == kOk, &Form6::cancelBaru}};
     for (const auto& [open, cancel] : entries)
         if (open) {
             (this->*cancel)();
@@ -871,13 +875,15 @@ void Form6::offerSpelling(qint64 self)
     const QString typedBlock = Text3->text(), typedKey = store::blocks::key(typedBlock);
     bool otherSpelling = false;
     for (int i = 0; i < Combo1->count() && !otherSpelling; ++i)
-        otherSpelling = Combo1->itemText(i) != typedBlock && store::blocks::key(Combo1->itemText(i)) == typedKey;
+        otherSpelling = Combo1->itemText(i) != typedBlock &&
+                        store::blocks::key(Combo1->itemText(i)) == typedKey;
     if (!otherSpelling)
         return;
     const auto found = store::blocks::spellings(m_lists.database(), typedBlock, self);
     const auto usual = found ? store::blocks::usualSpelling(*found) : std::nullopt;
     if (usual && *usual != typedBlock &&
-        m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual), {ui::Icon::Question}))
+        m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual),
+                                {ui::Icon::Question}))
         Text3->setText(*usual);
 }
 
@@ -1123,7 +1129,8 @@ void Form6::nextReading()
         return;
     if (Data1.isEOF()) {
         moved(Data1.MovePrevious());
-        m_ctx.dialogs->notice(this, kMesej, u"Tiada akaun berikutnya: bacaan akaun terakhir telah disimpan."_s,
+        m_ctx.dialogs->notice(this, kMesej,
+                              u"Tiada akaun berikutnya: bacaan akaun terakhir telah disimpan."_s,
                               ui::Icon::Information);
         return;
     }
@@ -1152,7 +1159,8 @@ void Form6::Command4_Click()
         if (!needAccount())
             return;
         // An account already billed this cycle: the earlier bill is named first.
-        const auto seen = checks::confirmFixedBill(*m_ctx.dialogs, this, m_lists.database(), m_shown.key);
+        const auto seen =
+            checks::confirmFixedBill(*m_ctx.dialogs, this, m_lists.database(), m_shown.key);
         if (!seen)
             return;
         m_bilTetapNote = *seen;
@@ -1262,7 +1270,8 @@ void Form6::Command12_Click()
         return;
     }
     // A price of zero or no number neither opens nor closes the box: why, and the way on.
-    if (const QString why = counter::priceRefusal(price, opening, Text12->accessibleName()); !why.isEmpty()) {
+    if (const QString why = counter::priceRefusal(price, opening, Text12->accessibleName());
+        !why.isEmpty()) {
         bentuk(false);
         m_ctx.dialogs->notice(this, kMesej, why, ui::Icon::Exclamation);
         if (!opening)

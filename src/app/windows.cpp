@@ -7,7 +7,6 @@
 #include "settings/form4.h"
 
 #include <QPointer>
-
 #include <memory>
 
 namespace kelumbar::app {

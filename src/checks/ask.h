@@ -37,7 +37,7 @@ std::optional<QString> confirmPayment(ui::Dialogs& dialogs, QWidget* parent, con
 
 // A fixed bill about to be opened on an account already billed this cycle (a reading or a fixed
 // bill within the checks' day limit): the earlier bill named, "Teruskan juga?".
-std::optional<QString> confirmFixedBill(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
-                                        qint64 account);
+std::optional<QString> confirmFixedBill(ui::Dialogs& dialogs, QWidget* parent,
+                                        const QSqlDatabase& db, qint64 account);
 
 } // namespace kelumbar::checks

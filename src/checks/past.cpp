@@ -98,8 +98,8 @@ std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, 
     return out;
 }
 
-std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& gerai, qint64 except,
-                                         QString* error)
+std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& gerai,
+                                         qint64 except, QString* error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -122,14 +122,15 @@ std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& 
     return usagesOfBlock(usages);
 }
 
-std::optional<EarlierBill> billedThisCycle(const QSqlDatabase& db, qint64 account, int hari, const QDate& today,
-                                           QString* error)
+std::optional<EarlierBill> billedThisCycle(const QSqlDatabase& db, qint64 account, int hari,
+                                           const QDate& today, QString* error)
 {
     using store::journal::Kind;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(u"SELECT jenis, masa, caj FROM sejarah WHERE turutan = ? AND jenis IN (?, ?) "
-                        "ORDER BY id DESC LIMIT 1"_s);
+    bool ok =
+        q.prepare(u"SELECT jenis, masa, caj FROM sejarah WHERE turutan = ? AND jenis IN (?, ?) "
+                  "ORDER BY id DESC LIMIT 1"_s);
     if (ok) {
         q.addBindValue(account);
         q.addBindValue(store::journal::name(Kind::BacaanBaru));

@@ -304,30 +304,37 @@ QList<double> usagesOfBlock(const QList<double>& usages)
     return out;
 }
 
-std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali, QStringView gerai)
+std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali,
+                                       QStringView gerai)
 {
     if (block.size() < kPastNeeded)
         return std::nullopt;
     return unusualForBlock(usage, median(block), block.size(), kali, gerai);
 }
 
-std::optional<Finding> unusualForBlock(double usage, double m, qsizetype accounts, int kali, QStringView gerai)
+std::optional<Finding> unusualForBlock(double usage, double m, qsizetype accounts, int kali,
+                                       QStringView gerai)
 {
     if (accounts < kPastNeeded)
         return std::nullopt;
     const bool high = usage > kali * m;
     if (!high && !(usage > 0 && usage * kali < m))
         return std::nullopt;
-    const QString figures = u"median %1 bagi %2 akaun lain gerai %3 (akaun ini belum ada %4 bacaan)"_s
-                                .arg(numbers::money(m))
-                                .arg(accounts)
-                                .arg(gerai.trimmed())
-                                .arg(kPastNeeded);
+    const QString figures =
+        u"median %1 bagi %2 akaun lain gerai %3 (akaun ini belum ada %4 bacaan)"_s
+            .arg(numbers::money(m))
+            .arg(accounts)
+            .arg(gerai.trimmed())
+            .arg(kPastNeeded);
     if (high)
         return finding(Rule::KegunaanTinggi,
-                       u"Kegunaan %1 lebih daripada %2 kali %3."_s.arg(numbers::money(usage)).arg(kali).arg(figures));
+                       u"Kegunaan %1 lebih daripada %2 kali %3."_s.arg(numbers::money(usage))
+                           .arg(kali)
+                           .arg(figures));
     return finding(Rule::KegunaanRendah,
-                   u"Kegunaan %1 kurang daripada 1/%2 %3."_s.arg(numbers::money(usage)).arg(kali).arg(figures));
+                   u"Kegunaan %1 kurang daripada 1/%2 %3."_s.arg(numbers::money(usage))
+                       .arg(kali)
+                       .arg(figures));
 }
 
 std::optional<Finding> notMeterReading(QStringView current)
@@ -335,9 +342,10 @@ std::optional<Finding> notMeterReading(QStringView current)
     const auto v = numbers::readDouble(current);
     if (!v || std::fabs(*v) < 1e9)
         return std::nullopt;
-    return finding(Rule::BacaanBukanMeter, u"Bacaan semasa %1 lebih daripada %2 digit: bukan bacaan meter."_s
-                                               .arg(current.trimmed())
-                                               .arg(kMeterDigits));
+    return finding(
+        Rule::BacaanBukanMeter,
+        u"Bacaan semasa %1 lebih daripada %2 digit: bukan bacaan meter."_s.arg(current.trimmed())
+            .arg(kMeterDigits));
 }
 
 std::optional<Finding> dateBefore(QStringView previousDate, QStringView date)
@@ -345,8 +353,9 @@ std::optional<Finding> dateBefore(QStringView previousDate, QStringView date)
     const auto before = readDate(previousDate), now = readDate(date);
     if (!before || !now || !(*now < *before))
         return std::nullopt;
-    return finding(Rule::TarikhMenurun, u"Tarikh bacaan semasa %1 lebih awal daripada tarikh bacaan dahulu %2."_s.arg(
-                                            date.trimmed(), previousDate.trimmed()));
+    return finding(Rule::TarikhMenurun,
+                   u"Tarikh bacaan semasa %1 lebih awal daripada tarikh bacaan dahulu %2."_s.arg(
+                       date.trimmed(), previousDate.trimmed()));
 }
 
 std::optional<Finding> otherSpelling(QStringView own, QStringView usual)
@@ -411,8 +420,8 @@ std::optional<Finding> payment(QStringView paid, QStringView payable)
     return std::nullopt;
 }
 
-Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today,
-                   const QList<double>& block)
+Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits,
+                   const QDate& today, const QList<double>& block)
 {
     Findings found;
     if (auto f = readingBelow(r.previous, r.current))

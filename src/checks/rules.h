@@ -17,13 +17,15 @@ class QSqlDatabase;
 // figures; no check changes a figure.
 namespace kelumbar::checks {
 
-enum class Rule {
+enum class Rule
+{
     BacaanMenurun = 1, // the current reading is below the previous one
     KegunaanSifar,     // the usage is zero
     KegunaanTinggi,    // more than N times the median usage of the last readings
     KegunaanRendah,    // less than one N-th of that median, but not zero
     TarikhBacaan,      // no reading this cycle: its date empty, not a date, in the future, too old
-    JumlahTakSepadan,  // the total is not arrears + bill + other charges, or a money field holds no amount
+    JumlahTakSepadan,  // the total is not arrears + bill + other charges, or a money field holds no
+                       // amount
     Kredit,            // the total is negative: a credit, said and not an error
     Bayaran,           // a payment negative or more than twice the total payable
     BerubahSelepasLihat, // the account changed (or went) after the selection copied it
@@ -99,9 +101,11 @@ std::optional<Finding> readingDate(QStringView date, const QDate& today, int har
 // 3 and 4 from an account's first cycle: with fewer than three past usages of its own, its
 // usage against the median usage of the other accounts of its block, by the same factor;
 // nothing when fewer than three of them have a usage above zero.
-std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali, QStringView gerai);
+std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali,
+                                       QStringView gerai);
 // The same, the median of the block's usages and how many they are given.
-std::optional<Finding> unusualForBlock(double usage, double median, qsizetype accounts, int kali, QStringView gerai);
+std::optional<Finding> unusualForBlock(double usage, double median, qsizetype accounts, int kali,
+                                       QStringView gerai);
 // The usages above zero among `usages`: those a block's median is taken of.
 QList<double> usagesOfBlock(const QList<double>& usages);
 
@@ -137,8 +141,8 @@ struct Reading
     QString previousDate{}; // the date of the previous reading
     QString gerai{};        // the account's block, which the block's usages are of
 };
-Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today,
-                   const QList<double>& block = {});
+Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits,
+                   const QDate& today, const QList<double>& block = {});
 
 // Before billing: 1 to 7 on an account's figures as stored.
 struct Account

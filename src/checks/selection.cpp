@@ -11,11 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <functional>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -222,8 +220,9 @@ QString range(const QString& column, const std::vector<qint64>& splits, size_t k
 }
 
 // The selection, each row's own figures checked; its texts read only when something may hold.
-bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& today, std::vector<Row>& rows,
-                   Spellings& spellings, QList<Listed>& listed, QString* error)
+bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& today,
+                   std::vector<Row>& rows, Spellings& spellings, QList<Listed>& listed,
+                   QString* error)
 {
     auto each = [&](const Values& v) {
         const StoredFigures f{v.bytes(5),  v.bytes(6),  v.bytes(7),  v.bytes(8),  v.bytes(9),
@@ -249,10 +248,11 @@ bool readSelection(sqlite3* h, bool copies, const Limits& limits, const QDate& t
         }
         rows.push_back(r);
     };
-    const QString columns = u"turutan, %1, \"No\", \"Gerai\", \"Nama\", \"Bacaan_dahulu\", \"Bacaan_semasa\", \"kegunaan\", "
-                            "\"Tarikh_bacaan_semasa\", \"Tunggakan\", \"Bil_semasa\", \"lain_lain\", "
-                            "\"Jumlah_perlu_bayar\", \"BTRM\", \"Tarikh_bacaan_dahulu\""_s.arg(copies ? u"\"%1\""_s.arg(store::kCopySource)
-                                                                           : u"NULL"_s);
+    const QString columns =
+        u"turutan, %1, \"No\", \"Gerai\", \"Nama\", \"Bacaan_dahulu\", \"Bacaan_semasa\", "
+        "\"kegunaan\", \"Tarikh_bacaan_semasa\", \"Tunggakan\", \"Bil_semasa\", \"lain_lain\", "
+        "\"Jumlah_perlu_bayar\", \"BTRM\", \"Tarikh_bacaan_dahulu\""_s.arg(
+            copies ? u"\"%1\""_s.arg(store::kCopySource) : u"NULL"_s);
     return walk(h, columns, u"bil_air_aktif"_s, each, error);
 }
 
@@ -417,8 +417,9 @@ std::optional<double> medianWithout(const std::vector<double>& sorted, double ow
     const size_t n = sorted.size() - (counts ? 1 : 0);
     if (n < size_t(kPastNeeded))
         return std::nullopt;
-    const size_t skip = counts ? size_t(std::lower_bound(sorted.begin(), sorted.end(), own) - sorted.begin())
-                               : sorted.size();
+    const size_t skip =
+        counts ? size_t(std::lower_bound(sorted.begin(), sorted.end(), own) - sorted.begin())
+               : sorted.size();
     const auto at = [&](size_t k) { return sorted[k < skip ? k : k + 1]; };
     return n % 2 ? at(n / 2) : (at(n / 2 - 1) + at(n / 2)) / 2;
 }
@@ -426,8 +427,8 @@ std::optional<double> medianWithout(const std::vector<double>& sorted, double ow
 // What was found beyond each row's own figures: its usage against its past, or, with fewer than
 // three past usages of its own, against the other rows of its block; a block spelt otherwise
 // than the usual spelling of the same block.
-std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& past, const Spellings& spellings,
-                                    const Limits& limits)
+std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& past,
+                                    const Spellings& spellings, const Limits& limits)
 {
     std::vector<Findings> out(rows.size());
     std::vector<std::vector<double>> usages(spellings.size());
@@ -445,19 +446,21 @@ std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& pa
             const auto& block = usages[size_t(r.block)];
             const bool counts = *r.usage > 0;
             if (const auto m = medianWithout(block, *r.usage, counts))
-                if (auto f = unusualForBlock(*r.usage, *m, qsizetype(block.size()) - counts, limits.kali,
-                                             spellings.text(r.block)))
+                if (auto f = unusualForBlock(*r.usage, *m, qsizetype(block.size()) - counts,
+                                             limits.kali, spellings.text(r.block)))
                     out[i] << *f;
         }
         if (usual[size_t(r.block)] != r.block)
-            if (auto f = otherSpelling(spellings.text(r.block), spellings.text(usual[size_t(r.block)])))
+            if (auto f =
+                    otherSpelling(spellings.text(r.block), spellings.text(usual[size_t(r.block)])))
                 out[i] << *f;
     }
     return out;
 }
 
 // What was found beyond the figures, added to the list in its place among each row's findings.
-void addBeyond(const std::vector<Row>& rows, const std::vector<Findings>& beyond, QList<Listed>& listed)
+void addBeyond(const std::vector<Row>& rows, const std::vector<Findings>& beyond,
+               QList<Listed>& listed)
 {
     for (size_t i = 0; i < rows.size(); ++i) {
         if (beyond[i].isEmpty())
@@ -511,8 +514,9 @@ bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
         return true;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal FROM bil_air_aktif a "
-                "LEFT JOIN bil_air b ON b.turutan = a.asal WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
+    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal "
+                "FROM bil_air_aktif a LEFT JOIN bil_air b ON b.turutan = a.asal "
+                "WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
                 "AND (b.turutan IS NULL OR b.versi IS NOT a.versi_asal)"_s)) {
         if (error)
             *error = store::storeFailure(q.lastError());
@@ -529,7 +533,11 @@ bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
         if (at != listed.end())
             add(at->found, f);
         else
-            listed.append({row, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), {f},
+            listed.append({row,
+                           q.value(1).toString(),
+                           q.value(2).toString(),
+                           q.value(3).toString(),
+                           {f},
                            q.value(5).toLongLong()});
     }
     return true;
@@ -549,7 +557,8 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
     std::vector<Row> rows;
     Spellings spellings;
     QList<Listed> listed;
-    if (!readSelection(h, store::keepsCopySource(db), limits, today, rows, spellings, listed, error))
+    if (!readSelection(h, store::keepsCopySource(db), limits, today, rows, spellings, listed,
+                       error))
         return std::nullopt;
     Past past(rows, limits);
     if (!readPast(h, past, error))

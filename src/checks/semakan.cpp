@@ -148,10 +148,11 @@ void Semakan::List1_DblClick(const QModelIndex& index)
         return;
     const qint64 account = m_listed.value(index.row()).account;
     if (account <= 0) {
-        m_dialogs.notice(this, kSemakanSebelumCetak,
-                         u"Baris ini disalin oleh versi program yang lebih lama dan tidak menyimpan akaunnya: "
-                         "cari akaun itu di skrin akaun."_s,
-                         ui::Icon::Exclamation);
+        m_dialogs.notice(
+            this, kSemakanSebelumCetak,
+            u"Baris ini disalin oleh versi program yang lebih lama dan tidak menyimpan akaunnya: "
+            "cari akaun itu di skrin akaun."_s,
+            ui::Icon::Exclamation);
         return;
     }
     m_showAccount(account);
@@ -172,8 +173,9 @@ void Semakan::Command3_Click()
     m_dialogs.notice(this, kSemakanSebelumCetak, u"Senarai disimpan dalam %1."_s.arg(path), ui::Icon::Information);
 }
 
-void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print,
-                 const std::function<void()>& lihatSemula, const std::function<void(qint64)>& showAccount)
+void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+                 const std::function<void()>& print, const std::function<void()>& lihatSemula,
+                 const std::function<void(qint64)>& showAccount)
 {
     auto listed = checked(dialogs, parent, db);
     if (!listed)

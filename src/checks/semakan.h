@@ -56,8 +56,9 @@ inline const QString kSemakanSebelumCetak = QStringLiteral("Semakan Sebelum Ceta
 // else the window names the accounts and "Cetak Juga" runs it. A selection or journal that
 // cannot be read is told, and nothing is printed.
 // `lihatSemula` copies the selection's blocks again; offered when an account changed after it.
-void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print,
-                 const std::function<void()>& lihatSemula = {}, const std::function<void(qint64)>& showAccount = {});
+void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+                 const std::function<void()>& print, const std::function<void()>& lihatSemula = {},
+                 const std::function<void(qint64)>& showAccount = {});
 
 // "Semak": the same list, without printing; a notice when the checks name no account.
 void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,

@@ -27,9 +27,15 @@ void readingStored(const QString& date)
         remembered() = date.trimmed();
 }
 
-void forgetReadingDate() { remembered().clear(); }
+void forgetReadingDate()
+{
+    remembered().clear();
+}
 
-bool goesOn(const QSqlDatabase& db) { return store::settings::value(db, kTerus, kTerusAsal) == u"1"; }
+bool goesOn(const QSqlDatabase& db)
+{
+    return store::settings::value(db, kTerus, kTerusAsal) == u"1";
+}
 
 bool storeGoesOn(store::Connection& conn, bool on, QString* error)
 {

@@ -6,7 +6,10 @@ using namespace Qt::StringLiterals;
 
 namespace kelumbar::counter {
 
-QString noBlock() { return u"Tiada akaun bagi gerai ini."_s; }
+QString noBlock()
+{
+    return u"Tiada akaun bagi gerai ini."_s;
+}
 
 QString deleteQuestion(const store::Account& a)
 {
@@ -22,7 +25,10 @@ QString paid(const QString& receiptNumber)
     return u"Telah Dibayar. Cetak resit %1?"_s.arg(receiptNumber);
 }
 
-QString spellingQuestion(const QString& spelling) { return u"Gunakan ejaan %1?"_s.arg(spelling); }
+QString spellingQuestion(const QString& spelling)
+{
+    return u"Gunakan ejaan %1?"_s.arg(spelling);
+}
 
 QString priceRefusal(const QString& price, bool opening, const QString& box)
 {
@@ -32,8 +38,10 @@ QString priceRefusal(const QString& price, bool opening, const QString& box)
     const QString why = !value ? u"Nilai dalam ruangan %1 bukan nombor."_s.arg(box)
                                : u"Harga %1 ialah sifar."_s.arg(price.trimmed());
     if (opening)
-        return why + u" Harga akaun ini tidak dapat diubah dengan \"Ubah Harga\": tetapkan harganya melalui "
-                     "\"Kemaskini\", taip harga dalam ruangan %1, kemudian tekan \"Simpan\"."_s.arg(box);
+        return why +
+               u" Harga akaun ini tidak dapat diubah dengan \"Ubah Harga\": tetapkan harganya "
+               "melalui \"Kemaskini\", taip harga dalam ruangan %1, kemudian tekan \"Simpan\"."_s
+                   .arg(box);
     return why + u" Taip harga baru, atau tekan Escape untuk membatalkan."_s;
 }
 

@@ -208,7 +208,8 @@ public:
         // push the other columns off the screen (its cell keeps the whole text).
         for (size_t c = 0; c < widths.size(); ++c)
             keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
-                                      double(std::min<qsizetype>(widths[c] + 2, kWidest)), nullptr));
+                                      double(std::min<qsizetype>(widths[c] + 2, kWidest)),
+                                      nullptr));
         return m_error == LXW_NO_ERROR;
     }
 

@@ -88,8 +88,8 @@ QString openingAtStart(const Entry& first)
 
 const QStringList& headings()
 {
-    static const QStringList h{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
-                               u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s};
+    static const QStringList h{u"Tarikh"_s,   u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
+                               u"Kegunaan"_s, u"Caj"_s,           u"Bayaran"_s, u"Baki"_s};
     return h;
 }
 
@@ -130,7 +130,10 @@ exporting::Table Statement::table() const
     return t;
 }
 
-exporting::Row Statement::rowAt(qsizetype i) const { return row(entries[i], readingDates.value(i)); }
+exporting::Row Statement::rowAt(qsizetype i) const
+{
+    return row(entries[i], readingDates.value(i));
+}
 
 bool readStatement(const QSqlDatabase& db, const Account& account, const QDate& from,
                    const QDate& to, Statement* out, QString* error)
@@ -184,7 +187,7 @@ QString shownTime(const QString& masa)
 exporting::Row row(const Entry& e, const QString& readingDate)
 {
     using exporting::Cell;
-    return {Cell::of(shownTime(e.masa)), Cell::of(readingDate), Cell::of(e.jenis),
+    return {Cell::of(shownTime(e.masa)), Cell::of(readingDate),   Cell::of(e.jenis),
             Cell::money(e.bacaan),       Cell::money(e.kegunaan), Cell::money(e.caj),
             Cell::money(e.bayaran),      Cell::money(e.baki)};
 }

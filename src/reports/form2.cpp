@@ -163,7 +163,8 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
     QLabel** whole[] = {&Label7, &Label8, &Label9, &Label10, &Label11};
     const QStringList fields = totalFieldNames();
     for (int i = 0; i < 5; ++i) {
-        *whole[i] = place(new QLabel(kKeseluruhan, this), u"Label%1"_s.arg(i + 7), 11910, 5640 + 240 * i, 2880, 240);
+        *whole[i] = place(new QLabel(kKeseluruhan, this), u"Label%1"_s.arg(i + 7), 11910,
+                          5640 + 240 * i, 2880, 240);
         (*whole[i])->setAccessibleName(u"Jumlah Keseluruhan %1"_s.arg(fields[i]));
         (*whole[i])->setToolTip(u"Jumlah Keseluruhan: semua akaun dalam senarai laporan"_s);
     }
@@ -324,11 +325,12 @@ void Form2::Command1_Click()
             ui::tellStoreFailure(*m_ctx.dialogs, this, error);
             return;
         }
-        if (*held && !m_ctx.dialogs->question(
-                         this, u"Lihat"_s,
-                         u"Gerai %1 sudah ada dalam senarai laporan. Tambah akaunnya sekali lagi?"_s.arg(
-                             block.trimmed()),
-                         {ui::Icon::Question, /*defaultNo=*/true}))
+        if (*held &&
+            !m_ctx.dialogs->question(
+                this, u"Lihat"_s,
+                u"Gerai %1 sudah ada dalam senarai laporan. Tambah akaunnya sekali lagi?"_s.arg(
+                    block.trimmed()),
+                {ui::Icon::Question, /*defaultNo=*/true}))
             return;
     }
     m_chosenKnown = false;
@@ -437,21 +439,27 @@ void Form2::Command2_Click()
 // "Cetak Bil": the checks of the selection first; what they name is seen before the printing.
 void Form2::Command5_Click()
 {
-    checks::beforePrint(*m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); }, [this] {
-        // The same blocks copied again, then the checks and the question again.
-        QString error;
-        m_chosenKnown = false;
-        if (salinSemula(m_store, &error) == Salin::Failed) {
-            ui::tellStoreFailure(*m_ctx.dialogs, this, error);
-            return;
-        }
-        reload(/*keepChoice=*/true);
-        Command5_Click();
-    }, m_ctx.showAccount);
+    checks::beforePrint(
+        *m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); },
+        [this] {
+            // The same blocks copied again, then the checks and the question again.
+            QString error;
+            m_chosenKnown = false;
+            if (salinSemula(m_store, &error) == Salin::Failed) {
+                ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+                return;
+            }
+            reload(/*keepChoice=*/true);
+            Command5_Click();
+        },
+        m_ctx.showAccount);
 }
 
 // "Semak": the same checks, without printing.
-void Form2::Command7_Click() { checks::semak(*m_ctx.dialogs, this, m_store.database(), m_ctx.showAccount); }
+void Form2::Command7_Click()
+{
+    checks::semak(*m_ctx.dialogs, this, m_store.database(), m_ctx.showAccount);
+}
 
 // One bill per account of the selection, in one document.
 void Form2::cetakBil()

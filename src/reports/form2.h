@@ -1,14 +1,13 @@
 #pragma once
 
 #include "batch.h"
-#include "totals.h"
 #include "store/connection.h"
 #include "store/cursor.h"
+#include "totals.h"
 #include "ui/bound.h"
 #include "ui/context.h"
 
 #include <QWidget>
-
 #include <memory>
 
 class QCheckBox;

@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include "batch.h"
-
 #include "printing/fit.h"
 #include "printing/page_foot.h"
 #include "store/numbers.h"

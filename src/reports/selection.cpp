@@ -9,7 +9,6 @@
 
 #include <QSqlQuery>
 #include <QStringList>
-
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -158,7 +157,8 @@ Salin salinSemula(store::Connection& conn, QString* error)
             QStringList keys;
             while (q.next())
                 if (blocks.isEmpty() || blocks.last() != q.value(0).toString())
-                    if (const QString b = q.value(0).toString(); !keys.contains(store::blocks::key(b))) {
+                    if (const QString b = q.value(0).toString();
+                        !keys.contains(store::blocks::key(b))) {
                         blocks << b;
                         keys << store::blocks::key(b);
                     }
@@ -179,7 +179,10 @@ Salin salinSemula(store::Connection& conn, QString* error)
     return copied ? Salin::Copied : Salin::Failed;
 }
 
-bool isSemua(const QString& block) { return block.trimmed().compare(kSemua, Qt::CaseInsensitive) == 0; }
+bool isSemua(const QString& block)
+{
+    return block.trimmed().compare(kSemua, Qt::CaseInsensitive) == 0;
+}
 
 Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error)
 {
@@ -196,7 +199,8 @@ Salin salin(store::Connection& conn, const QString& block, bool tambah, QString*
     }
     const bool copied = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            return (tambah || emptyIn(db, err)) && moneyFunction(db, err) && copyIn(db, spellings, err);
+            return (tambah || emptyIn(db, err)) && moneyFunction(db, err) &&
+                   copyIn(db, spellings, err);
         },
         error);
     return copied ? Salin::Copied : Salin::Failed;
@@ -208,7 +212,8 @@ std::optional<bool> holdsBlock(const QSqlDatabase& db, const QString& block, QSt
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT DISTINCT COALESCE(\"Gerai\", '') FROM \"%1\""_s.arg(store::bilAirAktif().name))) {
+    if (!q.exec(u"SELECT DISTINCT COALESCE(\"Gerai\", '') FROM \"%1\""_s.arg(
+            store::bilAirAktif().name))) {
         if (error)
             *error = store::storeFailure(q.lastError());
         return std::nullopt;

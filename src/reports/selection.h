@@ -3,7 +3,6 @@
 #include "store/connection.h"
 
 #include <QString>
-
 #include <optional>
 
 // The active selection, table bil_air_aktif: filled from bil_air and emptied, each change

@@ -59,8 +59,8 @@ namespace {
 // Every row of the selection read once, straight from SQLite (a large selection has many rows,
 // and each field is read once): those of the block into `block` when given, all of them into
 // `whole` when given. Gerai is compared exactly (byte for byte); no value is the empty name.
-bool sumSelection(const QSqlDatabase& db, const QString& name, BlockTotals* block, BlockTotals* whole,
-                  QString* error)
+bool sumSelection(const QSqlDatabase& db, const QString& name, BlockTotals* block,
+                  BlockTotals* whole, QString* error)
 {
     sqlite3* h = store::sqliteHandle(db);
     if (!h) {
@@ -87,7 +87,8 @@ bool sumSelection(const QSqlDatabase& db, const QString& name, BlockTotals* bloc
         const bool inBlock = block && sqlite3_column_int(st, n) != 0;
         for (int c = 0; c < n; ++c) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const money::Read amount = money::stored(QByteArrayView(p, sqlite3_column_bytes(st, c)));
+            const money::Read amount =
+                money::stored(QByteArrayView(p, sqlite3_column_bytes(st, c)));
             if (inBlock)
                 block->add(size_t(c), amount);
             if (whole)
@@ -116,7 +117,8 @@ std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& bl
     return totals;
 }
 
-std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block, QString* error)
+std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block,
+                                          QString* error)
 {
     Totals totals;
     if (!sumSelection(db, block, &totals.block, &totals.whole, error))

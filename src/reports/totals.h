@@ -42,7 +42,8 @@ struct Totals
 {
     BlockTotals block, whole;
 };
-std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block, QString* error);
+std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block,
+                                          QString* error);
 
 // Captions of Label2 to Label6: without totals as designed, with totals followed by
 // one blank and the amount in "#,##0.00".

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -110,7 +109,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g1->addWidget(label(u"Label2"_s, u"Dari atas :"_s), 1, 0);
     g1->addWidget(Text2, 1, 1);
     // The unit of the offsets beside their boxes.
-    for (const auto& [name, offset, row] : {std::tuple{u"Label15"_s, Text1, 0}, std::tuple{u"Label16"_s, Text2, 1}}) {
+    for (const auto& [name, offset, row] :
+         {std::tuple{u"Label15"_s, Text1, 0}, std::tuple{u"Label16"_s, Text2, 1}}) {
         QLabel* unit = label(name, u"twip"_s);
         unit->setBuddy(offset);
         offset->setAccessibleDescription(u"twip"_s);
@@ -333,7 +333,10 @@ void Form4::Command1_Click()
 }
 
 // "Batal": closes without storing anything, whatever the boxes hold.
-void Form4::Command7_Click() { leave(); }
+void Form4::Command7_Click()
+{
+    leave();
+}
 
 void Form4::leave()
 {
@@ -344,8 +347,8 @@ void Form4::leave()
 
 bool Form4::anythingChanged() const
 {
-    return Data1.isOpen() &&
-           (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() || limitsChanged());
+    return Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() ||
+                              receiptSettingsChanged() || limitsChanged());
 }
 
 void Form4::Command2_Click()
@@ -450,8 +453,9 @@ void Form4::closeEvent(QCloseEvent* event)
     // The close box asks first when anything changed: "Ya" as "Ok", "Tidak" as "Batal", "Batal"
     // (or the question closed) stays.
     if (!m_leaving && anythingChanged()) {
-        const int answer = m_ctx.dialogs->choice(this, u"Tetapan Nilai Sistem"_s, u"Simpan perubahan?"_s,
-                                                 {u"Ya"_s, u"Tidak"_s, u"Batal"_s});
+        const int answer =
+            m_ctx.dialogs->choice(this, u"Tetapan Nilai Sistem"_s, u"Simpan perubahan?"_s,
+                                  {u"Ya"_s, u"Tidak"_s, u"Batal"_s});
         if (answer < 0 || answer == 2 || (answer == 0 && !saveSettings())) {
             event->ignore();
             return;

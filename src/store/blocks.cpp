@@ -10,11 +10,9 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -26,11 +24,13 @@ namespace {
 // Walks the accounts in their kept order straight from SQLite, the columns given as texts; in the
 // order the table stores them, which is quicker, when the order does not matter.
 template <typename Each>
-bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error, bool ordered = true)
+bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error,
+          bool ordered = true)
 {
     sqlite3* h = sqliteHandle(db);
-    const QByteArray sql = "SELECT turutan, " + columns + " FROM bil_air" +
-                           (ordered ? " ORDER BY " + order::orderBy(db, bilAir()).toUtf8() : QByteArray());
+    const QByteArray sql =
+        "SELECT turutan, " + columns + " FROM bil_air" +
+        (ordered ? " ORDER BY " + order::orderBy(db, bilAir()).toUtf8() : QByteArray());
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         if (error)
@@ -138,7 +138,10 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
     return out;
 }
 
-QString key(QStringView block) { return block.trimmed().toString().toUpper(); }
+QString key(QStringView block)
+{
+    return block.trimmed().toString().toUpper();
+}
 
 std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& block,
                                          qint64 except, QString* error)
@@ -184,7 +187,8 @@ std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& 
     std::vector<qsizetype> byFirst(size_t(out.size()));
     for (size_t i = 0; i < byFirst.size(); ++i)
         byFirst[i] = qsizetype(i);
-    std::stable_sort(byFirst.begin(), byFirst.end(), [&](qsizetype a, qsizetype b) { return first[size_t(a)] < first[size_t(b)]; });
+    std::stable_sort(byFirst.begin(), byFirst.end(),
+                     [&](qsizetype a, qsizetype b) { return first[size_t(a)] < first[size_t(b)]; });
     QList<Spelling> sorted;
     for (qsizetype i : byFirst)
         if (out[i].accounts > 0)

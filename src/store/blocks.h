@@ -4,7 +4,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 // Working by stall block and finding an account: reads and writes over many accounts at once,

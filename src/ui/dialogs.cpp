@@ -2,17 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
-#include <QLocale>
-#include <QTranslator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -144,7 +144,8 @@ public:
                 u"%1\nFail tidak dijumpai.\nSila pastikan nama fail yang diberi betul.");
             add(fd, "%1\nDirectory not found.\nPlease verify the correct directory name was given.",
                 u"%1\nFolder tidak dijumpai.\nSila pastikan nama folder yang diberi betul.");
-            add(fd, "%1 already exists.\nDo you want to replace it?", u"%1 sudah wujud.\nGantikan fail itu?");
+            add(fd, "%1 already exists.\nDo you want to replace it?",
+                u"%1 sudah wujud.\nGantikan fail itu?");
             const char* fs = "QFileSystemModel";
             add(fs, "Computer", u"Komputer");
             add(fs, "My Computer", u"Komputer");
@@ -155,9 +156,10 @@ public:
             add(fs, "Date Modified", u"Tarikh Diubah");
             add(fs, "Invalid filename", u"Nama fail tidak sah");
             add(fs,
-                "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer characters or no "
-                "punctuation marks.",
-                u"<b>Nama \"%1\" tidak boleh digunakan.</b><p>Cuba nama lain, lebih pendek atau tanpa tanda baca.");
+                "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer "
+                "characters or no punctuation marks.",
+                u"<b>Nama \"%1\" tidak boleh digunakan.</b><p>Cuba nama lain, lebih pendek atau "
+                u"tanpa tanda baca.");
             const char* ip = "QAbstractFileIconProvider";
             add(ip, "Drive", u"Pemacu");
             add(ip, "Folder", u"Folder");
@@ -199,7 +201,8 @@ void malay(QFileDialog& box, const QString& accept)
     if (QLocale::system().language() != QLocale::Malay)
         box.setOption(QFileDialog::DontUseNativeDialog);
     box.setLabelText(QFileDialog::LookIn, u"Cari dalam:"_s);
-    box.setLabelText(QFileDialog::FileName, box.fileMode() == QFileDialog::Directory ? u"Folder:"_s : u"Nama fail:"_s);
+    box.setLabelText(QFileDialog::FileName,
+                     box.fileMode() == QFileDialog::Directory ? u"Folder:"_s : u"Nama fail:"_s);
     box.setLabelText(QFileDialog::FileType, u"Jenis fail:"_s);
     box.setLabelText(QFileDialog::Accept, accept);
     box.setLabelText(QFileDialog::Reject, u"Batal"_s);

@@ -164,7 +164,8 @@ private Q_SLOTS:
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
         QCOMPARE(balanceAtNotice, u"4.38"_s);
-        QCOMPARE(s.d.last().text, u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.last().text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.paper.documents.size(), 1);
         const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
         QCOMPARE(row(s, 0),
@@ -251,7 +252,8 @@ private Q_SLOTS:
         // The notice with the question of the receipt, in one box (answered Tidak: none is asked
         // for).
         QCOMPARE(s.d.shown.size(), 3);
-        QCOMPARE(s.d.shown[2].text, u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.shown[2].text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.d.shown[2].icon, Icon::Information);
         QCOMPARE(s.d.shown[2].kind, Kind::Question);
         QCOMPARE(atNotice, balance);
@@ -803,9 +805,10 @@ private Q_SLOTS:
                                     << u"Nilai dalam ruangan Bil Semasa bukan nombor."_s;
         QTest::newRow("payment") << u"Command2"_s << 18 << u"4O"_s << u"3"_s
                                  << u"Nilai dalam ruangan Jumlah Dibayar bukan nombor."_s;
-        QTest::newRow("price") << u"Command12"_s << 12 << u"0,57"_s << u"3"_s
-                               << u"Nilai dalam ruangan Caj Harga bukan nombor. Taip harga baru, atau tekan "
-                                  "Escape untuk membatalkan."_s;
+        QTest::newRow("price")
+            << u"Command12"_s << 12 << u"0,57"_s << u"3"_s
+            << u"Nilai dalam ruangan Caj Harga bukan nombor. Taip harga baru, atau tekan "
+               "Escape untuk membatalkan."_s;
         QTest::newRow("edit, usage again") << u"Command5"_s << 8 << u""_s << u"3"_s
                                            << u"Nilai dalam ruangan Bacaan Dahulu bukan nombor."_s;
     }

@@ -277,7 +277,8 @@ private Q_SLOTS:
         QCOMPARE(titles(s.d),
                  (QStringList{u"Bayaran"_s, u"Semakan Bayaran"_s, u"Bayaran"_s, u"Mesej"_s}));
         QCOMPARE(s.d.shown[2].text, kPastiNilai);
-        QCOMPARE(s.d.shown[3].text, u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.shown[3].text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         const auto e = entries(s.db, 1);
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, u"Bayaran"_s);

@@ -75,8 +75,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         QTest::newRow("lower case") << u"tamu"_s << u"Chong"_s << QString();
         QTest::newRow("blanks at the ends") << u"  Pasar Besar "_s << u"Abu"_s << QString();
-        QTest::newRow("no such block") << u"Tiada"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
-        QTest::newRow("part of a block") << u"PASAR"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
+        QTest::newRow("no such block")
+            << u"Tiada"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
+        QTest::newRow("part of a block")
+            << u"PASAR"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
     }
     void goTo()
     {
@@ -121,12 +123,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("idle");
         QTest::addColumn<bool>("onTheWindow"); // Escape with the keyboard on the window, not a box
         QTest::newRow("Kemaskini") << u"Command5"_s << false << 1 << u"Kemaskini"_s << false;
-        QTest::newRow("Kemaskini, on the window") << u"Command5"_s << false << 3 << u"Kemaskini"_s << true;
+        QTest::newRow("Kemaskini, on the window")
+            << u"Command5"_s << false << 3 << u"Kemaskini"_s << true;
         QTest::newRow("Baru") << u"Command6"_s << false << 1 << u"Baru"_s << false;
         QTest::newRow("Ubah Harga") << u"Command12"_s << false << 12 << u"Ubah Harga"_s << false;
         QTest::newRow("Bil Tetap") << u"Command4"_s << true << 14 << u"Bil Tetap"_s << false;
         QTest::newRow("Bacaan Baru") << u"Command1"_s << true << 9 << u"Bacaan Baru"_s << false;
-        QTest::newRow("Bacaan Baru, on the window") << u"Command1"_s << true << 7 << u"Bacaan Baru"_s << true;
+        QTest::newRow("Bacaan Baru, on the window")
+            << u"Command1"_s << true << 7 << u"Bacaan Baru"_s << true;
         QTest::newRow("Bayaran") << u"Command2"_s << true << 18 << u"Bayaran"_s << false;
     }
     void escapeCancels()
@@ -198,17 +202,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed"); // empty: the box does not open
         QTest::addColumn<QString>("said");
-        const QString kemaskini = u" Harga akaun ini tidak dapat diubah dengan \"Ubah Harga\": tetapkan harganya "
-                                  "melalui \"Kemaskini\", taip harga dalam ruangan Caj Harga, kemudian tekan "
-                                  "\"Simpan\"."_s;
+        const QString kemaskini =
+            u" Harga akaun ini tidak dapat diubah dengan \"Ubah Harga\": tetapkan harganya "
+            "melalui \"Kemaskini\", taip harga dalam ruangan Caj Harga, kemudian tekan "
+            "\"Simpan\"."_s;
         const QString escape = u" Taip harga baru, atau tekan Escape untuk membatalkan."_s;
         QTest::newRow("stored 0") << u"0"_s << QString() << u"Harga 0 ialah sifar."_s + kemaskini;
-        QTest::newRow("stored 0.00") << u"0.00"_s << QString() << u"Harga 0.00 ialah sifar."_s + kemaskini;
-        QTest::newRow("stored no number") << u"tiada"_s << QString()
-                                          << u"Nilai dalam ruangan Caj Harga bukan nombor."_s + kemaskini;
+        QTest::newRow("stored 0.00")
+            << u"0.00"_s << QString() << u"Harga 0.00 ialah sifar."_s + kemaskini;
+        QTest::newRow("stored no number")
+            << u"tiada"_s << QString()
+            << u"Nilai dalam ruangan Caj Harga bukan nombor."_s + kemaskini;
         QTest::newRow("new price 0") << u"0.57"_s << u"0"_s << u"Harga 0 ialah sifar."_s + escape;
-        QTest::newRow("new price no number") << u"0.57"_s << u"enam"_s
-                                             << u"Nilai dalam ruangan Caj Harga bukan nombor."_s + escape;
+        QTest::newRow("new price no number")
+            << u"0.57"_s << u"enam"_s << u"Nilai dalam ruangan Caj Harga bukan nombor."_s + escape;
     }
     void ubahHargaSaysWhy()
     {
@@ -246,7 +253,8 @@ private Q_SLOTS:
                                 {{u"No"_s, u"PB07"_s}, {u"Jumlah_perlu_bayar"_s, u"1234.5"_s}}));
         QVERIFY(s.open());
         s.click(u"Command5"_s);
-        s.type(1, u"Lain"_s); // typed over, not yet stored: the question names the account as stored
+        s.type(1,
+               u"Lain"_s); // typed over, not yet stored: the question names the account as stored
         s.d.no();
         s.click(u"Command10"_s);
         QCOMPARE(s.d.shown[0].kind, Kind::Question);
@@ -268,16 +276,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ya");
         QTest::addColumn<QString>("asked"); // empty: no question
         QTest::addColumn<QString>("stored");
-        for (const auto& [button, name] : {std::pair{u"Command6"_s, "Baru"}, std::pair{u"Command5"_s, "Simpan"}}) {
-            QTest::addRow("%s, lower case, Ya", name) << button << u"pasar ikan"_s << true
-                                                     << u"Gunakan ejaan PASAR IKAN?"_s << u"PASAR IKAN"_s;
-            QTest::addRow("%s, lower case, Tidak", name) << button << u"pasar ikan"_s << false
-                                                         << u"Gunakan ejaan PASAR IKAN?"_s << u"pasar ikan"_s;
-            QTest::addRow("%s, a blank at the end", name) << button << u"PASAR IKAN "_s << true
-                                                          << u"Gunakan ejaan PASAR IKAN?"_s << u"PASAR IKAN"_s;
-            QTest::addRow("%s, as spelt", name) << button << u"PASAR IKAN"_s << true << QString() << u"PASAR IKAN"_s;
-            QTest::addRow("%s, another block", name) << button << u"Pasar Ikan Baru"_s << true << QString()
-                                                     << u"Pasar Ikan Baru"_s;
+        for (const auto& [button, name] :
+             {std::pair{u"Command6"_s, "Baru"}, std::pair{u"Command5"_s, "Simpan"}}) {
+            QTest::addRow("%s, lower case, Ya", name)
+                << button << u"pasar ikan"_s << true << u"Gunakan ejaan PASAR IKAN?"_s
+                << u"PASAR IKAN"_s;
+            QTest::addRow("%s, lower case, Tidak", name)
+                << button << u"pasar ikan"_s << false << u"Gunakan ejaan PASAR IKAN?"_s
+                << u"pasar ikan"_s;
+            QTest::addRow("%s, a blank at the end", name)
+                << button << u"PASAR IKAN "_s << true << u"Gunakan ejaan PASAR IKAN?"_s
+                << u"PASAR IKAN"_s;
+            QTest::addRow("%s, as spelt", name)
+                << button << u"PASAR IKAN"_s << true << QString() << u"PASAR IKAN"_s;
+            QTest::addRow("%s, another block", name)
+                << button << u"Pasar Ikan Baru"_s << true << QString() << u"Pasar Ikan Baru"_s;
         }
     }
     void spellingOffered()
@@ -364,7 +377,8 @@ private Q_SLOTS:
         QCOMPARE(s.d.shown.size(), 2);
         QCOMPARE(s.d.last().kind, Kind::Notice);
         QCOMPARE(s.d.last().icon, Icon::Exclamation);
-        QCOMPARE(s.d.last().text, u"Bacaan semasa %1 lebih daripada 9 digit: bukan bacaan meter."_s.arg(reading));
+        QCOMPARE(s.d.last().text,
+                 u"Bacaan semasa %1 lebih daripada 9 digit: bukan bacaan meter."_s.arg(reading));
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
         QCOMPARE(s.t(9), reading);
         QVERIFY(s.box(9)->hasFocus());
@@ -377,9 +391,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a day before") << u"14/12/2026"_s
-                                      << u"Tarikh bacaan semasa 14/12/2026 lebih awal daripada tarikh bacaan dahulu "
-                                         "15/12/2026."_s;
+        QTest::newRow("a day before")
+            << u"14/12/2026"_s
+            << u"Tarikh bacaan semasa 14/12/2026 lebih awal daripada tarikh bacaan dahulu "
+               "15/12/2026."_s;
         QTest::newRow("the same day") << u"15/12/2026"_s << QString();
         QTest::newRow("after") << u"20/12/2026"_s << QString();
     }
@@ -388,7 +403,8 @@ private Q_SLOTS:
         QFETCH(QString, date);
         QFETCH(QString, reason);
         Screen s;
-        s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s}}));
+        s.db.addAccount(
+            account(u"Ali"_s, u"Pasar"_s, {{u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s}}));
         QVERIFY(s.open());
         s.d.yes().no(); // "Tidak" to a warning
         s.click(u"Command1"_s);
@@ -409,24 +425,27 @@ private Q_SLOTS:
     // with the median usage of the other accounts of its block, when three of them have one.
     void firstCycleUsage_data()
     {
-        QTest::addColumn<QList<int>>("own");   // the account's own past usages
+        QTest::addColumn<QList<int>>("own");    // the account's own past usages
         QTest::addColumn<QStringList>("block"); // the usages of the other accounts of its block
-        QTest::addColumn<QString>("reading");  // previous reading 120
+        QTest::addColumn<QString>("reading");   // previous reading 120
         QTest::addColumn<QString>("reason");
         const QStringList three{u"30.00"_s, u"34.00"_s, u"40.00"_s};
-        QTest::newRow("ten times the block's") << QList<int>{} << three << u"460"_s
-                                               << u"Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 akaun "
-                                                  "lain gerai Pasar (akaun ini belum ada 3 bacaan)."_s;
-        QTest::newRow("a tenth of the block's") << QList<int>{34, 36} << three << u"123"_s
-                                                << u"Kegunaan 3.00 kurang daripada 1/3 median 34.00 bagi 3 akaun lain "
-                                                   "gerai Pasar (akaun ini belum ada 3 bacaan)."_s;
+        QTest::newRow("ten times the block's")
+            << QList<int>{} << three << u"460"_s
+            << u"Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 akaun "
+               "lain gerai Pasar (akaun ini belum ada 3 bacaan)."_s;
+        QTest::newRow("a tenth of the block's")
+            << QList<int>{34, 36} << three << u"123"_s
+            << u"Kegunaan 3.00 kurang daripada 1/3 median 34.00 bagi 3 akaun lain "
+               "gerai Pasar (akaun ini belum ada 3 bacaan)."_s;
         QTest::newRow("near the block's") << QList<int>{} << three << u"160"_s << QString();
-        QTest::newRow("two others only") << QList<int>{} << QStringList{u"30.00"_s, u"34.00"_s} << u"460"_s
-                                         << QString();
-        QTest::newRow("others without a usage") << QList<int>{} << QStringList{u"30.00"_s, u"34.00"_s, u"0.00"_s}
-                                                << u"460"_s << QString();
-        QTest::newRow("its own past counts from three") << QList<int>{300, 340, 360} << three << u"460"_s
-                                                        << QString();
+        QTest::newRow("two others only")
+            << QList<int>{} << QStringList{u"30.00"_s, u"34.00"_s} << u"460"_s << QString();
+        QTest::newRow("others without a usage")
+            << QList<int>{} << QStringList{u"30.00"_s, u"34.00"_s, u"0.00"_s} << u"460"_s
+            << QString();
+        QTest::newRow("its own past counts from three")
+            << QList<int>{300, 340, 360} << three << u"460"_s << QString();
     }
     void firstCycleUsage()
     {
@@ -439,7 +458,8 @@ private Q_SLOTS:
         int n = 0;
         for (const QString& usage : block)
             s.db.addAccount(account(u"Lain %1"_s.arg(++n), u"Pasar"_s, {{u"kegunaan"_s, usage}}));
-        s.db.addAccount(account(u"Tamu"_s, u"Tamu"_s, {{u"kegunaan"_s, u"1.00"_s}})); // another block
+        s.db.addAccount(
+            account(u"Tamu"_s, u"Tamu"_s, {{u"kegunaan"_s, u"1.00"_s}})); // another block
         past(s.db, keyOf(s.db, 0), store::journal::Kind::BacaanBaru, own);
         QVERIFY(s.open());
         s.d.yes().no(); // "Tidak" to a warning
@@ -468,7 +488,8 @@ private Q_SLOTS:
         QTest::newRow("a fixed bill at the day limit")
             << int(store::journal::Kind::BilTetap) << 45
             << u"Akaun ini sudah dibil dalam kitaran ini: Bil tetap pada 07/11/2026, bil RM 19.38."_s;
-        QTest::newRow("a reading of the cycle before") << int(store::journal::Kind::BacaanBaru) << 46 << QString();
+        QTest::newRow("a reading of the cycle before")
+            << int(store::journal::Kind::BacaanBaru) << 46 << QString();
         QTest::newRow("a payment only") << int(store::journal::Kind::Bayaran) << 1 << QString();
     }
     void fixedBillBilledThisCycle()
@@ -584,13 +605,16 @@ private Q_SLOTS:
             s.d.yes();
             QTest::keyClick(s.box(9), Qt::Key_Return);
         }
-        QCOMPARE(s.db.column(u"bil_air"_s, u"Bacaan_semasa"_s), (QStringList{u"154"_s, u"160"_s, u"170"_s}));
-        QCOMPARE(s.db.column(u"bil_air"_s, u"Tarikh_bacaan_semasa"_s), QStringList(3, u"22/12/2026"_s));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Bacaan_semasa"_s),
+                 (QStringList{u"154"_s, u"160"_s, u"170"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Tarikh_bacaan_semasa"_s),
+                 QStringList(3, u"22/12/2026"_s));
         // After the last account the round ends there, and says so.
         QCOMPARE(s.t(1), u"Chong"_s);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
         QCOMPARE(s.d.last().kind, Kind::Notice);
-        QCOMPARE(s.d.last().text, u"Tiada akaun berikutnya: bacaan akaun terakhir telah disimpan."_s);
+        QCOMPARE(s.d.last().text,
+                 u"Tiada akaun berikutnya: bacaan akaun terakhir telah disimpan."_s);
         QCOMPARE(s.d.unanswered, 0);
 
         // Kept: the screen opened again has it ticked.

@@ -34,7 +34,8 @@ struct Program
     Program()
     {
         checks::setToday([] { return QDate(2026, 12, 22); });
-        // Read this cycle; Chong's total is not arrears + bill, which the checks before a batch name.
+        // Read this cycle; Chong's total is not arrears + bill, which the checks before a batch
+        // name.
         const QMap<QString, QString> thisCycle{{u"Tarikh_bacaan_dahulu"_s, u"15/11/2026"_s},
                                                {u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s}};
         db.addAccount(account(u"Ali"_s, u"PASAR"_s, thisCycle));
@@ -58,7 +59,8 @@ struct Program
     }
     bool open()
     {
-        const ui::Context ctx{db.path(), &d, [this](const QString& what) { return paper.job(what); }};
+        const ui::Context ctx{db.path(), &d,
+                              [this](const QString& what) { return paper.job(what); }};
         menu = new app::Form1(ctx, app::windows(ctx));
         if (!menu->load())
             return false;
@@ -80,7 +82,8 @@ struct Program
     QString shownName() const
     {
         const auto screens = windows<accounts::Form6>();
-        return screens.size() == 1 ? screens[0]->findChild<QLineEdit*>(u"Text1"_s)->text() : QString();
+        return screens.size() == 1 ? screens[0]->findChild<QLineEdit*>(u"Text1"_s)->text()
+                                   : QString();
     }
     // The menu window active, as the clerk goes back to it.
     bool backToTheMenu() const

@@ -310,15 +310,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("usage");
         QTest::addColumn<QStringList>("reasons");
         const QList<double> block{20, 40, 30, 35};
-        QTest::newRow("none of its own") << QList<double>{} << block << u"120"_s
-                                         << QStringList{u"Kegunaan 120.00 lebih daripada 3 kali median 32.50 bagi 4 akaun "
-                                                        "lain gerai Pasar (akaun ini belum ada 3 bacaan)."_s};
+        QTest::newRow("none of its own")
+            << QList<double>{} << block << u"120"_s
+            << QStringList{u"Kegunaan 120.00 lebih daripada 3 kali median 32.50 bagi 4 akaun "
+                           "lain gerai Pasar (akaun ini belum ada 3 bacaan)."_s};
         QTest::newRow("at three times") << QList<double>{34} << block << u"97.5"_s << QStringList{};
-        QTest::newRow("below a third") << QList<double>{34, 36} << block << u"10"_s
-                                       << QStringList{u"Kegunaan 10.00 kurang daripada 1/3 median 32.50 bagi 4 akaun lain "
-                                                      "gerai Pasar (akaun ini belum ada 3 bacaan)."_s};
-        QTest::newRow("a block of two") << QList<double>{} << QList<double>{20, 40} << u"120"_s << QStringList{};
-        QTest::newRow("its own from three") << QList<double>{100, 110, 120} << block << u"120"_s << QStringList{};
+        QTest::newRow("below a third")
+            << QList<double>{34, 36} << block << u"10"_s
+            << QStringList{u"Kegunaan 10.00 kurang daripada 1/3 median 32.50 bagi 4 akaun lain "
+                           "gerai Pasar (akaun ini belum ada 3 bacaan)."_s};
+        QTest::newRow("a block of two")
+            << QList<double>{} << QList<double>{20, 40} << u"120"_s << QStringList{};
+        QTest::newRow("its own from three")
+            << QList<double>{100, 110, 120} << block << u"120"_s << QStringList{};
     }
     void atReadingAgainstTheBlock()
     {
@@ -338,18 +342,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("previousDate");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QStringList>("reasons");
-        QTest::newRow("nine digits, in order") << u"999999999"_s << u"15/11/2026"_s << u"15/12/2026"_s << QStringList{};
-        QTest::newRow("ten digits") << u"1000000000"_s << u"15/11/2026"_s << u"15/12/2026"_s
-                                    << QStringList{u"Bacaan semasa 1000000000 lebih daripada 9 digit: bukan bacaan "
-                                                   "meter."_s};
-        QTest::newRow("a negative of ten digits") << u"-1234567890"_s << u"15/11/2026"_s << u"15/12/2026"_s
-                                                  << QStringList{u"Bacaan semasa -1234567890 lebih daripada 9 digit: "
-                                                                 "bukan bacaan meter."_s};
-        QTest::newRow("dated before") << u"154"_s << u"16/12/2026"_s << u"15/12/2026"_s
-                                      << QStringList{u"Tarikh bacaan semasa 15/12/2026 lebih awal daripada tarikh bacaan "
-                                                     "dahulu 16/12/2026."_s};
-        QTest::newRow("no previous date") << u"154"_s << QString() << u"15/12/2026"_s << QStringList{};
-        QTest::newRow("a previous date that is none") << u"154"_s << u"semalam"_s << u"15/12/2026"_s << QStringList{};
+        QTest::newRow("nine digits, in order")
+            << u"999999999"_s << u"15/11/2026"_s << u"15/12/2026"_s << QStringList{};
+        QTest::newRow("ten digits")
+            << u"1000000000"_s << u"15/11/2026"_s << u"15/12/2026"_s
+            << QStringList{u"Bacaan semasa 1000000000 lebih daripada 9 digit: bukan bacaan "
+                           "meter."_s};
+        QTest::newRow("a negative of ten digits")
+            << u"-1234567890"_s << u"15/11/2026"_s << u"15/12/2026"_s
+            << QStringList{u"Bacaan semasa -1234567890 lebih daripada 9 digit: "
+                           "bukan bacaan meter."_s};
+        QTest::newRow("dated before")
+            << u"154"_s << u"16/12/2026"_s << u"15/12/2026"_s
+            << QStringList{u"Tarikh bacaan semasa 15/12/2026 lebih awal daripada tarikh bacaan "
+                           "dahulu 16/12/2026."_s};
+        QTest::newRow("no previous date")
+            << u"154"_s << QString() << u"15/12/2026"_s << QStringList{};
+        QTest::newRow("a previous date that is none")
+            << u"154"_s << u"semalam"_s << u"15/12/2026"_s << QStringList{};
     }
     void meterAndDateOrder()
     {
@@ -357,10 +367,15 @@ private Q_SLOTS:
         QFETCH(QString, previousDate);
         QFETCH(QString, date);
         QFETCH(QStringList, reasons);
-        const Account a{u"120"_s, current, u"34.00"_s, date, {u"25.00"_s, u"19.38"_s, u"0.00"_s, u"44.38"_s,
-                                                           u"10.00"_s}, previousDate};
+        const Account a{u"120"_s,
+                        current,
+                        u"34.00"_s,
+                        date,
+                        {u"25.00"_s, u"19.38"_s, u"0.00"_s, u"44.38"_s, u"10.00"_s},
+                        previousDate};
         Findings found = ofFigures(a, Limits{}, kToday);
-        found.removeIf([](const Finding& f) { return f.rule == Rule::BacaanMenurun; }); // a negative reading
+        found.removeIf(
+            [](const Finding& f) { return f.rule == Rule::BacaanMenurun; }); // a negative reading
         QCOMPARE(said(found), reasons);
         if (auto f = kelumbar::checks::dateBefore(previousDate, date))
             QCOMPARE(f->rule, Rule::TarikhMenurun);
@@ -500,7 +515,8 @@ private Q_SLOTS:
     // figures holds, mayHold said so.
     void mayHoldMissesNothing()
     {
-        const QStringList readings{u"120"_s, u"154"_s, u"154.0"_s, u"abc"_s, QString(), u"1000000000"_s};
+        const QStringList readings{u"120"_s, u"154"_s,  u"154.0"_s,
+                                   u"abc"_s, QString(), u"1000000000"_s};
         const QStringList previousDates{u"15/11/2026"_s, u"16/12/2026"_s, QString()};
         const QStringList usages{u"34.00"_s, u"0.00"_s, u"-0"_s, u"x"_s};
         const QStringList dates{u"15/12/2026"_s, u"07/11/2026"_s, u"06/11/2026"_s, u"23/12/2026"_s, u"31/02/2026"_s,
@@ -519,17 +535,21 @@ private Q_SLOTS:
                     for (const QString& date : dates)
                         for (const QString& before : previousDates)
                             for (const QStringList& m : money) {
-                                const Account a{previous, current, usage, date, {m[0], m[1], m[2], m[3], m[4]}, before};
+                                const Account a{
+                                    previous, current, usage, date, {m[0], m[1], m[2], m[3], m[4]},
+                                    before};
                                 const bool found = !ofFigures(a, Limits{}, kToday).isEmpty();
                                 QList<QByteArray> b;
-                                for (const QString& t :
-                                     {previous, current, usage, date, m[0], m[1], m[2], m[3], m[4], before})
+                                for (const QString& t : {previous, current, usage, date, m[0], m[1],
+                                                         m[2], m[3], m[4], before})
                                     b << t.toUtf8();
-                                const StoredFigures f{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]};
-                                const bool may =
-                                    mayHold(f, bytes::number(b[2]), bytes::number(b[1]), Limits{}, kToday);
-                                const QString what =
-                                    QStringList{previous, current, usage, date, before, m.join(u' ')}.join(u" | ");
+                                const StoredFigures f{b[0], b[1], b[2], b[3], b[4],
+                                                      b[5], b[6], b[7], b[8], b[9]};
+                                const bool may = mayHold(f, bytes::number(b[2]),
+                                                         bytes::number(b[1]), Limits{}, kToday);
+                                const QString what = QStringList{previous, current, usage,
+                                                                 date,     before,  m.join(u' ')}
+                                                         .join(u" | ");
                                 QVERIFY2(may || !found, qPrintable(what));
                                 ++checked;
                                 holding += found;

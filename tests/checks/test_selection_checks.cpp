@@ -116,7 +116,7 @@ private Q_SLOTS:
                                            {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));              // 3
         db.addAccount(account(u"Dewi"_s, {{u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));               // 4
         db.addAccount(account(u"Esah"_s, {{u"Tarikh_bacaan_dahulu"_s, u"01/09/2026"_s},
-                                          {u"Tarikh_bacaan_semasa"_s, u"01/10/2026"_s}}));        // 5
+                                          {u"Tarikh_bacaan_semasa"_s, u"01/10/2026"_s}})); // 5
         db.addAccount(account(u"Fatimah"_s, {{u"Tunggakan"_s, u"-64.38"_s}, {u"Jumlah_perlu_bayar"_s, u"-45.00"_s}}));
         db.addAccount(account(u"Gopal"_s, {{u"Bacaan_dahulu"_s, u"160"_s}, {u"Bacaan_semasa"_s, u"500"_s},
                                            {u"kegunaan"_s, u"340.00"_s}, {u"Bil_semasa"_s, u"193.80"_s},
@@ -133,18 +133,22 @@ private Q_SLOTS:
         QString error;
         const auto listed = checked(db, &error);
         QVERIFY2(listed, qPrintable(error));
-        QCOMPARE(shown(*listed),
-                 (QStringList{
-                     u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s,
-                     u"Chong: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s,
-                     u"Dewi: Jumlah perlu bayar 44.39 bukan tunggakan 25.00 + bil semasa 19.38 + lain-lain 0.00 = "
-                     "44.38."_s,
-                     u"Esah: Tarikh bacaan semasa 01/10/2026 sudah 82 hari, lebih daripada 45 hari: tiada bacaan "
-                     "kitaran ini."_s,
-                     u"Fatimah: Jumlah perlu bayar -45.00 negatif: akaun ini berbaki kredit."_s,
-                     u"Gopal: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 5 akaun lain gerai Pasar "
-                     "(akaun ini belum ada 3 bacaan)."_s,
-                     u"Hamid: Kegunaan sifar: bacaan dahulu 120, bacaan semasa 120."_s}));
+        QCOMPARE(
+            shown(*listed),
+            (QStringList{
+                u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s,
+                u"Chong: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s,
+                u"Dewi: Jumlah perlu bayar 44.39 bukan tunggakan 25.00 + bil semasa 19.38 + "
+                u"lain-lain 0.00 = "
+                "44.38."_s,
+                u"Esah: Tarikh bacaan semasa 01/10/2026 sudah 82 hari, lebih daripada 45 hari: "
+                u"tiada bacaan "
+                "kitaran ini."_s,
+                u"Fatimah: Jumlah perlu bayar -45.00 negatif: akaun ini berbaki kredit."_s,
+                u"Gopal: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 5 akaun lain "
+                u"gerai Pasar "
+                "(akaun ini belum ada 3 bacaan)."_s,
+                u"Hamid: Kegunaan sifar: bacaan dahulu 120, bacaan semasa 120."_s}));
         QCOMPARE(listed->value(0).no, u"B"_s);
         QCOMPARE(listed->value(0).gerai, u"Pasar"_s);
         QCOMPARE(listed->value(0).row, db.column(u"bil_air_aktif"_s, u"turutan"_s).value(1).toLongLong());

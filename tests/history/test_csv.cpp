@@ -240,7 +240,14 @@ private Q_SLOTS:
             rows,
             (QList<QStringList>{
                 {u"02/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"12.00"_s, u"1,700.50"_s},
-                {u"03/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"2,000.00"_s, u"-299.50"_s}}));
+                {u"03/12/2026 09:30"_s,
+                 {},
+                 u"Bayaran"_s,
+                 {},
+                 {},
+                 {},
+                 u"2,000.00"_s,
+                 u"-299.50"_s}}));
 
         // Cancelled: nothing is written or said.
         win.d.clear();

@@ -146,8 +146,9 @@ private Q_SLOTS:
     {
         JournalClock clock;
         Screen s;
-        for (const auto& [nama, gerai] : {std::pair{u"Ali"_s, u"Pasar"_s}, std::pair{u"Abu"_s, u"Pasar"_s},
-                                          std::pair{u"Bala"_s, u"Tamu"_s}, std::pair{u"Chong"_s, u"Tamu"_s}})
+        for (const auto& [nama, gerai] :
+             {std::pair{u"Ali"_s, u"Pasar"_s}, std::pair{u"Abu"_s, u"Pasar"_s},
+              std::pair{u"Bala"_s, u"Tamu"_s}, std::pair{u"Chong"_s, u"Tamu"_s}})
             s.db.addAccount(account(nama, gerai));
         QVERIFY(s.open());
         s.click(u"Command15"_s);

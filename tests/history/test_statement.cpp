@@ -84,8 +84,9 @@ private Q_SLOTS:
         QCOMPARE(w->windowModality(), Qt::WindowModal);
         QCOMPARE(label(w, u"Label1"_s), u"Nama : Ali    No : 12    Gerai : Pasar"_s);
         QTableView* grid = gridOf(w);
-        QCOMPARE(headingsOf(grid), (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
-                                                u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s}));
+        QCOMPARE(headingsOf(grid),
+                 (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
+                              u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s}));
         // The reading's own date beside the time it was recorded.
         const QList<QStringList> expected{
             {u"01/12/2026 09:30"_s,
@@ -142,8 +143,9 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         QVERIFY(s.open());
-        for (const auto& [reading, date] : {std::pair{u"154"_s, u"28/11/2026"_s}, std::pair{u"160"_s, u"28/11/2026"_s},
-                                            std::pair{u"170"_s, u"29/11/2026"_s}}) {
+        for (const auto& [reading, date] :
+             {std::pair{u"154"_s, u"28/11/2026"_s}, std::pair{u"160"_s, u"28/11/2026"_s},
+              std::pair{u"170"_s, u"29/11/2026"_s}}) {
             s.d.yes();
             s.click(u"Command1"_s);
             s.type(9, reading);
@@ -161,14 +163,16 @@ private Q_SLOTS:
         history::Sejarah* w = sejarahOf(s);
         QVERIFY(w);
         QTableView* grid = gridOf(w);
-        QCOMPARE(headingsOf(grid).mid(0, 3), (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s}));
+        QCOMPARE(headingsOf(grid).mid(0, 3),
+                 (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s}));
         QList<QStringList> dates;
         for (const QStringList& r : rowsOf(grid))
             dates << r.mid(0, 3);
-        QCOMPARE(dates, (QList<QStringList>{{u"01/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
-                                            {u"02/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
-                                            {u"03/12/2026 09:30"_s, u"29/11/2026"_s, u"Bacaan baru"_s},
-                                            {u"04/12/2026 09:30"_s, {}, u"Bayaran"_s}}));
+        QCOMPARE(dates,
+                 (QList<QStringList>{{u"01/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
+                                     {u"02/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
+                                     {u"03/12/2026 09:30"_s, u"29/11/2026"_s, u"Bacaan baru"_s},
+                                     {u"04/12/2026 09:30"_s, {}, u"Bayaran"_s}}));
         // From the second day on: the date of a reading that left its date as it was is known all
         // the same.
         w->findChild<QDateEdit*>(u"DTPicker1"_s)->setDate(QDate(2026, 12, 2));
@@ -190,7 +194,8 @@ private Q_SLOTS:
                     return std::pair(t.x, t.y);
             return std::pair(0.f, 0.f);
         };
-        QCOMPARE(at(u"29/11/2026"_s).second, at(u"03/12/2026 09:30"_s).second); // on the entry's line
+        QCOMPARE(at(u"29/11/2026"_s).second,
+                 at(u"03/12/2026 09:30"_s).second); // on the entry's line
         QVERIFY(at(u"29/11/2026"_s).first > at(u"03/12/2026 09:30"_s).first);
     }
 

@@ -14,8 +14,8 @@ using Text = printing::RecordingSurface::Text;
 
 namespace {
 
-const QStringList kHeadings{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s, u"Kegunaan"_s,
-                            u"Caj"_s,    u"Bayaran"_s, u"Baki"_s};
+const QStringList kHeadings{u"Tarikh"_s,   u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
+                            u"Kegunaan"_s, u"Caj"_s,           u"Bayaran"_s, u"Baki"_s};
 
 // An account with `payments` payments, the balance after the n-th being n.00.
 qint64 withPayments(TestDb& db, int payments, const QString& nama = u"Ali bin Abu"_s)

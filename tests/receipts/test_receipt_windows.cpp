@@ -148,7 +148,8 @@ private Q_SLOTS:
         for (const auto& t : texts)
             if (t.y >= from && t.y < to && t.x == 600 + 3300) { // where a value begins
                 printed << t.joined();
-                QVERIFY2(t.x + float(t.joined().size()) * 12 * t.size <= right, qPrintable(t.joined()));
+                QVERIFY2(t.x + float(t.joined().size()) * 12 * t.size <= right,
+                         qPrintable(t.joined()));
             }
         QCOMPARE(printed.size(), lines);
         QCOMPARE(printed.join(nama.contains(u' ') ? u" "_s : QString()), nama);

@@ -304,7 +304,8 @@ private Q_SLOTS:
         s.d.yes();
         s.click(u"Command2"_s);
         QCOMPARE(s.d.shown.size(), 2);
-        QCOMPARE(s.d.shown[1].text, u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.shown[1].text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.db.column(u"resit"_s, u"bilangan"_s), QStringList{u"1"_s});
         QCOMPARE(s.db.column(u"resit"_s, u"amaun"_s), QStringList{u"40.00"_s});
         QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Bayaran"_s});

@@ -220,8 +220,8 @@ private Q_SLOTS:
                                              << QStringList{u"B"_s, u"C"_s};
         QTest::newRow("ticked, same block twice") << u"B"_s << true << QStringList{u"B1"_s, u"B1"_s}
                                                   << QStringList{u"B"_s};
-        QTest::newRow("typed in another case") << u" a"_s << false << QStringList{u"A1"_s, u"A2"_s, u"A3"_s}
-                                               << QStringList{u"A"_s};
+        QTest::newRow("typed in another case")
+            << u" a"_s << false << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << QStringList{u"A"_s};
     }
     void lihat()
     {

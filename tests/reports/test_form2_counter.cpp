@@ -24,7 +24,8 @@ namespace {
 const QDate kToday(2026, 12, 22);
 
 // An account of this cycle whose figures are in order, in a block, with the usage given.
-QMap<QString, QString> account(const QString& gerai, const QString& nama, const QString& usage = u"34.00"_s)
+QMap<QString, QString> account(const QString& gerai, const QString& nama,
+                               const QString& usage = u"34.00"_s)
 {
     return {{u"Gerai"_s, gerai},
             {u"Nama"_s, nama},
@@ -41,7 +42,10 @@ QMap<QString, QString> account(const QString& gerai, const QString& nama, const 
             {u"BTRM"_s, u"10.00"_s}};
 }
 
-QStringList namesIn(const Form2Window& w) { return w.db.column(u"bil_air_aktif"_s, u"Nama"_s); }
+QStringList namesIn(const Form2Window& w)
+{
+    return w.db.column(u"bil_air_aktif"_s, u"Nama"_s);
+}
 
 // The rows of "Semakan Sebelum Cetak": name and reasons.
 QStringList listed(const Form2Window& w)
@@ -87,7 +91,10 @@ class TestForm2Counter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { checks::setToday([] { return kToday; }); }
+    void init()
+    {
+        checks::setToday([] { return kToday; });
+    }
     void cleanup() { checks::setToday({}); }
 
     // The block typed is matched as the go-to matches it: in upper case, blanks at its ends
@@ -98,8 +105,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("other letter case") << u"Pasar Besar"_s << QStringList{u"B1"_s, u"B2"_s};
         QTest::newRow("blanks at the ends") << u"  TAMU "_s << QStringList{u"T1"_s};
-        QTest::newRow("every spelling") << u"PASAR IKAN"_s << QStringList{u"I1"_s, u"i2"_s, u"I3"_s};
-        QTest::newRow("as the list spells it") << u"pasar ikan"_s << QStringList{u"I1"_s, u"i2"_s, u"I3"_s};
+        QTest::newRow("every spelling")
+            << u"PASAR IKAN"_s << QStringList{u"I1"_s, u"i2"_s, u"I3"_s};
+        QTest::newRow("as the list spells it")
+            << u"pasar ikan"_s << QStringList{u"I1"_s, u"i2"_s, u"I3"_s};
     }
     void typedAsTheGoToMatches()
     {
@@ -178,9 +187,10 @@ private Q_SLOTS:
             QCOMPARE(label->y(), w.get<QLabel>(u"Label%1"_s.arg(i - 5))->y()); // beside the block's
             QVERIFY(label->x() > w.get<QLabel>(u"Label%1"_s.arg(i - 5))->geometry().right());
         }
-        QCOMPARE(whole, (QStringList{u"Jumlah Keseluruhan Semasa"_s, u"Jumlah Keseluruhan Tunggak"_s,
-                                     u"Jumlah Keseluruhan Lain-lain"_s, u"Jumlah Keseluruhan Perlu Bayar"_s,
-                                     u"Jumlah Keseluruhan Bayaran"_s}));
+        QCOMPARE(whole, (QStringList{
+                            u"Jumlah Keseluruhan Semasa"_s, u"Jumlah Keseluruhan Tunggak"_s,
+                            u"Jumlah Keseluruhan Lain-lain"_s, u"Jumlah Keseluruhan Perlu Bayar"_s,
+                            u"Jumlah Keseluruhan Bayaran"_s}));
         const auto grand = [&] {
             QStringList out;
             for (int i = 7; i <= 11; ++i)
@@ -215,7 +225,8 @@ private Q_SLOTS:
         w.db.addAccount(account(u"PASAR IKAN"_s, u"Bakar"_s));
         w.db.addAccount(account(u"PASAR IKAN "_s, u"Chong"_s));
         w.db.addAccount(account(u"TAMU"_s, u"Dolah"_s));
-        w.db.addAccount(account(u"Tamu"_s, u"Esah"_s)); // a tie: the spelling of the first account is the usual
+        w.db.addAccount(
+            account(u"Tamu"_s, u"Esah"_s)); // a tie: the spelling of the first account is the usual
         QVERIFY(w.open());
         w.lihat(u"Semua"_s);
         w.click(u"Command7"_s); // "Semak"
@@ -251,12 +262,15 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.lihat(u"Semua"_s);
         w.click(u"Command7"_s);
-        QCOMPARE(listed(w),
-                 (QStringList{u"Baru: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 akaun lain gerai PASAR "
-                              "(akaun ini belum ada 3 bacaan)."_s,
-                              u"Besar: Bacaan semasa 1234567890123 lebih daripada 9 digit: bukan bacaan meter."_s,
-                              u"Awal: Tarikh bacaan semasa 15/12/2026 lebih awal daripada tarikh bacaan dahulu "
-                              "16/12/2026."_s}));
+        QCOMPARE(
+            listed(w),
+            (QStringList{
+                u"Baru: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 akaun lain gerai "
+                u"PASAR "
+                "(akaun ini belum ada 3 bacaan)."_s,
+                u"Besar: Bacaan semasa 1234567890123 lebih daripada 9 digit: bukan bacaan meter."_s,
+                u"Awal: Tarikh bacaan semasa 15/12/2026 lebih awal daripada tarikh bacaan dahulu "
+                "16/12/2026."_s}));
     }
 
     // An exported workbook's column is at most 60 characters wide: one very long name does not
@@ -279,7 +293,8 @@ private Q_SLOTS:
         QCOMPARE(sheet.rows[2][0].text(), name);
         QVERIFY(name.size() > 60);
         // 60 characters, as the workbook stores a width (with the padding of a cell).
-        QVERIFY2(qAbs(sheet.widths.value(0) - 60) < 1, qPrintable(QString::number(sheet.widths.value(0))));
+        QVERIFY2(qAbs(sheet.widths.value(0) - 60) < 1,
+                 qPrintable(QString::number(sheet.widths.value(0))));
         // The others as wide as their longest texts, as before.
         QVERIFY(qAbs(sheet.widths.value(2) - (u"PASAR BESAR"_s.size() + 2)) < 1);
         for (double width : sheet.widths)
@@ -309,18 +324,36 @@ private Q_SLOTS:
         delete w;
         QVERIFY(!seen.isEmpty());
         QVERIFY(!native);
-        const QStringList english{
-            u"Look in:"_s,   u"File &name:"_s, u"Files of type:"_s, u"&Save"_s,        u"Cancel"_s,
-            u"Back"_s,       u"Forward"_s,     u"Parent Directory"_s, u"Create New Folder"_s, u"List View"_s,
-            u"Detail View"_s, u"&Rename"_s,    u"&Delete"_s,        u"Show &hidden files"_s, u"&New Folder"_s,
-            u"Name"_s,       u"Size"_s,        u"Type"_s,           u"Date Modified"_s,  u"Computer"_s,
-            u"Show Size"_s,  u"Files"_s,       u"Sidebar"_s};
+        const QStringList english{u"Look in:"_s,
+                                  u"File &name:"_s,
+                                  u"Files of type:"_s,
+                                  u"&Save"_s,
+                                  u"Cancel"_s,
+                                  u"Back"_s,
+                                  u"Forward"_s,
+                                  u"Parent Directory"_s,
+                                  u"Create New Folder"_s,
+                                  u"List View"_s,
+                                  u"Detail View"_s,
+                                  u"&Rename"_s,
+                                  u"&Delete"_s,
+                                  u"Show &hidden files"_s,
+                                  u"&New Folder"_s,
+                                  u"Name"_s,
+                                  u"Size"_s,
+                                  u"Type"_s,
+                                  u"Date Modified"_s,
+                                  u"Computer"_s,
+                                  u"Show Size"_s,
+                                  u"Files"_s,
+                                  u"Sidebar"_s};
         for (const QString& text : english)
             QVERIFY2(!seen.contains(text), qPrintable(text));
-        for (const QString& text : {u"Cari dalam:"_s, u"Nama fail:"_s, u"Jenis fail:"_s, u"Simpan"_s, u"Batal"_s,
-                                    u"Kembali"_s, u"Folder Induk"_s, u"Cipta Folder Baharu"_s, u"Paparan Terperinci"_s,
-                                    u"Nama"_s, u"Saiz"_s, u"Jenis"_s, u"Tarikh Diubah"_s, u"&Namakan Semula"_s,
-                                    u"Eksport Laporan"_s})
+        for (const QString& text :
+             {u"Cari dalam:"_s, u"Nama fail:"_s, u"Jenis fail:"_s, u"Simpan"_s, u"Batal"_s,
+              u"Kembali"_s, u"Folder Induk"_s, u"Cipta Folder Baharu"_s, u"Paparan Terperinci"_s,
+              u"Nama"_s, u"Saiz"_s, u"Jenis"_s, u"Tarikh Diubah"_s, u"&Namakan Semula"_s,
+              u"Eksport Laporan"_s})
             QVERIFY2(seen.contains(text), qPrintable(text + u" in "_s + seen.join(u" | "_s)));
     }
 };

@@ -118,9 +118,11 @@ private Q_SLOTS:
         QCOMPARE(lineAt(doc, 1, 3900),
                  (QStringList{u"Jumlah"_s, u"1,234.50"_s, u"1.00"_s, u"0.50"_s, u"2.00"_s, u"1,000.00"_s}));
         // The report ends with the totals of the whole selection.
-        QCOMPARE(lineAt(doc, 1, 4200), (QStringList{u"Jumlah Keseluruhan"_s, u"1,247.00"_s, u"3.00"_s, u"1.50"_s,
-                                                    u"6.00"_s, u"3,000.00"_s}));
-        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 3 * 6 + 1); // the last: the page's foot
+        QCOMPARE(lineAt(doc, 1, 4200),
+                 (QStringList{u"Jumlah Keseluruhan"_s, u"1,247.00"_s, u"3.00"_s, u"1.50"_s,
+                              u"6.00"_s, u"3,000.00"_s}));
+        QCOMPARE(doc.texts.size(),
+                 1 + 2 * (1 + 7) + 3 * 7 + 3 * 6 + 1); // the last: the page's foot
 
         // Columns and fonts: the amounts end at their column's right, 100 twips before the next
         // column begins (at 8 points a character is 96 twips wide here).

@@ -379,10 +379,10 @@ private Q_SLOTS:
         QTest::newRow("Tidak") << u"Text2"_s << u"25"_s << 1 << true << u"0"_s << 1;
         QTest::newRow("Batal") << u"Text2"_s << u"25"_s << 2 << false << u"0"_s << 1;
         QTest::newRow("the question closed") << u"Text2"_s << u"25"_s << -1 << false << u"0"_s << 1;
-        QTest::newRow("Tidak to a value that cannot be stored") << u"Text3"_s << u"tiga"_s << 1 << true << u"0"_s
-                                                                 << 1;
-        QTest::newRow("Ya to a value that cannot be stored: named") << u"Text3"_s << u"tiga"_s << 0 << false
-                                                                     << u"0"_s << 2;
+        QTest::newRow("Tidak to a value that cannot be stored")
+            << u"Text3"_s << u"tiga"_s << 1 << true << u"0"_s << 1;
+        QTest::newRow("Ya to a value that cannot be stored: named")
+            << u"Text3"_s << u"tiga"_s << 0 << false << u"0"_s << 2;
         QTest::newRow("the preview tick") << QString() << QString() << 1 << true << u"0"_s << 1;
         QTest::newRow("nothing changed") << u"Text2"_s << u"0"_s << 0 << true << u"0"_s << 0;
     }

@@ -130,12 +130,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("folder");
         QTest::addColumn<QStringList>("malay");
-        QTest::newRow("a file to open") << false
-                                        << QStringList{u"Buka"_s, u"Batal"_s, u"Cari dalam:"_s, u"Nama fail:"_s,
-                                                       u"Jenis fail:"_s, u"Kembali"_s, u"Paparan Terperinci"_s};
-        QTest::newRow("a folder") << true
-                                  << QStringList{u"Pilih"_s, u"Batal"_s, u"Cari dalam:"_s, u"Folder:"_s,
-                                                 u"Cipta Folder Baharu"_s, u"Folder Induk"_s};
+        QTest::newRow("a file to open")
+            << false
+            << QStringList{u"Buka"_s,        u"Batal"_s,   u"Cari dalam:"_s,       u"Nama fail:"_s,
+                           u"Jenis fail:"_s, u"Kembali"_s, u"Paparan Terperinci"_s};
+        QTest::newRow("a folder") << true << QStringList{u"Pilih"_s,
+                                                         u"Batal"_s,
+                                                         u"Cari dalam:"_s,
+                                                         u"Folder:"_s,
+                                                         u"Cipta Folder Baharu"_s,
+                                                         u"Folder Induk"_s};
     }
     void openAndFolderInMalay()
     {
@@ -162,12 +166,14 @@ private Q_SLOTS:
         if (folder)
             QCOMPARE(dialogs.chooseFolder(nullptr, u"Salin Ke"_s), QString());
         else
-            QCOMPARE(dialogs.openFile(nullptr, u"Pulih Dari Fail"_s, u"Pangkalan data (*.db)"_s), QString());
+            QCOMPARE(dialogs.openFile(nullptr, u"Pulih Dari Fail"_s, u"Pangkalan data (*.db)"_s),
+                     QString());
         QVERIFY(own);
         for (const QString& text : malay)
             QVERIFY2(seen.contains(text), qPrintable(text + u" in "_s + seen.join(u" | "_s)));
-        for (const QString& english : {u"&Open"_s, u"&Choose"_s, u"Cancel"_s, u"Look in:"_s, u"Directory:"_s,
-                                       u"Back"_s, u"Detail View"_s, u"Files of type:"_s})
+        for (const QString& english :
+             {u"&Open"_s, u"&Choose"_s, u"Cancel"_s, u"Look in:"_s, u"Directory:"_s, u"Back"_s,
+              u"Detail View"_s, u"Files of type:"_s})
             QVERIFY2(!seen.contains(english), qPrintable(english));
     }
 };
