@@ -4,6 +4,7 @@
 #include "blocks/harga_gerai.h"
 #include "checks/ask.h"
 #include "counter/round.h"
+#include "counter/spelling.h"
 #include "counter/texts.h"
 #include "history/sejarah.h"
 #include "printing/bill.h"
@@ -871,19 +872,12 @@ void Form6::Command5_Click()
 // blanks at its ends: "Ya" takes that spelling, so that the accounts form one block.
 void Form6::offerSpelling(qint64 self)
 {
-    // The blocks of the go-to list first: only a block spelt otherwise there is worth counting.
-    const QString typedBlock = Text3->text(), typedKey = store::blocks::key(typedBlock);
-    bool otherSpelling = false;
-    for (int i = 0; i < Combo1->count() && !otherSpelling; ++i)
-        otherSpelling = Combo1->itemText(i) != typedBlock &&
-                        store::blocks::key(Combo1->itemText(i)) == typedKey;
-    if (!otherSpelling)
-        return;
-    const auto found = store::blocks::spellings(m_lists.database(), typedBlock, self);
-    const auto usual = found ? store::blocks::usualSpelling(*found) : std::nullopt;
-    if (usual && *usual != typedBlock &&
-        m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual),
-                                {ui::Icon::Question}))
+    QStringList known;
+    for (int i = 0; i < Combo1->count(); ++i)
+        known << Combo1->itemText(i);
+    const auto usual = counter::spellingToOffer(m_lists.database(), Text3->text(), self, known);
+    if (usual && m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual),
+                                         {ui::Icon::Question}))
         Text3->setText(*usual);
 }
 
