@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -39,7 +40,8 @@ QMessageBox::Icon toQt(Icon icon)
 
 } // namespace
 
-bool MessageBoxDialogs::question(QWidget* parent, const QString& title, const QString& text, Asking how)
+bool MessageBoxDialogs::question(QWidget* parent, const QString& title, const QString& text,
+                                 Asking how)
 {
     QMessageBox box(toQt(how.icon), title, text, QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(u"Ya"_s, QMessageBox::YesRole);
@@ -50,7 +52,8 @@ bool MessageBoxDialogs::question(QWidget* parent, const QString& title, const QS
     return box.clickedButton() == yes;
 }
 
-void MessageBoxDialogs::notice(QWidget* parent, const QString& title, const QString& text, Icon icon)
+void MessageBoxDialogs::notice(QWidget* parent, const QString& title, const QString& text,
+                               Icon icon)
 {
     QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, parent);
     QPushButton* ok = box.addButton(u"OK"_s, QMessageBox::AcceptRole);
@@ -92,6 +95,7 @@ namespace {
 class MalayFileDialogTexts : public QTranslator
 {
 public:
+    explicit MalayFileDialogTexts(QObject* parent) : QTranslator(parent) {}
     bool isEmpty() const override { return false; }
     QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
@@ -184,15 +188,15 @@ public:
     }
 };
 
-// The Malay texts in place before a file dialog is made: it takes its texts as it is made.
+// The Malay texts in place before a file dialog is made: it takes its texts as it is made. The
+// application owns them, once.
 void malayTexts()
 {
-    static MalayFileDialogTexts* texts = [] {
-        auto* t = new MalayFileDialogTexts;
-        QCoreApplication::installTranslator(t);
-        return t;
-    }();
-    Q_UNUSED(texts);
+    static QPointer<QTranslator> texts;
+    if (texts || !QCoreApplication::instance())
+        return;
+    texts = new MalayFileDialogTexts(QCoreApplication::instance());
+    QCoreApplication::installTranslator(texts);
 }
 
 // The platform's own chooser is used only where it speaks Malay; elsewhere Qt's own, in Malay.
@@ -222,8 +226,8 @@ QString MessageBoxDialogs::openFile(QWidget* parent, const QString& title, const
     return box.selectedFiles().first();
 }
 
-std::optional<QString> MessageBoxDialogs::item(QWidget* parent, const QString& title, const QString& prompt,
-                                                const QStringList& items)
+std::optional<QString> MessageBoxDialogs::item(QWidget* parent, const QString& title,
+                                               const QString& prompt, const QStringList& items)
 {
     QInputDialog box(parent);
     box.setWindowTitle(title);
@@ -267,7 +271,8 @@ QString MessageBoxDialogs::saveFile(QWidget* parent, const QString& title, const
         const QString file = box.selectedFiles().first();
         if (!QFileInfo::exists(file) ||
             question(parent, title,
-                     u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(QDir::toNativeSeparators(file)),
+                     u"Fail \"%1\" sudah wujud. Gantikan fail itu?"_s.arg(
+                         QDir::toNativeSeparators(file)),
                      {Icon::Exclamation, /*defaultNo=*/true}))
             return file;
     }
