@@ -5,6 +5,9 @@
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
 #include "checks/ask.h"
+#include "counter/round.h"
+#include "counter/spelling.h"
+#include "counter/texts.h"
 #include "history/sejarah.h"
 #include "printing/bill.h"
 #include "readings/actions.h"
@@ -12,6 +15,7 @@
 #include "readings/tukar_meter.h"
 #include "receipts/actions.h"
 #include "senarai.h"
+#include "store/blocks.h"
 #include "store/numbers.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
@@ -174,6 +178,10 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Check3 = check(u"Check3"_s, u"Kira Semula Jumlah"_s);
 
     Command5 = button(u"Command5"_s, kKemaskini);
+    Command22 = button(u"Command22"_s, u"Batal"_s); // the way back of "Kemaskini"
+    Command22->setAccessibleName(Command22->text());
+    Command22->hide();
+    keepPlace(Command22);
     Command10 = button(u"Command10"_s, u"Padam"_s);
     Command6 = button(u"Command6"_s, kBaru);
     Command1 = button(u"Command1"_s, kBacaanBaru);
@@ -192,6 +200,11 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Command19 = button(u"Command19"_s, u"Bacaan Blok"_s);
     Command20 = button(u"Command20"_s, u"Tukar Meter"_s);
     Command21 = button(u"Command21"_s, u"Anggaran"_s);
+    Check4 = new QCheckBox(u"Terus ke akaun berikutnya"_s);
+    Check4->setObjectName(u"Check4"_s);
+    Check4->setAccessibleName(Check4->text());
+    Check4->setToolTip(
+        u"Selepas bacaan disimpan, akaun berikutnya dipaparkan dengan bacaannya terbuka."_s);
     m_cari = new blocks::Cari(Data1.connection());
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
@@ -281,9 +294,17 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
         return g;
     };
     auto* left = new QVBoxLayout;
-    left->addWidget(row(frame(u"Frame1"_s, u"Data"_s), {Command5, Command10, Command6}));
-    left->addWidget(
-        row(frame(u"Frame2"_s, u"Kiraan"_s), {Command1, Command21, Command4, Command2, Command20}));
+    left->addWidget(row(frame(u"Frame1"_s, u"Data"_s), {Command5, Command22, Command10, Command6}));
+    // The round of readings by keyboard: its tick beside "Bacaan Baru".
+    auto* kiraan = frame(u"Frame2"_s, u"Kiraan"_s);
+    auto* gk = new QGridLayout(kiraan);
+    gk->addWidget(Command1, 0, 0);
+    gk->addWidget(Command21, 0, 1);
+    gk->addWidget(Command4, 0, 2);
+    gk->addWidget(Command2, 0, 3);
+    gk->addWidget(Command20, 0, 4);
+    gk->addWidget(Check4, 1, 0, 1, 5);
+    left->addWidget(kiraan);
     left->addWidget(
         row(frame(u"Frame3"_s, u"Pilihan"_s), {Command12, Command3, Command17, Command9}));
     auto* nav = new QHBoxLayout;
@@ -318,6 +339,8 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Command5, &QPushButton::clicked, this, &Form6::Command5_Click);
+    connect(Command22, &QPushButton::clicked, this, &Form6::cancelKemaskini);
+    connect(Check4, &QCheckBox::toggled, this, &Form6::Check4_Click);
     connect(Command10, &QPushButton::clicked, this, &Form6::Command10_Click);
     connect(Command6, &QPushButton::clicked, this, &Form6::Command6_Click);
     connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
@@ -398,8 +421,34 @@ bool Form6::load()
     Check1->hide();
     Check2->hide();
     Check3->hide();
+    {
+        const QSignalBlocker quiet(Check4);
+        Check4->setChecked(counter::goesOn(Data1.connection().database()));
+    }
     showCurrent();
     return true;
+}
+
+// "Terus ke akaun berikutnya": kept in the settings as soon as it is ticked or cleared.
+void Form6::Check4_Click(bool on)
+{
+    QString error;
+    if (counter::storeGoesOn(Data1.connection(), on, &error))
+        return;
+    const QSignalBlocker quiet(Check4);
+    Check4->setChecked(!on);
+    ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+}
+
+void Form6::showAccount(qint64 key)
+{
+    if (entryOpen()) {
+        m_ctx.dialogs->notice(this, kMesej,
+                              u"Selesaikan atau batalkan kemasukan yang terbuka dahulu."_s,
+                              ui::Icon::Exclamation);
+        return;
+    }
+    moved(Data1.MoveTo(key));
 }
 
 // --- The shared procedures --------------------------------------------------------------
@@ -644,6 +693,7 @@ void Form6::browsingState()
     text(false);
     butang(true);
     Command10->setEnabled(false);
+    Command22->hide();
     Check1->hide();
     Check2->hide();
     Check3->hide();
@@ -669,9 +719,21 @@ void Form6::Form_Activate()
     } else {
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
     }
-    // An open entry stays on its own account.
-    if (!entryOpen())
-        moved(Data1.MoveFirst());
+    // An open entry stays on its own account; else the account shown is shown again as it is
+    // stored now, or the first when it is gone.
+    if (entryOpen())
+        return;
+    if (m_shown.isValid()) {
+        if (!Data1.MoveTo(m_shown.key)) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+            return;
+        }
+        if (Data1.hasRow()) {
+            showCurrent();
+            return;
+        }
+    }
+    moved(Data1.MoveFirst());
 }
 
 void Form6::navigate(int button)
@@ -698,7 +760,7 @@ void Form6::navigate(int button)
 
 void Form6::Command7_Click()
 {
-    const QString block = Combo1->currentText().toUpper();
+    const QString block = store::blocks::key(Combo1->currentText());
     if (block.isEmpty())
         return;
     std::optional<qint64> key;
@@ -707,10 +769,10 @@ void Form6::Command7_Click()
         m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
         return;
     }
-    if (key)
+    if (key) // no such block: the account shown stays
         moved(Data1.MoveTo(*key));
-    else if (moved(Data1.MoveLast())) // no such block: past the last account
-        moved(Data1.MoveNext());
+    else
+        m_ctx.dialogs->notice(this, kMesej, counter::noBlock(), ui::Icon::Exclamation);
 }
 
 // "Harga Gerai": a new unit price for every account of a block; the account shown is read
@@ -730,20 +792,34 @@ void Form6::closeEvent(QCloseEvent* event)
             return;
         }
         // An open entry is cancelled as its own cancel does: nothing typed is stored.
-        if (Command5->text() == kSimpan)
-            cancelKemaskini();
-        if (Command1->text() == kOk)
-            cancelBacaan();
-        if (Command4->text() == kOk)
-            cancelBilTetap();
-        if (Command2->text() == kOk)
-            cancelBayaran();
-        if (Command12->text() == kOk)
-            cancelHarga();
-        if (Command6->text() == kOk)
-            cancelBaru();
+        cancelEntry();
     }
     event->accept();
+}
+
+bool Form6::cancelEntry()
+{
+    const std::pair<bool, void (Form6::*)()> entries[] = {
+        {Command5->text() == kSimpan, &Form6::cancelKemaskini},
+        {Command1->text() == kOk, &Form6::cancelBacaan},
+        {Command4->text() == kOk, &Form6::cancelBilTetap},
+        {Command2->text() == kOk, &Form6::cancelBayaran},
+        {Command12->text() == kOk, &Form6::cancelHarga},
+        {Command6->text() == kOk, &Form6::cancelBaru}};
+    for (const auto& [open, cancel] : entries)
+        if (open) {
+            (this->*cancel)();
+            return true;
+        }
+    return false;
+}
+
+void Form6::keyPressEvent(QKeyEvent* event)
+{
+    // Escape anywhere on the screen takes the way back of the entry that is open.
+    if (event->key() == Qt::Key_Escape && cancelEntry())
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 bool Form6::eventFilter(QObject* watched, QEvent* event)
@@ -758,7 +834,7 @@ bool Form6::eventFilter(QObject* watched, QEvent* event)
 }
 
 // Enter in a box of an open entry presses that entry's second button, Enter in the go-to box
-// its "Ok"; Escape takes the cancel of the entries that have one.
+// its "Ok"; Escape takes the way back of the entry that is open.
 bool Form6::keyPressed(QObject* watched, int key)
 {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -769,17 +845,8 @@ bool Form6::keyPressed(QObject* watched, int key)
     }
     if (!enter && key != Qt::Key_Escape)
         return false;
-    if (key == Qt::Key_Escape) {
-        if (Command1->text() == kOk)
-            cancelBacaan();
-        else if (Command4->text() == kOk)
-            cancelBilTetap();
-        else if (Command2->text() == kOk)
-            cancelBayaran();
-        else
-            return false;
-        return true;
-    }
+    if (key == Qt::Key_Escape)
+        return cancelEntry();
     // The date of a reading first: Enter there goes on to the reading while it is empty.
     if (watched == Text7 && Command1->text() == kOk && Text9->text().isEmpty()) {
         Text9->setFocus();
@@ -810,6 +877,7 @@ void Form6::Command5_Click()
         Command10->setEnabled(true);
         Command5->setEnabled(true);
         Command5->setText(kSimpan);
+        Command22->show();
         Check1->show();
         Check2->show();
         Check3->show();
@@ -824,6 +892,8 @@ void Form6::Command5_Click()
     // Readings, usage, price and money: an empty box may stay, letters may not.
     if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17}))
         return;
+    if (Text3->text() != m_shown.value(u"Gerai")) // a block typed anew
+        offerSpelling(m_shown.key);
     const bool charge = Check2->isChecked(), total = Check3->isChecked();
     const store::Stored s =
         m_accounts->edit(m_shown, typed(), {Check1->isChecked(), charge, total});
@@ -841,6 +911,20 @@ void Form6::Command5_Click()
         Text13->setText(money::text(*s.charge));
 }
 
+// A block typed that differs from the spelling of an existing block only in letter case or in
+// blanks at its ends: "Ya" takes that spelling, so that the accounts form one block.
+void Form6::offerSpelling(qint64 self)
+{
+    QStringList known;
+    for (int i = 0; i < Combo1->count(); ++i)
+        known << Combo1->itemText(i);
+    const auto usual =
+        counter::spellingToOffer(Data1.connection().database(), Text3->text(), self, known);
+    if (usual && m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual),
+                                         {ui::Icon::Question}))
+        Text3->setText(*usual);
+}
+
 void Form6::cancelKemaskini()
 {
     display(m_shown); // the boxes show the account as stored
@@ -854,7 +938,7 @@ void Form6::cancelKemaskini()
 
 void Form6::Command10_Click()
 {
-    if (!m_ctx.dialogs->question(this, u"Padam..."_s, u"Anda pasti untuk padam rekod ini?"_s,
+    if (!m_ctx.dialogs->question(this, u"Padam..."_s, counter::deleteQuestion(m_shown),
                                  {ui::Icon::None, /*defaultNo=*/true})) {
         m_ctx.dialogs->notice(this, kMesej, u"Rekod Tidak Dipadam!"_s, ui::Icon::Information);
         return;
@@ -900,6 +984,7 @@ void Form6::Command6_Click()
     }
     if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19}))
         return;
+    offerSpelling(0);
     store::Account a = typed();
     for (int n : {18, 19}) // hidden while editing, typed here
         a.set(QStringView(kBoxes[size_t(n)].field), m_box[size_t(n)]->text());
@@ -1001,29 +1086,18 @@ bool Form6::endEntry(const store::Stored& s, std::initializer_list<QLineEdit*> e
 void Form6::Command1_Click()
 {
     if (Command1->text() != kOk) {
-        if (!needAccount())
-            return;
-        if (!openEntry(Command1, kBacaanBaru, {Text7, Text9})) {
-            bentuk(false);
-            return;
-        }
-        m_bacaan6 = Text6->text();
-        m_bacaan8 = Text8->text();
-        m_bacaan10 = Text10->text();
-        m_bacaan11 = Text11->text();
-        m_bacaan13 = Text13->text();
-        Text6->setText(Text7->text());
-        Text7->clear();
-        Text8->setText(Text9->text());
-        Text9->clear();
-        Text10->clear();
-        Text11->clear();
-        Text13->clear();
-        bentuk(false);
+        if (needAccount())
+            openReading(/*ask=*/true);
         return;
     }
     if (Text9->text().isEmpty()) {
         cancelBacaan();
+        return;
+    }
+    // More digits than a meter shows is no reading: refused, the entry open to correct it.
+    if (const auto f = checks::notMeterReading(Text9->text())) {
+        m_ctx.dialogs->notice(this, kMesej, f->reason, ui::Icon::Exclamation);
+        focusInto(Text9);
         return;
     }
     // The figures the reading gives, worked out on the account shown: what is refused is said
@@ -1049,7 +1123,8 @@ void Form6::Command1_Click()
     const auto seen = checks::confirmReading(
         *m_ctx.dialogs, this, Data1.connection().database(), m_shown.key,
         {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"), trial.value(u"kegunaan"),
-         Text7->text(), way->rollover, !m_shown.anggaran.isEmpty()});
+         Text7->text(), trial.value(u"Tarikh_bacaan_dahulu"), m_shown.value(u"Gerai"),
+         way->rollover, !m_shown.anggaran.isEmpty()});
     if (!seen) {
         focusInto(Text9);
         return;
@@ -1058,8 +1133,59 @@ void Form6::Command1_Click()
         cancelBacaan();
         return;
     }
-    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), Text7->text(), *seen, *way);
-    endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7});
+    const QString date = Text7->text();
+    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), date, *seen, *way);
+    if (!endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7}))
+        return;
+    counter::readingStored(date);
+    if (Check4->isChecked())
+        nextReading();
+}
+
+// The first step of a reading: asked "Anda pasti?" first unless the round goes on by itself.
+// The date starts as the last one typed since the program started, or today, selected so that
+// typing replaces it.
+void Form6::openReading(bool ask)
+{
+    if (ask) {
+        if (!openEntry(Command1, kBacaanBaru, {Text7, Text9})) {
+            bentuk(false);
+            return;
+        }
+    } else {
+        beginEntry(Command1, {Text7, Text9});
+    }
+    m_bacaan6 = Text6->text();
+    m_bacaan8 = Text8->text();
+    m_bacaan10 = Text10->text();
+    m_bacaan11 = Text11->text();
+    m_bacaan13 = Text13->text();
+    Text6->setText(Text7->text());
+    Text7->setText(counter::readingDate(checks::today()));
+    Text8->setText(Text9->text());
+    Text9->clear();
+    Text10->clear();
+    Text11->clear();
+    Text13->clear();
+    bentuk(false);
+    focusInto(Text7);
+}
+
+// "Terus ke akaun berikutnya": the next account, its reading open at once; after the last
+// account the round ends there.
+void Form6::nextReading()
+{
+    if (!moved(Data1.MoveNext()))
+        return;
+    if (Data1.isEOF()) {
+        moved(Data1.MovePrevious());
+        m_ctx.dialogs->notice(this, kMesej,
+                              u"Tiada akaun berikutnya: bacaan akaun terakhir telah disimpan."_s,
+                              ui::Icon::Information);
+        return;
+    }
+    if (m_shown.isValid())
+        openReading(/*ask=*/false);
 }
 
 void Form6::cancelBacaan()
@@ -1082,6 +1208,12 @@ void Form6::Command4_Click()
     if (Command4->text() != kOk) {
         if (!needAccount())
             return;
+        // An account already billed this cycle: the earlier bill is named first.
+        const auto seen = checks::confirmFixedBill(*m_ctx.dialogs, this,
+                                                   Data1.connection().database(), m_shown.key);
+        if (!seen)
+            return;
+        m_bilTetapNote = *seen;
         if (openEntry(Command4, kBilTetap, {Text14}))
             m_bilTetap14 = Text14->text();
         bentuk(false);
@@ -1100,7 +1232,7 @@ void Form6::Command4_Click()
         cancelBilTetap();
         return;
     }
-    const store::Stored s = m_accounts->fixedBill(m_shown, Text14->text());
+    const store::Stored s = m_accounts->fixedBill(m_shown, Text14->text(), m_bilTetapNote);
     endEntry(s, {Text14}, Command4, kBilTetap, &Form6::cancelBilTetap, {14});
 }
 
@@ -1155,11 +1287,17 @@ void Form6::Command2_Click()
     bentuk(false);
     Text5->setText(today);
     Text4->setText(Text18->text());
-    m_ctx.dialogs->notice(this, kMesej, u"Telah Dibayar"_s, ui::Icon::Information);
+    // The last of the payment's own messages, with the question of its receipt.
+    const QString said = counter::paid(s.receipt ? s.receipt->number() : QString());
+    bool print = false;
+    if (s.receipt)
+        print = m_ctx.dialogs->question(this, kMesej, said, {ui::Icon::Information});
+    else
+        m_ctx.dialogs->notice(this, kMesej, said, ui::Icon::Information);
     closeEntry(Command2, kBayaran, {Text18});
     display(s.account);
-    if (s.receipt)
-        receipts::offerReceipt(m_ctx, this, *s.receipt);
+    if (print)
+        receipts::printReceipt(m_ctx, this, *s.receipt, false);
 }
 
 void Form6::cancelBayaran()
@@ -1177,14 +1315,17 @@ void Form6::Command12_Click()
     if (opening && !needAccount())
         return;
     const QString& price = Text12->text();
-    const auto value = numbers::readDouble(price);
-    if (!value) {
-        refuse({numbers::tooLargeForDouble(price) ? money::Why::TooLarge : money::Why::NotANumber,
-                u"harga"_s});
+    if (numbers::tooLargeForDouble(price)) {
+        refuse({money::Why::TooLarge, u"harga"_s});
         return;
     }
-    if (*value == 0) { // a price of zero neither opens nor closes the box
+    // A price of zero or no number neither opens nor closes the box: why, and the way on.
+    if (const QString why = counter::priceRefusal(price, opening, Text12->accessibleName());
+        !why.isEmpty()) {
         bentuk(false);
+        m_ctx.dialogs->notice(this, kMesej, why, ui::Icon::Exclamation);
+        if (!opening)
+            focusInto(Text12);
         return;
     }
     if (opening) { // no question: the box opens at once

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,10 +36,13 @@ public:
 
     // Opens the cursors; false (with a notice shown) when the database cannot be read.
     bool load();
+    // Shows the account with that key, as a move does; refused (and said) while an entry is open.
+    void showAccount(qint64 key);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The procedures the actions share.
@@ -47,17 +51,21 @@ private:
     void bentuk(bool flag);
 
     void Form_Activate();
-    void Command5_Click();   // "Kemaskini" / "Simpan"
-    void Command10_Click();  // "Padam"
-    void Command6_Click();   // "Baru" / "Ok"
-    void Command1_Click();   // "Bacaan Baru" / "Ok"
-    void Command4_Click();   // "Bil Tetap" / "Ok"
-    void Command2_Click();   // "Bayaran" / "Ok"
-    void Command12_Click();  // "Ubah Harga" / "Ok"
-    void Command3_Click();   // "Cetak Bil"
-    void Command7_Click();   // go to a stall block
-    void Command18_Click();  // "Harga Gerai": a price for a whole block
-    void Label12_DblClick(); // minimum charge
+    void Command5_Click();      // "Kemaskini" / "Simpan"
+    void Command10_Click();     // "Padam"
+    void Command6_Click();      // "Baru" / "Ok"
+    void Command1_Click();      // "Bacaan Baru" / "Ok"
+    void Command4_Click();      // "Bil Tetap" / "Ok"
+    void Command2_Click();      // "Bayaran" / "Ok"
+    void Command12_Click();     // "Ubah Harga" / "Ok"
+    void Command3_Click();      // "Cetak Bil"
+    void Command7_Click();      // go to a stall block
+    void Command18_Click();     // "Harga Gerai": a price for a whole block
+    void Label12_DblClick();    // minimum charge
+    void Check4_Click(bool on); // "Terus ke akaun berikutnya"
+    void openReading(bool ask);
+    void nextReading();
+    void offerSpelling(qint64 self);
     void navigate(int button);
 
     // The cancels of the open entries; closing the window uses them too.
@@ -72,6 +80,8 @@ private:
     void cancelHarga();
     void cancelBaru();
     void cancelKemaskini();
+    // The entry that is open cancelled by its own way back; false when none is open.
+    bool cancelEntry();
     bool entryOpen() const;
     void focusInto(QLineEdit* box);
     bool keyPressed(QObject* watched, int key);
@@ -150,7 +160,9 @@ private:
     QCheckBox* Check1;                  // work the usage out again
     QCheckBox* Check2;                  // work the charge out again
     QCheckBox* Check3;                  // work the total payable out again
+    QCheckBox* Check4;                  // "Terus ke akaun berikutnya": a round of readings
     QPushButton* Command5;              // "Kemaskini" / "Simpan"
+    QPushButton* Command22;             // "Batal": the way back of an edit, shown while editing
     QPushButton* Command10;             // "Padam"
     QPushButton* Command6;              // "Baru" / "Ok"
     QPushButton* Command1;              // "Bacaan Baru"
@@ -174,7 +186,7 @@ private:
 
     // Saved texts that the cancels put back.
     QString m_bacaan6, m_bacaan8, m_bacaan10, m_bacaan11, m_bacaan13; // "Bacaan Baru"
-    QString m_bilTetap14;                                             // "Bil Tetap"
+    QString m_bilTetap14, m_bilTetapNote;                             // "Bil Tetap"
     QString m_bayaran18;                                              // "Bayaran"
     QString m_harga12;                                                // "Ubah Harga"
 };

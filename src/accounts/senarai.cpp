@@ -1,5 +1,6 @@
 #include "senarai.h"
 
+#include "store/blocks.h"
 #include "store/kept.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
@@ -36,7 +37,7 @@ bool firstOfBlock(store::Connection& connection, const QString& block, std::opti
     return store::walkGeraiRuns(
         connection.database(), store::bilAir().name,
         [&](qint64 k, const QString& g) {
-            if (g.toUpper() != block)
+            if (store::blocks::key(g) != block)
                 return true;
             *key = k;
             return false;

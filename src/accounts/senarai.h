@@ -15,8 +15,9 @@ namespace kelumbar::accounts {
 // only where the block does. False with a Malay message on failure.
 bool geraiRuns(store::Connection& connection, QStringList* gerai, QString* error);
 
-// The hidden key of the first account whose Gerai, in upper case, equals block (already in
-// upper case); no value when none does. False with a Malay message on failure.
+// The hidden key of the first account whose Gerai, as store::blocks::key gives it (in upper case,
+// blanks at its ends ignored), equals block (already so); no value when none does. False with a
+// Malay message on failure.
 bool firstOfBlock(store::Connection& connection, const QString& block, std::optional<qint64>* key,
                   QString* error);
 

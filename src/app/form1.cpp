@@ -219,7 +219,10 @@ void Form1::Command1_Click()
     // Read afresh: the settings window may have changed the password since the window opened.
     Data1.MoveFirst();
     if (!store::checkPassword(Text1->text(), Text2->text())) {
+        // The next try is typed afresh, not after the wrong one.
         Label2->setText(u"Cuba sekali lagi"_s);
+        Text1->clear();
+        Text1->setFocus();
         return;
     }
     b(true);

@@ -21,7 +21,12 @@ std::optional<QString> confirmReading(ui::Dialogs& dialogs, QWidget* parent, con
                                       qint64 account, const Reading& reading)
 {
     const QList<double> past = pastUsages(db, account).value_or(QList<double>());
-    return askToGoOn(dialogs, parent, kSemakanBacaan, atReading(reading, past, storedLimits(db), today()));
+    const QList<double> block =
+        past.size() < kPastNeeded
+            ? blockUsages(db, reading.gerai, account).value_or(QList<double>())
+            : QList<double>();
+    return askToGoOn(dialogs, parent, kSemakanBacaan,
+                     atReading(reading, past, storedLimits(db), today(), block));
 }
 
 std::optional<QString> confirmPayment(ui::Dialogs& dialogs, QWidget* parent, const QString& paid,
@@ -31,6 +36,20 @@ std::optional<QString> confirmPayment(ui::Dialogs& dialogs, QWidget* parent, con
     if (auto f = payment(paid, payable))
         found << *f;
     return askToGoOn(dialogs, parent, kSemakanBayaran, found);
+}
+
+std::optional<QString> confirmFixedBill(ui::Dialogs& dialogs, QWidget* parent,
+                                        const QSqlDatabase& db, qint64 account)
+{
+    // A journal that cannot be read asks nothing: the fixed bill goes on as it always has.
+    const auto bill = billedThisCycle(db, account, storedLimits(db).hari, today());
+    if (!bill)
+        return QString();
+    const QString text = earlierBillText(*bill) + u"\n\nTeruskan juga?"_s;
+    if (!dialogs.question(parent, kSemakanBilTetap, text,
+                          {ui::Icon::Exclamation, /*defaultNo=*/true}))
+        return std::nullopt;
+    return u"Amaran dilihat dan diteruskan: "_s + earlierBillText(*bill);
 }
 
 } // namespace kelumbar::checks

@@ -125,4 +125,65 @@ std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, 
     return lastUsages(readings);
 }
 
+std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& gerai,
+                                         qint64 except, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(u"SELECT kegunaan FROM bil_air WHERE \"Gerai\" = ? AND turutan <> ?"_s);
+    if (ok) {
+        q.addBindValue(gerai);
+        q.addBindValue(except);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    QList<double> usages;
+    while (q.next())
+        if (const auto u = numbers::readDouble(q.value(0).toString()))
+            usages << *u;
+    q.finish();
+    return usagesOfBlock(usages);
+}
+
+std::optional<EarlierBill> billedThisCycle(const QSqlDatabase& db, qint64 account, int hari,
+                                           const QDate& today, QString* error)
+{
+    using store::journal::Kind;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok =
+        q.prepare(u"SELECT jenis, masa, caj FROM sejarah WHERE turutan = ? AND jenis IN (?, ?) "
+                  "ORDER BY id DESC LIMIT 1"_s);
+    if (ok) {
+        q.addBindValue(account);
+        q.addBindValue(store::journal::name(Kind::BacaanBaru));
+        q.addBindValue(store::journal::name(Kind::BilTetap));
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    const QDate made = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
+    EarlierBill bill{q.value(0).toString(), made, q.value(2).toString()};
+    q.finish();
+    if (!made.isValid() || made.daysTo(today) > hari)
+        return std::nullopt;
+    return bill;
+}
+
+QString earlierBillText(const EarlierBill& bill)
+{
+    const QString what = bill.jenis.left(1).toUpper() + bill.jenis.mid(1);
+    return u"Akaun ini sudah dibil dalam kitaran ini: %1 pada %2, bil RM %3."_s.arg(
+        what, bill.date.toString(u"dd/MM/yyyy"_s), numbers::moneyOrSame(bill.caj));
+}
+
 } // namespace kelumbar::checks

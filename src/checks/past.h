@@ -3,6 +3,7 @@
 #include "store/meter.h"
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -38,5 +39,24 @@ QList<double> lastUsages(const std::vector<PastReading>& readings,
 // the reason) when the journal cannot be read.
 std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account,
                                         QString* error = nullptr);
+
+// The usages above zero of the other accounts of a block (its Gerai compared exactly), as
+// bil_air holds them: what an account in its first cycles is compared with. None (and the
+// reason) when bil_air cannot be read.
+std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& gerai,
+                                         qint64 except, QString* error = nullptr);
+
+// A bill of the account already made this cycle: its last "Bacaan baru" or "Bil tetap" entry,
+// when it is dated within `hari` days before `today`.
+struct EarlierBill
+{
+    QString jenis; // the kind's Malay name
+    QDate date;    // the day it was made
+    QString caj;   // the bill it made
+};
+std::optional<EarlierBill> billedThisCycle(const QSqlDatabase& db, qint64 account, int hari,
+                                           const QDate& today, QString* error = nullptr);
+// The bill named, as the question before another says it.
+QString earlierBillText(const EarlierBill& bill);
 
 } // namespace kelumbar::checks

@@ -5,7 +5,6 @@
 #include "store/settings.h"
 
 #include <QStringList>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -52,13 +51,17 @@ std::optional<qint64> senOf(QStringView text)
     if (digits.size() > 18)
         return std::nullopt;
     qint64 v = 0;
-    const auto [end, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), v);
+    const auto [end, ec] =
+        std::from_chars(digits.constData(), digits.constData() + digits.size(), v);
     if (ec != std::errc() || end != digits.constData() + digits.size())
         return std::nullopt;
     return v;
 }
 
-Finding finding(Rule rule, const QString& reason) { return {rule, reason}; }
+Finding finding(Rule rule, const QString& reason)
+{
+    return {rule, reason};
+}
 
 // A number of the plain form the screens write, ASCII: an optional "-", digits with "," between
 // groups of three, an optional "." and digits. Its digits without the separators.
@@ -69,7 +72,10 @@ struct Plain
     char digits[40];
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool plain(QByteArrayView b, Plain& p)
 {
@@ -108,7 +114,10 @@ bool plain(QByteArrayView b, Plain& p)
     return true;
 }
 
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Day/month/year: one or two digits, one or two, four; nothing else.
 template <typename Char> std::optional<QDate> dayMonthYear(const Char* text, qsizetype n)
@@ -126,7 +135,8 @@ template <typename Char> std::optional<QDate> dayMonthYear(const Char* text, qsi
             return std::nullopt;
         }
     }
-    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
+    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 ||
+        digits[2] != 4)
         return std::nullopt;
     const QDate d(parts[2], parts[1], parts[0]);
     if (!d.isValid())
@@ -146,7 +156,8 @@ std::optional<double> number(QByteArrayView text)
     // Up to 15 digits: the digits as a whole number, divided by the power of ten of the
     // fraction. Both are exact doubles and the division rounds once, to the double nearest
     // the decimal: what reading the text gives.
-    static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (p.whole + p.fraction <= 15) {
         qint64 n = 0;
         for (int i = 0; i < p.whole + p.fraction; ++i)
@@ -210,8 +221,14 @@ QString reasons(const Findings& found, QStringView between)
     return out.join(between);
 }
 
-std::optional<int> kaliFrom(QStringView text) { return wholeWithin(text, kKaliMin, kKaliMax); }
-std::optional<int> hariFrom(QStringView text) { return wholeWithin(text, kHariMin, kHariMax); }
+std::optional<int> kaliFrom(QStringView text)
+{
+    return wholeWithin(text, kKaliMin, kKaliMax);
+}
+std::optional<int> hariFrom(QStringView text)
+{
+    return wholeWithin(text, kHariMin, kHariMax);
+}
 
 Limits storedLimits(const QSqlDatabase& db)
 {
@@ -221,8 +238,14 @@ Limits storedLimits(const QSqlDatabase& db)
     return l;
 }
 
-void setToday(Today today) { todaySlot() = std::move(today); }
-QDate today() { return todaySlot() ? todaySlot()() : QDate::currentDate(); }
+void setToday(Today today)
+{
+    todaySlot() = std::move(today);
+}
+QDate today()
+{
+    return todaySlot() ? todaySlot()() : QDate::currentDate();
+}
 
 std::optional<QDate> readDate(QStringView text)
 {
@@ -245,8 +268,9 @@ std::optional<Finding> readingBelow(QStringView previous, QStringView current)
     const auto now = numbers::readDouble(current);
     if (!before || !now || !(*now < *before))
         return std::nullopt;
-    return finding(Rule::BacaanMenurun, u"Bacaan semasa %1 lebih kecil daripada bacaan dahulu %2."_s.arg(
-                                            current.trimmed(), previous.trimmed()));
+    return finding(Rule::BacaanMenurun,
+                   u"Bacaan semasa %1 lebih kecil daripada bacaan dahulu %2."_s.arg(
+                       current.trimmed(), previous.trimmed()));
 }
 
 std::optional<Finding> zeroUsage(QStringView usage, QStringView previous, QStringView current)
@@ -254,8 +278,9 @@ std::optional<Finding> zeroUsage(QStringView usage, QStringView previous, QStrin
     const auto v = numbers::readDouble(usage);
     if (!v || *v != 0)
         return std::nullopt;
-    return finding(Rule::KegunaanSifar, u"Kegunaan sifar: bacaan dahulu %1, bacaan semasa %2."_s.arg(
-                                            previous.trimmed(), current.trimmed()));
+    return finding(Rule::KegunaanSifar,
+                   u"Kegunaan sifar: bacaan dahulu %1, bacaan semasa %2."_s.arg(previous.trimmed(),
+                                                                                current.trimmed()));
 }
 
 std::optional<Finding> unusualUsage(double usage, const QList<double>& past, int kali)
@@ -266,33 +291,112 @@ std::optional<Finding> unusualUsage(double usage, const QList<double>& past, int
     const bool high = usage > kali * m;
     if (!high && !(usage > 0 && usage * kali < m))
         return std::nullopt;
-    const QString figures = u"median %1 bagi %2 bacaan terakhir"_s.arg(numbers::money(m)).arg(past.size());
+    const QString figures =
+        u"median %1 bagi %2 bacaan terakhir"_s.arg(numbers::money(m)).arg(past.size());
     if (high)
         return finding(Rule::KegunaanTinggi,
-                       u"Kegunaan %1 lebih daripada %2 kali %3."_s.arg(numbers::money(usage)).arg(kali).arg(figures));
+                       u"Kegunaan %1 lebih daripada %2 kali %3."_s.arg(numbers::money(usage))
+                           .arg(kali)
+                           .arg(figures));
     return finding(Rule::KegunaanRendah,
-                   u"Kegunaan %1 kurang daripada 1/%2 %3."_s.arg(numbers::money(usage)).arg(kali).arg(figures));
+                   u"Kegunaan %1 kurang daripada 1/%2 %3."_s.arg(numbers::money(usage))
+                       .arg(kali)
+                       .arg(figures));
 }
 
 std::optional<Finding> readingDate(QStringView date, const QDate& today, int hari)
 {
     const QString typed = date.trimmed().toString();
     if (typed.isEmpty())
-        return finding(Rule::TarikhBacaan, u"Tiada tarikh bacaan semasa: tiada bacaan kitaran ini."_s);
+        return finding(Rule::TarikhBacaan,
+                       u"Tiada tarikh bacaan semasa: tiada bacaan kitaran ini."_s);
     const auto d = readDate(typed);
     if (!d)
-        return finding(Rule::TarikhBacaan, u"Tarikh bacaan semasa \"%1\" bukan tarikh yang sah."_s.arg(typed));
+        return finding(Rule::TarikhBacaan,
+                       u"Tarikh bacaan semasa \"%1\" bukan tarikh yang sah."_s.arg(typed));
     if (*d > today)
-        return finding(Rule::TarikhBacaan, u"Tarikh bacaan semasa %1 belum tiba (hari ini %2)."_s.arg(
-                                               typed, today.toString(u"dd/MM/yyyy"_s)));
+        return finding(Rule::TarikhBacaan,
+                       u"Tarikh bacaan semasa %1 belum tiba (hari ini %2)."_s.arg(
+                           typed, today.toString(u"dd/MM/yyyy"_s)));
     const qint64 days = d->daysTo(today);
     if (days > hari)
-        return finding(Rule::TarikhBacaan,
-                       u"Tarikh bacaan semasa %1 sudah %2 hari, lebih daripada %3 hari: tiada bacaan kitaran ini."_s
-                           .arg(typed)
-                           .arg(days)
-                           .arg(hari));
+        return finding(
+            Rule::TarikhBacaan,
+            u"Tarikh bacaan semasa %1 sudah %2 hari, lebih daripada %3 hari: tiada bacaan kitaran ini."_s
+                .arg(typed)
+                .arg(days)
+                .arg(hari));
     return std::nullopt;
+}
+
+QList<double> usagesOfBlock(const QList<double>& usages)
+{
+    QList<double> out;
+    for (double u : usages)
+        if (u > 0)
+            out << u;
+    return out;
+}
+
+std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali,
+                                       QStringView gerai)
+{
+    if (block.size() < kPastNeeded)
+        return std::nullopt;
+    return unusualForBlock(usage, median(block), block.size(), kali, gerai);
+}
+
+std::optional<Finding> unusualForBlock(double usage, double m, qsizetype accounts, int kali,
+                                       QStringView gerai)
+{
+    if (accounts < kPastNeeded)
+        return std::nullopt;
+    const bool high = usage > kali * m;
+    if (!high && !(usage > 0 && usage * kali < m))
+        return std::nullopt;
+    const QString figures =
+        u"median %1 bagi %2 akaun lain gerai %3 (akaun ini belum ada %4 bacaan)"_s
+            .arg(numbers::money(m))
+            .arg(accounts)
+            .arg(gerai.trimmed())
+            .arg(kPastNeeded);
+    if (high)
+        return finding(Rule::KegunaanTinggi,
+                       u"Kegunaan %1 lebih daripada %2 kali %3."_s.arg(numbers::money(usage))
+                           .arg(kali)
+                           .arg(figures));
+    return finding(Rule::KegunaanRendah,
+                   u"Kegunaan %1 kurang daripada 1/%2 %3."_s.arg(numbers::money(usage))
+                       .arg(kali)
+                       .arg(figures));
+}
+
+std::optional<Finding> notMeterReading(QStringView current)
+{
+    const auto v = numbers::readDouble(current);
+    if (!v || std::fabs(*v) < 1e9)
+        return std::nullopt;
+    return finding(
+        Rule::BacaanBukanMeter,
+        u"Bacaan semasa %1 lebih daripada %2 digit: bukan bacaan meter."_s.arg(current.trimmed())
+            .arg(kMeterDigits));
+}
+
+std::optional<Finding> dateBefore(QStringView previousDate, QStringView date)
+{
+    const auto before = readDate(previousDate), now = readDate(date);
+    if (!before || !now || !(*now < *before))
+        return std::nullopt;
+    return finding(Rule::TarikhMenurun,
+                   u"Tarikh bacaan semasa %1 lebih awal daripada tarikh bacaan dahulu %2."_s.arg(
+                       date.trimmed(), previousDate.trimmed()));
+}
+
+std::optional<Finding> otherSpelling(QStringView own, QStringView usual)
+{
+    if (own == usual)
+        return std::nullopt;
+    return finding(Rule::EjaanGerai, u"Ejaan gerai berbeza: %1 / %2"_s.arg(own, usual));
 }
 
 Findings money(const Money& m)
@@ -311,28 +415,34 @@ Findings money(const Money& m)
             continue;
         amounts = amounts && i == 4;
         const QString name = QString::fromUtf16(label);
-        found << finding(Rule::JumlahTakSepadan, text->trimmed().isEmpty()
-                                                     ? u"Ruangan %1 kosong: tiada amaun."_s.arg(name)
-                                                     : u"Ruangan %1 \"%2\" bukan amaun."_s.arg(name, text->trimmed()));
+        found << finding(Rule::JumlahTakSepadan,
+                         text->trimmed().isEmpty()
+                             ? u"Ruangan %1 kosong: tiada amaun."_s.arg(name)
+                             : u"Ruangan %1 \"%2\" bukan amaun."_s.arg(name, text->trimmed()));
     }
     if (!amounts)
         return found;
-    const auto a = senOf(m.tunggakan), b = senOf(m.bil), c = senOf(m.lainLain), total = senOf(m.jumlah);
+    const auto a = senOf(m.tunggakan), b = senOf(m.bil), c = senOf(m.lainLain),
+               total = senOf(m.jumlah);
     if (a && b && c && total && *a + *b + *c != *total) {
         // The charge rule adds in single precision: a large total keeps fewer decimals.
         const auto fa = numbers::readSingle(m.tunggakan), fb = numbers::readSingle(m.bil),
                    fc = numbers::readSingle(m.lainLain);
-        const bool byRule = fa && fb && fc && senOf(numbers::writeSingle((*fa + *fb) + *fc)) == total;
+        const bool byRule =
+            fa && fb && fc && senOf(numbers::writeSingle((*fa + *fb) + *fc)) == total;
         if (!byRule) {
             const QString sum = money::text(money::Sen::of(*a + *b + *c));
-            found << finding(Rule::JumlahTakSepadan,
-                             u"Jumlah perlu bayar %1 bukan tunggakan %2 + bil semasa %3 + lain-lain %4 = %5."_s.arg(
-                                 shown(m.jumlah), shown(m.tunggakan), shown(m.bil), shown(m.lainLain), sum));
+            found << finding(
+                Rule::JumlahTakSepadan,
+                u"Jumlah perlu bayar %1 bukan tunggakan %2 + bil semasa %3 + lain-lain %4 = %5."_s
+                    .arg(shown(m.jumlah), shown(m.tunggakan), shown(m.bil), shown(m.lainLain),
+                         sum));
         }
     }
     if (total && *total < 0)
-        found << finding(Rule::Kredit,
-                         u"Jumlah perlu bayar %1 negatif: akaun ini berbaki kredit."_s.arg(shown(m.jumlah)));
+        found << finding(
+            Rule::Kredit,
+            u"Jumlah perlu bayar %1 negatif: akaun ini berbaki kredit."_s.arg(shown(m.jumlah)));
     return found;
 }
 
@@ -345,12 +455,14 @@ std::optional<Finding> payment(QStringView paid, QStringView payable)
         return finding(Rule::Bayaran, u"Bayaran %1 negatif."_s.arg(shown(paid)));
     const auto t = money::stored(payable);
     if (t && p->count() > 2 * t->count())
-        return finding(Rule::Bayaran, u"Bayaran %1 lebih daripada dua kali jumlah perlu bayar %2."_s.arg(
-                                          shown(paid), shown(payable)));
+        return finding(Rule::Bayaran,
+                       u"Bayaran %1 lebih daripada dua kali jumlah perlu bayar %2."_s.arg(
+                           shown(paid), shown(payable)));
     return std::nullopt;
 }
 
-Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today)
+Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits,
+                   const QDate& today, const QList<double>& block)
 {
     Findings found;
     if (auto f = r.rolledOver ? std::nullopt : readingBelow(r.previous, r.current)) {
@@ -360,12 +472,18 @@ Findings atReading(const Reading& r, const QList<double>& past, const Limits& li
                     .arg(r.current.trimmed(), r.previous.trimmed(), shown(r.usage));
         found << *f;
     }
-    if (const auto usage = numbers::readDouble(r.usage))
-        if (auto f = unusualUsage(*usage, past, limits.kali))
+    if (const auto usage = numbers::readDouble(r.usage)) {
+        auto f = past.size() < kPastNeeded ? unusualForBlock(*usage, block, limits.kali, r.gerai)
+                                           : unusualUsage(*usage, past, limits.kali);
+        if (f)
             found << *f;
-    if (!r.date.trimmed().isEmpty())
+    }
+    if (!r.date.trimmed().isEmpty()) {
         if (auto f = readingDate(r.date, today, limits.hari))
             found << *f;
+        if (auto f = dateBefore(r.previousDate, r.date))
+            found << *f;
+    }
     return found;
 }
 
@@ -379,6 +497,10 @@ Findings ofFigures(const Account& a, const Limits& limits, const QDate& today)
     if (auto f = readingDate(a.tarikh, today, limits.hari))
         found << *f;
     found << money(a.money);
+    if (auto f = notMeterReading(a.bacaanSemasa))
+        found << *f;
+    if (auto f = dateBefore(a.tarikhDahulu, a.tarikh))
+        found << *f;
     return found;
 }
 
@@ -387,10 +509,15 @@ bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<
 {
     if (usage && *usage == 0)
         return true;
-    if (const auto previous = bytes::number(f.bacaanDahulu); previous && current && *current < *previous)
+    if (const auto previous = bytes::number(f.bacaanDahulu);
+        previous && current && *current < *previous)
+        return true;
+    if (current && std::fabs(*current) >= 1e9)
         return true;
     const auto d = bytes::date(f.tarikh);
     if (!d || *d > today || d->daysTo(today) > limits.hari)
+        return true;
+    if (const auto before = bytes::date(f.tarikhDahulu); before && *d < *before)
         return true;
     const auto a = bytes::sen(f.tunggakan), b = bytes::sen(f.bil), c = bytes::sen(f.lainLain),
                total = bytes::sen(f.jumlah);
@@ -399,9 +526,10 @@ bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<
 
 void add(Findings& found, const Finding& f)
 {
-    found.insert(std::upper_bound(found.begin(), found.end(), f,
-                                  [](const Finding& a, const Finding& b) { return a.rule < b.rule; }),
-                 f);
+    found.insert(
+        std::upper_bound(found.begin(), found.end(), f,
+                         [](const Finding& a, const Finding& b) { return a.rule < b.rule; }),
+        f);
 }
 
 } // namespace kelumbar::checks

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <functional>
 #include <optional>
 
@@ -17,16 +16,21 @@ class QSqlDatabase;
 // figures; no check changes a figure.
 namespace kelumbar::checks {
 
-enum class Rule {
+enum class Rule
+{
     BacaanMenurun = 1, // the current reading is below the previous one
     KegunaanSifar,     // the usage is zero
     KegunaanTinggi,    // more than N times the median usage of the last readings
     KegunaanRendah,    // less than one N-th of that median, but not zero
     TarikhBacaan,      // no reading this cycle: its date empty, not a date, in the future, too old
-    JumlahTakSepadan,  // the total is not arrears + bill + other charges, or a money field holds no amount
+    JumlahTakSepadan,  // the total is not arrears + bill + other charges, or a money field holds no
+                       // amount
     Kredit,            // the total is negative: a credit, said and not an error
     Bayaran,           // a payment negative or more than twice the total payable
     BerubahSelepasLihat, // the account changed (or went) after the selection copied it
+    EjaanGerai,          // the block differs from another block only in letter case or end blanks
+    BacaanBukanMeter,    // the current reading has more digits than a meter shows
+    TarikhMenurun,       // the current reading is dated before the previous one
 };
 
 struct Finding
@@ -93,6 +97,25 @@ std::optional<Finding> unusualUsage(double usage, const QList<double>& past, int
 // days before today.
 std::optional<Finding> readingDate(QStringView date, const QDate& today, int hari);
 
+// 3 and 4 from an account's first cycle: with fewer than three past usages of its own, its
+// usage against the median usage of the other accounts of its block, by the same factor;
+// nothing when fewer than three of them have a usage above zero.
+std::optional<Finding> unusualForBlock(double usage, const QList<double>& block, int kali,
+                                       QStringView gerai);
+// The same, the median of the block's usages and how many they are given.
+std::optional<Finding> unusualForBlock(double usage, double median, qsizetype accounts, int kali,
+                                       QStringView gerai);
+// The usages above zero among `usages`: those a block's median is taken of.
+QList<double> usagesOfBlock(const QList<double>& usages);
+
+// No meter shows more than nine digits: a reading with more before its point is none.
+inline constexpr int kMeterDigits = 9;
+std::optional<Finding> notMeterReading(QStringView current);
+// The current reading dated before the previous reading.
+std::optional<Finding> dateBefore(QStringView previousDate, QStringView date);
+// A block spelt otherwise than the usual spelling of the same block.
+std::optional<Finding> otherSpelling(QStringView own, QStringView usual);
+
 // The money figures of an account as stored or shown.
 struct Money
 {
@@ -107,33 +130,41 @@ Findings money(const Money& m);
 // 8. A payment that is negative, or more than twice the total payable.
 std::optional<Finding> payment(QStringView paid, QStringView payable);
 
-// At the reading: 1, 3 and 4 on the usage the new reading would give, and 5 on the date
-// typed. An empty date is left to the checks before billing: the clerk may type the reading
-// before its date is known.
+// At the reading: 1, 3 and 4 on the usage the new reading would give (against the block's usages
+// when the account has fewer than three past usages), and 5 and the order of the dates on the
+// date typed. An empty date is left to the checks before billing: the clerk may type the
+// reading before its date is known.
 // A reading below the previous one is no finding when the clerk said the meter passed its
 // largest reading (`rolledOver`); below an estimate (`estimate`), the finding names the estimate
 // and the credit the usage gives.
 struct Reading
 {
     QString previous, current, usage, date;
+    QString previousDate{}; // the date of the previous reading
+    QString gerai{};        // the account's block, which the block's usages are of
     bool rolledOver = false, estimate = false;
 };
-Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits, const QDate& today);
+Findings atReading(const Reading& r, const QList<double>& past, const Limits& limits,
+                   const QDate& today, const QList<double>& block = {});
 
 // Before billing: 1 to 7 on an account's figures as stored.
 struct Account
 {
     QString bacaanDahulu, bacaanSemasa, kegunaan, tarikh;
     Money money;
+    QString tarikhDahulu{}; // the date of the previous reading
 };
-// Those of its own figures, 1, 2, 5, 6 and 7.
+// Those of its own figures, 1, 2, 5, 6 and 7, a reading of more digits than a meter shows and
+// a reading dated before the previous one.
 Findings ofFigures(const Account& a, const Limits& limits, const QDate& today);
 // Whether any of those may hold, on the figures as stored (the usage and current reading
 // already read from them): when it gives false ofFigures finds nothing, so that an account
 // whose figures are in order is never read into texts.
 struct StoredFigures
 {
-    QByteArrayView bacaanDahulu, bacaanSemasa, kegunaan, tarikh, tunggakan, bil, lainLain, jumlah, btrm;
+    QByteArrayView bacaanDahulu, bacaanSemasa, kegunaan, tarikh, tunggakan, bil, lainLain, jumlah,
+        btrm;
+    QByteArrayView tarikhDahulu{};
 };
 bool mayHold(const StoredFigures& f, std::optional<double> usage, std::optional<double> current,
              const Limits& limits, const QDate& today);

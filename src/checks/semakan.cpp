@@ -21,8 +21,14 @@ class ListModel : public QAbstractTableModel
 public:
     explicit ListModel(const QList<Listed>& listed) : m_listed(listed) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_listed.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_listed.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 4;
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
@@ -78,9 +84,9 @@ std::optional<QList<Listed>> checked(ui::Dialogs& dialogs, QWidget* parent, cons
 } // namespace
 
 Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, QWidget* parent,
-                 std::function<void()> lihatSemula)
+                 std::function<void()> lihatSemula, std::function<void(qint64)> showAccount)
     : QDialog(parent), m_dialogs(dialogs), m_listed(std::move(listed)),
-      m_model(std::make_unique<ListModel>(m_listed))
+      m_model(std::make_unique<ListModel>(m_listed)), m_showAccount(std::move(showAccount))
 {
     setObjectName(u"Semakan"_s);
     setWindowTitle(kSemakanSebelumCetak);
@@ -127,6 +133,9 @@ Semakan::Semakan(ui::Dialogs& dialogs, QList<Listed> listed, bool beforePrint, Q
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, &Semakan::Command3_Click);
+    connect(List1, &QTableView::doubleClicked, this, &Semakan::List1_DblClick);
+    if (m_showAccount)
+        List1->setToolTip(u"Klik dua kali pada akaun untuk memaparkannya di skrin akaun."_s);
     connect(Command4, &QPushButton::clicked, this, [this, lihatSemula] {
         reject();
         lihatSemula();
@@ -138,10 +147,28 @@ Semakan::~Semakan()
     List1->setModel(nullptr);
 }
 
+// The account of the row on the account screen, where it can be put right.
+void Semakan::List1_DblClick(const QModelIndex& index)
+{
+    if (!m_showAccount || !index.isValid())
+        return;
+    const qint64 account = m_listed.value(index.row()).account;
+    if (account <= 0) {
+        m_dialogs.notice(
+            this, kSemakanSebelumCetak,
+            u"Baris ini disalin oleh versi program yang lebih lama dan tidak menyimpan akaunnya: "
+            "cari akaun itu di skrin akaun."_s,
+            ui::Icon::Exclamation);
+        return;
+    }
+    m_showAccount(account);
+}
+
 void Semakan::Command3_Click()
 {
-    const QString path = m_dialogs.saveFile(this, u"Eksport"_s, u"Fail CSV (*.csv);;Buku Kerja Excel (*.xlsx)"_s,
-                                            u"semakan-sebelum-cetak.csv"_s);
+    const QString path =
+        m_dialogs.saveFile(this, u"Eksport"_s, u"Fail CSV (*.csv);;Buku Kerja Excel (*.xlsx)"_s,
+                           u"semakan-sebelum-cetak.csv"_s);
     if (path.isEmpty())
         return;
     QString error;
@@ -150,11 +177,13 @@ void Semakan::Command3_Click()
         m_dialogs.notice(this, kSemakanSebelumCetak, error, ui::Icon::Critical);
         return;
     }
-    m_dialogs.notice(this, kSemakanSebelumCetak, u"Senarai disimpan dalam %1."_s.arg(path), ui::Icon::Information);
+    m_dialogs.notice(this, kSemakanSebelumCetak, u"Senarai disimpan dalam %1."_s.arg(path),
+                     ui::Icon::Information);
 }
 
-void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, const std::function<void()>& print,
-                 const std::function<void()>& lihatSemula)
+void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+                 const std::function<void()>& print, const std::function<void()>& lihatSemula,
+                 const std::function<void(qint64)>& showAccount)
 {
     auto listed = checked(dialogs, parent, db);
     if (!listed)
@@ -165,7 +194,7 @@ void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, 
     }
     // The window goes only once the printing is done: the printing lets pending events run,
     // which would otherwise delete it inside its own "Cetak Juga".
-    auto* w = new Semakan(dialogs, std::move(*listed), true, parent, lihatSemula);
+    auto* w = new Semakan(dialogs, std::move(*listed), true, parent, lihatSemula, showAccount);
     QObject::connect(w, &QDialog::accepted, parent, [w, print] {
         print();
         w->deleteLater();
@@ -174,17 +203,19 @@ void beforePrint(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db, 
     w->open();
 }
 
-void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db)
+void semak(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+           const std::function<void(qint64)>& showAccount)
 {
     auto listed = checked(dialogs, parent, db);
     if (!listed)
         return;
     if (listed->isEmpty()) {
-        dialogs.notice(parent, kSemakanSebelumCetak, u"Tiada akaun dalam senarai laporan yang perlu disemak."_s,
+        dialogs.notice(parent, kSemakanSebelumCetak,
+                       u"Tiada akaun dalam senarai laporan yang perlu disemak."_s,
                        ui::Icon::Information);
         return;
     }
-    auto* w = new Semakan(dialogs, std::move(*listed), false, parent);
+    auto* w = new Semakan(dialogs, std::move(*listed), false, parent, {}, showAccount);
     QObject::connect(w, &QDialog::finished, w, &QObject::deleteLater);
     w->open();
 }

@@ -1,7 +1,6 @@
 #include "table.h"
 
 #include "store/files.h"
-
 #include "store/numbers.h"
 
 #include <QDir>
@@ -9,12 +8,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
 
@@ -105,9 +102,9 @@ struct Output
 
 QString failure(const Output& out, const QSaveFile& file)
 {
-    return u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(out.title.isEmpty() ? u"Jadual"_s : out.title,
-                                                         QDir::toNativeSeparators(out.path),
-                                                         reason(out.path, file));
+    return u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(
+        out.title.isEmpty() ? u"Jadual"_s : out.title, QDir::toNativeSeparators(out.path),
+        reason(out.path, file));
 }
 
 // Every file written into a temporary file beside it first, mode 0600; all of them renamed into
@@ -150,6 +147,9 @@ QString sheetName(const Table& t, qsizetype index, const QStringList& taken)
     return name;
 }
 
+// The widest a column of a workbook is made, in characters.
+constexpr qsizetype kWidest = 60;
+
 // The width of a text in a column, in characters: its longest line.
 qsizetype shownWidth(const Cell& cell)
 {
@@ -183,13 +183,15 @@ public:
 
     bool sheet(const Table& t, const QString& name)
     {
-        lxw_worksheet* ws = m_wb ? workbook_add_worksheet(m_wb, name.toUtf8().constData()) : nullptr;
+        lxw_worksheet* ws =
+            m_wb ? workbook_add_worksheet(m_wb, name.toUtf8().constData()) : nullptr;
         if (!ws)
             return keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
         keep(worksheet_write_string(ws, 0, 0, t.title.toUtf8().constData(), m_bold));
         std::vector<qsizetype> widths(size_t(t.headings.size()), 0);
         for (qsizetype c = 0; c < t.headings.size(); ++c) {
-            keep(worksheet_write_string(ws, 1, lxw_col_t(c), t.headings[c].toUtf8().constData(), m_bold));
+            keep(worksheet_write_string(ws, 1, lxw_col_t(c), t.headings[c].toUtf8().constData(),
+                                        m_bold));
             widths[size_t(c)] = shownWidth(Cell::of(t.headings[c]));
         }
         for (qsizetype r = 0; r < t.rows.size(); ++r) {
@@ -201,8 +203,11 @@ public:
                 widths[size_t(c)] = std::max(widths[size_t(c)], shownWidth(row[c]));
             }
         }
+        // As wide as its longest text, but never more than kWidest: one very long name does not
+        // push the other columns off the screen (its cell keeps the whole text).
         for (size_t c = 0; c < widths.size(); ++c)
-            keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), double(std::min<qsizetype>(widths[c], 250)) + 2,
+            keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
+                                      double(std::min<qsizetype>(widths[c] + 2, kWidest)),
                                       nullptr));
         return m_error == LXW_NO_ERROR;
     }
@@ -214,7 +219,8 @@ public:
             keep(workbook_close(m_wb));
         m_wb = nullptr;
         if (m_error != LXW_NO_ERROR && error)
-            *error = u"Buku kerja tidak dapat dibuat: %1."_s.arg(QString::fromUtf8(lxw_strerror(m_error)));
+            *error = u"Buku kerja tidak dapat dibuat: %1."_s.arg(
+                QString::fromUtf8(lxw_strerror(m_error)));
         return m_error == LXW_NO_ERROR;
     }
 
@@ -282,8 +288,8 @@ bool writeXlsx(const QList<Table>& sheets, const QString& path, QString* error)
     const QByteArray bytes = xlsx(sheets, &why);
     if (bytes.isEmpty()) {
         if (error)
-            *error = u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(title.isEmpty() ? u"Jadual"_s : title,
-                                                                QDir::toNativeSeparators(path), why);
+            *error = u"%1 tidak dapat disimpan ke \"%2\". %3"_s.arg(
+                title.isEmpty() ? u"Jadual"_s : title, QDir::toNativeSeparators(path), why);
         return false;
     }
     return writeAll({{path, bytes, title}}, error);
@@ -296,11 +302,12 @@ QStringList csvFiles(const QList<Table>& tables, const QString& path)
     for (qsizetype i = 0; i < tables.size(); ++i)
         files << (i == 0 ? path
                          : first.dir().filePath(u"%1-%2.csv"_s.arg(first.completeBaseName(),
-                                                                    sheetName(tables[i], i, {}))));
+                                                                   sheetName(tables[i], i, {}))));
     return files;
 }
 
-bool writeTables(const QList<Table>& tables, const QString& path, QStringList* written, QString* error)
+bool writeTables(const QList<Table>& tables, const QString& path, QStringList* written,
+                 QString* error)
 {
     if (written)
         written->clear();

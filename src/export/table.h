@@ -49,7 +49,8 @@ bool writeCsv(const Table& table, const QString& path, QString* error);
 // (else "Helaian N"): the title in its first row, the headings in the second, then the rows.
 // An amount that is a number by the program's number rules is that number, shown "#,##0.00",
 // so that a spreadsheet can add it; any other text stays text, exactly. Every column is as wide
-// as its longest text. Empty, with the reason in Malay, when it cannot be made.
+// as its longest text, 60 characters at most. Empty, with the reason in Malay, when it cannot be
+// made.
 QByteArray xlsx(const QList<Table>& sheets, QString* error);
 
 // The workbook written as writeCsv writes: whole or nothing under `path`.
@@ -63,6 +64,7 @@ QStringList csvFiles(const QList<Table>& tables, const QString& path);
 // file each (csvFiles). `written` gets the files written. When writing fails nothing is left
 // under any of the names (a file already there stays as it was when it was not reached) and
 // `error` says why, in Malay.
-bool writeTables(const QList<Table>& tables, const QString& path, QStringList* written, QString* error);
+bool writeTables(const QList<Table>& tables, const QString& path, QStringList* written,
+                 QString* error);
 
 } // namespace kelumbar::exporting

@@ -26,6 +26,57 @@ QString balanceBefore(const Entry& e)
     return e.baki;
 }
 
+bool isField(const store::journal::Change& c, QStringView field)
+{
+    return c.field.compare(field, Qt::CaseInsensitive) == 0;
+}
+
+// The date of each reading of `entries`: the current reading's date as the entry left it. A
+// reading typed with the date of the one before leaves that field as it was; its previous date
+// then took the same text, or, when that too stood as it was, the date is the one the earlier
+// entries last wrote.
+QStringList readingDatesOf(const QList<Entry>& before, const QList<Entry>& entries)
+{
+    QStringList out;
+    out.reserve(entries.size());
+    std::optional<qsizetype> unknown; // the first reading whose date needs the earlier entries
+    for (const Entry& e : entries) {
+        QString date;
+        if (e.kind() == Kind::BacaanBaru) {
+            std::optional<QString> semasa, dahulu;
+            for (const auto& c : e.changes()) {
+                if (isField(c, u"Tarikh_bacaan_semasa"))
+                    semasa = c.after.value_or(QString());
+                else if (isField(c, u"Tarikh_bacaan_dahulu"))
+                    dahulu = c.after.value_or(QString());
+            }
+            if (semasa || dahulu)
+                date = semasa ? *semasa : *dahulu;
+            else if (!unknown)
+                unknown = out.size();
+        }
+        out << date;
+    }
+    if (!unknown)
+        return out;
+    // Rare: the date stood as it was. The entries are walked from the first, each change of the
+    // field taken, to find what it held.
+    QString current;
+    const auto walk = [&](const Entry& e) {
+        for (const auto& c : e.changes())
+            if (isField(c, u"Tarikh_bacaan_semasa") && c.after)
+                current = *c.after;
+    };
+    for (const Entry& e : before)
+        walk(e);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        walk(entries[i]);
+        if (i >= *unknown && entries[i].kind() == Kind::BacaanBaru && out[i].isEmpty())
+            out[i] = current;
+    }
+    return out;
+}
+
 QString openingAtStart(const Entry& first)
 {
     const auto kind = first.kind();
@@ -38,8 +89,8 @@ QString openingAtStart(const Entry& first)
 
 const QStringList& headings()
 {
-    static const QStringList h{u"Tarikh"_s, u"Perkara"_s, u"Bacaan"_s, u"Kegunaan"_s,
-                               u"Caj"_s,    u"Bayaran"_s, u"Baki"_s};
+    static const QStringList h{u"Tarikh"_s,   u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
+                               u"Kegunaan"_s, u"Caj"_s,           u"Bayaran"_s, u"Baki"_s};
     return h;
 }
 
@@ -75,15 +126,20 @@ QString Statement::closing() const
 exporting::Table Statement::table() const
 {
     exporting::Table t{u"Sejarah Akaun"_s, headings(), {}};
-    for (const Entry& e : entries)
-        t.rows << row(e);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        t.rows << rowAt(i);
     return t;
+}
+
+exporting::Row Statement::rowAt(qsizetype i) const
+{
+    return row(entries[i], readingDates.value(i));
 }
 
 bool readStatement(const QSqlDatabase& db, const Account& account, const QDate& from,
                    const QDate& to, Statement* out, QString* error)
 {
-    Statement s{account, from, to, {}, {}};
+    Statement s{account, from, to, {}, {}, {}};
     QString why;
     s.entries = store::journal::entriesOf(db, account.key, from, to, &why);
     QList<Entry> before;
@@ -98,6 +154,7 @@ bool readStatement(const QSqlDatabase& db, const Account& account, const QDate& 
         s.opening = before.last().baki;
     else if (!s.entries.isEmpty())
         s.opening = openingAtStart(s.entries.first());
+    s.readingDates = readingDatesOf(before, s.entries);
     *out = std::move(s);
     return true;
 }
@@ -128,13 +185,13 @@ QString shownTime(const QString& masa)
     return t.isValid() ? t.toString(u"dd/MM/yyyy HH:mm"_s) : masa;
 }
 
-exporting::Row row(const Entry& e)
+exporting::Row row(const Entry& e, const QString& readingDate)
 {
     using exporting::Cell;
-    return {Cell::of(shownTime(e.masa)), Cell::of(store::notis::describe(e)),
-            Cell::money(e.bacaan),       Cell::money(e.kegunaan),
-            Cell::money(e.caj),          Cell::money(e.bayaran),
-            Cell::money(e.baki)};
+    return {
+        Cell::of(shownTime(e.masa)), Cell::of(readingDate),   Cell::of(store::notis::describe(e)),
+        Cell::money(e.bacaan),       Cell::money(e.kegunaan), Cell::money(e.caj),
+        Cell::money(e.bayaran),      Cell::money(e.baki)};
 }
 
 QStringList changeLines(const Entry& entry)

@@ -14,7 +14,8 @@ namespace kelumbar::history {
 // The columns of a statement, in order.
 enum Column
 {
-    Tarikh,
+    Tarikh,       // when the entry was recorded
+    TarikhBacaan, // a reading's own date, as typed with it
     Perkara,
     Bacaan,
     Kegunaan,
@@ -42,6 +43,9 @@ struct Statement
     Account account;
     QDate from, to;
     QList<store::journal::Entry> entries; // of the range, oldest first
+    // Of each entry, the date of the reading it took ("Tarikh_bacaan_semasa" as it left it);
+    // empty for an entry that took no reading.
+    QStringList readingDates;
     // The balance before the range: the Baki of the last entry before it; when the range starts
     // at the account's beginning, that of its first entry ("Baki awal" or "Akaun baru": the
     // account as the journal first saw it), or, for a first entry of another kind, the total
@@ -52,6 +56,8 @@ struct Statement
     QString closing() const;
     // The rows as the window shows them.
     exporting::Table table() const;
+    // The row of entry i, its reading's date with it.
+    exporting::Row rowAt(qsizetype i) const;
 };
 
 // Reads the statement of the range (both days included; an invalid date leaves that end open).
@@ -66,7 +72,7 @@ QDate dateOf(const store::journal::Entry& entry);
 // dd/MM/yyyy HH:mm of an entry's time as written (its own offset); the text itself when it
 // is no time.
 QString shownTime(const QString& masa);
-exporting::Row row(const store::journal::Entry& entry);
+exporting::Row row(const store::journal::Entry& entry, const QString& readingDate = {});
 
 // Every field an entry changed, in the order of the account's fields, as
 // "field: before → after"; "-" stands for a value that did not exist.

@@ -27,13 +27,14 @@ struct Column
     bool right; // an amount: ends at the column's right, never cut
 };
 constexpr std::array<Column, kColumns> kCols{{
-    {1000, 1700, false}, // Tarikh
-    {2700, 1450, false}, // Perkara
-    {4150, 1000, true},  // Bacaan
-    {5300, 1050, true},  // Kegunaan
-    {6500, 1100, true},  // Caj
-    {7750, 1100, true},  // Bayaran
-    {9000, 1350, true},  // Baki
+    {1000, 1550, false}, // Tarikh
+    {2600, 1300, false}, // Tarikh Bacaan
+    {3950, 1200, false}, // Perkara
+    {5200, 900, true},   // Bacaan
+    {6150, 900, true},   // Kegunaan
+    {7100, 950, true},   // Caj
+    {8100, 1000, true},  // Bayaran
+    {9150, 1200, true},  // Baki
 }};
 
 class Layout
@@ -136,9 +137,9 @@ QList<PrintedPage> layoutStatement(const Statement& s, float pageHeight)
     l.y += 200;
     l.headings();
     l.balance(u"Baki pembukaan"_s, s.opening, false);
-    for (const auto& e : s.entries) {
+    for (qsizetype i = 0; i < s.entries.size(); ++i) {
         l.room();
-        l.cells(row(e));
+        l.cells(s.rowAt(i));
     }
     l.y += 100;
     l.balance(u"Baki penutup"_s, s.closing(), true);
@@ -162,8 +163,9 @@ void printStatement(printing::Surface& surface, const Statement& statement)
             surface.FontSize(t.size);
             surface.FontBold(t.bold);
             // A text ends at its column, cut with "…"; an amount ends at the column's right.
-            const QString shown = t.width > 0 && !t.right ? printing::fitTexts(surface, {t.text}, t.width).constFirst()
-                                                          : t.text;
+            const QString shown = t.width > 0 && !t.right
+                                      ? printing::fitTexts(surface, {t.text}, t.width).constFirst()
+                                      : t.text;
             surface.CurrentX(t.right ? t.x + t.width - surface.TextWidth(shown) : t.x);
             surface.CurrentY(t.y);
             surface.Print(shown);

@@ -379,13 +379,21 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask)
         r.warning = true;
         return Result::Refused;
     }
-    checks::Reading reading{trial.value(u"Bacaan_dahulu"), typed, trial.value(u"kegunaan"),
-                            dateText()};
+    checks::Reading reading{trial.value(u"Bacaan_dahulu"),
+                            typed,
+                            trial.value(u"kegunaan"),
+                            dateText(),
+                            trial.value(u"Tarikh_bacaan_dahulu"),
+                            before.value(u"Gerai")};
     reading.rolledOver = r.rollover;
     reading.estimate = !before.anggaran.isEmpty();
     const QList<double> past = checks::pastUsages(db, shown.key).value_or(QList<double>());
+    const QList<double> ofBlock =
+        past.size() < checks::kPastNeeded
+            ? checks::blockUsages(db, reading.gerai, shown.key).value_or(QList<double>())
+            : QList<double>();
     const checks::Findings found =
-        checks::atReading(reading, past, checks::storedLimits(db), checks::today());
+        checks::atReading(reading, past, checks::storedLimits(db), checks::today(), ofBlock);
     if (!found.isEmpty() && !again) {
         r.found = true;
         r.semakan = checks::reasons(found);

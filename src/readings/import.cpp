@@ -132,15 +132,21 @@ std::optional<QList<Planned>> plan(store::Connection& conn, const csv::File& fil
             p.keputusan = refusalText(*r);
             continue;
         }
-        checks::Reading reading{a.value(u"Bacaan_semasa"), p.line.bacaan, trial.value(u"kegunaan"),
-                                p.date};
+        checks::Reading reading{a.value(u"Bacaan_semasa"),        p.line.bacaan,
+                                trial.value(u"kegunaan"),         p.date,
+                                a.value(u"Tarikh_bacaan_semasa"), a.value(u"Gerai")};
         reading.rolledOver = p.rollover;
         reading.estimate = !a.anggaran.isEmpty();
         const QList<double> past = checks::pastUsages(db, a.key).value_or(QList<double>());
+        const QList<double> ofBlock =
+            past.size() < checks::kPastNeeded
+                ? checks::blockUsages(db, reading.gerai, a.key).value_or(QList<double>())
+                : QList<double>();
         QStringList said;
         if (!rolled.isEmpty())
             said << rolled;
-        const checks::Findings found = checks::atReading(reading, past, limits, checks::today());
+        const checks::Findings found =
+            checks::atReading(reading, past, limits, checks::today(), ofBlock);
         if (!found.isEmpty())
             said << checks::reasons(found);
         if (said.isEmpty()) {

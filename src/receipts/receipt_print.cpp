@@ -50,6 +50,23 @@ public:
         at(left + kValue, value, right);
         y += kLine;
     }
+    // A label and a value that may take more than one line: the value whole, broken between its
+    // words (a word too long for the line between its characters), each line under the first.
+    void wrapped(const QString& label, const QString& value)
+    {
+        font(9, false);
+        at(left, label, left + kValue - 200);
+        at(left + kValue - 200, u":"_s, left + kValue);
+        const float width = right - left - kValue;
+        for (const QString& line : wrapWhole(s, value, width)) {
+            s.CurrentX(left + kValue);
+            s.CurrentY(y);
+            s.Print(line);
+            y += kLine;
+        }
+        if (value.trimmed().isEmpty())
+            y += kLine;
+    }
     void amount(const QString& label, const QString& figures, bool bold = false)
     {
         font(9, false);
@@ -98,6 +115,23 @@ QStringList wrap(printing::Surface& surface, const QString& text, float width)
     return lines;
 }
 
+QStringList wrapWhole(printing::Surface& surface, const QString& text, float width)
+{
+    QStringList out;
+    for (const QString& line : wrap(surface, text, width)) {
+        QString rest = line;
+        while (surface.TextWidth(rest) > width && rest.size() > 1) {
+            qsizetype fits = 1;
+            while (fits < rest.size() && surface.TextWidth(rest.left(fits + 1)) <= width)
+                ++fits;
+            out << rest.left(fits);
+            rest = rest.mid(fits);
+        }
+        out << rest;
+    }
+    return out;
+}
+
 void printReceipt(printing::Surface& surface, const Receipt& r, bool copy)
 {
     surface.Paper(printing::PaperSize::A5);
@@ -119,7 +153,7 @@ void printReceipt(printing::Surface& surface, const Receipt& r, bool copy)
     l.item(u"Tarikh"_s, t.isValid() ? t.toString(u"dd/MM/yyyy"_s) : r.masa);
     l.item(u"Masa"_s, t.isValid() ? t.toString(u"HH:mm:ss"_s) : QString());
     l.rule();
-    l.item(u"Nama"_s, r.nama);
+    l.wrapped(u"Nama"_s, r.nama); // the payer's whole name
     l.item(u"No."_s, r.no);
     l.item(u"Gerai"_s, r.gerai);
     l.rule();

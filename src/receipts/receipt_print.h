@@ -18,5 +18,8 @@ void printReceipt(printing::Surface& surface, const Receipt& receipt, bool copy)
 // `text` broken between its words into lines that each end within `width` twips in the
 // surface's current font; a word wider than that stands alone on its line.
 QStringList wrap(printing::Surface& surface, const QString& text, float width);
+// The same, a word wider than `width` broken between its characters: every character of the
+// text is printed, within the width.
+QStringList wrapWhole(printing::Surface& surface, const QString& text, float width);
 
 } // namespace kelumbar::receipts

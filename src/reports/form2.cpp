@@ -16,9 +16,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +36,10 @@ namespace kelumbar::reports {
 namespace {
 
 // Screen positions are given in twips; the screen has 15 twips to a pixel.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
 
 template <typename W> W* place(W* w, const QString& name, int left, int top, int width, int height)
 {
@@ -54,8 +56,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, const QString& colour,
-                 int left, int top, int width, int height)
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption,
+                 const QString& colour, int left, int top, int width, int height)
 {
     auto* f = place(new QGroupBox(caption, parent), name, left, top, width, height);
     f->setStyleSheet(u"QGroupBox#%1 { color: %2; }"_s.arg(name, colour));
@@ -69,6 +71,16 @@ QFrame* line(QWidget* parent, const QString& name, int left, int top, int width,
     l->setGeometry(px(left), px(top), std::max(1, px(width)), std::max(1, px(height)));
     l->setStyleSheet(u"QFrame { background: black; }"_s);
     return l;
+}
+
+// The column of the totals of the whole selection, right of the block's, in twips.
+constexpr int kWholeWidth = 3000;
+const QString kKeseluruhan = u"Keseluruhan : RM"_s;
+
+// What each total is of, as the labels name them.
+QStringList totalFieldNames()
+{
+    return {u"Semasa"_s, u"Tunggak"_s, u"Lain-lain"_s, u"Perlu Bayar"_s, u"Bayaran"_s};
 }
 
 // The busy pointer from its making to restore() or its end, whichever comes first.
@@ -93,15 +105,16 @@ private:
 } // namespace
 
 Form2::Form2(const ui::Context& context, QWidget* parent)
-    : QWidget(parent, ui::kFixedWindow),
-      m_ctx(context), Data3(context.databasePath, store::harga()),
-      m_store(context.databasePath), Adodc1(context.databasePath)
+    : QWidget(parent, ui::kFixedWindow), m_ctx(context),
+      Data3(context.databasePath, store::harga()), m_store(context.databasePath),
+      Adodc1(context.databasePath)
 {
     setObjectName(u"Form2"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
     move(px(45), px(330));
-    setFixedSize(px(11910), px(6945));
+    // Wider than the window was by the totals of the whole selection beside the block's.
+    setFixedSize(px(11910 + kWholeWidth), px(6945));
 
     Label1 = place(new QLabel(u"Tajuk :"_s, this), u"Label1"_s, 1920, 120, 720, 285);
     QFont bold(u"Arial"_s, 9);
@@ -120,32 +133,48 @@ Form2::Form2(const ui::Context& context, QWidget* parent)
 
     // The controls below the grid are as wide as their captions need in the screen's font,
     // the totals as wide as a total of seven figures needs; each frame follows its controls.
-    Frame1 = frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4800, 1215);
+    Frame1 =
+        frame(this, u"Frame1"_s, u"Paparan Laporan"_s, u"rgb(0,0,128)"_s, 120, 5640, 4800, 1215);
     Combo1 = place(new QComboBox(Frame1), u"Combo1"_s, 120, 240, 2295, 315);
     Combo1->setAccessibleName(u"Paparan Laporan"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setCompleter(nullptr); // block names are matched exactly, as typed
-    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2790, 300);
+    Check1 = place(new QCheckBox(u"Tambah Gerai Ke Laporan"_s, Frame1), u"Check1"_s, 120, 600, 2790,
+                   300);
     Check1->setAccessibleName(u"Tambah Gerai Ke Laporan"_s);
     Command1 = place(new QPushButton(u"Lihat"_s, Frame1), u"Command1"_s, 3000, 720, 780, 375);
     Command3 = place(new QPushButton(u"Bersih"_s, Frame1), u"Command3"_s, 3870, 720, 810, 375);
     Command7 = place(new QPushButton(u"Semak"_s, Frame1), u"Command7"_s, 3000, 240, 1680, 375);
 
-    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 5040, 5640, 3780, 765);
+    Frame2 = frame(this, u"Frame2"_s, u"Jumlah RM Untuk Gerai"_s, u"rgb(255,0,0)"_s, 5040, 5640,
+                   3780, 765);
     Combo2 = place(new QComboBox(Frame2), u"Combo2"_s, 120, 240, 3540, 315);
     Combo2->setAccessibleName(u"Jumlah RM Untuk Gerai"_s);
 
     QLabel** labels[] = {&Label2, &Label3, &Label4, &Label5, &Label6};
     const QStringList captions = designCaptions();
     for (int i = 0; i < 5; ++i)
-        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9030, 5640 + 240 * i,
-                           2760, 240);
+        *labels[i] = place(new QLabel(captions[i], this), u"Label%1"_s.arg(i + 2), 9030,
+                           5640 + 240 * i, 2760, 240);
 
     Line1 = line(this, u"Line1"_s, 8940, 5640, 2880, 0);
     Line2 = line(this, u"Line2"_s, 8940, 6840, 2880, 0);
     Line3 = line(this, u"Line3"_s, 8940, 5640, 0, 1200);
     Line4 = line(this, u"Line4"_s, 11820, 5640, 0, 1215);
+
+    // The totals of the whole selection, each beside the block's total of the same field.
+    QLabel** whole[] = {&Label7, &Label8, &Label9, &Label10, &Label11};
+    const QStringList fields = totalFieldNames();
+    for (int i = 0; i < 5; ++i) {
+        *whole[i] = place(new QLabel(kKeseluruhan, this), u"Label%1"_s.arg(i + 7), 11910,
+                          5640 + 240 * i, 2880, 240);
+        (*whole[i])->setAccessibleName(u"Jumlah Keseluruhan %1"_s.arg(fields[i]));
+        (*whole[i])->setToolTip(u"Jumlah Keseluruhan: semua akaun dalam senarai laporan"_s);
+    }
+    Line5 = line(this, u"Line5"_s, 11820, 5640, kWholeWidth - 30, 0);
+    Line6 = line(this, u"Line6"_s, 11820, 6840, kWholeWidth - 30, 0);
+    Line7 = line(this, u"Line7"_s, 11820 + kWholeWidth - 30, 5640, 0, 1215);
 
     Command2 = button(this, u"Command2"_s, u"Cetak Laporan"_s, 5040, 6480, 1470);
     Command5 = button(this, u"Command5"_s, u"Cetak Bil"_s, 6600, 6480, 1080);
@@ -178,8 +207,7 @@ Form2::~Form2()
 bool Form2::load()
 {
     QString error;
-    if (!Data3.open(&error) || !m_store.open(&error) ||
-        !Adodc1.open(&error)) {
+    if (!Data3.open(&error) || !m_store.open(&error) || !Adodc1.open(&error)) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return false;
     }
@@ -204,7 +232,8 @@ void Form2::readGrid()
 qint64 Form2::dataVersion()
 {
     QSqlQuery v(m_store.database());
-    const qint64 version = v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
+    const qint64 version =
+        v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
     v.finish();
     return version;
 }
@@ -226,7 +255,8 @@ void Form2::buildLists()
     }
     // Read again only when the selection may have changed since it was last read.
     if (!m_chosenKnown || version < 0 || version != m_chosenVersion) {
-        const auto chosen = readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
+        const auto chosen =
+            readBlockList(m_store.database(), store::bilAirAktif().name, std::nullopt);
         if (!chosen)
             return;
         m_chosen = *chosen;
@@ -254,20 +284,27 @@ bool Form2::storeTitle()
     return false;
 }
 
-void Form2::reload()
+void Form2::reload(bool keepChoice)
 {
-    // The window as it opens: an unstored title stays in the box for another try.
+    // The window as it opens: an unstored title stays in the box for another try. After "Lihat"
+    // the block typed or chosen and the tick stay, for the next block to be added.
     if (storeTitle())
         Data3.MoveFirst();
     readGrid();
-    Combo1->clearEditText();
+    if (!keepChoice)
+        Combo1->clearEditText();
     Combo2->setCurrentIndex(-1);
     buildLists();
-    Check1->setChecked(false);
+    if (!keepChoice)
+        Check1->setChecked(false);
     const QStringList captions = designCaptions();
     QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
-    for (int i = 0; i < 5; ++i)
+    QLabel* whole[] = {Label7, Label8, Label9, Label10, Label11};
+    for (int i = 0; i < 5; ++i) {
         labels[i]->setText(captions[i]);
+        whole[i]->setText(kKeseluruhan);
+    }
+    m_wholeKnown = false;
 }
 
 std::optional<BillSettings> Form2::printSettings()
@@ -285,25 +322,43 @@ void Form2::Command1_Click()
     QString error;
     const QString block = Combo1->currentText();
     const bool tambah = Check1->isChecked();
+    // The tick stays after "Lihat": a block already in the selection is added again only when
+    // the clerk says so.
+    if (tambah) {
+        const auto held = holdsBlock(m_store.database(), block, &error);
+        if (!held) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+            return;
+        }
+        if (*held &&
+            !m_ctx.dialogs->question(
+                this, u"Lihat"_s,
+                u"Gerai %1 sudah ada dalam senarai laporan. Tambah akaunnya sekali lagi?"_s.arg(
+                    block.trimmed()),
+                {ui::Icon::Question, /*defaultNo=*/true}))
+            return;
+    }
     m_chosenKnown = false;
     switch (salin(m_store, block, tambah, &error)) {
     case Salin::Failed:
         ui::tellStoreFailure(*m_ctx.dialogs, this, error);
         return;
     case Salin::NoAccount: // the selection and the window stay as they are
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada akaun bagi gerai ini."_s, ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Tiada akaun bagi gerai ini."_s,
+                              ui::Icon::Exclamation);
         return;
     case Salin::Copied:
         break;
     }
     // Every account copied in order while nobody else wrote: the selection's blocks are the
     // runs of bil_air as last read, which spares reading the whole selection again.
-    if (block == kSemua && !tambah && m_allBlocksVersion >= 0 && dataVersion() == m_allBlocksVersion) {
+    if (block == kSemua && !tambah && m_allBlocksVersion >= 0 &&
+        dataVersion() == m_allBlocksVersion) {
         m_chosen = m_allRuns;
         m_chosenVersion = m_allBlocksVersion;
         m_chosenKnown = true;
     }
-    reload();
+    reload(/*keepChoice=*/true);
 }
 
 // "Bersih": the selection emptied.
@@ -333,15 +388,30 @@ void Form2::Command4_Click()
 void Form2::Combo2_Click(int index)
 {
     QString error;
-    const auto totals = blockTotals(m_store.database(), Combo2->itemText(index), &error);
+    const QString block = Combo2->itemText(index);
+    // The totals of the whole selection are read with the block's, and again only once the
+    // selection may have changed.
+    const qint64 version = dataVersion();
+    std::optional<BlockTotals> totals;
+    if (m_wholeKnown && version >= 0 && version == m_wholeVersion) {
+        totals = blockTotals(m_store.database(), block, &error);
+    } else if (const auto both = blockAndWholeTotals(m_store.database(), block, &error)) {
+        totals = both->block;
+        m_whole = both->whole;
+        m_wholeVersion = version;
+        m_wholeKnown = version >= 0;
+    }
     if (!totals) {
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return;
     }
     const QStringList captions = totalCaptions(*totals);
     QLabel* labels[] = {Label2, Label3, Label4, Label5, Label6};
-    for (int i = 0; i < 5; ++i)
+    QLabel* whole[] = {Label7, Label8, Label9, Label10, Label11};
+    for (int i = 0; i < 5; ++i) {
         labels[i]->setText(captions[i]);
+        whole[i]->setText(kKeseluruhan + u' ' + m_whole.shown(size_t(i)));
+    }
 }
 
 // "Cetak Laporan": the summary report of the selection.
@@ -361,7 +431,8 @@ void Form2::Command2_Click()
         QSqlQuery rows(m_store.database());
         rows.setForwardOnly(true);
         failure.clear();
-        if (rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name, store::kKey)))
+        if (rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name,
+                                                                    store::kKey)))
             any = printReport(surface, title, rows);
         else
             failure = store::storeFailure(rows.lastError());
@@ -376,21 +447,27 @@ void Form2::Command2_Click()
 // "Cetak Bil": the checks of the selection first; what they name is seen before the printing.
 void Form2::Command5_Click()
 {
-    checks::beforePrint(*m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); }, [this] {
-        // The same blocks copied again, then the checks and the question again.
-        QString error;
-        m_chosenKnown = false;
-        if (salinSemula(m_store, &error) == Salin::Failed) {
-            ui::tellStoreFailure(*m_ctx.dialogs, this, error);
-            return;
-        }
-        reload();
-        Command5_Click();
-    });
+    checks::beforePrint(
+        *m_ctx.dialogs, this, m_store.database(), [this] { cetakBil(); },
+        [this] {
+            // The same blocks copied again, then the checks and the question again.
+            QString error;
+            m_chosenKnown = false;
+            if (salinSemula(m_store, &error) == Salin::Failed) {
+                ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+                return;
+            }
+            reload(/*keepChoice=*/true);
+            Command5_Click();
+        },
+        m_ctx.showAccount);
 }
 
 // "Semak": the same checks, without printing.
-void Form2::Command7_Click() { checks::semak(*m_ctx.dialogs, this, m_store.database()); }
+void Form2::Command7_Click()
+{
+    checks::semak(*m_ctx.dialogs, this, m_store.database(), m_ctx.showAccount);
+}
 
 // One bill per account of the selection, in one document.
 void Form2::cetakBil()
@@ -412,7 +489,8 @@ void Form2::cetakBil()
             return;
         QSqlQuery rows(conn.database());
         rows.setForwardOnly(true);
-        if (!rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name, store::kKey))) {
+        if (!rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name,
+                                                                     store::kKey))) {
             failure = store::storeFailure(rows.lastError());
             return;
         }
@@ -423,7 +501,8 @@ void Form2::cetakBil()
     // The count is told only once the document has gone out, before how it went.
     const auto told = [&] {
         if (failure.isEmpty() && count > 0)
-            m_ctx.dialogs->notice(this, u"Mesej"_s, u"%1 bil dicetak"_s.arg(count), ui::Icon::Information);
+            m_ctx.dialogs->notice(this, u"Mesej"_s, u"%1 bil dicetak"_s.arg(count),
+                                  ui::Icon::Information);
     };
     ui::print(m_ctx, this, u"bil"_s, draw, told);
     if (!failure.isEmpty())
@@ -437,7 +516,8 @@ void Form2::cetakBil()
 void Form2::Command6_Click()
 {
     const QString file = m_ctx.dialogs->saveFile(this, u"Eksport Laporan"_s,
-                                                 u"Buku Kerja Excel (*.xlsx);;Fail CSV (*.csv)"_s, u"laporan.xlsx"_s);
+                                                 u"Buku Kerja Excel (*.xlsx);;Fail CSV (*.csv)"_s,
+                                                 u"laporan.xlsx"_s);
     if (file.isEmpty())
         return;
     // The chooser asked about the file named; a file beside it that the export also writes is
@@ -456,7 +536,8 @@ void Form2::Command6_Click()
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return;
     }
-    m_ctx.dialogs->notice(this, u"Mesej"_s, u"Laporan telah dieksport:\r\n%1"_s.arg(written.join(u"\r\n"_s)),
+    m_ctx.dialogs->notice(this, u"Mesej"_s,
+                          u"Laporan telah dieksport:\r\n%1"_s.arg(written.join(u"\r\n"_s)),
                           ui::Icon::Information);
 }
 

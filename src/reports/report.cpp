@@ -1,12 +1,12 @@
 #include "report.h"
 
 #include "batch.h"
-
 #include "printing/fit.h"
 #include "printing/page_foot.h"
 #include "store/numbers.h"
 #include "totals.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +39,16 @@ const std::array<Column, 7>& columns()
     return cols;
 }
 
+// The first column of amounts; those before it are texts.
+constexpr size_t kFirstAmount = 2;
+// Where column i ends: where the next begins, less a gap; the last is as wide as the others.
+int columnRight(size_t i)
+{
+    constexpr int kGap = 100;
+    const auto& c = columns();
+    return (i + 1 < c.size() ? c[i + 1].x : c[i].x + (c[i].x - c[i - 1].x)) - kGap;
+}
+
 // One text of the report as it goes on its page.
 struct Item
 {
@@ -69,8 +79,8 @@ public:
     // A text at X on the line, cut at `end`, where the next item of the line begins.
     void at(int x, const QString& text, float end)
     {
-        m_pages.last().append(
-            {float(x), float(y), m_size, m_bold, printing::fitTexts(s, {text}, end - float(x)).constFirst()});
+        m_pages.last().append({float(x), float(y), m_size, m_bold,
+                               printing::fitTexts(s, {text}, end - float(x)).constFirst()});
     }
     // A text alone on its line, or the last of it: up to the right edge of the printable area.
     void at(int x, const QString& text) { at(x, text, s.ScaleWidth()); }
@@ -81,6 +91,17 @@ public:
             at(columns()[i].x, text, float(columns()[i + 1].x));
         else
             at(columns()[i].x, text);
+    }
+    // An amount of column i, ending at the column's right as the grid shows it; one too wide for
+    // the column begins at the column's X and is cut where the next item of the line begins.
+    void amount(size_t i, const QString& text)
+    {
+        const float x = float(columns()[i].x);
+        const float right = std::min(float(columnRight(i)), s.ScaleWidth());
+        if (const float w = s.TextWidth(text); w <= right - x)
+            m_pages.last().append({right - w, float(y), m_size, m_bold, text});
+        else
+            cell(i, text);
     }
     // Past the foot of the page the report goes on at the top of a new one.
     void pageTest()
@@ -103,12 +124,20 @@ public:
         y += 200;
         totals = BlockTotals{};
     }
-    void totalsLine()
+    void totalsLine() { sumsLine(u"Jumlah"_s, totals); }
+    // The totals of the whole selection, after the last block's, on a line of their own.
+    void grandTotalLine()
+    {
+        y += 300;
+        pageTest();
+        sumsLine(u"Jumlah Keseluruhan"_s, whole);
+    }
+    void sumsLine(const QString& caption, const BlockTotals& sums)
     {
         font(8, true);
-        at(1000, u"Jumlah"_s, float(columns()[2].x)); // nothing in the column of No
-        for (size_t i = 0; i < totals.sums.size(); ++i)
-            cell(i + 2, totals.shown(i));
+        at(1000, caption, float(columns()[2].x)); // nothing in the column of No
+        for (size_t i = 0; i < sums.sums.size(); ++i)
+            amount(i + 2, sums.shown(i));
     }
 
     // Every page, each opened by its foot.
@@ -138,7 +167,7 @@ public:
 
     printing::Surface& s;
     int y = kTop;
-    BlockTotals totals;
+    BlockTotals totals, whole;
 
 private:
     float m_limit;
@@ -170,19 +199,26 @@ bool printReport(printing::Surface& surface, const QString& title, QSqlQuery& ro
     r.openBlock(block);
     for (;;) {
         r.font(8, false);
-        for (size_t i = 0; i < columns().size(); ++i)
-            r.cell(i, value(columns()[i].field));
+        for (size_t i = 0; i < columns().size(); ++i) {
+            if (i < kFirstAmount)
+                r.cell(i, value(columns()[i].field));
+            else
+                r.amount(i, value(columns()[i].field));
+        }
         r.totals.add(value);
         r.y += 200;
         r.pageTest();
 
         if (!rows.next()) {
             r.totalsLine();
+            r.whole.add(r.totals);
+            r.grandTotalLine();
             r.print();
             return true;
         }
         if (const QString next = value(u"Gerai"_s); next != block) {
             r.totalsLine();
+            r.whole.add(r.totals);
             r.y += 200;
             block = next;
             r.openBlock(block);

@@ -6,7 +6,9 @@
 #include <QString>
 
 // The summary report of the active selection on plain paper: the title, then per block of
-// consecutive rows a heading, column headings, one line per account and the block totals.
+// consecutive rows a heading, column headings, one line per account and the block totals, the
+// amounts ending at their column's right; at the end the totals of the whole selection,
+// "Jumlah Keseluruhan".
 namespace kelumbar::reports {
 
 // Orientation (1 portrait, 2 landscape) and origin of the report.

@@ -2,6 +2,7 @@
 
 #include "blocks.h"
 #include "money_sql.h"
+#include "store/blocks.h"
 #include "store/kept.h"
 #include "store/order.h"
 #include "store/schema.h"
@@ -9,6 +10,7 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -69,26 +71,24 @@ std::pair<QString, QString> copyColumns(const QSqlDatabase& db)
     return {cols.join(u','), values.join(u',')};
 }
 
-// Whether bil_air holds an account of the block, compared exactly; read in a short read of
-// its own before the store. No value (and the reason) when it cannot be read.
-std::optional<bool> hasAccounts(const QSqlDatabase& db, const QString& block, QString* error)
+// The spellings of the block in bil_air, matched as the go-to matches it (blanks at the ends
+// ignored, in upper case); read in a short read of its own before the store. No value (and the
+// reason) when it cannot be read.
+std::optional<QStringList> spellingsOf(const QSqlDatabase& db, const QString& block, QString* error)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok =
-        q.prepare(u"SELECT 1 FROM \"%1\" WHERE \"Gerai\" = ? LIMIT 1"_s.arg(store::bilAir().name));
-    if (ok) {
-        q.addBindValue(block);
-        ok = q.exec();
-    }
-    if (!ok) {
+    if (store::kept::available(db)) // the names of the blocks, by the index on Gerai
+        return store::kept::namesMatching(db, block, error);
+    QString why;
+    const auto found = store::blocks::spellings(db, block, 0, &why);
+    if (!found) {
         if (error)
-            *error = store::storeFailure(q.lastError());
+            *error = store::storeFailure(QSqlError(why, why));
         return std::nullopt;
     }
-    const bool any = q.next();
-    q.finish();
-    return any;
+    QStringList out;
+    for (const auto& s : *found)
+        out << s.text;
+    return out;
 }
 
 } // namespace
@@ -100,31 +100,49 @@ bool emptySelection(store::Connection& conn, QString* error)
 
 namespace {
 
-// The copy of one block (every account for "Semua") into the selection, in the caller's
-// transaction.
-bool copyIn(QSqlDatabase& db, const QString& block, QSqlError& err)
+// The copy of the accounts of a block, in every spelling given (every account when none is
+// given), into the selection, in the caller's transaction.
+bool copyIn(QSqlDatabase& db, const QStringList& spellings, QSqlError& err)
 {
     const auto [cols, values] = copyColumns(db);
     QString sql = u"INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\""_s.arg(
         store::bilAirAktif().name, cols, values, store::bilAir().name);
-    if (block != kSemua)
-        sql += u" WHERE \"Gerai\" = ?"_s;
+    if (!spellings.isEmpty()) {
+        QStringList marks(spellings.size(), u"?"_s);
+        sql += u" WHERE \"Gerai\" IN (%1)"_s.arg(marks.join(u','));
+    }
     sql += u" ORDER BY "_s + store::order::orderBy(db, store::bilAir());
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         err = q.lastError();
         return false;
     }
-    if (block != kSemua)
-        q.addBindValue(block);
+    for (const QString& spelt : spellings)
+        q.addBindValue(spelt);
     if (!q.exec()) {
         err = q.lastError();
         return false;
     }
-    // The summary of the selection, from what the accounts keep.
-    return !store::kept::available(db) ||
-           store::kept::selectionCopied(db, block == kSemua ? std::nullopt : std::optional(block),
-                                        err);
+    // The summary of the selection, from what the accounts keep; the rows of two spellings
+    // interleave in the kept order, so their runs are read from the rows.
+    if (!store::kept::available(db))
+        return true;
+    if (spellings.size() > 1)
+        return store::kept::rebuildSelection(db, err);
+    return store::kept::selectionCopied(
+        db, spellings.isEmpty() ? std::nullopt : std::optional(spellings.first()), err);
+}
+
+// Every spelling of the block in bil_air as it is now, in the caller's transaction.
+bool copyBlockIn(QSqlDatabase& db, const QString& block, QSqlError& err)
+{
+    QString why;
+    const auto found = spellingsOf(db, block, &why);
+    if (!found) {
+        err = QSqlError(why, why);
+        return false;
+    }
+    return found->isEmpty() || copyIn(db, *found, err);
 }
 
 bool moneyFunction(QSqlDatabase& db, QSqlError& err)
@@ -151,10 +169,15 @@ Salin salinSemula(store::Connection& conn, QString* error)
                 err = q.lastError();
                 return false;
             }
+            // A block once, whichever of its spellings the rows carry.
+            QStringList keys;
             while (q.next())
                 if (blocks.isEmpty() || blocks.last() != q.value(0).toString())
-                    if (const QString b = q.value(0).toString(); !blocks.contains(b))
+                    if (const QString b = q.value(0).toString();
+                        !keys.contains(store::blocks::key(b))) {
                         blocks << b;
+                        keys << store::blocks::key(b);
+                    }
             q.finish();
             any = !blocks.isEmpty();
             if (!any)
@@ -162,7 +185,7 @@ Salin salinSemula(store::Connection& conn, QString* error)
             if (!emptyIn(db, err) || !moneyFunction(db, err))
                 return false;
             for (const QString& b : std::as_const(blocks))
-                if (!copyIn(db, b, err))
+                if (!copyBlockIn(db, b, err))
                     return false;
             return true;
         },
@@ -172,23 +195,58 @@ Salin salinSemula(store::Connection& conn, QString* error)
     return copied ? Salin::Copied : Salin::Failed;
 }
 
+bool isSemua(const QString& block)
+{
+    return block.trimmed().compare(kSemua, Qt::CaseInsensitive) == 0;
+}
+
 Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error)
 {
-    if (block.isEmpty())
+    if (block.trimmed().isEmpty())
         return Salin::NoAccount;
-    if (block != kSemua) {
-        const auto any = hasAccounts(conn.database(), block, error);
-        if (!any)
+    QStringList spellings;
+    if (!isSemua(block)) {
+        const auto found = spellingsOf(conn.database(), block, error);
+        if (!found)
             return Salin::Failed;
-        if (!*any)
+        if (found->isEmpty())
             return Salin::NoAccount;
+        spellings = *found;
     }
     const bool copied = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            return (tambah || emptyIn(db, err)) && moneyFunction(db, err) && copyIn(db, block, err);
+            return (tambah || emptyIn(db, err)) && moneyFunction(db, err) &&
+                   copyIn(db, spellings, err);
         },
         error);
     return copied ? Salin::Copied : Salin::Failed;
+}
+
+std::optional<bool> holdsBlock(const QSqlDatabase& db, const QString& block, QString* error)
+{
+    if (isSemua(block))
+        return false;
+    const QString wanted = store::blocks::key(block);
+    if (store::kept::available(db)) { // the selection's runs, as "Lihat" kept them
+        const auto runs = store::kept::selectionRuns(db, error);
+        if (!runs)
+            return std::nullopt;
+        return std::any_of(runs->cbegin(), runs->cend(),
+                           [&](const QString& g) { return store::blocks::key(g) == wanted; });
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT DISTINCT COALESCE(\"Gerai\", '') FROM \"%1\""_s.arg(
+            store::bilAirAktif().name))) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return std::nullopt;
+    }
+    bool held = false;
+    while (!held && q.next())
+        held = store::blocks::key(q.value(0).toString()) == wanted;
+    q.finish();
+    return held;
 }
 
 } // namespace kelumbar::reports

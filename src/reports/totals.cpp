@@ -1,14 +1,14 @@
 #include "totals.h"
 
 #include "money_sql.h"
-#include "store/sqlite_handle.h"
 #include "store/connection.h"
 #include "store/kept.h"
 #include "store/numbers.h"
 #include "store/schema.h"
+#include "store/sqlite_handle.h"
 
+#include <QSet>
 #include <QSqlError>
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -55,46 +55,45 @@ QString BlockTotals::shown(size_t i) const
     return tooLarge[i] ? u"-"_s : money::text(sums[i]);
 }
 
-std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
+namespace {
+
+// Every row of the selection read once, straight from SQLite (a large selection has many rows,
+// and each field is read once): those of the block into `block` when given, all of them into
+// `whole` when given. Gerai is compared exactly (byte for byte); no value is the empty name.
+bool sumSelection(const QSqlDatabase& db, const QString& name, BlockTotals* block,
+                  BlockTotals* whole, QString* error)
 {
-    // The totals "Lihat" kept for the selection: one read.
-    if (store::kept::available(db)) {
-        const auto t = store::kept::selectionTotals(db, block, error);
-        if (!t)
-            return std::nullopt;
-        BlockTotals out;
-        out.sums = t->sums;
-        out.tooLarge = t->tooLarge;
-        return out;
-    }
-    // Read straight from SQLite: a large block has many rows, and each field is read once.
     sqlite3* h = store::sqliteHandle(db);
     if (!h) {
         if (error)
             *error = u"Pangkalan data tidak dibuka."_s;
-        return std::nullopt;
+        return false;
     }
     QStringList cols;
     for (const auto& f : totalFields())
         cols << u"\"%1\""_s.arg(f);
-    // Gerai compared exactly (SQLite compares texts byte for byte); no value is the empty name.
-    const QByteArray sql = u"SELECT %1 FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = ?1"_s
-                               .arg(cols.join(u','), store::bilAirAktif().name)
-                               .toUtf8();
-    const QByteArray name = block.toUtf8();
+    const QString sql = whole ? u"SELECT %1, COALESCE(\"Gerai\", '') = ?1 FROM \"%2\""_s
+                              : u"SELECT %1, 1 FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = ?1"_s;
+    const QByteArray text = sql.arg(cols.join(u','), store::bilAirAktif().name).toUtf8();
+    const QByteArray bound = name.toUtf8();
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    BlockTotals totals;
+        rc = sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+    const int n = int(totalFields().size());
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(st);
         if (rc != SQLITE_ROW)
             break;
-        for (int c = 0; c < int(totals.sums.size()); ++c) {
+        const bool inBlock = block && sqlite3_column_int(st, n) != 0;
+        for (int c = 0; c < n; ++c) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const int n = sqlite3_column_bytes(st, c);
-            totals.add(size_t(c), money::stored(QByteArrayView(p, n)));
+            const money::Read amount =
+                money::stored(QByteArrayView(p, sqlite3_column_bytes(st, c)));
+            if (inBlock)
+                block->add(size_t(c), amount);
+            if (whole)
+                whole->add(size_t(c), amount);
         }
     }
     if (rc != SQLITE_DONE) {
@@ -103,9 +102,61 @@ std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& bl
                                                    QString::fromUtf8(sqlite3_errmsg(h)),
                                                    QSqlError::StatementError, QString::number(rc)));
         sqlite3_finalize(st);
-        return std::nullopt;
+        return false;
     }
     sqlite3_finalize(st);
+    return true;
+}
+
+// The totals "Lihat" kept for a block of the selection: one read.
+std::optional<BlockTotals> keptTotals(const QSqlDatabase& db, const QString& block, QString* error)
+{
+    const auto t = store::kept::selectionTotals(db, block, error);
+    if (!t)
+        return std::nullopt;
+    BlockTotals out;
+    out.sums = t->sums;
+    out.tooLarge = t->tooLarge;
+    return out;
+}
+
+} // namespace
+
+std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error)
+{
+    if (store::kept::available(db))
+        return keptTotals(db, block, error);
+    BlockTotals totals;
+    if (!sumSelection(db, block, &totals, nullptr, error))
+        return std::nullopt;
+    return totals;
+}
+
+std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block,
+                                          QString* error)
+{
+    Totals totals;
+    if (store::kept::available(db)) {
+        // The whole selection: the kept totals of each block it holds.
+        const auto runs = store::kept::selectionRuns(db, error);
+        const auto own = runs ? keptTotals(db, block, error) : std::nullopt;
+        if (!own)
+            return std::nullopt;
+        totals.block = *own;
+        QSet<QString> seen;
+        for (const QString& name : *runs) {
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            const auto t = keptTotals(db, name, error);
+            if (!t)
+                return std::nullopt;
+            totals.whole.add(*t);
+        }
+        return totals;
+    }
+    if (!sumSelection(db, block, &totals.block, &totals.whole, error))
+        return std::nullopt;
     return totals;
 }
 

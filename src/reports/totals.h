@@ -1,11 +1,10 @@
 #pragma once
 
+#include "store/money.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
-#include "store/money.h"
-
 #include <array>
 #include <functional>
 #include <optional>
@@ -34,7 +33,17 @@ struct BlockTotals
 // The totals of one block over every row of the selection, wherever its rows stand; an
 // empty block name stands for the accounts without a block. No value (and the reason)
 // when the selection cannot be read.
-std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block, QString* error);
+std::optional<BlockTotals> blockTotals(const QSqlDatabase& db, const QString& block,
+                                       QString* error);
+
+// The totals of one block, as blockTotals gives them, and those of the whole selection, in one
+// read of it.
+struct Totals
+{
+    BlockTotals block, whole;
+};
+std::optional<Totals> blockAndWholeTotals(const QSqlDatabase& db, const QString& block,
+                                          QString* error);
 
 // Captions of Label2 to Label6: without totals as designed, with totals followed by
 // one blank and the amount in "#,##0.00".

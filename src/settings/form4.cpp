@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::button;
@@ -97,6 +98,8 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     Command2 = button(u"Command2"_s, u"Cuba"_s);
     Command3 = button(u"Command3"_s, u"Set"_s);
     Command1 = button(u"Command1"_s, u"Ok"_s);
+    Command7 = button(u"Command7"_s, u"Batal"_s);
+    Command7->setToolTip(u"Tutup tanpa menyimpan perubahan."_s);
     Command4 = button(u"Command4"_s, u"Pilihan"_s);
     Command5 = button(u"Command5"_s, u"Susun Semula"_s);
     Command5->setToolTip(u"Susun semua akaun mengikut gerai dan nombor gerai."_s);
@@ -107,10 +110,20 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     g1->addWidget(Text1, 0, 1);
     g1->addWidget(label(u"Label2"_s, u"Dari atas :"_s), 1, 0);
     g1->addWidget(Text2, 1, 1);
+    // The unit of the offsets beside their boxes.
+    for (const auto& [name, offset, row] :
+         {std::tuple{u"Label15"_s, Text1, 0}, std::tuple{u"Label16"_s, Text2, 1}}) {
+        QLabel* unit = label(name, u"twip"_s);
+        unit->setBuddy(offset);
+        offset->setAccessibleDescription(u"twip"_s);
+        g1->addWidget(unit, row, 2);
+    }
     Text6 = box(u"Text6"_s, u"Ke kanan (mm)"_s);
     Text7 = box(u"Text7"_s, u"Ke bawah (mm)"_s);
-    Text6->setToolTip(u"Berapa mm garisan ujian tercetak di kanan tempatnya pada borang (negatif: di kiri)."_s);
-    Text7->setToolTip(u"Berapa mm garisan ujian tercetak di bawah tempatnya pada borang (negatif: di atas)."_s);
+    Text6->setToolTip(
+        u"Berapa mm garisan ujian tercetak di kanan tempatnya pada borang (negatif: di kiri)."_s);
+    Text7->setToolTip(
+        u"Berapa mm garisan ujian tercetak di bawah tempatnya pada borang (negatif: di atas)."_s);
     Command6 = button(u"Command6"_s, u"Jajar"_s);
     auto* frame6 = frame(u"Frame6"_s, u"Jajaran (mm)"_s, u"black"_s);
     auto* g6 = new QGridLayout(frame6);
@@ -166,6 +179,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
+    buttons->addWidget(Command7);
     buttons->addWidget(Command4);
     buttons->addWidget(Command5);
 
@@ -183,6 +197,7 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form4::Command7_Click);
     connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, [this] { ui::tentang(*m_ctx.dialogs, this); });
@@ -229,14 +244,18 @@ bool Form4::settingsAreValid()
         problem = u"Jenis cetakan mesti 1 atau 2."_s;
     else if (const auto v = numbers::readDouble(Text3->text()); !v || *v < 0)
         problem = u"Nilai caj minimum mesti nombor, 0 atau lebih."_s;
-    else if (const auto amount = money::typed(Text3->text()); !amount) // two decimals, twelve digits
+    else if (const auto amount = money::typed(Text3->text());
+             !amount) // two decimals, twelve digits
         problem = money::refusal(amount.why);
     else if (!checks::kaliFrom(Text10->text()))
-        problem = u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari %1 hingga %2."_s.arg(
-            checks::kKaliMin).arg(checks::kKaliMax);
+        problem =
+            u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari %1 hingga %2."_s
+                .arg(checks::kKaliMin)
+                .arg(checks::kKaliMax);
     else if (!checks::hariFrom(Text11->text()))
-        problem = u"Nilai \"Had hari bacaan\" mesti nombor bulat dari %1 hingga %2."_s.arg(checks::kHariMin).arg(
-            checks::kHariMax);
+        problem = u"Nilai \"Had hari bacaan\" mesti nombor bulat dari %1 hingga %2."_s
+                      .arg(checks::kHariMin)
+                      .arg(checks::kHariMax);
     else
         problem = Frame9->problem();
     if (problem.isEmpty())
@@ -259,8 +278,8 @@ bool Form4::saveSettings()
     if (previewChanged()) {
         QString error;
         const bool wanted = Check1->isChecked();
-        if (!store::settings::store(m_conn, ui::kPratonton, wanted ? u"1"_s : u"0"_s, ui::kPratontonDefault,
-                                    &error)) {
+        if (!store::settings::store(m_conn, ui::kPratonton, wanted ? u"1"_s : u"0"_s,
+                                    ui::kPratontonDefault, &error)) {
             ui::tellStoreFailure(*m_ctx.dialogs, this, error);
             return false;
         }
@@ -317,7 +336,10 @@ bool Form4::storeReceiptSettings()
     return true;
 }
 
-bool Form4::limitsChanged() const { return Text10->text() != m_kali || Text11->text() != m_hari; }
+bool Form4::limitsChanged() const
+{
+    return Text10->text() != m_kali || Text11->text() != m_hari;
+}
 
 bool Form4::storeLimits()
 {
@@ -329,7 +351,8 @@ bool Form4::storeLimits()
     QString error;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            return store::settings::setValue(db, checks::kHadKegunaan, kali, checks::kKaliAsal, err) &&
+            return store::settings::setValue(db, checks::kHadKegunaan, kali, checks::kKaliAsal,
+                                             err) &&
                    store::settings::setValue(db, checks::kHadHari, hari, checks::kHariAsal, err);
         },
         &error);
@@ -350,7 +373,27 @@ bool Form4::previewChanged() const
 void Form4::Command1_Click()
 {
     if (saveSettings())
-        close();
+        leave();
+}
+
+// "Batal": closes without storing anything, whatever the boxes hold.
+void Form4::Command7_Click()
+{
+    leave();
+}
+
+void Form4::leave()
+{
+    m_leaving = true;
+    if (!close())
+        m_leaving = false;
+}
+
+bool Form4::anythingChanged() const
+{
+    return Data1.isOpen() &&
+           (Data1.hasPendingChanges() || previewChanged() || receiptSettingsChanged() ||
+            limitsChanged() || Frame9->changed() || m_notis->changed());
 }
 
 void Form4::Command2_Click()
@@ -359,8 +402,9 @@ void Form4::Command2_Click()
         return;
     const int kiri = Data1.Fields(u"kiri"_s).toInt(), atas = Data1.Fields(u"atas"_s).toInt();
     const int jenis = Data1.Fields(u"jenis_kedudukan"_s).toInt();
-    ui::print(m_ctx, this, u"ujian"_s,
-              [=](printing::Surface& surface) { printing::drawTestPage(surface, kiri, atas, jenis); });
+    ui::print(m_ctx, this, u"ujian"_s, [=](printing::Surface& surface) {
+        printing::drawTestPage(surface, kiri, atas, jenis);
+    });
 }
 
 // "Jajar": the offsets moved by the distances typed, after the clerk agrees, stored as "Ok"
@@ -370,9 +414,10 @@ void Form4::Command6_Click()
     const auto right = printing::readTenthsOfMm(Text6->text());
     const auto down = printing::readTenthsOfMm(Text7->text());
     if (!right || !down) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Jarak mesti dalam mm, dengan satu tempat perpuluhan paling banyak (contoh: 1.5 atau -2)."_s,
-                              ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Jarak mesti dalam mm, dengan satu tempat perpuluhan paling banyak (contoh: 1.5 atau -2)."_s,
+            ui::Icon::Exclamation);
         return;
     }
     if (!settingsAreValid())
@@ -380,13 +425,18 @@ void Form4::Command6_Click()
     const printing::Offsets old{Text1->text().trimmed().toInt(), Text2->text().trimmed().toInt()};
     const auto moved = printing::realigned(old, *right, *down);
     if (!moved) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Kedudukan baharu di luar julat -9999 hingga 9999 twip: jarak itu terlalu jauh."_s,
-                              ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Kedudukan baharu di luar julat -9999 hingga 9999 twip: jarak itu terlalu jauh."_s,
+            ui::Icon::Exclamation);
         return;
     }
-    const QString text = u"Dari kiri : %1 (sekarang %2)\r\nDari atas : %3 (sekarang %4)\r\nSimpan kedudukan baharu ini?"_s
-                             .arg(moved->kiri).arg(old.kiri).arg(moved->atas).arg(old.atas);
+    const QString text =
+        u"Dari kiri : %1 (sekarang %2)\r\nDari atas : %3 (sekarang %4)\r\nSimpan kedudukan baharu ini?"_s
+            .arg(moved->kiri)
+            .arg(old.kiri)
+            .arg(moved->atas)
+            .arg(old.atas);
     if (!m_ctx.dialogs->question(this, u"Jajaran (mm)"_s, text))
         return;
     Text1->setText(QString::number(moved->kiri));
@@ -406,19 +456,23 @@ void Form4::Command3_Click()
     // A new password is never empty and is typed twice, so that a typo cannot lock the office out.
     const QString typed = Text5->text();
     if (typed.isEmpty()) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata laluan tidak boleh kosong."_s, ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata laluan tidak boleh kosong."_s,
+                              ui::Icon::Exclamation);
         return;
     }
-    const auto again = m_ctx.dialogs->input(this, u"Set Kata Laluan"_s, u"Taip kata laluan baru sekali lagi:"_s, true);
+    const auto again = m_ctx.dialogs->input(this, u"Set Kata Laluan"_s,
+                                            u"Taip kata laluan baru sekali lagi:"_s, true);
     if (!again)
         return;
     if (*again != typed) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kedua-dua kata laluan tidak sama. Sila cuba lagi."_s,
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Kedua-dua kata laluan tidak sama. Sila cuba lagi."_s,
                               ui::Icon::Exclamation);
         return;
     }
     if (storePassword(typed))
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata Laluan Baru Di Set"_s, ui::Icon::Information);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Kata Laluan Baru Di Set"_s,
+                              ui::Icon::Information);
 }
 
 bool Form4::storePassword(const QString& typed)
@@ -452,11 +506,13 @@ void Form4::Command5_Click()
 
 void Form4::closeEvent(QCloseEvent* event)
 {
-    // The close box stores changed setting boxes too, after the same checks.
-    if (Data1.isOpen() && (Data1.hasPendingChanges() || previewChanged() ||
-                           receiptSettingsChanged() || limitsChanged() || Frame9->changed() ||
-                           m_notis->changed())) {
-        if (!saveSettings()) {
+    // The close box asks first when anything changed: "Ya" as "Ok", "Tidak" as "Batal", "Batal"
+    // (or the question closed) stays.
+    if (!m_leaving && anythingChanged()) {
+        const int answer =
+            m_ctx.dialogs->choice(this, u"Tetapan Nilai Sistem"_s, u"Simpan perubahan?"_s,
+                                  {u"Ya"_s, u"Tidak"_s, u"Batal"_s});
+        if (answer < 0 || answer == 2 || (answer == 0 && !saveSettings())) {
             event->ignore();
             return;
         }

@@ -8,14 +8,14 @@
 #include "schema.h"
 #include "sqlite_handle.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -23,13 +23,16 @@ namespace kelumbar::store::blocks {
 
 namespace {
 
-// Walks the accounts in their kept order straight from SQLite, the columns given as texts.
+// Walks the accounts in their kept order straight from SQLite, the columns given as texts; in the
+// order the table stores them, which is quicker, when the order does not matter.
 template <typename Each>
-bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error)
+bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error,
+          bool ordered = true)
 {
     sqlite3* h = sqliteHandle(db);
-    const QByteArray sql = "SELECT turutan, " + columns + " FROM bil_air ORDER BY " +
-                           order::orderBy(db, bilAir()).toUtf8();
+    const QByteArray sql =
+        "SELECT turutan, " + columns + " FROM bil_air" +
+        (ordered ? " ORDER BY " + order::orderBy(db, bilAir()).toUtf8() : QByteArray());
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         if (error)
@@ -38,7 +41,8 @@ bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QStrin
         return false;
     }
     const auto text = [st](int c) {
-        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                              sqlite3_column_bytes(st, c));
     };
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
@@ -53,7 +57,8 @@ bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QStrin
 
 // The keys of the block's accounts, compared in upper case as the go-to compares it, in their
 // kept order: by the index on the block, its names found by a skip-scan of it.
-template <typename Each> bool inBlock(const QSqlDatabase& db, const QString& block, Each&& each, QString* error)
+template <typename Each>
+bool inBlock(const QSqlDatabase& db, const QString& block, Each&& each, QString* error)
 {
     const auto names = kept::namesMatching(db, block.toUpper(), error);
     if (!names)
@@ -125,14 +130,16 @@ bool isAscii(QByteArrayView bytes)
 QStringList searchStatements()
 {
     return {
-        u"CREATE VIRTUAL TABLE cari USING fts5(Nama, \"No\", content='bil_air', content_rowid='turutan', "
+        u"CREATE VIRTUAL TABLE cari USING fts5(Nama, \"No\", content='bil_air', "
+        u"content_rowid='turutan', "
         "tokenize='trigram')"_s,
         u"CREATE TRIGGER cari_tambah AFTER INSERT ON bil_air BEGIN "
         "INSERT INTO cari (rowid, Nama, \"No\") VALUES (new.turutan, new.Nama, new.\"No\"); END"_s,
         u"CREATE TRIGGER cari_padam AFTER DELETE ON bil_air BEGIN "
         "INSERT INTO cari (cari, rowid, Nama, \"No\") VALUES ('delete', old.turutan, old.Nama, old.\"No\"); END"_s,
         u"CREATE TRIGGER cari_ubah AFTER UPDATE OF Nama, \"No\" ON bil_air BEGIN "
-        "INSERT INTO cari (cari, rowid, Nama, \"No\") VALUES ('delete', old.turutan, old.Nama, old.\"No\"); "
+        "INSERT INTO cari (cari, rowid, Nama, \"No\") VALUES ('delete', old.turutan, old.Nama, "
+        "old.\"No\"); "
         "INSERT INTO cari (rowid, Nama, \"No\") VALUES (new.turutan, new.Nama, new.\"No\"); END"_s,
         u"INSERT INTO cari (cari) VALUES ('rebuild')"_s,
     };
@@ -159,20 +166,24 @@ struct Matcher
     bool ascii;
 };
 
-Found foundOf(qint64 key, QByteArrayView no, QByteArrayView gerai, QByteArrayView nama, QByteArrayView jumlah)
+Found foundOf(qint64 key, QByteArrayView no, QByteArrayView gerai, QByteArrayView nama,
+              QByteArrayView jumlah)
 {
-    return {key, QString::fromUtf8(no), QString::fromUtf8(gerai), QString::fromUtf8(nama), QString::fromUtf8(jumlah)};
+    return {key, QString::fromUtf8(no), QString::fromUtf8(gerai), QString::fromUtf8(nama),
+            QString::fromUtf8(jumlah)};
 }
 
 bool hasSearch(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari'"_s) && q.next();
+    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari'"_s) &&
+           q.next();
 }
 
 } // namespace
 
-QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* total, QString* error, bool* atLeast)
+QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* total,
+                  QString* error, bool* atLeast)
 {
     QList<Found> out;
     *total = 0;
@@ -207,7 +218,9 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
     phrase.replace(u'"', u"\"\""_s);
     QSqlQuery count(db);
     count.setForwardOnly(true);
-    count.prepare(u"SELECT COUNT(*) FROM (SELECT rowid FROM cari WHERE cari MATCH ? LIMIT %1)"_s.arg(kExactUpTo + 1));
+    count.prepare(
+        u"SELECT COUNT(*) FROM (SELECT rowid FROM cari WHERE cari MATCH ? LIMIT %1)"_s.arg(
+            kExactUpTo + 1));
     count.addBindValue(u"\""_s + phrase + u"\""_s);
     if (!count.exec() || !count.next()) {
         if (error)
@@ -226,8 +239,9 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT b.turutan, b.\"No\", b.Gerai, b.Nama, b.Jumlah_perlu_bayar FROM cari "
-              "JOIN bil_air b ON b.turutan = cari.rowid WHERE cari MATCH ? ORDER BY b.susunan, b.turutan"_s);
+    q.prepare(
+        u"SELECT b.turutan, b.\"No\", b.Gerai, b.Nama, b.Jumlah_perlu_bayar FROM cari "
+        "JOIN bil_air b ON b.turutan = cari.rowid WHERE cari MATCH ? ORDER BY b.susunan, b.turutan"_s);
     q.addBindValue(u"\""_s + phrase + u"\""_s);
     if (!q.exec()) {
         if (error)
@@ -239,11 +253,80 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
         if (!matches(no, nama))
             continue;
         if (out.size() < limit)
-            out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toString()});
+            out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toString(), q.value(4).toString()});
         ++*total;
     }
     return out;
+}
+
+QString key(QStringView block)
+{
+    return block.trimmed().toString().toUpper();
+}
+
+std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& block,
+                                         qint64 except, QString* error)
+{
+    const QString wanted = key(block);
+    QList<Spelling> out;
+    std::vector<qint64> first; // of each spelling, the first account in the kept order's sense
+    QHash<QByteArray, qsizetype> seen; // each spelling met: its place in out, -1 for another block
+    QByteArray previous;
+    qsizetype current = -1;
+    bool any = false;
+    // The table as stored, which is quicker than its kept order; the spellings are put in the
+    // order of their first accounts after.
+    const bool walked = walk(
+        db, "Gerai",
+        [&](qint64 k, auto text) {
+            const QByteArrayView g = text(1);
+            if (!any || previous != g) { // a spelling is looked up only where the block changes
+                previous = g.toByteArray();
+                any = true;
+                const auto at = seen.constFind(previous);
+                if (at != seen.cend()) {
+                    current = *at;
+                } else {
+                    const QString spelt = QString::fromUtf8(previous);
+                    current = key(spelt) == wanted ? out.size() : -1;
+                    if (current >= 0) {
+                        out.append({spelt, 0});
+                        first.push_back(k);
+                    }
+                    seen.insert(previous, current);
+                }
+            }
+            if (current >= 0 && k != except) {
+                ++out[current].accounts;
+                first[size_t(current)] = std::min(first[size_t(current)], k);
+            }
+            return true;
+        },
+        error, /*ordered=*/false);
+    if (!walked)
+        return std::nullopt;
+    std::vector<qsizetype> byFirst(size_t(out.size()));
+    for (size_t i = 0; i < byFirst.size(); ++i)
+        byFirst[i] = qsizetype(i);
+    std::stable_sort(byFirst.begin(), byFirst.end(),
+                     [&](qsizetype a, qsizetype b) { return first[size_t(a)] < first[size_t(b)]; });
+    QList<Spelling> sorted;
+    for (qsizetype i : byFirst)
+        if (out[i].accounts > 0)
+            sorted.append(out[i]);
+    return sorted;
+}
+
+std::optional<QString> usualSpelling(const QList<Spelling>& spellings)
+{
+    const Spelling* best = nullptr;
+    for (const Spelling& s : spellings)
+        if (!best || s.accounts > best->accounts)
+            best = &s;
+    if (!best)
+        return std::nullopt;
+    return best->text;
 }
 
 int count(const QSqlDatabase& db, const QString& block, QString* error)
@@ -262,7 +345,8 @@ int count(const QSqlDatabase& db, const QString& block, QString* error)
     return int(n);
 }
 
-int setPrice(Connection& conn, const QString& block, const QString& price, bool recompute, QString* error)
+int setPrice(Connection& conn, const QString& block, const QString& price, bool recompute,
+             QString* error)
 {
     int changed = -1;
     QString refusal;
@@ -270,7 +354,8 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
         [&](QSqlDatabase& db, QSqlError& err) {
             std::vector<qint64> keys;
             QString why;
-            if (!inBlock(db, block, [&](qint64 k) { keys.push_back(k); }, &why)) {
+            if (!inBlock(
+                    db, block, [&](qint64 k) { keys.push_back(k); }, &why)) {
                 err = store::refusal(why);
                 return false;
             }
@@ -283,9 +368,11 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
             minimum.finish();
             journal::Writer out(db);
             const bool keeps = kept::available(db);
-            const QString note = recompute ? u"Harga baru bagi semua akaun gerai %1."_s.arg(block.toUpper())
-                                           : u"Harga baru %1 bagi semua akaun gerai %2, mulai bacaan berikutnya."_s
-                                                 .arg(price, block.toUpper());
+            const QString note =
+                recompute
+                    ? u"Harga baru bagi semua akaun gerai %1."_s.arg(block.toUpper())
+                    : u"Harga baru %1 bagi semua akaun gerai %2, mulai bacaan berikutnya."_s.arg(
+                          price, block.toUpper());
             for (qint64 key : keys) {
                 const auto before = readAccount(db, key, &err);
                 if (!before)
@@ -293,8 +380,10 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
                 Account next = *before;
                 if (recompute) {
                     if (const auto r = figures::price(next, price, kadar)) {
-                        refusal = u"Akaun %1 (%2 %3): ruangan %4 bukan nombor, maka tiada harga diubah."_s.arg(
-                            before->value(u"Nama"), before->value(u"Gerai"), before->value(u"No"), r->field);
+                        refusal =
+                            u"Akaun %1 (%2 %3): ruangan %4 bukan nombor, maka tiada harga diubah."_s
+                                .arg(before->value(u"Nama"), before->value(u"Gerai"),
+                                     before->value(u"No"), r->field);
                         return false;
                     }
                 } else if (next.value(u"harga") == price) {
@@ -303,13 +392,16 @@ int setPrice(Connection& conn, const QString& block, const QString& price, bool 
                     next.hargaBaru = price;
                 }
                 next.version = before->version + 1;
-                journal::Draft d = journal::accountEntry(journal::Kind::UbahHarga, key, rowOf(*before), rowOf(next));
+                journal::Draft d = journal::accountEntry(journal::Kind::UbahHarga, key,
+                                                         rowOf(*before), rowOf(next));
                 if (d.changes.isEmpty())
                     continue;
                 if (!writeAccount(db, next, err))
                     return false;
-                if (keeps && !kept::changed(db, {key, before->place, before->value(u"Gerai"), kept::sumTexts(*before)},
-                                            {key, next.place, next.value(u"Gerai"), kept::sumTexts(next)}, err))
+                if (keeps &&
+                    !kept::changed(
+                        db, {key, before->place, before->value(u"Gerai"), kept::sumTexts(*before)},
+                        {key, next.place, next.value(u"Gerai"), kept::sumTexts(next)}, err))
                     return false;
                 d.catatan = note;
                 if (!out.append(d, err))

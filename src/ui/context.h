@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -26,6 +25,9 @@ struct Context
     // A checked backup of the database now, before a change to every account; false with the
     // Malay reason when none could be made. Unset: no backup is made.
     std::function<bool(QString* error)> backup = {};
+    // Shows an account (by its key) on the account screen, opening the screen when it is not
+    // open. Unset: no window offers the way there.
+    std::function<void(qint64 account)> showAccount = {};
 };
 
 // Colours of the input boxes.

@@ -2,6 +2,7 @@
 
 #include "accounts/form6.h"
 #include "checks/rules.h"
+#include "counter/round.h"
 #include "printing/recording_surface.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -58,7 +59,12 @@ struct Screen
 
     // The tests type readings of December 2026: the checks count the days from a fixed day of
     // that month, so that those dates stay this cycle's whatever day the tests run.
-    Screen() { kelumbar::checks::setToday([] { return QDate(2026, 12, 22); }); }
+    // The date a reading starts with is that of the program's start: none remembered yet.
+    Screen()
+    {
+        kelumbar::checks::setToday([] { return QDate(2026, 12, 22); });
+        kelumbar::counter::forgetReadingDate();
+    }
     ~Screen()
     {
         delete w;

@@ -123,8 +123,10 @@ private Q_SLOTS:
         QCOMPARE(state(s), u"boxes=7,9 buttons=10000000000000 padam=0 checks=hidden pay=shown"_s);
         QCOMPARE(s.colour(7), QColor(0, 255, 0));
         QCOMPARE(s.colour(9), QColor(0, 255, 0));
+        // The date starts as today's before any reading was typed, selected to be typed over.
         QCOMPARE((QStringList{s.t(6), s.t(7), s.t(8), s.t(9), s.t(10), s.t(11), s.t(13)}),
-                 (QStringList{u"01/11/2026"_s, {}, u"120"_s, {}, {}, {}, {}}));
+                 (QStringList{u"01/11/2026"_s, u"22/12/2026"_s, u"120"_s, {}, {}, {}, {}}));
+        QCOMPARE(s.box(7)->selectedText(), u"22/12/2026"_s);
 
         s.type(9, u"154"_s);
         s.type(7, u"01/12/2026"_s);
@@ -154,7 +156,7 @@ private Q_SLOTS:
         // The payment.
         QString balanceAtNotice;
         s.d.onShow = [&](const ScriptedDialogs::Shown& sh) {
-            if (sh.text == u"Telah Dibayar")
+            if (sh.text.startsWith(u"Telah Dibayar"))
                 balanceAtNotice = s.t(19);
         };
         s.d.yes().yes().no(); // no receipt printed
@@ -162,7 +164,8 @@ private Q_SLOTS:
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
         QCOMPARE(balanceAtNotice, u"4.38"_s);
-        QCOMPARE(s.d.last().text, u"Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.last().text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.paper.documents.size(), 1);
         const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
         QCOMPARE(row(s, 0),
@@ -235,7 +238,7 @@ private Q_SLOTS:
         QString atNotice;
         QColor during;
         s.d.onShow = [&](const ScriptedDialogs::Shown& sh) {
-            if (sh.kind == Kind::Notice)
+            if (sh.text.startsWith(u"Telah Dibayar"))
                 atNotice = s.t(19);
             else if (!during.isValid())
                 during = s.colour(18);
@@ -246,11 +249,13 @@ private Q_SLOTS:
         QCOMPARE(state(s), u"boxes=18 buttons=01000000000000 padam=0 checks=hidden pay=shown"_s);
         s.type(18, paid);
         s.click(u"Command2"_s);
-        // The notice, then the question of the receipt (answered Tidak: none is asked for).
-        QCOMPARE(s.d.shown.size(), 4);
-        QCOMPARE(s.d.shown[2].text, u"Telah Dibayar"_s);
+        // The notice with the question of the receipt, in one box (answered Tidak: none is asked
+        // for).
+        QCOMPARE(s.d.shown.size(), 3);
+        QCOMPARE(s.d.shown[2].text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.d.shown[2].icon, Icon::Information);
-        QCOMPARE(s.d.shown[3].kind, Kind::Question);
+        QCOMPARE(s.d.shown[2].kind, Kind::Question);
         QCOMPARE(atNotice, balance);
         QCOMPARE(s.t(15), balance);
         QCOMPARE(s.t(17), balance);
@@ -379,7 +384,7 @@ private Q_SLOTS:
         s.d.no();
         s.click(u"Command10"_s);
         QCOMPARE(s.d.shown[0].title, u"Padam..."_s);
-        QCOMPARE(s.d.shown[0].text, u"Anda pasti untuk padam rekod ini?"_s);
+        QCOMPARE(s.d.shown[0].text, u"Padam akaun Ali (Pasar 12), jumlah perlu bayar RM 25.00?"_s);
         QCOMPARE(s.d.last().text, u"Rekod Tidak Dipadam!"_s);
         QCOMPARE(s.d.last().icon, Icon::Information);
         QCOMPARE(s.button(u"Command5"_s)->text(), u"Simpan"_s);
@@ -568,13 +573,13 @@ private Q_SLOTS:
         s.click(u"Command13"_s);
         QCOMPARE(s.t(1), u"A"_s);
 
-        // A go-to without a match leaves no account shown.
+        // A go-to without a match leaves the account shown where it is, and says so.
+        s.click(u"Command15"_s);
         s.combo()->setEditText(u"Tiada"_s);
         s.click(u"Command7"_s);
-        QCOMPARE(s.texts(), QStringList(19, QString()));
+        QCOMPARE(s.d.last().text, u"Tiada akaun bagi gerai ini."_s);
+        QCOMPARE(s.t(1), u"B"_s);
         s.click(u"Command15"_s);
-        QCOMPARE(s.t(1), QString());
-        s.click(u"Command14"_s);
         QCOMPARE(s.t(1), u"C"_s);
     }
 
@@ -624,12 +629,12 @@ private Q_SLOTS:
         s.click(u"Command7"_s);
         QCOMPARE(s.t(1), u"B3"_s);
 
-        // Every activation builds the list again, and shows the first account.
+        // Every activation builds the list again, and shows the account it showed.
         for (int i = 0; i < 2; ++i) {
             s.click(u"Command16"_s);
             QVERIFY(s.reactivate());
-            QTRY_COMPARE(s.t(1), u"A1"_s);
             QCOMPARE(s.items(), list);
+            QCOMPARE(s.t(1), u"A4"_s);
         }
         // The list follows the rows: a block added since shows at the next activation.
         s.db.addAccount(account(u"Y"_s, u"C"_s));
@@ -674,7 +679,7 @@ private Q_SLOTS:
         QCOMPARE(s.db.count(u"bil_air"_s), 3);
     }
 
-    void activationWhileBrowsingStoresAndMovesFirst()
+    void activationWhileBrowsingKeepsItsPlace()
     {
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
@@ -685,7 +690,8 @@ private Q_SLOTS:
         s.type(2, u"99"_s);
         s.click(u"Command5"_s);
         QVERIFY(s.reactivate());
-        QTRY_COMPARE(s.t(1), u"Ali"_s);
+        QCOMPARE(s.t(1), u"Abu"_s);
+        QCOMPARE(s.t(2), u"99"_s);
         QCOMPARE(s.stored(u"No"_s, 1), u"99"_s);
     }
 
@@ -799,8 +805,10 @@ private Q_SLOTS:
                                     << u"Nilai dalam ruangan Bil Semasa bukan nombor."_s;
         QTest::newRow("payment") << u"Command2"_s << 18 << u"4O"_s << u"3"_s
                                  << u"Nilai dalam ruangan Jumlah Dibayar bukan nombor."_s;
-        QTest::newRow("price") << u"Command12"_s << 12 << u"0,57"_s << u"3"_s
-                               << u"Nilai dalam ruangan Caj Harga bukan nombor."_s;
+        QTest::newRow("price")
+            << u"Command12"_s << 12 << u"0,57"_s << u"3"_s
+            << u"Nilai dalam ruangan Caj Harga bukan nombor. Taip harga baru, atau tekan "
+               "Escape untuk membatalkan."_s;
         QTest::newRow("edit, usage again") << u"Command5"_s << 8 << u""_s << u"3"_s
                                            << u"Nilai dalam ruangan Bacaan Dahulu bukan nombor."_s;
     }
@@ -933,18 +941,20 @@ private Q_SLOTS:
         QCOMPARE(s.db.count(u"bil_air"_s), 1);
     }
 
-    void noAccountAfterAFailedGoTo()
+    // After a go-to without a match the account shown stays, and its steps go on.
+    void anAccountAfterAFailedGoTo()
     {
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         QVERIFY(s.open());
         s.combo()->setEditText(u"Tiada"_s);
         s.click(u"Command7"_s);
+        QCOMPARE(s.d.last().text, u"Tiada akaun bagi gerai ini."_s);
+        QCOMPARE(s.d.last().icon, Icon::Exclamation);
+        s.d.yes();
         s.click(u"Command1"_s);
-        QCOMPARE(s.d.last().text, kTiadaAkaun);
-        QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
-        s.click(u"Command13"_s);
-        QCOMPARE(s.t(1), u"Ali"_s);
+        QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
+        QCOMPARE(s.t(6), u"01/11/2026"_s); // Ali's reading
     }
 
     // Two boxes on kegunaan: the one changed last is stored.

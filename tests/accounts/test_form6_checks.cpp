@@ -55,14 +55,14 @@ QStringList titles(const ScriptedDialogs& d)
 }
 
 // "Bacaan Baru" with the reading and date typed, the answers given in turn.
-void takeReading(Screen& s, const QString& reading, const QString& date, std::initializer_list<bool> answers)
+void takeReading(Screen& s, const QString& reading, const QString& date,
+                 std::initializer_list<bool> answers)
 {
     for (bool a : answers)
         a ? s.d.yes() : s.d.no();
     s.click(u"Command1"_s);
     s.type(9, reading);
-    if (!date.isEmpty())
-        s.type(7, date);
+    s.type(7, date);
     s.click(u"Command1"_s);
 }
 
@@ -88,9 +88,11 @@ private Q_SLOTS:
         QCOMPARE(asked.icon, Icon::Exclamation);
         QCOMPARE(asked.buttons, (QStringList{u"Ya"_s, u"Tidak"_s}));
         QCOMPARE(asked.defaultButton, 1);
-        QCOMPARE(asked.text, u"Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154.\n\nTeruskan juga?"_s);
+        QCOMPARE(asked.text,
+                 u"Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154.\n\nTeruskan juga?"_s);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
-        QCOMPARE((QStringList{s.t(7), s.t(8), s.t(9)}), (QStringList{u"01/12/2026"_s, u"154"_s, u"120"_s}));
+        QCOMPARE((QStringList{s.t(7), s.t(8), s.t(9)}),
+                 (QStringList{u"01/12/2026"_s, u"154"_s, u"120"_s}));
         QVERIFY(s.box(9)->isEnabled());
         QCOMPARE(s.colour(9), QColor(0, 255, 0));
         QCOMPARE(QApplication::focusWidget(), s.box(9));
@@ -128,7 +130,8 @@ private Q_SLOTS:
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Bacaan_semasa"_s, u"154"_s}}));
         QVERIFY(s.open());
         takeReading(s, u"120"_s, u"01/12/2026"_s, {true, true, taken});
-        QCOMPARE(titles(s.d), (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s, u"Bacaan Baru"_s}));
+        QCOMPARE(titles(s.d),
+                 (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s, u"Bacaan Baru"_s}));
         QCOMPARE(s.d.shown[2].text, kPastiNilai);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
         if (!taken) { // the screen's own way back: as before the first click, nothing stored
@@ -144,8 +147,9 @@ private Q_SLOTS:
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, u"Bacaan baru"_s);
         QCOMPARE(e[0].bacaan, u"120"_s);
-        QCOMPARE(e[0].catatan,
-                 u"Amaran dilihat dan diteruskan: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s);
+        QCOMPARE(
+            e[0].catatan,
+            u"Amaran dilihat dan diteruskan: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s);
     }
 
     // The usage the reading gives, against the account's own past readings in the journal.
@@ -154,15 +158,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reading");
         QTest::addColumn<QString>("kali"); // stored had_kegunaan; empty: none stored
         QTest::addColumn<QString>("reason");
-        QTest::newRow("tenfold") << u"460"_s << QString()
-                                 << u"Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s;
+        QTest::newRow("tenfold")
+            << u"460"_s << QString()
+            << u"Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s;
         QTest::newRow("exactly three times") << u"222"_s << QString() << QString();
         QTest::newRow("as usual") << u"154"_s << QString() << QString();
-        QTest::newRow("below a third") << u"130"_s << QString()
-                                       << u"Kegunaan 10.00 kurang daripada 1/3 median 34.00 bagi 3 bacaan terakhir."_s;
+        QTest::newRow("below a third")
+            << u"130"_s << QString()
+            << u"Kegunaan 10.00 kurang daripada 1/3 median 34.00 bagi 3 bacaan terakhir."_s;
         QTest::newRow("tenfold, N 12") << u"460"_s << u"12"_s << QString();
-        QTest::newRow("tenfold, N 9") << u"460"_s << u"9"_s
-                                      << u"Kegunaan 340.00 lebih daripada 9 kali median 34.00 bagi 3 bacaan terakhir."_s;
+        QTest::newRow("tenfold, N 9")
+            << u"460"_s << u"9"_s
+            << u"Kegunaan 340.00 lebih daripada 9 kali median 34.00 bagi 3 bacaan terakhir."_s;
     }
     void usageAgainstThePast()
     {
@@ -185,7 +192,8 @@ private Q_SLOTS:
             QCOMPARE(titles(s.d), (QStringList{u"Bacaan Baru"_s, u"Bacaan Baru"_s}));
             QCOMPARE(s.d.pending(), 1); // the answer meant for a warning is left over
         } else {
-            QCOMPARE(titles(s.d), (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s, u"Bacaan Baru"_s}));
+            QCOMPARE(titles(s.d),
+                     (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s, u"Bacaan Baru"_s}));
             QCOMPARE(s.d.shown[1].text, reason + u"\n\nTeruskan juga?"_s);
         }
         QCOMPARE(s.stored(u"Bacaan_semasa"_s), reading);
@@ -198,16 +206,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("this cycle") << u"15/12/2026"_s << QString();
         QTest::newRow("exactly 45 days old") << u"07/11/2026"_s << QString();
-        QTest::newRow("not typed yet") << QString() << QString();
-        QTest::newRow("no such day") << u"31/02/2026"_s
-                                     << u"Tarikh bacaan semasa \"31/02/2026\" bukan tarikh yang sah."_s;
-        QTest::newRow("text after it") << u"15/12/2026 pagi"_s
-                                       << u"Tarikh bacaan semasa \"15/12/2026 pagi\" bukan tarikh yang sah."_s;
-        QTest::newRow("tomorrow") << u"23/12/2026"_s
-                                  << u"Tarikh bacaan semasa 23/12/2026 belum tiba (hari ini 22/12/2026)."_s;
-        QTest::newRow("46 days old") << u"06/11/2026"_s
-                                     << u"Tarikh bacaan semasa 06/11/2026 sudah 46 hari, lebih daripada 45 hari: tiada "
-                                        "bacaan kitaran ini."_s;
+        QTest::newRow("emptied") << QString() << QString();
+        QTest::newRow("no such day")
+            << u"31/02/2026"_s << u"Tarikh bacaan semasa \"31/02/2026\" bukan tarikh yang sah."_s;
+        QTest::newRow("text after it")
+            << u"15/12/2026 pagi"_s
+            << u"Tarikh bacaan semasa \"15/12/2026 pagi\" bukan tarikh yang sah."_s;
+        QTest::newRow("tomorrow")
+            << u"23/12/2026"_s
+            << u"Tarikh bacaan semasa 23/12/2026 belum tiba (hari ini 22/12/2026)."_s;
+        QTest::newRow("46 days old")
+            << u"06/11/2026"_s
+            << u"Tarikh bacaan semasa 06/11/2026 sudah 46 hari, lebih daripada 45 hari: tiada "
+               "bacaan kitaran ini."_s;
     }
     void readingDate()
     {
@@ -235,9 +246,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("goOn");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a digit too many, Tidak")
-            << u"443.80"_s << false << u"Bayaran 443.80 lebih daripada dua kali jumlah perlu bayar 44.38."_s;
+            << u"443.80"_s << false
+            << u"Bayaran 443.80 lebih daripada dua kali jumlah perlu bayar 44.38."_s;
         QTest::newRow("a digit too many, Ya")
-            << u"443.80"_s << true << u"Bayaran 443.80 lebih daripada dua kali jumlah perlu bayar 44.38."_s;
+            << u"443.80"_s << true
+            << u"Bayaran 443.80 lebih daripada dua kali jumlah perlu bayar 44.38."_s;
         QTest::newRow("negative, Ya") << u"-5"_s << true << u"Bayaran -5.00 negatif."_s;
         QTest::newRow("exactly twice") << u"88.76"_s << true << QString();
     }
@@ -248,7 +261,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s,
-                                {{u"Bil_semasa"_s, u"19.38"_s}, {u"Tunggakan"_s, u"25.00"_s},
+                                {{u"Bil_semasa"_s, u"19.38"_s},
+                                 {u"Tunggakan"_s, u"25.00"_s},
                                  {u"Jumlah_perlu_bayar"_s, u"44.38"_s}}));
         QVERIFY(s.open());
         s.d.yes();
@@ -259,7 +273,7 @@ private Q_SLOTS:
         s.type(18, paid);
         s.click(u"Command2"_s);
         if (reason.isEmpty()) {
-            QCOMPARE(titles(s.d), (QStringList{u"Bayaran"_s, u"Bayaran"_s, u"Mesej"_s, u"Cetak Resit"_s}));
+            QCOMPARE(titles(s.d), (QStringList{u"Bayaran"_s, u"Bayaran"_s, u"Mesej"_s}));
             QCOMPARE(entries(s.db, 1).value(0).catatan, QString());
             return;
         }
@@ -276,9 +290,10 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(titles(s.d),
-                 (QStringList{u"Bayaran"_s, u"Semakan Bayaran"_s, u"Bayaran"_s, u"Mesej"_s, u"Cetak Resit"_s}));
+                 (QStringList{u"Bayaran"_s, u"Semakan Bayaran"_s, u"Bayaran"_s, u"Mesej"_s}));
         QCOMPARE(s.d.shown[2].text, kPastiNilai);
-        QCOMPARE(s.d.shown[3].text, u"Telah Dibayar"_s);
+        QCOMPARE(s.d.shown[3].text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         const auto e = entries(s.db, 1);
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, u"Bayaran"_s);

@@ -90,7 +90,8 @@ private Q_SLOTS:
     void logoAsTheSvgDrawsIt()
     {
         QFETCH(int, size);
-        const QImage drawn = app::logoPixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn =
+            app::logoPixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage svg = QIcon(QStringLiteral(KELUMBAR_LOGO_SVG))
                                .pixmap(size, size)
                                .toImage()
@@ -100,7 +101,10 @@ private Q_SLOTS:
         QVERIFY(app::logoIcon().availableSizes().contains(QSize(size, size)));
         if (size == 56) {
             Login w(u"rahsia"_s);
-            QCOMPARE(w.get<QLabel>(u"Image1"_s)->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            QCOMPARE(w.get<QLabel>(u"Image1"_s)
+                         ->pixmap()
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied),
                      svg);
         }
     }
@@ -117,7 +121,7 @@ private Q_SLOTS:
         Login w(hashed ? store::hashPassword(u"Rahsia"_s) : u"Rahsia"_s);
         w.login(u"rahsia"_s); // letter case counts
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
-        QCOMPARE(w.get<QLineEdit>(u"Text1"_s)->text(), u"rahsia"_s);
+        QCOMPARE(w.get<QLineEdit>(u"Text1"_s)->text(), QString()); // the next try typed afresh
         QVERIFY(!w.menuEnabled());
         w.login(QString());
         QVERIFY(!w.menuEnabled());
@@ -148,8 +152,8 @@ private Q_SLOTS:
         QTest::keyClick(text1, key);
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
         QVERIFY(!w.menuEnabled());
-        QCOMPARE(text1->text(), u"rahsia"_s);
-        text1->clear();
+        QCOMPARE(text1->text(), QString()); // cleared: the next try is not typed after it
+        QVERIFY(text1->hasFocus());
         QTest::keyClicks(text1, u"Rahsia"_s);
         QTest::keyClick(text1, key);
         QVERIFY(w.menuEnabled());
@@ -219,7 +223,9 @@ private Q_SLOTS:
         auto* kutipan = form->findChild<QPushButton*>(u"Command7"_s);
         QCOMPARE(kutipan->text(), u"Kutipan"_s);
         QVERIFY(!kutipan->isEnabled());
-        const auto x = [&](const QString& name) { return form->findChild<QPushButton*>(name)->x(); };
+        const auto x = [&](const QString& name) {
+            return form->findChild<QPushButton*>(name)->x();
+        };
         QVERIFY(x(u"Command6"_s) < x(u"Command7"_s) && x(u"Command7"_s) < x(u"Command4"_s));
         form->findChild<QLineEdit*>(u"Text1"_s)->setText(u"x"_s);
         form->findChild<QPushButton*>(u"Command1"_s)->click();

@@ -338,9 +338,11 @@ private Q_SLOTS:
         box(u"TextMinimum"_s)->setText(u"1250.5"_s);
         box(u"TextPegawaiNotis"_s)->setText(u"  Encik Rahim bin Salleh "_s);
         dialogs.clear();
+        dialogs.pick(0); // "Simpan perubahan?" "Ya"
         form->close();
         QVERIFY(!form->isVisible());
-        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].text, u"Simpan perubahan?"_s);
         const arrears::Settings s = arrears::storedSettings(o.conn.database());
         QCOMPARE(s.selepas, 45);
         QCOMPARE(s.tempoh, 14);

@@ -22,15 +22,21 @@ const QDate kToday(2026, 12, 22);
 // A clean account of this cycle: 120 to 154, 34 used at 0.57, 25.00 owed before.
 QMap<QString, QString> account(const QString& nama, const QMap<QString, QString>& over = {})
 {
-    QMap<QString, QString> a{
-        {u"Nama"_s, nama},           {u"No"_s, nama.left(1)},
-        {u"Gerai"_s, u"Pasar"_s},    {u"BTRM"_s, u"10.00"_s},
-        {u"BTT"_s, u"05/11/2026"_s}, {u"Tarikh_bacaan_dahulu"_s, u"15/11/2026"_s},
-        {u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s}, {u"Bacaan_dahulu"_s, u"120"_s},
-        {u"Bacaan_semasa"_s, u"154"_s}, {u"kegunaan"_s, u"34.00"_s},
-        {u"harga"_s, u"0.57"_s},     {u"Bil_semasa"_s, u"19.38"_s},
-        {u"Tunggakan"_s, u"25.00"_s}, {u"lain_lain"_s, u"0.00"_s},
-        {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
+    QMap<QString, QString> a{{u"Nama"_s, nama},
+                             {u"No"_s, nama.left(1)},
+                             {u"Gerai"_s, u"Pasar"_s},
+                             {u"BTRM"_s, u"10.00"_s},
+                             {u"BTT"_s, u"05/11/2026"_s},
+                             {u"Tarikh_bacaan_dahulu"_s, u"15/11/2026"_s},
+                             {u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s},
+                             {u"Bacaan_dahulu"_s, u"120"_s},
+                             {u"Bacaan_semasa"_s, u"154"_s},
+                             {u"kegunaan"_s, u"34.00"_s},
+                             {u"harga"_s, u"0.57"_s},
+                             {u"Bil_semasa"_s, u"19.38"_s},
+                             {u"Tunggakan"_s, u"25.00"_s},
+                             {u"lain_lain"_s, u"0.00"_s},
+                             {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         a[it.key()] = it.value();
     return a;
@@ -107,23 +113,33 @@ private Q_SLOTS:
     void aMixOfAccounts()
     {
         TestDb db;
-        db.addAccount(account(u"Ali"_s));                                                        // 1
-        db.addAccount(account(u"Bakar"_s, {{u"Bacaan_dahulu"_s, u"160"_s}, {u"Bacaan_semasa"_s, u"500"_s},
-                                           {u"kegunaan"_s, u"340.00"_s}, {u"Bil_semasa"_s, u"193.80"_s},
-                                           {u"Jumlah_perlu_bayar"_s, u"218.80"_s}}));             // 2
-        db.addAccount(account(u"Chong"_s, {{u"Bacaan_dahulu"_s, u"154"_s}, {u"Bacaan_semasa"_s, u"120"_s},
-                                           {u"kegunaan"_s, u"-34.00"_s}, {u"Bil_semasa"_s, u"3.00"_s},
-                                           {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));              // 3
-        db.addAccount(account(u"Dewi"_s, {{u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));               // 4
-        db.addAccount(account(u"Esah"_s, {{u"Tarikh_bacaan_semasa"_s, u"01/10/2026"_s}}));        // 5
-        db.addAccount(account(u"Fatimah"_s, {{u"Tunggakan"_s, u"-64.38"_s}, {u"Jumlah_perlu_bayar"_s, u"-45.00"_s}}));
-        db.addAccount(account(u"Gopal"_s, {{u"Bacaan_dahulu"_s, u"160"_s}, {u"Bacaan_semasa"_s, u"500"_s},
-                                           {u"kegunaan"_s, u"340.00"_s}, {u"Bil_semasa"_s, u"193.80"_s},
-                                           {u"Jumlah_perlu_bayar"_s, u"218.80"_s}}));             // 7
-        db.addAccount(account(u"Hamid"_s, {{u"Bacaan_semasa"_s, u"120"_s}, {u"kegunaan"_s, u"0.00"_s},
-                                           {u"Bil_semasa"_s, u"3.00"_s}, {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));
+        db.addAccount(account(u"Ali"_s)); // 1
+        db.addAccount(account(u"Bakar"_s, {{u"Bacaan_dahulu"_s, u"160"_s},
+                                           {u"Bacaan_semasa"_s, u"500"_s},
+                                           {u"kegunaan"_s, u"340.00"_s},
+                                           {u"Bil_semasa"_s, u"193.80"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"218.80"_s}})); // 2
+        db.addAccount(account(u"Chong"_s, {{u"Bacaan_dahulu"_s, u"154"_s},
+                                           {u"Bacaan_semasa"_s, u"120"_s},
+                                           {u"kegunaan"_s, u"-34.00"_s},
+                                           {u"Bil_semasa"_s, u"3.00"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"28.00"_s}})); // 3
+        db.addAccount(account(u"Dewi"_s, {{u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));  // 4
+        db.addAccount(account(u"Esah"_s, {{u"Tarikh_bacaan_dahulu"_s, u"01/09/2026"_s},
+                                          {u"Tarikh_bacaan_semasa"_s, u"01/10/2026"_s}})); // 5
+        db.addAccount(account(
+            u"Fatimah"_s, {{u"Tunggakan"_s, u"-64.38"_s}, {u"Jumlah_perlu_bayar"_s, u"-45.00"_s}}));
+        db.addAccount(account(u"Gopal"_s, {{u"Bacaan_dahulu"_s, u"160"_s},
+                                           {u"Bacaan_semasa"_s, u"500"_s},
+                                           {u"kegunaan"_s, u"340.00"_s},
+                                           {u"Bil_semasa"_s, u"193.80"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"218.80"_s}})); // 7
+        db.addAccount(account(u"Hamid"_s, {{u"Bacaan_semasa"_s, u"120"_s},
+                                           {u"kegunaan"_s, u"0.00"_s},
+                                           {u"Bil_semasa"_s, u"3.00"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));
         // Ali and Bakar with three readings before this one, whose own entry is the last; Gopal
-        // with two only.
+        // with two only, compared with the other accounts of his block.
         history(db, 1, readings({30, 36, 34}) << Past{Kind::BacaanBaru, u"154"_s, u"34.00"_s});
         history(db, 2, readings({30, 34, 36}) << Past{Kind::BacaanBaru, u"500"_s, u"340.00"_s});
         history(db, 7, readings({34, 36}) << Past{Kind::BacaanBaru, u"500"_s, u"340.00"_s});
@@ -132,28 +148,38 @@ private Q_SLOTS:
         QString error;
         const auto listed = checked(db, &error);
         QVERIFY2(listed, qPrintable(error));
-        QCOMPARE(shown(*listed),
-                 (QStringList{
-                     u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s,
-                     u"Chong: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s,
-                     u"Dewi: Jumlah perlu bayar 44.39 bukan tunggakan 25.00 + bil semasa 19.38 + lain-lain 0.00 = "
-                     "44.38."_s,
-                     u"Esah: Tarikh bacaan semasa 01/10/2026 sudah 82 hari, lebih daripada 45 hari: tiada bacaan "
-                     "kitaran ini."_s,
-                     u"Fatimah: Jumlah perlu bayar -45.00 negatif: akaun ini berbaki kredit."_s,
-                     u"Hamid: Kegunaan sifar: bacaan dahulu 120, bacaan semasa 120."_s}));
+        QCOMPARE(
+            shown(*listed),
+            (QStringList{
+                u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s,
+                u"Chong: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s,
+                u"Dewi: Jumlah perlu bayar 44.39 bukan tunggakan 25.00 + bil semasa 19.38 + "
+                u"lain-lain 0.00 = "
+                "44.38."_s,
+                u"Esah: Tarikh bacaan semasa 01/10/2026 sudah 82 hari, lebih daripada 45 hari: "
+                u"tiada bacaan "
+                "kitaran ini."_s,
+                u"Fatimah: Jumlah perlu bayar -45.00 negatif: akaun ini berbaki kredit."_s,
+                u"Gopal: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 5 akaun lain "
+                u"gerai Pasar "
+                "(akaun ini belum ada 3 bacaan)."_s,
+                u"Hamid: Kegunaan sifar: bacaan dahulu 120, bacaan semasa 120."_s}));
         QCOMPARE(listed->value(0).no, u"B"_s);
         QCOMPARE(listed->value(0).gerai, u"Pasar"_s);
-        QCOMPARE(listed->value(0).row, db.column(u"bil_air_aktif"_s, u"turutan"_s).value(1).toLongLong());
+        QCOMPARE(listed->value(0).row,
+                 db.column(u"bil_air_aktif"_s, u"turutan"_s).value(1).toLongLong());
     }
 
     // The past readings are those of the account the row copies, whatever the row's place.
     void pastReadByTheAccountCopied()
     {
         TestDb db;
-        const auto tenfold = account(u"Bakar"_s, {{u"Gerai"_s, u"Tamu"_s}, {u"Bacaan_dahulu"_s, u"160"_s},
-                                                  {u"Bacaan_semasa"_s, u"500"_s}, {u"kegunaan"_s, u"340.00"_s},
-                                                  {u"Bil_semasa"_s, u"193.80"_s}, {u"Jumlah_perlu_bayar"_s, u"218.80"_s}});
+        const auto tenfold = account(u"Bakar"_s, {{u"Gerai"_s, u"Tamu"_s},
+                                                  {u"Bacaan_dahulu"_s, u"160"_s},
+                                                  {u"Bacaan_semasa"_s, u"500"_s},
+                                                  {u"kegunaan"_s, u"340.00"_s},
+                                                  {u"Bil_semasa"_s, u"193.80"_s},
+                                                  {u"Jumlah_perlu_bayar"_s, u"218.80"_s}});
         db.addAccount(account(u"Ali"_s));
         db.addAccount(tenfold);
         history(db, 1, readings({300, 340, 360}));
@@ -163,39 +189,49 @@ private Q_SLOTS:
         QVERIFY(lihat(db, u"Pasar"_s, true));
         // A row put in the selection by an older program keeps no account: its own figures only.
         db.addAccount(tenfold, u"bil_air_aktif"_s);
-        QCOMPARE(db.column(u"bil_air_aktif"_s, u"asal"_s), (QStringList{u"2"_s, u"1"_s, QString()}));
+        QCOMPARE(db.column(u"bil_air_aktif"_s, u"asal"_s),
+                 (QStringList{u"2"_s, u"1"_s, QString()}));
 
         const auto listed = checked(db);
         QVERIFY(listed);
-        QCOMPARE(shown(*listed),
-                 (QStringList{u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s,
-                              u"Ali: Kegunaan 34.00 kurang daripada 1/3 median 340.00 bagi 3 bacaan terakhir."_s}));
+        QCOMPARE(
+            shown(*listed),
+            (QStringList{
+                u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s,
+                u"Ali: Kegunaan 34.00 kurang daripada 1/3 median 340.00 bagi 3 bacaan terakhir."_s}));
     }
 
     // The limit N as stored; the last six readings only.
     void limitsAsStored()
     {
         TestDb db;
-        db.addAccount(account(u"Bakar"_s, {{u"kegunaan"_s, u"100.00"_s}, {u"Bacaan_semasa"_s, u"220"_s},
-                                           {u"Bil_semasa"_s, u"57.00"_s}, {u"Jumlah_perlu_bayar"_s, u"82.00"_s}}));
+        db.addAccount(account(u"Bakar"_s, {{u"kegunaan"_s, u"100.00"_s},
+                                           {u"Bacaan_semasa"_s, u"220"_s},
+                                           {u"Bil_semasa"_s, u"57.00"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"82.00"_s}}));
         // Seven readings: the first, of 1 each, is no longer one of the last six.
         history(db, 1, readings({1, 1, 1, 1, 30, 30, 34}));
         QVERIFY(lihat(db, u"Semua"_s));
-        QCOMPARE(shown(*checked(db)),
-                 QStringList{u"Bakar: Kegunaan 100.00 lebih daripada 3 kali median 15.50 bagi 6 bacaan terakhir."_s});
+        QCOMPARE(
+            shown(*checked(db)),
+            QStringList{
+                u"Bakar: Kegunaan 100.00 lebih daripada 3 kali median 15.50 bagi 6 bacaan terakhir."_s});
         db.exec(u"INSERT INTO tetapan (kunci, nilai) VALUES ('had_kegunaan', '7')"_s);
         QCOMPARE(shown(*checked(db)), QStringList{});
         db.exec(u"UPDATE tetapan SET nilai = '6' WHERE kunci = 'had_kegunaan'"_s);
-        QCOMPARE(shown(*checked(db)),
-                 QStringList{u"Bakar: Kegunaan 100.00 lebih daripada 6 kali median 15.50 bagi 6 bacaan terakhir."_s});
+        QCOMPARE(
+            shown(*checked(db)),
+            QStringList{
+                u"Bakar: Kegunaan 100.00 lebih daripada 6 kali median 15.50 bagi 6 bacaan terakhir."_s});
         // A stored value that is no valid limit counts as the default.
         db.exec(u"UPDATE tetapan SET nilai = 'banyak' WHERE kunci = 'had_kegunaan'"_s);
         QCOMPARE(checked(db)->size(), 1);
         QVERIFY(checked(db)->value(0).found.value(0).reason.contains(u"3 kali"_s));
         // D as stored.
         db.exec(u"INSERT INTO tetapan (kunci, nilai) VALUES ('had_hari', '6')"_s);
-        QCOMPARE(checked(db)->value(0).found.value(1).reason,
-                 u"Tarikh bacaan semasa 15/12/2026 sudah 7 hari, lebih daripada 6 hari: tiada bacaan kitaran ini."_s);
+        QCOMPARE(
+            checked(db)->value(0).found.value(1).reason,
+            u"Tarikh bacaan semasa 15/12/2026 sudah 7 hari, lebih daripada 6 hari: tiada bacaan kitaran ini."_s);
     }
 
     // Readings written month by month for every account, read the same whether SQLite walks
@@ -204,8 +240,10 @@ private Q_SLOTS:
     {
         TestDb db;
         const auto tenfold = [](const QString& nama) {
-            return account(nama, {{u"Bacaan_dahulu"_s, u"160"_s}, {u"Bacaan_semasa"_s, u"500"_s},
-                                  {u"kegunaan"_s, u"340.00"_s}, {u"Bil_semasa"_s, u"193.80"_s},
+            return account(nama, {{u"Bacaan_dahulu"_s, u"160"_s},
+                                  {u"Bacaan_semasa"_s, u"500"_s},
+                                  {u"kegunaan"_s, u"340.00"_s},
+                                  {u"Bil_semasa"_s, u"193.80"_s},
                                   {u"Jumlah_perlu_bayar"_s, u"218.80"_s}});
         };
         db.addAccount(tenfold(u"Ali"_s));
@@ -213,7 +251,9 @@ private Q_SLOTS:
         db.addAccount(tenfold(u"Chong"_s));
         for (int month = 0; month < 4; ++month)
             for (qint64 key : {3, 1, 2})
-                history(db, key, {{Kind::BacaanBaru, QString::number(100 + month), u"%1.00"_s.arg(30 + key + month)}});
+                history(db, key,
+                        {{Kind::BacaanBaru, QString::number(100 + month),
+                          u"%1.00"_s.arg(30 + key + month)}});
         QVERIFY(lihat(db, u"Semua"_s));
         const QStringList expected{
             u"Ali: Kegunaan 340.00 lebih daripada 3 kali median 32.50 bagi 4 bacaan terakhir."_s,
@@ -279,10 +319,15 @@ private Q_SLOTS:
             return out.join(u"; ");
         };
         const QString kinds = store::journal::readingKinds();
-        QCOMPARE(plan(u"SELECT turutan, jenis, bacaan, kegunaan FROM sejarah WHERE %1 ORDER BY turutan, id"_s.arg(kinds)),
-                 u"SCAN sejarah USING COVERING INDEX sejarah_bacaan"_s);
-        QCOMPARE(plan(u"SELECT jenis, kegunaan FROM sejarah WHERE turutan = 1 AND %1 ORDER BY id DESC"_s.arg(kinds)),
-                 u"SEARCH sejarah USING COVERING INDEX sejarah_bacaan (turutan=?)"_s);
+        QCOMPARE(
+            plan(
+                u"SELECT turutan, jenis, bacaan, kegunaan FROM sejarah WHERE %1 ORDER BY turutan, id"_s
+                    .arg(kinds)),
+            u"SCAN sejarah USING COVERING INDEX sejarah_bacaan"_s);
+        QCOMPARE(
+            plan(u"SELECT jenis, kegunaan FROM sejarah WHERE turutan = 1 AND %1 ORDER BY id DESC"_s
+                     .arg(kinds)),
+            u"SEARCH sejarah USING COVERING INDEX sejarah_bacaan (turutan=?)"_s);
     }
 };
 

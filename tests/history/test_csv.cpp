@@ -239,8 +239,15 @@ private Q_SLOTS:
         QCOMPARE(
             rows,
             (QList<QStringList>{
-                {u"02/12/2026 09:30"_s, u"Bayaran"_s, {}, {}, {}, u"12.00"_s, u"1,700.50"_s},
-                {u"03/12/2026 09:30"_s, u"Bayaran"_s, {}, {}, {}, u"2,000.00"_s, u"-299.50"_s}}));
+                {u"02/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"12.00"_s, u"1,700.50"_s},
+                {u"03/12/2026 09:30"_s,
+                 {},
+                 u"Bayaran"_s,
+                 {},
+                 {},
+                 {},
+                 u"2,000.00"_s,
+                 u"-299.50"_s}}));
 
         // Cancelled: nothing is written or said.
         win.d.clear();
@@ -264,7 +271,9 @@ private Q_SLOTS:
     {
         JournalClock clock;
         Window win;
-        win.db.addAccount({{u"Nama"_s, u"José D'Cruz"_s}, {u"No"_s, u"12/A"_s}, {u"Gerai"_s, u"PASAR"_s},
+        win.db.addAccount({{u"Nama"_s, u"José D'Cruz"_s},
+                           {u"No"_s, u"12/A"_s},
+                           {u"Gerai"_s, u"PASAR"_s},
                            {u"Jumlah_perlu_bayar"_s, u"1000"_s}});
         const qint64 key = keyOf(win.db);
         QVERIFY(storeAs(win.db.path(), key, JKind::Bayaran,
@@ -296,8 +305,8 @@ private Q_SLOTS:
                 else
                     QCOMPARE(cell.text(), grid[r][c]);
             }
-        QVERIFY(sheet.rows.last()[5].number); // Bayaran 2,000.00
-        QCOMPARE(sheet.rows.last()[6].value.toDouble(), -1000.0);
+        QVERIFY(sheet.rows.last()[6].number); // Bayaran 2,000.00
+        QCOMPARE(sheet.rows.last()[7].value.toDouble(), -1000.0);
 
         win.d.clear();
         win.d.file(dir.filePath(u"tiada/sejarah.xlsx"_s));

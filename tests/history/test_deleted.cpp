@@ -141,6 +141,42 @@ private Q_SLOTS:
         QCOMPARE(t.s.d.pending(), 1);
     }
 
+    // "Pulihkan" places the account after the last of its block, as "Baru" does, not at the end
+    // of the whole list: the account screen walks it there.
+    void pulihkanJoinsItsBlock()
+    {
+        JournalClock clock;
+        Screen s;
+        for (const auto& [nama, gerai] :
+             {std::pair{u"Ali"_s, u"Pasar"_s}, std::pair{u"Abu"_s, u"Pasar"_s},
+              std::pair{u"Bala"_s, u"Tamu"_s}, std::pair{u"Chong"_s, u"Tamu"_s}})
+            s.db.addAccount(account(nama, gerai));
+        QVERIFY(s.open());
+        s.click(u"Command15"_s);
+        QCOMPARE(s.t(1), u"Abu"_s);
+        s.click(u"Command5"_s);
+        s.d.yes();
+        s.click(u"Command10"_s);
+        QCOMPARE(s.db.count(u"bil_air"_s), 3);
+        s.click(u"Command17"_s);
+        auto* statement = s.w->findChild<history::Sejarah*>();
+        QVERIFY(statement && QTest::qWaitForWindowExposed(statement));
+        statement->findChild<QPushButton*>(u"Command3"_s)->click();
+        auto* list = statement->findChild<history::AkaunDipadam*>();
+        QVERIFY(list && QTest::qWaitForWindowExposed(list));
+        s.d.yes();
+        list->findChild<QPushButton*>(u"Command2"_s)->click();
+        QCOMPARE(s.d.last().text, u"Akaun Abu telah dipulihkan."_s);
+        delete statement;
+        QStringList walked;
+        s.click(u"Command13"_s);
+        for (int i = 0; i < 4; ++i) {
+            walked << s.t(1);
+            s.click(u"Command15"_s);
+        }
+        QCOMPARE(walked, (QStringList{u"Ali"_s, u"Abu"_s, u"Bala"_s, u"Chong"_s}));
+    }
+
     void tidakRestoresNothing()
     {
         Deleted t;
@@ -168,7 +204,7 @@ private Q_SLOTS:
                 .arg(bank::ref1(t.joseKey)));
         const auto rows = rowsOf(w->findChild<QTableView*>(u"DataGrid1"_s));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value(1), u"Padam"_s);
+        QCOMPARE(rows[0].value(2), u"Padam"_s);
         QCOMPARE(rows[0].last(), u"25.15"_s);
     }
 

@@ -3,6 +3,7 @@
 #include "bank/ref1.h"
 #include "history.h"
 
+#include <QDateEdit>
 #include <QLabel>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +62,7 @@ private Q_SLOTS:
         s.type(12, u"0.60"_s);
         s.click(u"Command12"_s);
         payable();
-        s.d.yes().yes();
+        s.d.yes().yes().yes(); // the reading of this cycle named first: "Teruskan juga?"
         s.click(u"Command4"_s);
         s.type(14, u"10"_s);
         s.click(u"Command4"_s);
@@ -86,20 +87,23 @@ private Q_SLOTS:
                  u"Nama : Ali    No : 12    Gerai : Pasar    Ref-1 : %1"_s.arg(
                      bank::ref1(keyOf(s.db, 0))));
         QTableView* grid = gridOf(w);
-        QCOMPARE(headingsOf(grid), (QStringList{u"Tarikh"_s, u"Perkara"_s, u"Bacaan"_s,
-                                                u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s}));
+        QCOMPARE(headingsOf(grid),
+                 (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
+                              u"Kegunaan"_s, u"Caj"_s, u"Bayaran"_s, u"Baki"_s}));
+        // The reading's own date beside the time it was recorded.
         const QList<QStringList> expected{
             {u"01/12/2026 09:30"_s,
+             u"01/12/2026"_s,
              u"Bacaan baru"_s,
              u"154"_s,
              u"34.00"_s,
              u"19.38"_s,
              {},
              u"44.38"_s},
-            {u"02/12/2026 09:30"_s, u"Ubah harga"_s, {}, {}, u"20.40"_s, {}, u"45.40"_s},
-            {u"03/12/2026 09:30"_s, u"Bil tetap"_s, {}, {}, u"10.00"_s, {}, u"55.40"_s},
-            {u"04/12/2026 09:30"_s, u"Bayaran"_s, {}, {}, {}, u"20.00"_s, u"35.40"_s},
-            {u"05/12/2026 09:30"_s, u"Bayaran"_s, {}, {}, {}, u"50.00"_s, u"-14.60"_s},
+            {u"02/12/2026 09:30"_s, {}, u"Ubah harga"_s, {}, {}, u"20.40"_s, {}, u"45.40"_s},
+            {u"03/12/2026 09:30"_s, {}, u"Bil tetap"_s, {}, {}, u"10.00"_s, {}, u"55.40"_s},
+            {u"04/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"20.00"_s, u"35.40"_s},
+            {u"05/12/2026 09:30"_s, {}, u"Bayaran"_s, {}, {}, {}, u"50.00"_s, u"-14.60"_s},
         };
         QCOMPARE(rowsOf(grid), expected);
         QStringList balances;
@@ -109,9 +113,9 @@ private Q_SLOTS:
         // Before the first entry the account owed what the screen showed when it opened.
         QCOMPARE(label(w, u"Label5"_s), u"Baki pembukaan : 25.00    Baki penutup : -14.60"_s);
         // Figures stand to the right, texts to the left.
-        for (int c = 0; c < 7; ++c) {
+        for (int c = 0; c < 8; ++c) {
             const int align = grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt();
-            QCOMPARE(bool(align & Qt::AlignRight), c >= 2);
+            QCOMPARE(bool(align & Qt::AlignRight), c >= 3);
         }
         // Read only, and every control named.
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -132,6 +136,71 @@ private Q_SLOTS:
         w->findChild<QPushButton*>(u"Command5"_s)->click();
         QTRY_VERIFY(!s.w->findChild<history::Sejarah*>());
         QCOMPARE(s.t(1), u"Ali"_s);
+    }
+
+    // Each reading's own date ("Tarikh Bacaan") stands beside the time it was recorded, on the
+    // screen and on the printout; a reading typed with the date of the one before too, and a
+    // statement that begins after the first reading.
+    void readingDateBesideItsTime()
+    {
+        JournalClock clock;
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s));
+        QVERIFY(s.open());
+        for (const auto& [reading, date] :
+             {std::pair{u"154"_s, u"28/11/2026"_s}, std::pair{u"160"_s, u"28/11/2026"_s},
+              std::pair{u"170"_s, u"29/11/2026"_s}}) {
+            s.d.yes();
+            s.click(u"Command1"_s);
+            s.type(9, reading);
+            s.type(7, date);
+            s.d.yes();
+            s.click(u"Command1"_s);
+            QCOMPARE(s.stored(u"Bacaan_semasa"_s), reading);
+        }
+        QCOMPARE(s.d.pending(), 0);
+        s.d.yes().yes().no();
+        s.click(u"Command2"_s);
+        s.type(18, u"10"_s);
+        s.click(u"Command2"_s);
+        s.click(u"Command17"_s);
+        history::Sejarah* w = sejarahOf(s);
+        QVERIFY(w);
+        QTableView* grid = gridOf(w);
+        QCOMPARE(headingsOf(grid).mid(0, 3),
+                 (QStringList{u"Tarikh"_s, u"Tarikh Bacaan"_s, u"Perkara"_s}));
+        QList<QStringList> dates;
+        for (const QStringList& r : rowsOf(grid))
+            dates << r.mid(0, 3);
+        QCOMPARE(dates,
+                 (QList<QStringList>{{u"01/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
+                                     {u"02/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s},
+                                     {u"03/12/2026 09:30"_s, u"29/11/2026"_s, u"Bacaan baru"_s},
+                                     {u"04/12/2026 09:30"_s, {}, u"Bayaran"_s}}));
+        // From the second day on: the date of a reading that left its date as it was is known all
+        // the same.
+        w->findChild<QDateEdit*>(u"DTPicker1"_s)->setDate(QDate(2026, 12, 2));
+        QCOMPARE(rowsOf(grid).value(0).mid(0, 3),
+                 (QStringList{u"02/12/2026 09:30"_s, u"28/11/2026"_s, u"Bacaan baru"_s}));
+        // The printout carries the same column.
+        s.d.yes();
+        w->findChild<QPushButton*>(u"Command1"_s)->click();
+        QCOMPARE(s.paper.documents.size(), 1);
+        QStringList printed;
+        for (const auto& t : s.paper.documents[0].texts)
+            printed << t.joined();
+        QVERIFY(printed.contains(u"Tarikh Bacaan"_s));
+        QCOMPARE(printed.filter(u"28/11/2026"_s).size(), 1);
+        QCOMPARE(printed.filter(u"29/11/2026"_s).size(), 1);
+        const auto at = [&](const QString& text) {
+            for (const auto& t : s.paper.documents[0].texts)
+                if (t.joined() == text)
+                    return std::pair(t.x, t.y);
+            return std::pair(0.f, 0.f);
+        };
+        QCOMPARE(at(u"29/11/2026"_s).second,
+                 at(u"03/12/2026 09:30"_s).second); // on the entry's line
+        QVERIFY(at(u"29/11/2026"_s).first > at(u"03/12/2026 09:30"_s).first);
     }
 
     // The statement is of the account shown, not of the first one.

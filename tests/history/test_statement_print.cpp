@@ -15,8 +15,8 @@ using Text = printing::RecordingSurface::Text;
 
 namespace {
 
-const QStringList kHeadings{u"Tarikh"_s, u"Perkara"_s, u"Bacaan"_s, u"Kegunaan"_s,
-                            u"Caj"_s,    u"Bayaran"_s, u"Baki"_s};
+const QStringList kHeadings{u"Tarikh"_s,   u"Tarikh Bacaan"_s, u"Perkara"_s, u"Bacaan"_s,
+                            u"Kegunaan"_s, u"Caj"_s,           u"Bayaran"_s, u"Baki"_s};
 
 // An account with `payments` payments, the balance after the n-th being n.00.
 qint64 withPayments(TestDb& db, int payments, const QString& nama = u"Ali bin Abu"_s)
@@ -67,7 +67,10 @@ QStringList lineAt(const QList<Text>& texts, float y)
 }
 
 // Where a text ends on the recording surface, which gives each character 12 twips a point.
-float rightOf(const Text& t) { return t.x + float(t.joined().size()) * 12.f * t.size; }
+float rightOf(const Text& t)
+{
+    return t.x + float(t.joined().size()) * 12.f * t.size;
+}
 
 } // namespace
 
@@ -208,18 +211,21 @@ private Q_SLOTS:
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         history::Statement st;
-        QVERIFY(history::readStatement(conn.database(), *history::accountOf(conn.database(), key), {}, {}, &st));
+        QVERIFY(history::readStatement(conn.database(), *history::accountOf(conn.database(), key),
+                                       {}, {}, &st));
         printing::RecordingSurface paper;
         history::printStatement(paper, st);
         paper.EndDoc();
         const QList<Text> texts = paper.allTexts();
-        const auto name = std::find_if(texts.cbegin(), texts.cend(), [](const Text& t) { return t.joined().startsWith(u'W'); });
+        const auto name = std::find_if(texts.cbegin(), texts.cend(),
+                                       [](const Text& t) { return t.joined().startsWith(u'W'); });
         QVERIFY(name != texts.cend());
         QVERIFY(name->joined().endsWith(u"…"_s));
         QVERIFY(rightOf(*name) <= 10500);
         QVERIFY(rightOf(*name) > 10500 - 96); // as much of the name as fits
-        const auto amount = std::find_if(texts.cbegin(), texts.cend(),
-                                         [](const Text& t) { return t.joined() == u"1,234,567,890.00"; });
+        const auto amount = std::find_if(texts.cbegin(), texts.cend(), [](const Text& t) {
+            return t.joined() == u"1,234,567,890.00";
+        });
         QVERIFY(amount != texts.cend());
         QCOMPARE(rightOf(*amount), 10350.f);
     }

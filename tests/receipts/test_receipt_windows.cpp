@@ -15,7 +15,8 @@ using ui::Icon;
 
 namespace {
 
-const QString kBefore = u"Cetak resit %1?"_s;
+// The last of a payment's messages, with the question of its receipt, in one box.
+const QString kBefore = u"Telah Dibayar. Cetak resit %1?"_s;
 
 // A payment through the account screen, the questions answered Ya, and the receipt's answer.
 void payOnScreen(Screen& s, const QString& amount, bool print)
@@ -51,7 +52,7 @@ int rowOf(QTableView* grid, const QString& kind)
 {
     const QList<QStringList> rows = rowsOf(grid);
     for (int r = int(rows.size()) - 1; r >= 0; --r)
-        if (rows[r].value(1) == kind)
+        if (rows[r].value(2) == kind) // Perkara, after Tarikh and Tarikh Bacaan
             return r;
     return -1;
 }
@@ -93,10 +94,11 @@ private Q_SLOTS:
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
         QVERIFY(s.open());
         payOnScreen(s, u"40"_s, true);
-        QCOMPARE(texts(s.d).mid(2),
-                 (QStringList{u"Telah Dibayar"_s, kBefore.arg(u"2026/000001"_s)}));
+        QCOMPARE(texts(s.d).mid(2), (QStringList{kBefore.arg(u"2026/000001"_s)}));
         QCOMPARE(s.d.shown.last().kind, Kind::Question);
-        QCOMPARE(s.d.shown.last().title, u"Cetak Resit"_s);
+        QCOMPARE(s.d.shown.last().title, u"Mesej"_s);
+        QCOMPARE(s.d.shown.last().icon, Icon::Information);
+        QCOMPARE(s.d.shown.last().buttons, (QStringList{u"Ya"_s, u"Tidak"_s}));
         QCOMPARE(s.d.unanswered, 0);
         QCOMPARE(s.paper.jobs, QStringList{u"resit"_s});
         QCOMPARE(s.paper.documents.size(), 1);
@@ -110,6 +112,48 @@ private Q_SLOTS:
         // Stored with its number before the question.
         QCOMPARE(s.db.count(u"resit"_s), 1);
         QCOMPARE(s.stored(u"BTRM"_s), u"40.00"_s);
+    }
+
+    // The receipt prints the payer's whole name, wrapped onto further lines when long, each line
+    // within the receipt's right margin; a short name keeps its one line.
+    void wholeNameWrapped_data()
+    {
+        QTest::addColumn<QString>("nama");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << u"Ali bin Abu"_s << 1;
+        QTest::newRow("long") << u"Siti Nur'Aini binti Hassan al-Tembulori bin Abdul Rahman"_s << 2;
+        QTest::newRow("one long word") << u"Nurulhidayahbintimuhammadabdullah"_s << 2;
+    }
+    void wholeNameWrapped()
+    {
+        QFETCH(QString, nama);
+        QFETCH(int, lines);
+        Clock clock({at(2026, 12, 22, 9, 30, 5)});
+        Screen s;
+        s.db.addAccount(account(nama, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
+        QVERIFY(s.open());
+        payOnScreen(s, u"40"_s, true);
+        QCOMPARE(s.paper.documents.size(), 1);
+        const auto& texts = s.paper.documents[0].texts;
+        float from = -1, to = -1;
+        for (const auto& t : texts) {
+            if (t.joined() == u"Nama")
+                from = t.y;
+            if (t.joined() == u"No.")
+                to = t.y;
+        }
+        QVERIFY(from >= 0 && to > from);
+        QStringList printed;
+        const float right = s.paper.a5Width - 600; // the right margin
+        for (const auto& t : texts)
+            if (t.y >= from && t.y < to && t.x == 600 + 3300) { // where a value begins
+                printed << t.joined();
+                QVERIFY2(t.x + float(t.joined().size()) * 12 * t.size <= right,
+                         qPrintable(t.joined()));
+            }
+        QCOMPARE(printed.size(), lines);
+        QCOMPARE(printed.join(nama.contains(u' ') ? u" "_s : QString()), nama);
+        QVERIFY(!printed.join(QString()).contains(u"\u2026"_s)); // nothing cut
     }
 
     // Numbers go on whether the receipt is printed, not asked for, or its print fails.
@@ -151,7 +195,7 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         s.type(18, u"40"_s);
         s.click(u"Command2"_s);
-        QVERIFY(!texts(s.d).contains(u"Telah Dibayar"_s)); // said only once it is stored
+        QVERIFY(texts(s.d).filter(u"Telah Dibayar"_s).isEmpty()); // said only once it is stored
         QCOMPARE(s.d.shown.size(), 3);
         QVERIFY2(s.d.last().text.contains(u"tidak dapat disimpan"_s), qPrintable(s.d.last().text));
         QCOMPARE(s.db.count(u"resit"_s), 0);
@@ -164,7 +208,7 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         QCOMPARE(numbersOf(s.db.path()), QStringList{u"2026/000001"_s});
         QCOMPARE(receiptsOf(s.db.path()).value(0).amaun, u"40.00"_s);
-        QCOMPARE(s.d.last().text, u"Cetak resit 2026/000001?"_s);
+        QCOMPARE(s.d.last().text, kBefore.arg(u"2026/000001"_s));
     }
 
     void copyFromTheStatement()
@@ -228,9 +272,9 @@ private Q_SLOTS:
         QCOMPARE(after, before);
         // The statement shows the cancellation; the receipt stays, listed as cancelled.
         const QStringList last = rowsOf(w.grid()).last();
-        QCOMPARE(last.value(1), u"Batal bayaran"_s);
-        QCOMPARE(last.value(5), u"-100.00"_s);
-        QCOMPARE(last.value(6), u"100.00"_s);
+        QCOMPARE(last.value(2), u"Batal bayaran"_s);
+        QCOMPARE(last.value(6), u"-100.00"_s);
+        QCOMPARE(last.value(7), u"100.00"_s);
         const auto r = receiptsOf(w.db.path());
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].batal->sebab, u"Bayar dua kali"_s);

@@ -177,9 +177,16 @@ private Q_SLOTS:
         // An amount the clerk types that is too large is refused as an amount.
         const bool typedAmount =
             (action == u"Command4" && typed == 14) || (action == u"Command2" && typed == 18);
-        QCOMPARE(notice.text, typedAmount && tooLarge
-                                  ? u"Amaun terlalu besar."_s
-                                  : u"Nilai dalam ruangan %1 %2."_s.arg(label, why));
+        const QString said = typedAmount && tooLarge
+                                 ? u"Amaun terlalu besar."_s
+                                 : u"Nilai dalam ruangan %1 %2."_s.arg(label, why);
+        if (action == u"Command12" && (field == u"harga" || typed == 12) &&
+            !tooLarge) // and how to go on
+            QVERIFY2(notice.text.startsWith(said + u' ') &&
+                         notice.text.contains(refusedAtOpening ? u"\"Kemaskini\""_s : u"Escape"_s),
+                     qPrintable(notice.text));
+        else
+            QCOMPARE(notice.text, said);
         if (refusedAtOpening || !typed)
             QCOMPARE(s.button(action)->text(), idle); // nothing to mend there: closed
         else

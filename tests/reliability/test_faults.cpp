@@ -139,8 +139,9 @@ private Q_SLOTS:
                  u"Fail \"%1\" tidak dapat ditulis: folder itu hanya untuk dibaca."_s.arg(file));
         QVERIFY(f.writable());
         QVERIFY(f.fill());
-        QCOMPARE(kelumbar::store::files::incompleteWrite(file),
-                 u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera telah penuh."_s.arg(file));
+        QCOMPARE(
+            kelumbar::store::files::incompleteWrite(file),
+            u"Fail \"%1\" tidak dapat ditulis sepenuhnya: ruang cakera telah penuh."_s.arg(file));
     }
 
     void edit_data() { faults_data(); }
@@ -282,12 +283,14 @@ private Q_SLOTS:
             const bool set = button == u"Command3";
             if (set)
                 d.type(u"baru"_s); // the new password typed again
-            if (button.isEmpty())
+            if (button.isEmpty()) {
+                d.pick(0); // "Simpan perubahan?" "Ya"
                 w->close();
-            else
+            } else {
                 w->findChild<QPushButton*>(button)->click();
-            if (set && !d.shown.isEmpty())
-                d.shown.removeFirst(); // the box that asked for it again
+            }
+            if ((set || button.isEmpty()) && !d.shown.isEmpty())
+                d.shown.removeFirst(); // the box that asked for it again, or whether to store
             QVERIFY2(toldStoreFailed(d), qPrintable(d.last().text));
             QVERIFY(w && w->isVisible());
             QCOMPARE(box(u"Text1"_s)->text(), u"120"_s);
@@ -342,9 +345,9 @@ private Q_SLOTS:
         s.d.shown.clear();
         s.d.yes();
         s.click(u"Command2"_s);
-        QCOMPARE(s.d.shown.size(), 3);
-        QCOMPARE(s.d.shown[1].text, u"Telah Dibayar"_s);
-        QCOMPARE(s.d.shown[2].text, u"Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
+        QCOMPARE(s.d.shown.size(), 2);
+        QCOMPARE(s.d.shown[1].text,
+                 u"Telah Dibayar. Cetak resit %1/000001?"_s.arg(QDate::currentDate().year()));
         QCOMPARE(s.db.column(u"resit"_s, u"bilangan"_s), QStringList{u"1"_s});
         QCOMPARE(s.db.column(u"resit"_s, u"amaun"_s), QStringList{u"40.00"_s});
         QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Bayaran"_s});

@@ -55,7 +55,8 @@ private Q_SLOTS:
         QVERIFY(w.open());
         QWidget* f = w.form;
         QCOMPARE(f->windowTitle(), u"Majlis Daerah Tembulor"_s);
-        QCOMPARE(f->size(), QSize(794, 463));
+        // Wider than designed by the column of the whole selection's totals.
+        QCOMPARE(f->size(), QSize(994, 463));
         QCOMPARE(f->minimumSize(), f->maximumSize());
         QCOMPARE(f->pos(), QPoint(3, 22));
         QVERIFY(!(f->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -228,6 +229,8 @@ private Q_SLOTS:
             << u"C"_s << true << QStringList{u"B1"_s, u"C1"_s} << QStringList{u"B"_s, u"C"_s};
         QTest::newRow("ticked, same block twice")
             << u"B"_s << true << QStringList{u"B1"_s, u"B1"_s} << QStringList{u"B"_s};
+        QTest::newRow("typed in another case")
+            << u" a"_s << false << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << QStringList{u"A"_s};
     }
     void lihat()
     {
@@ -243,10 +246,19 @@ private Q_SLOTS:
         w.pick(0);
         QVERIFY(w.labels()[0] != u"Semasa : RM"_s);
 
+        // A block the selection holds already is added again only after "Ya".
+        const bool again = tambah && block == u"B";
+        if (again)
+            w.dialogs.yes();
         w.lihat(block, tambah);
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), names);
         QCOMPARE(w.rows(u"bil_air"_s), before);
-        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.dialogs.shown.size(), again ? 1 : 0);
+        if (again) {
+            QCOMPARE(w.dialogs.last().text,
+                     u"Gerai B sudah ada dalam senarai laporan. Tambah akaunnya sekali lagi?"_s);
+            QCOMPARE(w.dialogs.last().defaultButton, 1);
+        }
         // The window loaded afresh, in place.
         QVERIFY(w.form && w.form->isVisible());
         QCOMPARE(w.grid()->rowCount(), names.size());
@@ -254,8 +266,9 @@ private Q_SLOTS:
             QCOMPARE(w.grid()->index(r, 0).data().toString(), names[r]);
         QCOMPARE(Form2Window::items(w.combo2()), combo2);
         QCOMPARE(Form2Window::items(w.combo1()).size(), 5);
-        QVERIFY(!w.check1()->isChecked());
-        QCOMPARE(w.combo1()->currentText(), QString());
+        // What was typed or chosen and the tick stay, for the next block.
+        QCOMPARE(w.check1()->isChecked(), tambah);
+        QCOMPARE(w.combo1()->currentText(), block);
         QCOMPARE(w.combo2()->currentText(), QString());
         QCOMPARE(w.labels()[0], u"Semasa : RM"_s);
     }
@@ -270,8 +283,8 @@ private Q_SLOTS:
             const char* tick = tambah ? "ticked" : "unticked";
             QTest::addRow("empty text, %s", tick) << QString() << tambah;
             QTest::addRow("unmatched text, %s", tick) << u"Tiada"_s << tambah;
-            QTest::addRow("other letter case, %s", tick) << u"tamu"_s << tambah;
-            QTest::addRow("trailing blank, %s", tick) << u"TAMU "_s << tambah;
+            QTest::addRow("blanks only, %s", tick) << u"  "_s << tambah;
+            QTest::addRow("a block inside the name, %s", tick) << u"TAM"_s << tambah;
         }
     }
     void lihatWithNoAccount()
@@ -297,8 +310,8 @@ private Q_SLOTS:
         QCOMPARE(w.check1()->isChecked(), tambah);
     }
 
-    // A double click on "Lihat": the second click lands on the reloaded window, whose block
-    // box is empty, and leaves the selection of the first.
+    // A double click on "Lihat": the second click lands on the reloaded window, which keeps the
+    // block typed, and copies the same block again in place of the first copy.
     void doubleClickOnLihat()
     {
         Form2Window w;
@@ -312,8 +325,7 @@ private Q_SLOTS:
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"A1"_s, u"A2"_s}));
         QCOMPARE(w.grid()->rowCount(), 2);
         QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"A"_s});
-        QCOMPARE(w.dialogs.shown.size(), 1);
-        QCOMPARE(w.dialogs.last().text, u"Tiada akaun bagi gerai ini."_s);
+        QVERIFY(w.dialogs.shown.isEmpty());
     }
 
     // The grid: each column shows its field; the amounts stand on the right of their columns,
@@ -431,7 +443,7 @@ private Q_SLOTS:
         w.lihat(u"B"_s, true);
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s),
                  (QStringList{u"A1"_s, u"A2"_s, u"B1"_s}));
-        QVERIFY(!w.check1()->isChecked());
+        QVERIFY(w.check1()->isChecked()); // the tick stays for a further block
         QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"A"_s, u"B"_s}));
     }
 

@@ -17,17 +17,24 @@ using Kind = ScriptedDialogs::Kind;
 namespace {
 
 // An account of this cycle whose figures add up: 120 to 154, 34 used at 0.57.
-QMap<QString, QString> account(const QString& nama, const QString& gerai, const QMap<QString, QString>& over = {})
+QMap<QString, QString> account(const QString& nama, const QString& gerai,
+                               const QMap<QString, QString>& over = {})
 {
-    QMap<QString, QString> a{
-        {u"Nama"_s, nama},           {u"No"_s, nama.right(1)},
-        {u"Gerai"_s, gerai},         {u"BTRM"_s, u"10.00"_s},
-        {u"BTT"_s, u"05/11/2026"_s}, {u"Tarikh_bacaan_dahulu"_s, u"15/11/2026"_s},
-        {u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s}, {u"Bacaan_dahulu"_s, u"120"_s},
-        {u"Bacaan_semasa"_s, u"154"_s}, {u"kegunaan"_s, u"34.00"_s},
-        {u"harga"_s, u"0.57"_s},     {u"Bil_semasa"_s, u"19.38"_s},
-        {u"Tunggakan"_s, u"25.00"_s}, {u"lain_lain"_s, u"0.00"_s},
-        {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
+    QMap<QString, QString> a{{u"Nama"_s, nama},
+                             {u"No"_s, nama.right(1)},
+                             {u"Gerai"_s, gerai},
+                             {u"BTRM"_s, u"10.00"_s},
+                             {u"BTT"_s, u"05/11/2026"_s},
+                             {u"Tarikh_bacaan_dahulu"_s, u"15/11/2026"_s},
+                             {u"Tarikh_bacaan_semasa"_s, u"15/12/2026"_s},
+                             {u"Bacaan_dahulu"_s, u"120"_s},
+                             {u"Bacaan_semasa"_s, u"154"_s},
+                             {u"kegunaan"_s, u"34.00"_s},
+                             {u"harga"_s, u"0.57"_s},
+                             {u"Bil_semasa"_s, u"19.38"_s},
+                             {u"Tunggakan"_s, u"25.00"_s},
+                             {u"lain_lain"_s, u"0.00"_s},
+                             {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         a[it.key()] = it.value();
     return a;
@@ -64,12 +71,18 @@ struct Mixed : Form2Window
     {
         checks::setToday([] { return QDate(2026, 12, 22); });
         db.addAccount(account(u"A1"_s, u"A"_s));
-        db.addAccount(account(u"A2"_s, u"A"_s, {{u"Bacaan_dahulu"_s, u"154"_s}, {u"Bacaan_semasa"_s, u"120"_s},
-                                               {u"kegunaan"_s, u"-34.00"_s}, {u"Bil_semasa"_s, u"3.00"_s},
-                                               {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));
+        db.addAccount(account(u"A2"_s, u"A"_s,
+                              {{u"Bacaan_dahulu"_s, u"154"_s},
+                               {u"Bacaan_semasa"_s, u"120"_s},
+                               {u"kegunaan"_s, u"-34.00"_s},
+                               {u"Bil_semasa"_s, u"3.00"_s},
+                               {u"Jumlah_perlu_bayar"_s, u"28.00"_s}}));
         db.addAccount(account(u"B1"_s, u"B"_s));
-        db.addAccount(account(u"B2"_s, u"B"_s, {{u"Bacaan_semasa"_s, u"460"_s}, {u"kegunaan"_s, u"340.00"_s},
-                                               {u"Bil_semasa"_s, u"193.80"_s}, {u"Jumlah_perlu_bayar"_s, u"218.80"_s}}));
+        db.addAccount(account(u"B2"_s, u"B"_s,
+                              {{u"Bacaan_semasa"_s, u"460"_s},
+                               {u"kegunaan"_s, u"340.00"_s},
+                               {u"Bil_semasa"_s, u"193.80"_s},
+                               {u"Jumlah_perlu_bayar"_s, u"218.80"_s}}));
         db.addAccount(account(u"B3"_s, u"B"_s, {{u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));
         for (qint64 key = 1; key <= 5; ++key)
             usualPast(db, key);
@@ -133,11 +146,13 @@ private Q_SLOTS:
         QCOMPARE(list->windowModality(), Qt::WindowModal);
         QCOMPARE(list->parentWidget(), w.form.data());
         QCOMPARE(listOf(list), (QList<QStringList>{{u"No"_s, u"Gerai"_s, u"Nama"_s, u"Sebab"_s},
-                                                    {u"2"_s, u"B"_s, u"B2"_s, kReasons[1]},
-                                                    {u"3"_s, u"B"_s, u"B3"_s, kReasons[2]},
-                                                    {u"2"_s, u"A"_s, u"A2"_s, kReasons[0]}}));
-        QCOMPARE(list->findChild<QLabel*>(u"Label1"_s)->text(), u"3 akaun perlu disemak sebelum bilnya dicetak:"_s);
-        QCOMPARE(list->findChild<QTableView*>(u"List1"_s)->accessibleName(), u"Semakan Sebelum Cetak"_s);
+                                                   {u"2"_s, u"B"_s, u"B2"_s, kReasons[1]},
+                                                   {u"3"_s, u"B"_s, u"B3"_s, kReasons[2]},
+                                                   {u"2"_s, u"A"_s, u"A2"_s, kReasons[0]}}));
+        QCOMPARE(list->findChild<QLabel*>(u"Label1"_s)->text(),
+                 u"3 akaun perlu disemak sebelum bilnya dicetak:"_s);
+        QCOMPARE(list->findChild<QTableView*>(u"List1"_s)->accessibleName(),
+                 u"Semakan Sebelum Cetak"_s);
         QCOMPARE(visibleButtons(list), (QStringList{u"Cetak Juga"_s, u"Batal"_s, u"Eksport"_s}));
         QVERIFY(w.dialogs.shown.isEmpty()); // the question waits for the list
         QVERIFY(w.printed.jobs.isEmpty());
@@ -254,8 +269,12 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.shown[1].text, u"Senarai disimpan dalam %1."_s.arg(file));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), (u"\uFEFFNo,Gerai,Nama,Sebab\r\n2,A,\"Abu, \"\"Pak\"\" Long\",%1\r\n"_s.arg(kReasons[0])).toUtf8());
-        QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(f.readAll(),
+                 (u"\uFEFFNo,Gerai,Nama,Sebab\r\n2,A,\"Abu, \"\"Pak\"\" Long\",%1\r\n"_s.arg(
+                      kReasons[0]))
+                     .toUtf8());
+        QCOMPARE(f.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(w.semakan());
 
@@ -285,21 +304,25 @@ private Q_SLOTS:
             store::Connection c(w.db.path());
             QVERIFY(c.open(nullptr));
             store::Accounts accounts(c);
-            QVERIFY(accounts.payment(*accounts.read(3), u"44.38"_s, u"22/12/2026"_s).ok()); // B1 paid meanwhile
+            QVERIFY(accounts.payment(*accounts.read(3), u"44.38"_s, u"22/12/2026"_s)
+                        .ok()); // B1 paid meanwhile
         }
         w.click(u"Command5"_s);
         QDialog* list = w.semakan();
         QVERIFY(list);
-        QCOMPARE(listOf(list).value(1),
-                 (QStringList{u"1"_s, u"B"_s, u"B1"_s,
-                              u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya akan "
-                              "dicetak dengan angka semasa Lihat."_s}));
-        QCOMPARE(visibleButtons(list), (QStringList{u"Lihat Semula"_s, u"Cetak Juga"_s, u"Batal"_s, u"Eksport"_s}));
+        QCOMPARE(listOf(list).value(1), (QStringList{u"1"_s, u"B"_s, u"B1"_s,
+                                                     u"Berubah selepas Lihat: akaun ini telah "
+                                                     u"diubah selepas senarai dibuat; bilnya akan "
+                                                     "dicetak dengan angka semasa Lihat."_s}));
+        QCOMPARE(visibleButtons(list),
+                 (QStringList{u"Lihat Semula"_s, u"Cetak Juga"_s, u"Batal"_s, u"Eksport"_s}));
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Jumlah_perlu_bayar"_s), QStringList{u"44.38"_s});
         w.dialogs.yes();
         QVERIFY(w.inSemakan(u"Lihat Semula"_s));
-        // The same block copied again: the payment is in the copy, nothing is named, the question comes.
-        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s), (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
+        // The same block copied again: the payment is in the copy, nothing is named, the question
+        // comes.
+        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s),
+                 (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Jumlah_perlu_bayar"_s).value(0), u"0.00"_s);
         QVERIFY(w.semakan()); // B2 and B3 are copied again with what they have to say
         QVERIFY(!w.semakan()->findChild<QPushButton*>(u"Command4"_s)->isVisible());
@@ -312,9 +335,11 @@ private Q_SLOTS:
         QVERIFY(w.open());
         w.lihat(u"B"_s);
         w.lihat(u"A"_s, true);
+        w.dialogs.yes(); // B is in the selection already: added again
         w.lihat(u"B"_s, true);
-        QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"Nama"_s),
-                 (QStringList{u"B1"_s, u"B2"_s, u"B3"_s, u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s, u"B3"_s}));
+        QCOMPARE(
+            w.db.column(u"bil_air_aktif"_s, u"Nama"_s),
+            (QStringList{u"B1"_s, u"B2"_s, u"B3"_s, u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s, u"B3"_s}));
         QCOMPARE(w.db.column(u"bil_air_aktif"_s, u"asal"_s),
                  (QStringList{u"3"_s, u"4"_s, u"5"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
     }

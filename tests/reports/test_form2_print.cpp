@@ -9,11 +9,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-
+#include <memory>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -30,7 +28,8 @@ QStringList lineAt(const RecordingSurface::Document& doc, int page, float y)
     for (const auto& t : doc.texts)
         if (t.page == page && t.y == y)
             found << t;
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.x < b.x; });
     QStringList out;
     for (const auto& t : found)
         out << t.joined();
@@ -46,14 +45,19 @@ std::pair<int, float> where(const RecordingSurface::Document& doc, const QString
     return {0, -1};
 }
 
-const QStringList kHeadings{u"Nama"_s, u"No"_s, u"Semasa"_s, u"Tunggak"_s, u"Lain-lain"_s, u"Tuntutan"_s,
-                            u"Bayaran"_s};
+const QStringList kHeadings{u"Nama"_s,      u"No"_s,       u"Semasa"_s, u"Tunggak"_s,
+                            u"Lain-lain"_s, u"Tuntutan"_s, u"Bayaran"_s};
 
 void addAccount(TestDb& db, const QString& gerai, const QString& nama, const QString& semasa,
                 const QString& table = u"bil_air_aktif"_s)
 {
-    db.addAccount({{u"Gerai"_s, gerai}, {u"Nama"_s, nama}, {u"No"_s, nama.right(1)}, {u"Bil_semasa"_s, semasa},
-                   {u"Tunggakan"_s, u"1"_s}, {u"lain_lain"_s, u"0.5"_s}, {u"Jumlah_perlu_bayar"_s, u"2"_s},
+    db.addAccount({{u"Gerai"_s, gerai},
+                   {u"Nama"_s, nama},
+                   {u"No"_s, nama.right(1)},
+                   {u"Bil_semasa"_s, semasa},
+                   {u"Tunggakan"_s, u"1"_s},
+                   {u"lain_lain"_s, u"0.5"_s},
+                   {u"Jumlah_perlu_bayar"_s, u"2"_s},
                    {u"BTRM"_s, u"1,000.00"_s}},
                   table);
 }
@@ -106,25 +110,36 @@ private Q_SLOTS:
         QCOMPARE(lineAt(doc, 1, 1000), QStringList{u"Laporan Mac"_s});
         QCOMPARE(lineAt(doc, 1, 1700), QStringList{u"A"_s});
         QCOMPARE(lineAt(doc, 1, 2000), kHeadings);
-        QCOMPARE(lineAt(doc, 1, 2200),
-                 (QStringList{u"A1"_s, u"1"_s, u"10.5"_s, u"1"_s, u"0.5"_s, u"2"_s, u"1,000.00"_s}));
+        QCOMPARE(lineAt(doc, 1, 2200), (QStringList{u"A1"_s, u"1"_s, u"10.5"_s, u"1"_s, u"0.5"_s,
+                                                    u"2"_s, u"1,000.00"_s}));
         QCOMPARE(lineAt(doc, 1, 2400),
                  (QStringList{u"A2"_s, u"2"_s, u"2"_s, u"1"_s, u"0.5"_s, u"2"_s, u"1,000.00"_s}));
-        QCOMPARE(lineAt(doc, 1, 2600),
-                 (QStringList{u"Jumlah"_s, u"12.50"_s, u"2.00"_s, u"1.00"_s, u"4.00"_s, u"2,000.00"_s}));
+        QCOMPARE(lineAt(doc, 1, 2600), (QStringList{u"Jumlah"_s, u"12.50"_s, u"2.00"_s, u"1.00"_s,
+                                                    u"4.00"_s, u"2,000.00"_s}));
         QCOMPARE(lineAt(doc, 1, 3200), QStringList{u"B"_s});
         QCOMPARE(lineAt(doc, 1, 3500), kHeadings);
         QCOMPARE(lineAt(doc, 1, 3700).value(2), u"1234.5"_s);
-        QCOMPARE(lineAt(doc, 1, 3900),
-                 (QStringList{u"Jumlah"_s, u"1,234.50"_s, u"1.00"_s, u"0.50"_s, u"2.00"_s, u"1,000.00"_s}));
-        QCOMPARE(doc.texts.size(), 1 + 2 * (1 + 7) + 3 * 7 + 2 * 6 + 1); // the last: the page's foot
+        QCOMPARE(lineAt(doc, 1, 3900), (QStringList{u"Jumlah"_s, u"1,234.50"_s, u"1.00"_s,
+                                                    u"0.50"_s, u"2.00"_s, u"1,000.00"_s}));
+        // The report ends with the totals of the whole selection.
+        QCOMPARE(lineAt(doc, 1, 4200),
+                 (QStringList{u"Jumlah Keseluruhan"_s, u"1,247.00"_s, u"3.00"_s, u"1.50"_s,
+                              u"6.00"_s, u"3,000.00"_s}));
+        QCOMPARE(doc.texts.size(),
+                 1 + 2 * (1 + 7) + 3 * 7 + 3 * 6 + 1); // the last: the page's foot
 
-        // Columns and fonts.
+        // Columns and fonts: the amounts end at their column's right, 100 twips before the next
+        // column begins (at 8 points a character is 96 twips wide here).
         QList<float> xs;
         for (const auto& t : doc.texts)
             if (t.y == 2600)
-                xs << t.x;
-        QCOMPARE(xs, (QList<float>{1000, 5500, 6500, 7500, 8500, 9500}));
+                xs << t.x + (t.x == 1000 ? 0 : 96 * float(t.joined().size()));
+        QCOMPARE(xs, (QList<float>{1000, 6400, 7400, 8400, 9400, 10400}));
+        xs.clear();
+        for (const auto& t : doc.texts)
+            if (t.y == 2200 && t.x > 5000)
+                xs << t.x + 96 * float(t.joined().size());
+        QCOMPARE(xs, (QList<float>{6400, 7400, 8400, 9400, 10400}));
         xs.clear();
         for (const auto& t : doc.texts)
             if (t.y == 2000)
@@ -172,19 +187,27 @@ private Q_SLOTS:
         w.click(u"Command2"_s);
         QCOMPARE(w.printed.documents.size(), 1);
         const auto& doc = w.printed.documents[0];
-        QCOMPARE(lineAt(doc, 1, 1000),
-                 QStringList{u"Laporan Bil Air Gerai Majlis Daerah Tembulor Laporan Bil Air Gerai Ma\u2026"_s});
+        QCOMPARE(
+            lineAt(doc, 1, 1000),
+            QStringList{
+                u"Laporan Bil Air Gerai Majlis Daerah Tembulor Laporan Bil Air Gerai Ma\u2026"_s});
         QCOMPARE(lineAt(doc, 1, 1700),
                  QStringList{u"Pasar Besar Tembulor "_s.repeated(4).trimmed() + u"\u2026"_s});
         QCOMPARE(lineAt(doc, 1, 2000), kHeadings);
         QCOMPARE(lineAt(doc, 1, 2200),
                  (QStringList{u"Siti Nur'Aini Binti Hassan Siti Nur'Ai\u2026"_s, u"123456\u2026"_s,
-                              u"123456789\u2026"_s, u"1"_s, u"0"_s, u"2"_s, u"1,234,567,890,12\u2026"_s}));
+                              u"123456789\u2026"_s, u"1"_s, u"0"_s, u"2"_s,
+                              u"1,234,567,890,12\u2026"_s}));
         QCOMPARE(lineAt(doc, 1, 2400),
                  (QStringList{u"Jumlah"_s, u"1,234,567\u2026"_s, u"1.00"_s, u"0.00"_s, u"2.00"_s,
                               u"1,234,567,890,12\u2026"_s}));
-        for (const auto& t : doc.texts) // at their columns still
-            QVERIFY(QList<float>({1000, 4750, 5500, 6500, 7500, 8500, 9500}).contains(t.x));
+        for (const auto& t : doc.texts) { // at their columns still: the texts at their X, the
+                                          // amounts that fit ending at the column's right
+            const float end = t.x + 96 * float(t.joined().size());
+            QVERIFY2(QList<float>({1000, 4750, 5500, 6500, 7500, 8500, 9500}).contains(t.x) ||
+                         QList<float>({6400, 7400, 8400, 9400, 10400}).contains(end),
+                     qPrintable(t.joined()));
+        }
         // What is stored stays whole.
         QCOMPARE(w.rows(u"bil_air_aktif"_s), before);
         QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"Nama"_s), nama);
@@ -198,10 +221,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("pages");
         QTest::addColumn<QList<float>>("ys");
         QTest::addColumn<int>("sheets");
-        // The texts are looked for in print order, at the left margin. Portrait pages of 3600 twips (a limit of 2600), landscape of 16000, or the other way.
+        // The texts are looked for in print order, at the left margin. Portrait pages of 3600 twips
+        // (a limit of 2600), landscape of 16000, or the other way.
         QTest::newRow("inside a block: totals go on at the top")
-            << 1 << QStringList{u"A"_s, u"A"_s, u"A"_s} << QStringList{u"A2"_s, u"A3"_s, u"Jumlah"_s}
-            << QList<int>{1, 1, 2} << QList<float>{2400, 2600, 1000} << 2;
+            << 1 << QStringList{u"A"_s, u"A"_s, u"A"_s}
+            << QStringList{u"A2"_s, u"A3"_s, u"Jumlah"_s} << QList<int>{1, 1, 2}
+            << QList<float>{2400, 2600, 1000} << 2;
         QTest::newRow("a block opening past the limit")
             << 1 << QStringList{u"A"_s, u"A"_s, u"B"_s}
             << QStringList{u"A2"_s, u"Jumlah"_s, u"B"_s, u"Nama"_s, u"B1"_s}
@@ -212,7 +237,8 @@ private Q_SLOTS:
         QTest::newRow("A B A: three blocks, the last totals alone on a page")
             << 1 << QStringList{u"A"_s, u"B"_s, u"A"_s}
             << QStringList{u"Jumlah"_s, u"B"_s, u"Jumlah"_s, u"A"_s, u"A2"_s, u"Jumlah"_s}
-            << QList<int>{1, 2, 2, 2, 2, 3} << QList<float>{2400, 1000, 1700, 2300, 2800, 1000} << 3;
+            << QList<int>{1, 2, 2, 2, 2, 3} << QList<float>{2400, 1000, 1700, 2300, 2800, 1000}
+            << 3;
     }
     void reportPageBreaks()
     {
@@ -256,13 +282,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("blocks");
         QTest::addColumn<int>("sheets");
         QTest::addColumn<float>("lowest"); // the top of the lowest text but the feet
-        QTest::newRow("one page") << QStringList{u"A"_s} << 1 << 2400.f;
+        // One account: its totals at 2400, the whole selection's 300 below, past the limit.
+        QTest::newRow("the grand total past the limit") << QStringList{u"A"_s} << 2 << 2400.f;
         QTest::newRow("totals at the limit") << QStringList{u"A"_s, u"A"_s, u"B"_s} << 2 << 2600.f;
         QTest::newRow("three pages") << QStringList{u"A"_s, u"B"_s, u"A"_s} << 3 << 2800.f;
-        QTest::newRow("many") << QStringList(20, u"A"_s) << 3 << 2600.f;
+        QTest::newRow("many") << QStringList(20, u"A"_s) << 4 << 2600.f;
         // Page 2: A4 to A8 from 1000, their totals at 2000, B opened at the limit 2600, its
         // headings at 2900 and B1 at 3100: the lowest line a page takes, ending at 3300.
-        QTest::newRow("a block opened at the limit") << (QStringList(8, u"A"_s) << u"B"_s) << 3 << 3100.f;
+        QTest::newRow("a block opened at the limit")
+            << (QStringList(8, u"A"_s) << u"B"_s) << 3 << 3100.f;
     }
     void reportPagesAreNumbered()
     {
@@ -290,7 +318,8 @@ private Q_SLOTS:
                 if (t.joined().startsWith(u"Muka surat"_s)) {
                     ++feet;
                     QCOMPARE(t.x, 1000.f);
-                    QCOMPARE(std::tuple(t.font, t.size, t.bold), std::tuple(u"Verdana"_s, 8.f, false));
+                    QCOMPARE(std::tuple(t.font, t.size, t.bold),
+                             std::tuple(u"Verdana"_s, 8.f, false));
                 } else {
                     QVERIFY2(t.y + 200 <= foot, qPrintable(t.joined()));
                     low = std::max(low, t.y);
@@ -328,8 +357,8 @@ private Q_SLOTS:
             QStringList texts;
             for (const auto& word : words.mid(at, 5))
                 texts << word.text;
-            QCOMPARE(texts, (QStringList{u"Muka"_s, u"surat"_s, QString::number(p + 1), u"daripada"_s,
-                                         QString::number(pdf.pages())}));
+            QCOMPARE(texts, (QStringList{u"Muka"_s, u"surat"_s, QString::number(p + 1),
+                                         u"daripada"_s, QString::number(pdf.pages())}));
             const QRectF foot = words[at].box;
             words.remove(at, 5);
             for (const auto& word : words)
@@ -371,7 +400,8 @@ private Q_SLOTS:
         QList<bool> busy;
         // At each print: whether the busy pointer shows.
         w.printed.onPrint = [&] {
-            busy << (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            busy << (QApplication::overrideCursor() &&
+                     QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         };
         w.db.setHarga(u"kiri"_s, 100);
         w.db.setHarga(u"atas"_s, -50);
@@ -379,8 +409,9 @@ private Q_SLOTS:
         const QStringList names{u"Ali"_s, u"Bakar"_s, u"Chong"_s};
         const QStringList prices{u"0.6"_s, u"0.75"_s, u"1.2"_s};
         for (int i = 0; i < 3; ++i)
-            w.db.addAccount({{u"Nama"_s, names[i]}, {u"Gerai"_s, u"Pasar"_s}, {u"harga"_s, prices[i]}},
-                            u"bil_air_aktif"_s);
+            w.db.addAccount(
+                {{u"Nama"_s, names[i]}, {u"Gerai"_s, u"Pasar"_s}, {u"harga"_s, prices[i]}},
+                u"bil_air_aktif"_s);
         const auto before = w.rows(u"bil_air_aktif"_s);
         QVERIFY(w.open());
         QString pointerAtNotice = u"?"_s;
@@ -560,7 +591,8 @@ private Q_SLOTS:
         w.text1()->selectAll();
         QTest::keyClicks(w.text1(), u"Tajuk Ditaip"_s);
 
-        QPointer<settings::Form4> tetapan = new settings::Form4(ui::Context{w.db.path(), &w.dialogs, w.printers});
+        QPointer<settings::Form4> tetapan =
+            new settings::Form4(ui::Context{w.db.path(), &w.dialogs, w.printers});
         QVERIFY(tetapan->load());
         tetapan->show();
         if (auto* list = tetapan->findChild<QComboBox*>(box))

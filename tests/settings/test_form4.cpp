@@ -7,6 +7,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,13 +91,17 @@ private Q_SLOTS:
         QVERIFY(w.dialogs.shown.isEmpty());
     }
 
+    // The close box asks when anything changed: "Ya" stores as "Ok" does.
     void closeBoxStoresToo()
     {
         Settings w;
         w.box(u"Text2"_s)->setText(u"30"_s);
+        w.dialogs.pick(0);
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.harga(u"atas"_s), u"30"_s);
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown[0].text, u"Simpan perubahan?"_s);
     }
 
     // What receipts print: the collecting officer and the revenue code, empty at first, stored
@@ -119,15 +124,19 @@ private Q_SLOTS:
         QCOMPARE(kod->text(), QString());
         pegawai->setText(u"Siti binti Ahmad"_s);
         kod->setText(u"76101"_s);
-        if (closeBox)
+        if (closeBox) {
+            w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
             w.form->close();
-        else
+        } else {
             w.press(u"Command1"_s);
+        }
         QTRY_VERIFY(!w.form);
-        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.dialogs.shown.size(), closeBox ? 1 : 0);
+        w.dialogs.clear();
         kelumbar::store::Connection conn(w.db.path());
         QVERIFY(conn.open(nullptr));
-        QCOMPARE(store::settings::value(conn.database(), u"pegawai_penerima"_s), u"Siti binti Ahmad"_s);
+        QCOMPARE(store::settings::value(conn.database(), u"pegawai_penerima"_s),
+                 u"Siti binti Ahmad"_s);
         QCOMPARE(store::settings::value(conn.database(), u"kod_hasil"_s), u"76101"_s);
         QCOMPARE(w.db.column(u"sejarah"_s, u"perubahan"_s),
                  (QStringList{u"{\"pegawai_penerima\":[\"\",\"Siti binti Ahmad\"]}"_s,
@@ -137,15 +146,18 @@ private Q_SLOTS:
         QCOMPARE(w.box(u"Text8"_s)->text(), u"Siti binti Ahmad"_s);
         QCOMPARE(w.box(u"Text9"_s)->text(), u"76101"_s);
         w.box(u"Text9"_s)->clear();
+        w.dialogs.pick(0);
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(store::settings::value(conn.database(), u"kod_hasil"_s, u"?"_s), QString());
         QCOMPARE(w.db.count(u"sejarah"_s), 3);
-        // Opened and closed without a change: no entry.
+        // Opened and closed without a change: no question, no entry.
+        w.dialogs.clear();
         w.open();
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.db.count(u"sejarah"_s), 3);
+        QVERIFY(w.dialogs.shown.isEmpty());
     }
 
     void refusedValues_data()
@@ -183,10 +195,12 @@ private Q_SLOTS:
             QVERIFY(w.form && w.form->isVisible());
         }
         QCOMPARE(w.prints, 0); // a refused value prints nothing
-        // The close box checks the same way and stays open.
+        // The close box's "Ya" checks the same way and stays open.
         w.dialogs.clear();
+        w.dialogs.pick(0);
         w.form->close();
-        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown.size(), 2);
+        QCOMPARE(w.dialogs.shown[1].text, message);
         QVERIFY(w.form && w.form->isVisible());
         // Nothing was stored, the good change neither.
         QCOMPARE(w.harga(u"atas"_s), u"0"_s);
@@ -243,18 +257,23 @@ private Q_SLOTS:
         const QString differ = u"Kedua-dua kata laluan tidak sama. Sila cuba lagi."_s;
         QTest::newRow("both the same") << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"Baru-1"_s)
                                        << u"Kata Laluan Baru Di Set"_s << ui::Icon::Information;
-        QTest::newRow("a typo the second time") << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"Baru-2"_s)
-                                                << differ << ui::Icon::Exclamation;
+        QTest::newRow("a typo the second time")
+            << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"Baru-2"_s) << differ
+            << ui::Icon::Exclamation;
         QTest::newRow("other letter case the second time")
-            << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"baru-1"_s) << differ << ui::Icon::Exclamation;
-        QTest::newRow("empty the second time") << u"Lama"_s << u"Baru-1"_s << true << QVariant(QString())
-                                               << differ << ui::Icon::Exclamation;
-        QTest::newRow("second box cancelled") << u"Lama"_s << u"Baru-1"_s << true << QVariant() << QString()
-                                              << ui::Icon::None;
-        QTest::newRow("empty new password") << u"Lama"_s << QString() << false << QVariant() << u"Kata laluan tidak boleh kosong."_s
-                                            << ui::Icon::Exclamation;
-        QTest::newRow("wrong old password first") << u"lama"_s << QString() << false << QVariant()
-                                                  << u"Kata Laluan Lama Salah"_s << ui::Icon::Critical;
+            << u"Lama"_s << u"Baru-1"_s << true << QVariant(u"baru-1"_s) << differ
+            << ui::Icon::Exclamation;
+        QTest::newRow("empty the second time")
+            << u"Lama"_s << u"Baru-1"_s << true << QVariant(QString()) << differ
+            << ui::Icon::Exclamation;
+        QTest::newRow("second box cancelled")
+            << u"Lama"_s << u"Baru-1"_s << true << QVariant() << QString() << ui::Icon::None;
+        QTest::newRow("empty new password")
+            << u"Lama"_s << QString() << false << QVariant() << u"Kata laluan tidak boleh kosong."_s
+            << ui::Icon::Exclamation;
+        QTest::newRow("wrong old password first")
+            << u"lama"_s << QString() << false << QVariant() << u"Kata Laluan Lama Salah"_s
+            << ui::Icon::Critical;
     }
     void newPasswordTypedTwice()
     {
@@ -295,12 +314,130 @@ private Q_SLOTS:
         QCOMPARE(w.box(u"Text5"_s)->text(), baru);
     }
 
-    // The offsets are whole numbers of twips, as their boxes say.
+    // The offsets are whole numbers of twips, as their boxes say: the unit stands beside each.
     void offsetsSayTheyAreInTwips()
     {
         Settings w;
-        for (const QString& box : {u"Text1"_s, u"Text2"_s})
-            QCOMPARE(w.box(box)->toolTip(), u"Dalam twip: 1,440 twip satu inci, 567 twip satu sentimeter."_s);
+        for (const QString& box : {u"Text1"_s, u"Text2"_s}) {
+            QCOMPARE(w.box(box)->toolTip(),
+                     u"Dalam twip: 1,440 twip satu inci, 567 twip satu sentimeter."_s);
+            QCOMPARE(w.box(box)->accessibleDescription(), u"twip"_s);
+            QLabel* unit = nullptr;
+            for (QLabel* l : w.form->findChildren<QLabel*>())
+                if (l->buddy() == w.box(box))
+                    unit = l;
+            QVERIFY2(unit, qPrintable(box));
+            QCOMPARE(unit->text(), u"twip"_s);
+            QVERIFY(unit->isVisible());
+            QCOMPARE(unit->y(), w.box(box)->y());
+            QVERIFY(unit->x() > w.box(box)->x());
+        }
+    }
+
+    // "Batal" beside "Ok" closes without storing anything, whatever the boxes hold, a value
+    // that cannot be stored too, and asks nothing.
+    void batalClosesWithoutStoring_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a good value") << u"Text1"_s << u"150"_s;
+        QTest::newRow("a value that cannot be stored") << u"Text3"_s << u"tiga"_s;
+        QTest::newRow("a limit out of range") << u"Text10"_s << u"1"_s;
+    }
+    void batalClosesWithoutStoring()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        Settings w;
+        auto* batal = w.form->findChild<QPushButton*>(u"Command7"_s);
+        QVERIFY(batal);
+        QCOMPARE(batal->text(), u"Batal"_s);
+        auto* ok = w.form->findChild<QPushButton*>(u"Command1"_s);
+        QCOMPARE(batal->parentWidget(), ok->parentWidget());
+        QCOMPARE(batal->y(), ok->y()); // beside "Ok"
+        w.box(u"Text2"_s)->setText(u"25"_s);
+        w.box(u"Text8"_s)->setText(u"Siti"_s);
+        w.box(box)->setText(text);
+        batal->click();
+        QTRY_VERIFY(!w.form);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.harga(u"atas"_s), u"0"_s);
+        QCOMPARE(w.harga(u"kiri"_s), u"0"_s);
+        QCOMPARE(w.harga(u"kadar_tetap"_s), u"3"_s);
+        QCOMPARE(w.db.count(u"tetapan"_s), 0);
+        QCOMPARE(w.db.count(u"sejarah"_s), 0);
+        // Opened again, the stored values.
+        w.open();
+        QCOMPARE(w.box(u"Text2"_s)->text(), u"0"_s);
+        QCOMPARE(w.box(u"Text8"_s)->text(), QString());
+    }
+
+    // The close box asks "Simpan perubahan?" when anything changed: "Ya" as "Ok", "Tidak" as
+    // "Batal", "Batal" (or the question closed) stays.
+    void closeBoxAsks_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("answer"); // -1: the question closed
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("atas"); // as stored after
+        QTest::addColumn<int>("questions");
+        QTest::newRow("Ya") << u"Text2"_s << u"25"_s << 0 << true << u"25"_s << 1;
+        QTest::newRow("Tidak") << u"Text2"_s << u"25"_s << 1 << true << u"0"_s << 1;
+        QTest::newRow("Batal") << u"Text2"_s << u"25"_s << 2 << false << u"0"_s << 1;
+        QTest::newRow("the question closed") << u"Text2"_s << u"25"_s << -1 << false << u"0"_s << 1;
+        QTest::newRow("Tidak to a value that cannot be stored")
+            << u"Text3"_s << u"tiga"_s << 1 << true << u"0"_s << 1;
+        QTest::newRow("Ya to a value that cannot be stored: named")
+            << u"Text3"_s << u"tiga"_s << 0 << false << u"0"_s << 2;
+        QTest::newRow("the preview tick") << QString() << QString() << 1 << true << u"0"_s << 1;
+        QTest::newRow("nothing changed") << u"Text2"_s << u"0"_s << 0 << true << u"0"_s << 0;
+        QTest::newRow("the notices' box")
+            << u"TextSelepas"_s << u"45"_s << 1 << true << u"0"_s << 1;
+        QTest::newRow("the bank's group") << u"Text21"_s << u"12345"_s << 1 << true << u"0"_s << 1;
+    }
+    void closeBoxAsks()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, atas);
+        QFETCH(int, questions);
+        Settings w;
+        if (box.isEmpty())
+            w.form->findChild<QCheckBox*>(u"Check1"_s)->setChecked(true);
+        else
+            w.box(box)->setText(text);
+        if (answer >= 0)
+            w.dialogs.pick(answer);
+        w.form->close();
+        if (closed)
+            QTRY_VERIFY(!w.form);
+        else
+            QVERIFY(w.form && w.form->isVisible());
+        QCOMPARE(w.dialogs.shown.size(), questions);
+        if (questions > 0) {
+            const auto& asked = w.dialogs.shown[0];
+            QCOMPARE(asked.kind, ScriptedDialogs::Kind::Choice);
+            QCOMPARE(asked.title, u"Tetapan Nilai Sistem"_s);
+            QCOMPARE(asked.text, u"Simpan perubahan?"_s);
+            QCOMPARE(asked.buttons, (QStringList{u"Ya"_s, u"Tidak"_s, u"Batal"_s}));
+        }
+        if (questions > 1)
+            QCOMPARE(w.dialogs.shown[1].text, u"Nilai caj minimum mesti nombor, 0 atau lebih."_s);
+        QCOMPARE(w.harga(u"atas"_s), atas);
+        QCOMPARE(w.harga(u"kadar_tetap"_s), u"3"_s);
+        if (box.isEmpty())
+            QCOMPARE(w.tetapan(u"pratonton"_s), QString());
+        // A window that stays keeps what was typed; its "Batal" closes it all the same.
+        if (!closed) {
+            if (!box.isEmpty())
+                QCOMPARE(w.box(box)->text(), text);
+            w.form->findChild<QPushButton*>(u"Command7"_s)->click();
+            QTRY_VERIFY(!w.form);
+            QCOMPARE(w.harga(u"atas"_s), atas);
+        }
     }
 
     void pilihanShowsTheAboutBox()
@@ -319,9 +456,11 @@ private Q_SLOTS:
         QCOMPARE(w.box(u"Text11"_s)->text(), u"45"_s);
         QCOMPARE(w.box(u"Text10"_s)->accessibleName(), u"Had kegunaan luar biasa (kali)"_s);
         QCOMPARE(w.box(u"Text11"_s)->accessibleName(), u"Had hari bacaan"_s);
-        QCOMPARE(w.form->findChild<QLabel*>(u"Label13"_s)->text(), u"Had kegunaan luar biasa (kali)"_s);
+        QCOMPARE(w.form->findChild<QLabel*>(u"Label13"_s)->text(),
+                 u"Had kegunaan luar biasa (kali)"_s);
         QCOMPARE(w.form->findChild<QLabel*>(u"Label14"_s)->text(), u"Had hari bacaan"_s);
-        w.db.exec(u"INSERT INTO tetapan (kunci, nilai) VALUES ('had_kegunaan', '5'), ('had_hari', '30')"_s);
+        w.db.exec(
+            u"INSERT INTO tetapan (kunci, nilai) VALUES ('had_kegunaan', '5'), ('had_hari', '30')"_s);
         w.open();
         QCOMPARE(w.box(u"Text10"_s)->text(), u"5"_s);
         QCOMPARE(w.box(u"Text11"_s)->text(), u"30"_s);
@@ -340,15 +479,18 @@ private Q_SLOTS:
         QFETCH(bool, closeBox);
         Settings w;
         w.box(u"Text10"_s)->setText(u" 4 "_s);
-        if (closeBox)
+        if (closeBox) {
+            w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
             w.form->close();
-        else
+        } else {
             w.press(u"Command1"_s);
+        }
         QTRY_VERIFY(!w.form);
-        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.dialogs.shown.size(), closeBox ? 1 : 0);
         QCOMPARE(w.tetapan(u"had_kegunaan"_s), u"4"_s);
         QCOMPARE(w.tetapan(u"had_hari"_s), QString()); // the default, never written
-        QCOMPARE(w.db.column(u"sejarah"_s, u"perubahan"_s), QStringList{u"{\"had_kegunaan\":[\"3\",\"4\"]}"_s});
+        QCOMPARE(w.db.column(u"sejarah"_s, u"perubahan"_s),
+                 QStringList{u"{\"had_kegunaan\":[\"3\",\"4\"]}"_s});
 
         w.open();
         QCOMPARE(w.box(u"Text10"_s)->text(), u"4"_s);
@@ -386,20 +528,23 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, good);
         const QString message =
-            box == u"Text10" ? u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari 2 hingga 1000."_s
-                            : u"Nilai \"Had hari bacaan\" mesti nombor bulat dari 1 hingga 3650."_s;
+            box == u"Text10"
+                ? u"Nilai \"Had kegunaan luar biasa (kali)\" mesti nombor bulat dari 2 hingga 1000."_s
+                : u"Nilai \"Had hari bacaan\" mesti nombor bulat dari 1 hingga 3650."_s;
         Settings w;
         w.box(u"Text2"_s)->setText(u"25"_s); // a good change beside the refused one
         w.box(box)->setText(text);
         for (const QString& button : {u"Command1"_s, u"Command2"_s, QString()}) {
             w.dialogs.clear();
-            if (button.isEmpty())
+            if (button.isEmpty()) {
+                w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
                 w.form->close();
-            else
+            } else {
                 w.press(button);
-            QCOMPARE(w.dialogs.shown.size(), 1);
-            QCOMPARE(w.dialogs.shown[0].text, message);
-            QCOMPARE(w.dialogs.shown[0].icon, ui::Icon::Exclamation);
+            }
+            QCOMPARE(w.dialogs.shown.size(), button.isEmpty() ? 2 : 1);
+            QCOMPARE(w.dialogs.shown.last().text, message);
+            QCOMPARE(w.dialogs.shown.last().icon, ui::Icon::Exclamation);
             QVERIFY(w.form && w.form->isVisible());
         }
         QCOMPARE(w.prints, 0);
@@ -424,6 +569,7 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.last().icon, ui::Icon::Critical);
         QVERIFY(w.dialogs.last().text.contains(u"tidak dapat disimpan"_s));
         QVERIFY(w.form && w.form->isVisible());
+        w.dialogs.pick(0); // "Simpan perubahan?" "Ya": fails the same way
         w.form->close();
         QVERIFY(w.form && w.form->isVisible());
         QVERIFY(QFile::rename(aside, w.db.path()));

@@ -34,7 +34,8 @@ struct Settings
     void open()
     {
         delete form;
-        form = new settings::Form4(ui::Context{db.path(), &dialogs, [this](const QString& w) { return printed.job(w); }});
+        form = new settings::Form4(
+            ui::Context{db.path(), &dialogs, [this](const QString& w) { return printed.job(w); }});
         QVERIFY(form->load());
         form->show();
     }
@@ -85,6 +86,8 @@ private Q_SLOTS:
         Settings w;
         const int entries = w.db.count(u"sejarah"_s);
         w.tick()->setChecked(true);
+        if (how.isEmpty())
+            w.dialogs.pick(0); // "Simpan perubahan?" "Ya"
         how.isEmpty() ? (void)w.form->close() : w.press(how);
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.stored(), u"1"_s);
@@ -140,9 +143,13 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.shown.size(), 1);
         QCOMPARE(w.dialogs.shown[0].kind, ScriptedDialogs::Kind::Question);
         QCOMPARE(w.dialogs.shown[0].title, u"Jajaran (mm)"_s);
-        QCOMPARE(w.dialogs.shown[0].text,
-                 u"Dari kiri : %1 (sekarang %2)\r\nDari atas : %3 (sekarang %4)\r\nSimpan kedudukan baharu ini?"_s
-                     .arg(newKiri).arg(kiri).arg(newAtas).arg(atas));
+        QCOMPARE(
+            w.dialogs.shown[0].text,
+            u"Dari kiri : %1 (sekarang %2)\r\nDari atas : %3 (sekarang %4)\r\nSimpan kedudukan baharu ini?"_s
+                .arg(newKiri)
+                .arg(kiri)
+                .arg(newAtas)
+                .arg(atas));
         QCOMPARE(w.harga(u"kiri"_s), QString::number(newKiri));
         QCOMPARE(w.harga(u"atas"_s), QString::number(newAtas));
         QCOMPARE(w.box(u"Text1"_s)->text(), QString::number(newKiri));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -121,6 +122,59 @@ private Q_SLOTS:
         ui::MessageBoxDialogs dialogs;
         QCOMPARE(dialogs.saveFile(nullptr, u"Eksport CSV"_s, u"Fail CSV (*.csv)"_s, u"x.csv"_s),
                  QString());
+    }
+
+    // The choosers of a file to open and of a folder are Qt's own, in Malay: their captions,
+    // buttons, tips and headings.
+    void openAndFolderInMalay_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QStringList>("malay");
+        QTest::newRow("a file to open")
+            << false
+            << QStringList{u"Buka"_s,        u"Batal"_s,   u"Cari dalam:"_s,       u"Nama fail:"_s,
+                           u"Jenis fail:"_s, u"Kembali"_s, u"Paparan Terperinci"_s};
+        QTest::newRow("a folder") << true << QStringList{u"Pilih"_s,
+                                                         u"Batal"_s,
+                                                         u"Cari dalam:"_s,
+                                                         u"Folder:"_s,
+                                                         u"Cipta Folder Baharu"_s,
+                                                         u"Folder Induk"_s};
+    }
+    void openAndFolderInMalay()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QStringList, malay);
+        QStringList seen;
+        bool own = false;
+        answerInTurn({[&](QWidget* w) {
+            auto* box = qobject_cast<QFileDialog*>(w);
+            if (!box)
+                return false;
+            own = box->testOption(QFileDialog::DontUseNativeDialog);
+            for (QWidget* c : box->findChildren<QWidget*>()) {
+                if (auto* b = qobject_cast<QAbstractButton*>(c))
+                    seen << b->text();
+                if (auto* l = qobject_cast<QLabel*>(c))
+                    seen << l->text();
+                seen << c->toolTip();
+            }
+            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+            return true;
+        }});
+        ui::MessageBoxDialogs dialogs;
+        if (folder)
+            QCOMPARE(dialogs.chooseFolder(nullptr, u"Salin Ke"_s), QString());
+        else
+            QCOMPARE(dialogs.openFile(nullptr, u"Pulih Dari Fail"_s, u"Pangkalan data (*.db)"_s),
+                     QString());
+        QVERIFY(own);
+        for (const QString& text : malay)
+            QVERIFY2(seen.contains(text), qPrintable(text + u" in "_s + seen.join(u" | "_s)));
+        for (const QString& english :
+             {u"&Open"_s, u"&Choose"_s, u"Cancel"_s, u"Look in:"_s, u"Directory:"_s, u"Back"_s,
+              u"Detail View"_s, u"Files of type:"_s})
+            QVERIFY2(!seen.contains(english), qPrintable(english));
     }
 };
 
