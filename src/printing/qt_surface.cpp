@@ -2,21 +2,21 @@
 
 #include "store/files.h"
 
-#include "store/files.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,7 +37,8 @@ QString cupsRefusal()
     using LastErrorString = const char* (*)();
     static QLibrary cups(u"cups"_s, 2);
     static const auto lastError = reinterpret_cast<LastError>(cups.resolve("cupsLastError"));
-    static const auto lastErrorString = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
+    static const auto lastErrorString =
+        reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
     if (!lastError)
         return {};
     const int status = lastError();
@@ -71,6 +72,101 @@ bool ownersFile(const QString& folder, const QString& what, QString& file)
 
 } // namespace
 
+// One font of the document as the printer measures it. Every distinct text is shaped once for
+// its width. Whether a text fits a column is mostly plain without shaping it: its width is the
+// sum of the widths of its characters and the corrections of its pairs of characters (kerning,
+// a ligature of two letters), each shaped once; a margin takes what longer runs of letters do
+// (a ligature of three), and a text near its limit is shaped after all.
+class QtSurface::Face
+{
+public:
+    Face(const QFont& font, QPaintDevice* device)
+        : font(font), m_metrics(font, device), m_margin(m_metrics.height() / 2),
+          m_marginPerCharacter(m_metrics.height() / 16)
+    {
+        m_advances.fill(std::nan(""));
+    }
+
+    const QFont font;
+    qreal ascent() const { return m_metrics.ascent(); }
+
+    // The width of `text` as shaped for printing, in device pixels; `shaped` counts the texts
+    // shaped for it.
+    qreal width(const QString& text, qint64& shaped)
+    {
+        if (const auto known = m_widths.constFind(text); known != m_widths.cend())
+            return *known;
+        ++shaped;
+        const qreal w = m_metrics.horizontalAdvance(text);
+        if (m_widths.size() >= kKeptWidths)
+            m_widths.clear(); // a long document's texts, kept again from here on
+        m_widths.insert(text, w);
+        return w;
+    }
+    // The width of `text` when it was shaped already.
+    std::optional<qreal> known(const QString& text) const
+    {
+        const auto w = m_widths.constFind(text);
+        return w == m_widths.cend() ? std::nullopt : std::optional<qreal>(*w);
+    }
+    // A width that `text` does not exceed, from its characters and their pairs; none for a text
+    // with a character that needs shaping with its neighbours (combining marks, other scripts,
+    // controls).
+    std::optional<qreal> bound(const QString& text)
+    {
+        qreal sum = 0;
+        char16_t previous = 0;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (!simple(c))
+                return std::nullopt;
+            sum += advance(c);
+            if (previous)
+                sum += pair(previous, c);
+            previous = c;
+        }
+        return sum + m_margin + m_marginPerCharacter * qreal(text.size());
+    }
+
+private:
+    static constexpr qsizetype kKeptWidths = 20000;
+
+    static constexpr char16_t kEllipsis = 0x2026;
+    static constexpr char16_t kSimpleEnd = 0x250; // the Latin letters end before it
+
+    // Printable ASCII, the Latin letters after it and "…": one glyph each, left to right.
+    static bool simple(char16_t c)
+    {
+        return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < kSimpleEnd && c != 0xad) ||
+               c == kEllipsis;
+    }
+    qreal advance(char16_t c)
+    {
+        qreal& a = m_advances[c == kEllipsis ? kSimpleEnd : c];
+        if (std::isnan(a))
+            a = m_metrics.horizontalAdvance(QString(QChar(c)));
+        return a;
+    }
+    // What a pair prints less (or more) than its two characters alone.
+    qreal pair(char16_t first, char16_t second)
+    {
+        const quint32 key = quint32(first) << 16 | second;
+        auto known = m_pairs.constFind(key);
+        if (known == m_pairs.cend()) {
+            const QChar both[] = {QChar(first), QChar(second)};
+            known = m_pairs.insert(key, m_metrics.horizontalAdvance(QString(both, 2)) -
+                                            advance(first) - advance(second));
+        }
+        return *known;
+    }
+
+    QFontMetricsF m_metrics;
+    const qreal m_margin, m_marginPerCharacter;
+    QHash<QString, qreal> m_widths;
+    std::array<qreal, kSimpleEnd + 1> m_advances; // and "…" last
+    QHash<quint32, qreal> m_pairs;
+};
+
 bool QtSurface::setUp(QPrinter& printer, Output output)
 {
     // Qt quietly turns a printer into a PDF writer when the system has none: ask first.
@@ -94,8 +190,8 @@ bool QtSurface::setUp(QPrinter& printer, Output output)
 }
 
 QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
-    : m_what(what), m_folder(pdfFolder), m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      m_printer(m_own.get())
+    : m_what(what), m_folder(pdfFolder),
+      m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_printer(m_own.get())
 {
     m_pdf = setUp(*m_printer, output);
     m_printer->setDocName(u"Kelumbar - %1"_s.arg(what));
@@ -120,7 +216,10 @@ QtSurface::~QtSurface()
     dropTemporary();
 }
 
-bool QtSurface::systemHasPrinter() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+bool QtSurface::systemHasPrinter()
+{
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
 
 QString QtSurface::pdfFileName(const QString& folder, const QString& what, const QDateTime& when)
 {
@@ -132,21 +231,26 @@ QString QtSurface::pdfFileName(const QString& folder, const QString& what, const
     return file;
 }
 
-void QtSurface::Orientation(int code) { m_orientation = code; }
+void QtSurface::Orientation(int code)
+{
+    m_orientation = code;
+}
 
 QPageSize QtSurface::paperFor(PaperSize size, const QList<QPageSize>& supported)
 {
     const QPageSize::PageSizeId wanted = size == PaperSize::A5 ? QPageSize::A5 : QPageSize::A4;
-    const bool has = supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(), [&](const QPageSize& p) {
-                         return p.id() == wanted;
-                     });
+    const bool has =
+        supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(),
+                                           [&](const QPageSize& p) { return p.id() == wanted; });
     return QPageSize(has ? wanted : QPageSize::A4);
 }
 
 void QtSurface::Paper(PaperSize size)
 {
     const QPageSize paper =
-        m_pdf ? paperFor(size, {}) : paperFor(size, QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
+        m_pdf ? paperFor(size, {})
+              : paperFor(size,
+                         QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
     if (m_pageOpen)
         m_paper = paper; // the page open keeps its paper
     else
@@ -175,7 +279,7 @@ void QtSurface::FontName(const QString& name)
     if (m_font.family() != name || !(m_font.resolveMask() & QFont::FamilyResolved)) {
         m_font.setFamily(name);
         m_fontChanged = true;
-        m_metrics.reset();
+        m_face = nullptr;
     }
 }
 
@@ -184,7 +288,7 @@ void QtSurface::FontSize(float points)
     if (m_font.pointSizeF() != double(points) || !(m_font.resolveMask() & QFont::SizeResolved)) {
         m_font.setPointSizeF(points);
         m_fontChanged = true;
-        m_metrics.reset();
+        m_face = nullptr;
     }
 }
 
@@ -193,7 +297,7 @@ void QtSurface::FontBold(bool bold)
     if (m_font.bold() != bold || !(m_font.resolveMask() & QFont::WeightResolved)) {
         m_font.setBold(bold);
         m_fontChanged = true;
-        m_metrics.reset();
+        m_face = nullptr;
     }
 }
 
@@ -231,7 +335,8 @@ bool QtSurface::beginOutput()
                 if (const QString why = store::files::ownersFolder(m_folder); !why.isEmpty())
                     return fail(why);
                 if (!ownersFile(m_folder, m_what, m_file))
-                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file)));
+                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(
+                        QDir::toNativeSeparators(m_file)));
             }
             m_printer->setOutputFileName(m_file);
         }
@@ -241,16 +346,18 @@ bool QtSurface::beginOutput()
             if (m_forcedFile.isEmpty() && m_pdf)
                 QFile::remove(m_file); // the empty file made for it
             dropTemporary();
-            return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
-                              : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
+            return fail(
+                m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
+                      : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
         }
         // Black, cosmetic: the thinnest line the device draws; texts take its colour.
         m_painter->setPen(QPen(Qt::black, 0));
         m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
         // A PDF writer refuses a new page when the file no longer takes what it writes.
-        return fail(m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
-                          : u"Halaman baharu tidak dapat dimulakan."_s);
+        return fail(
+            m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
+                  : u"Halaman baharu tidak dapat dimulakan."_s);
     }
     m_pageOpen = true;
     return true;
@@ -268,11 +375,13 @@ bool QtSurface::openForcedFile()
             shown, QDir::toNativeSeparators(folder)));
     if (target.isDir())
         return fail(u"Fail \"%1\" tidak dapat ditulis: nama itu ialah sebuah folder."_s.arg(shown));
-    QByteArray path = QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
+    QByteArray path =
+        QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
-        return fail(u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
-                        .arg(shown, QDir::toNativeSeparators(folder)));
+        return fail(
+            u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
+                .arg(shown, QDir::toNativeSeparators(folder)));
     const bool owned = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     m_file = QFile::decodeName(path);
@@ -291,7 +400,8 @@ bool QtSurface::placeForcedFile()
     // A PDF ends with its end-of-file marker: a disk that filled up cut it short.
     QFile written(m_file);
     if (!written.open(QIODevice::ReadWrite))
-        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(shown, written.errorString()));
+        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(
+            shown, written.errorString()));
     bool whole = written.size() > 0;
     if (whole) {
         written.seek(std::max<qint64>(0, written.size() - 64));
@@ -300,7 +410,8 @@ bool QtSurface::placeForcedFile()
     written.close();
     if (!whole)
         return fail(store::files::incompleteWrite(m_forcedFile));
-    if (::rename(QFile::encodeName(m_file).constData(), QFile::encodeName(m_forcedFile).constData()) != 0)
+    if (::rename(QFile::encodeName(m_file).constData(),
+                 QFile::encodeName(m_forcedFile).constData()) != 0)
         return fail(u"Fail \"%1\" tidak dapat diganti."_s.arg(shown));
     m_file.clear();
     return true;
@@ -323,16 +434,16 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
         m_painter->setFont(m_font);
         m_fontChanged = false;
     }
-    const QFontMetricsF& fm = metrics();
+    Face& f = face();
     double x = toDevice(m_x - m_left);
-    const double baseline = toDevice(m_y - m_top) + fm.ascent();
+    const double baseline = toDevice(m_y - m_top) + f.ascent();
     const QString* parts[] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
         if (parts[i]->isEmpty())
             continue;
         m_painter->drawText(QPointF(x, baseline), *parts[i]);
         if ((i < 1 && !b.isEmpty()) || (i < 2 && !c.isEmpty()))
-            x += fm.horizontalAdvance(*parts[i]); // only a text that follows needs it
+            x += f.width(*parts[i], m_shaped); // only a text that follows needs it
     }
 }
 
@@ -351,22 +462,54 @@ QRectF QtSurface::paintRect() const
     return *known;
 }
 
-float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }
+float QtSurface::ScaleHeight()
+{
+    return float(paintRect().height() * 1440.0);
+}
 
-float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
+float QtSurface::ScaleWidth()
+{
+    return float(paintRect().width() * 1440.0);
+}
 
 // The painter resolves the font for the printer; the metrics are the printer's too, and do not
-// need the painter.
-const QFontMetricsF& QtSurface::metrics()
+// need the painter. A report goes from font to font: each is measured once for the document.
+QtSurface::Face& QtSurface::face()
 {
-    if (!m_metrics)
-        m_metrics.emplace(m_font, m_printer);
-    return *m_metrics;
+    if (!m_face) {
+        const auto same =
+            std::find_if(m_faces.cbegin(), m_faces.cend(),
+                         [&](const std::unique_ptr<Face>& f) { return f->font == m_font; });
+        if (same != m_faces.cend()) {
+            m_face = same->get();
+        } else {
+            m_faces.push_back(std::make_unique<Face>(m_font, m_printer));
+            m_face = m_faces.back().get();
+        }
+    }
+    return *m_face;
+}
+
+float QtSurface::toTwips(qreal pixels) const
+{
+    return float(pixels * 1440.0 / m_printer->resolution());
 }
 
 float QtSurface::TextWidth(const QString& text)
 {
-    return float(metrics().horizontalAdvance(text) * 1440.0 / m_printer->resolution());
+    return toTwips(face().width(text, m_shaped));
+}
+
+// The bound rounds to twips as the width does, and is never less: what it lets through, the
+// width would have too.
+bool QtSurface::TextFits(const QString& text, float width)
+{
+    Face& f = face();
+    if (const auto known = f.known(text))
+        return toTwips(*known) <= width;
+    if (const auto bound = f.bound(text); bound && toTwips(*bound) <= width)
+        return true;
+    return TextWidth(text) <= width;
 }
 
 void QtSurface::Line(float x, float y, float dx, float dy)
@@ -386,25 +529,33 @@ void QtSurface::Fill(float x, float y, float width, float height)
                         Qt::black);
 }
 
-void QtSurface::NewPage() { m_pageOpen = false; }
+void QtSurface::NewPage()
+{
+    m_pageOpen = false;
+}
 
 PrintResult QtSurface::EndDoc()
 {
     PrintResult result;
     if (m_painter) {
         const bool ended = !m_painter->isActive() || m_painter->end();
-        if (ended && !m_failed && !m_pdf && !m_preview && m_printer->outputFormat() == QPrinter::NativeFormat) {
+        if (ended && !m_failed && !m_pdf && !m_preview &&
+            m_printer->outputFormat() == QPrinter::NativeFormat) {
             if (const QString why = cupsRefusal(); !why.isEmpty())
-                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(m_printer->printerName(), why));
+                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(
+                    m_printer->printerName(), why));
         }
         const auto state = m_printer->printerState();
-        const bool whole = !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
+        const bool whole =
+            !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
         if (!whole || (m_pdf && !m_forcedFile.isEmpty() && !placeForcedFile())) {
             dropTemporary();
             result.outcome = PrintResult::Outcome::Failed;
-            result.error = m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
+            result.error =
+                m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
         } else {
-            result.outcome = m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
+            result.outcome =
+                m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
             result.file = m_pdf ? (m_forcedFile.isEmpty() ? m_file : m_forcedFile) : QString();
         }
     } else if (m_failed) {
@@ -412,7 +563,8 @@ PrintResult QtSurface::EndDoc()
         result.error = m_error;
     }
     m_painter.reset();
-    m_metrics.reset();
+    m_face = nullptr;
+    m_faces.clear();
     m_pageOpen = false;
     m_failed = false;
     m_error.clear();

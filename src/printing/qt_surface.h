@@ -3,12 +3,12 @@
 #include "surface.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QPageLayout>
-
+#include <QRectF>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDateTime;
 class QPainter;
@@ -22,13 +22,15 @@ namespace kelumbar::printing {
 class QtSurface : public Surface
 {
 public:
-    enum class Output {
+    enum class Output
+    {
         DefaultPrinter, // the default printer; the PDF folder when the system has none
         PdfFolder,      // the PDF folder, as when the system has no printer
     };
     // `what` names the document ("bil", "laporan", "ujian"); `pdfFolder` takes the PDF
     // when there is no printer.
-    QtSurface(const QString& what, const QString& pdfFolder, Output output = Output::DefaultPrinter);
+    QtSurface(const QString& what, const QString& pdfFolder,
+              Output output = Output::DefaultPrinter);
     // Writes every document to the PDF file given, whatever printers the system has: through a
     // temporary file beside it, its owner's alone (0600) from before the first byte, renamed
     // into place once the document is whole, so that a failure leaves nothing under that name
@@ -52,6 +54,7 @@ public:
     float ScaleHeight() override;
     float ScaleWidth() override;
     float TextWidth(const QString& text) override;
+    bool TextFits(const QString& text, float width) override;
     void Line(float x, float y, float dx, float dy) override;
     void Fill(float x, float y, float width, float height) override;
     void NewPage() override;
@@ -75,6 +78,10 @@ public:
     // The device, for its page layout and printer name.
     QPrinter& printer() const { return *m_printer; }
 
+    // How many texts this surface has shaped to measure them: each distinct text once per font
+    // and document, and none that TextFits could tell fits without it.
+    qint64 shapedTexts() const { return m_shaped; }
+
 private:
     bool beginOutput();
     bool openForcedFile();
@@ -85,9 +92,12 @@ private:
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
     QRectF paintRect() const;
-    mutable std::optional<QRectF> m_paintRects[2]; // portrait, landscape
+    mutable std::optional<QRectF> m_paintRects[2];                      // portrait, landscape
     QPageLayout::Orientation m_openOrientation = QPageLayout::Portrait; // of the page open
-    const QFontMetricsF& metrics();
+
+    class Face;
+    Face& face();
+    float toTwips(qreal pixels) const;
 
     QString m_what, m_folder, m_forcedFile, m_file;
     std::unique_ptr<QPrinter> m_own;
@@ -102,8 +112,10 @@ private:
     std::optional<QPageSize> m_paper; // asked for while a page was open: for the next one
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
     QFont m_font;
-    bool m_fontChanged = true; // the painter's font is not m_font
-    std::optional<QFontMetricsF> m_metrics; // of m_font on the printer
+    bool m_fontChanged = true;                  // the painter's font is not m_font
+    std::vector<std::unique_ptr<Face>> m_faces; // the fonts of the document, measured
+    Face* m_face = nullptr;                     // of m_font, once asked for
+    qint64 m_shaped = 0;
 };
 
 // The printers of the running program: the folder "cetakan" beside the database takes
