@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -37,8 +38,7 @@ QString cupsRefusal()
     using LastErrorString = const char* (*)();
     static QLibrary cups(u"cups"_s, 2);
     static const auto lastError = reinterpret_cast<LastError>(cups.resolve("cupsLastError"));
-    static const auto lastErrorString =
-        reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
+    static const auto lastErrorString = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
     if (!lastError)
         return {};
     const int status = lastError();
@@ -73,22 +73,27 @@ bool ownersFile(const QString& folder, const QString& what, QString& file)
 } // namespace
 
 // One font of the document as the printer measures it. Every distinct text is shaped once for
-// its width. Whether a text fits a column is mostly plain without shaping it: its width is the
-// sum of the widths of its characters and the corrections of its pairs of characters (kerning,
-// a ligature of two letters), each shaped once; a margin takes what longer runs of letters do
-// (a ligature of three), and a text near its limit is shaped after all.
+// its width. Whether a text fits a column is mostly plain without shaping it: a Latin text is as
+// wide as its characters and the corrections of its pairs of characters (kerning, a ligature of
+// two letters), each shaped once; a margin of half a line and a sixteenth of a line a character
+// takes what longer runs do (a ligature of three letters moves a text by a hundredth of a line),
+// and a text within that margin of its limit is shaped after all.
 class QtSurface::Face
 {
 public:
-    Face(const QFont& font, QPaintDevice* device)
-        : font(font), m_metrics(font, device), m_margin(m_metrics.height() / 2),
+    Face(const QFont& font, QPrinter* device)
+        : font(font), resolution(device->resolution()), m_metrics(font, device),
+          m_ascent(m_metrics.ascent()), m_margin(m_metrics.height() / 2),
           m_marginPerCharacter(m_metrics.height() / 16)
     {
         m_advances.fill(std::nan(""));
+        m_asciiPairs.fill(std::nan(""));
     }
 
     const QFont font;
-    qreal ascent() const { return m_metrics.ascent(); }
+    const int resolution; // of the printer, to which the widths belong
+    qreal ascent() const { return m_ascent; }
+    float twips(qreal pixels) const { return float(pixels * 1440.0 / resolution); }
 
     // The width of `text` as shaped for printing, in device pixels; `shaped` counts the texts
     // shaped for it.
@@ -109,9 +114,9 @@ public:
         const auto w = m_widths.constFind(text);
         return w == m_widths.cend() ? std::nullopt : std::optional<qreal>(*w);
     }
-    // A width that `text` does not exceed, from its characters and their pairs; none for a text
-    // with a character that needs shaping with its neighbours (combining marks, other scripts,
-    // controls).
+    // A width that `text` does not exceed: its characters and their pairs with the margin; none
+    // for a text with a character that is shaped with its neighbours (combining marks, other
+    // scripts, controls).
     std::optional<qreal> bound(const QString& text)
     {
         qreal sum = 0;
@@ -130,6 +135,7 @@ public:
 
 private:
     static constexpr qsizetype kKeptWidths = 20000;
+    static constexpr int kAscii = 0x7f - 0x20; // the printable characters of ASCII
 
     static constexpr char16_t kEllipsis = 0x2026;
     static constexpr char16_t kSimpleEnd = 0x250; // the Latin letters end before it
@@ -150,21 +156,31 @@ private:
     // What a pair prints less (or more) than its two characters alone.
     qreal pair(char16_t first, char16_t second)
     {
+        if (first < 0x7f && second < 0x7f) {
+            qreal& p = m_asciiPairs[(first - 0x20) * kAscii + (second - 0x20)];
+            if (std::isnan(p))
+                p = measuredPair(first, second);
+            return p;
+        }
         const quint32 key = quint32(first) << 16 | second;
         auto known = m_pairs.constFind(key);
-        if (known == m_pairs.cend()) {
-            const QChar both[] = {QChar(first), QChar(second)};
-            known = m_pairs.insert(key, m_metrics.horizontalAdvance(QString(both, 2)) -
-                                            advance(first) - advance(second));
-        }
+        if (known == m_pairs.cend())
+            known = m_pairs.insert(key, measuredPair(first, second));
         return *known;
+    }
+    qreal measuredPair(char16_t first, char16_t second)
+    {
+        const QChar both[] = {QChar(first), QChar(second)};
+        return m_metrics.horizontalAdvance(QString(both, 2)) - advance(first) - advance(second);
     }
 
     QFontMetricsF m_metrics;
+    const qreal m_ascent;
     const qreal m_margin, m_marginPerCharacter;
     QHash<QString, qreal> m_widths;
     std::array<qreal, kSimpleEnd + 1> m_advances; // and "…" last
-    QHash<quint32, qreal> m_pairs;
+    std::array<qreal, kAscii * kAscii> m_asciiPairs;
+    QHash<quint32, qreal> m_pairs; // the others
 };
 
 bool QtSurface::setUp(QPrinter& printer, Output output)
@@ -190,8 +206,8 @@ bool QtSurface::setUp(QPrinter& printer, Output output)
 }
 
 QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
-    : m_what(what), m_folder(pdfFolder),
-      m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_printer(m_own.get())
+    : m_what(what), m_folder(pdfFolder), m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      m_printer(m_own.get())
 {
     m_pdf = setUp(*m_printer, output);
     m_printer->setDocName(u"Kelumbar - %1"_s.arg(what));
@@ -216,10 +232,7 @@ QtSurface::~QtSurface()
     dropTemporary();
 }
 
-bool QtSurface::systemHasPrinter()
-{
-    return !QPrinterInfo::availablePrinters().isEmpty();
-}
+bool QtSurface::systemHasPrinter() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
 QString QtSurface::pdfFileName(const QString& folder, const QString& what, const QDateTime& when)
 {
@@ -231,26 +244,21 @@ QString QtSurface::pdfFileName(const QString& folder, const QString& what, const
     return file;
 }
 
-void QtSurface::Orientation(int code)
-{
-    m_orientation = code;
-}
+void QtSurface::Orientation(int code) { m_orientation = code; }
 
 QPageSize QtSurface::paperFor(PaperSize size, const QList<QPageSize>& supported)
 {
     const QPageSize::PageSizeId wanted = size == PaperSize::A5 ? QPageSize::A5 : QPageSize::A4;
-    const bool has =
-        supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(),
-                                           [&](const QPageSize& p) { return p.id() == wanted; });
+    const bool has = supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(), [&](const QPageSize& p) {
+                         return p.id() == wanted;
+                     });
     return QPageSize(has ? wanted : QPageSize::A4);
 }
 
 void QtSurface::Paper(PaperSize size)
 {
     const QPageSize paper =
-        m_pdf ? paperFor(size, {})
-              : paperFor(size,
-                         QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
+        m_pdf ? paperFor(size, {}) : paperFor(size, QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
     if (m_pageOpen)
         m_paper = paper; // the page open keeps its paper
     else
@@ -303,7 +311,7 @@ void QtSurface::FontBold(bool bold)
 
 double QtSurface::toDevice(float twips) const
 {
-    return double(twips) * m_printer->resolution() / 1440.0;
+    return double(twips) * m_resolution / 1440.0;
 }
 
 bool QtSurface::fail(const QString& error)
@@ -335,8 +343,7 @@ bool QtSurface::beginOutput()
                 if (const QString why = store::files::ownersFolder(m_folder); !why.isEmpty())
                     return fail(why);
                 if (!ownersFile(m_folder, m_what, m_file))
-                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(
-                        QDir::toNativeSeparators(m_file)));
+                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file)));
             }
             m_printer->setOutputFileName(m_file);
         }
@@ -346,19 +353,18 @@ bool QtSurface::beginOutput()
             if (m_forcedFile.isEmpty() && m_pdf)
                 QFile::remove(m_file); // the empty file made for it
             dropTemporary();
-            return fail(
-                m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
-                      : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
+            return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
+                              : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
         }
         // Black, cosmetic: the thinnest line the device draws; texts take its colour.
         m_painter->setPen(QPen(Qt::black, 0));
         m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
         // A PDF writer refuses a new page when the file no longer takes what it writes.
-        return fail(
-            m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
-                  : u"Halaman baharu tidak dapat dimulakan."_s);
+        return fail(m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
+                          : u"Halaman baharu tidak dapat dimulakan."_s);
     }
+    m_resolution = m_printer->resolution();
     m_pageOpen = true;
     return true;
 }
@@ -375,13 +381,11 @@ bool QtSurface::openForcedFile()
             shown, QDir::toNativeSeparators(folder)));
     if (target.isDir())
         return fail(u"Fail \"%1\" tidak dapat ditulis: nama itu ialah sebuah folder."_s.arg(shown));
-    QByteArray path =
-        QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
+    QByteArray path = QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
-        return fail(
-            u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
-                .arg(shown, QDir::toNativeSeparators(folder)));
+        return fail(u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
+                        .arg(shown, QDir::toNativeSeparators(folder)));
     const bool owned = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     m_file = QFile::decodeName(path);
@@ -400,8 +404,7 @@ bool QtSurface::placeForcedFile()
     // A PDF ends with its end-of-file marker: a disk that filled up cut it short.
     QFile written(m_file);
     if (!written.open(QIODevice::ReadWrite))
-        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(
-            shown, written.errorString()));
+        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(shown, written.errorString()));
     bool whole = written.size() > 0;
     if (whole) {
         written.seek(std::max<qint64>(0, written.size() - 64));
@@ -410,8 +413,7 @@ bool QtSurface::placeForcedFile()
     written.close();
     if (!whole)
         return fail(store::files::incompleteWrite(m_forcedFile));
-    if (::rename(QFile::encodeName(m_file).constData(),
-                 QFile::encodeName(m_forcedFile).constData()) != 0)
+    if (::rename(QFile::encodeName(m_file).constData(), QFile::encodeName(m_forcedFile).constData()) != 0)
         return fail(u"Fail \"%1\" tidak dapat diganti."_s.arg(shown));
     m_file.clear();
     return true;
@@ -462,15 +464,9 @@ QRectF QtSurface::paintRect() const
     return *known;
 }
 
-float QtSurface::ScaleHeight()
-{
-    return float(paintRect().height() * 1440.0);
-}
+float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }
 
-float QtSurface::ScaleWidth()
-{
-    return float(paintRect().width() * 1440.0);
-}
+float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
 
 // The painter resolves the font for the printer; the metrics are the printer's too, and do not
 // need the painter. A report goes from font to font: each is measured once for the document.
@@ -490,24 +486,19 @@ QtSurface::Face& QtSurface::face()
     return *m_face;
 }
 
-float QtSurface::toTwips(qreal pixels) const
-{
-    return float(pixels * 1440.0 / m_printer->resolution());
-}
-
 float QtSurface::TextWidth(const QString& text)
 {
-    return toTwips(face().width(text, m_shaped));
+    Face& f = face();
+    return f.twips(f.width(text, m_shaped));
 }
 
-// The bound rounds to twips as the width does, and is never less: what it lets through, the
-// width would have too.
+// The bound is rounded to twips as the width is: what it lets through, the width would have too.
 bool QtSurface::TextFits(const QString& text, float width)
 {
     Face& f = face();
     if (const auto known = f.known(text))
-        return toTwips(*known) <= width;
-    if (const auto bound = f.bound(text); bound && toTwips(*bound) <= width)
+        return f.twips(*known) <= width;
+    if (const auto bound = f.bound(text); bound && f.twips(*bound) <= width)
         return true;
     return TextWidth(text) <= width;
 }
@@ -529,33 +520,25 @@ void QtSurface::Fill(float x, float y, float width, float height)
                         Qt::black);
 }
 
-void QtSurface::NewPage()
-{
-    m_pageOpen = false;
-}
+void QtSurface::NewPage() { m_pageOpen = false; }
 
 PrintResult QtSurface::EndDoc()
 {
     PrintResult result;
     if (m_painter) {
         const bool ended = !m_painter->isActive() || m_painter->end();
-        if (ended && !m_failed && !m_pdf && !m_preview &&
-            m_printer->outputFormat() == QPrinter::NativeFormat) {
+        if (ended && !m_failed && !m_pdf && !m_preview && m_printer->outputFormat() == QPrinter::NativeFormat) {
             if (const QString why = cupsRefusal(); !why.isEmpty())
-                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(
-                    m_printer->printerName(), why));
+                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(m_printer->printerName(), why));
         }
         const auto state = m_printer->printerState();
-        const bool whole =
-            !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
+        const bool whole = !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
         if (!whole || (m_pdf && !m_forcedFile.isEmpty() && !placeForcedFile())) {
             dropTemporary();
             result.outcome = PrintResult::Outcome::Failed;
-            result.error =
-                m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
+            result.error = m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
         } else {
-            result.outcome =
-                m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
+            result.outcome = m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
             result.file = m_pdf ? (m_forcedFile.isEmpty() ? m_file : m_forcedFile) : QString();
         }
     } else if (m_failed) {

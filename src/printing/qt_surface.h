@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPageLayout>
 #include <QRectF>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,15 +23,13 @@ namespace kelumbar::printing {
 class QtSurface : public Surface
 {
 public:
-    enum class Output
-    {
+    enum class Output {
         DefaultPrinter, // the default printer; the PDF folder when the system has none
         PdfFolder,      // the PDF folder, as when the system has no printer
     };
     // `what` names the document ("bil", "laporan", "ujian"); `pdfFolder` takes the PDF
     // when there is no printer.
-    QtSurface(const QString& what, const QString& pdfFolder,
-              Output output = Output::DefaultPrinter);
+    QtSurface(const QString& what, const QString& pdfFolder, Output output = Output::DefaultPrinter);
     // Writes every document to the PDF file given, whatever printers the system has: through a
     // temporary file beside it, its owner's alone (0600) from before the first byte, renamed
     // into place once the document is whole, so that a failure leaves nothing under that name
@@ -92,12 +91,11 @@ private:
     double toDevice(float twips) const;
     QPageLayout::Orientation orientation() const;
     QRectF paintRect() const;
-    mutable std::optional<QRectF> m_paintRects[2];                      // portrait, landscape
+    mutable std::optional<QRectF> m_paintRects[2]; // portrait, landscape
     QPageLayout::Orientation m_openOrientation = QPageLayout::Portrait; // of the page open
 
     class Face;
     Face& face();
-    float toTwips(qreal pixels) const;
 
     QString m_what, m_folder, m_forcedFile, m_file;
     std::unique_ptr<QPrinter> m_own;
@@ -111,6 +109,7 @@ private:
     int m_orientation = 1;
     std::optional<QPageSize> m_paper; // asked for while a page was open: for the next one
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
+    int m_resolution = 1200; // of the printer, read as each page begins
     QFont m_font;
     bool m_fontChanged = true;                  // the painter's font is not m_font
     std::vector<std::unique_ptr<Face>> m_faces; // the fonts of the document, measured

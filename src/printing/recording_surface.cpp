@@ -18,10 +18,7 @@ public:
     void FontBold(bool bold) override { m_to.FontBold(bold); }
     void CurrentX(float x) override { m_to.CurrentX(x); }
     void CurrentY(float y) override { m_to.CurrentY(y); }
-    void Print(const QString& a, const QString& b, const QString& c) override
-    {
-        m_to.Print(a, b, c);
-    }
+    void Print(const QString& a, const QString& b, const QString& c) override { m_to.Print(a, b, c); }
     float ScaleHeight() override { return m_to.ScaleHeight(); }
     float ScaleWidth() override { return m_to.ScaleWidth(); }
     float TextWidth(const QString& text) override { return m_to.TextWidth(text); }
@@ -45,15 +42,9 @@ RecordingSurface::RecordingSurface(float portraitHeight, float landscapeHeight)
 {
 }
 
-void RecordingSurface::Orientation(int code)
-{
-    m_pending = code;
-}
+void RecordingSurface::Orientation(int code) { m_pending = code; }
 
-void RecordingSurface::Paper(PaperSize size)
-{
-    m_pendingPaper = size;
-}
+void RecordingSurface::Paper(PaperSize size) { m_pendingPaper = size; }
 
 void RecordingSurface::touch()
 {
@@ -77,8 +68,7 @@ void RecordingSurface::Print(const QString& a, const QString& b, const QString& 
         texts << b;
     if (!c.isNull())
         texts << c;
-    current.texts.append(
-        {current.pages, m_x, m_y, m_font, m_size, m_bold, m_pageOrientation, texts});
+    current.texts.append({current.pages, m_x, m_y, m_font, m_size, m_bold, m_pageOrientation, texts});
 }
 
 float RecordingSurface::ScaleHeight()
@@ -98,10 +88,7 @@ float RecordingSurface::ScaleWidth()
     return o == 2 ? landscapeWidth : portraitWidth;
 }
 
-float RecordingSurface::TextWidth(const QString& text)
-{
-    return float(text.size()) * 12 * m_size;
-}
+float RecordingSurface::TextWidth(const QString& text) { return float(text.size()) * 12 * m_size; }
 
 void RecordingSurface::Line(float x, float y, float dx, float dy)
 {
@@ -115,10 +102,7 @@ void RecordingSurface::Fill(float x, float y, float width, float height)
     current.boxes.append({current.pages, x, y, width, height});
 }
 
-void RecordingSurface::NewPage()
-{
-    m_pageOpen = false;
-}
+void RecordingSurface::NewPage() { m_pageOpen = false; }
 
 PrintResult RecordingSurface::EndDoc()
 {

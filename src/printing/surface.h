@@ -9,10 +9,9 @@ namespace kelumbar::printing {
 
 struct PrintResult
 {
-    enum class Outcome
-    {
-        Nothing,    // the document had no output: no sheet
-        Printed,    // sent to the printer
+    enum class Outcome {
+        Nothing, // the document had no output: no sheet
+        Printed, // sent to the printer
         SavedAsPdf, // no printer on this system: written to a PDF file
         Failed,
     };
@@ -22,8 +21,7 @@ struct PrintResult
 };
 
 // The paper a printout asks for.
-enum class PaperSize
-{
+enum class PaperSize {
     A4,
     A5,
 };
