@@ -76,8 +76,8 @@ bool ownersFile(const QString& folder, const QString& what, QString& file)
 // its width. Whether a text fits a column is mostly plain without shaping it: a Latin text is as
 // wide as its characters and the corrections of its pairs of characters (kerning, a ligature of
 // two letters), each shaped once; a margin of half a line and a sixteenth of a line a character
-// takes what longer runs do (a ligature of three letters moves a text by a hundredth of a line),
-// and a text within that margin of its limit is shaped after all.
+// takes what longer runs do (in DejaVu Sans, Debian's Verdana, a run of three f moves a text by a
+// twentieth of a line at most), and a text within that margin of its limit is shaped after all.
 class QtSurface::Face
 {
 public:
