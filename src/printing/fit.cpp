@@ -35,7 +35,7 @@ qsizetype kept(const QString& line, qsizetype cut)
 
 QStringList fitTexts(Surface& surface, QStringList texts, float width)
 {
-    const QString line = texts.join(QString());
+    const QString line = texts.size() == 1 ? texts.constFirst() : texts.join(QString());
     if (surface.TextFits(line, width))
         return texts;
     const auto fits = [&](qsizetype cut) {
