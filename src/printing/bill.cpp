@@ -82,7 +82,8 @@ QList<PlacedItem> placeBillItems(Surface& surface, const FieldLookup& value, int
     for (const BillItem& item : layout) {
         PlacedItem p{float(kiri + item.column), float(atas + item.row), billItemTexts(item, value)};
         if (item.money)
-            p.x += moneyEnd - surface.TextWidth(p.texts.join(QString()));
+            p.x += moneyEnd - surface.TextWidth(p.texts.size() == 1 ? p.texts.constFirst()
+                                                                    : p.texts.join(QString()));
         placed << p;
     }
     const float rightEdge = surface.ScaleWidth();

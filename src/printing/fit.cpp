@@ -35,11 +35,11 @@ qsizetype kept(const QString& line, qsizetype cut)
 
 QStringList fitTexts(Surface& surface, QStringList texts, float width)
 {
-    const QString line = texts.join(QString());
-    if (surface.TextWidth(line) <= width)
+    const QString line = texts.size() == 1 ? texts.constFirst() : texts.join(QString());
+    if (surface.TextFits(line, width))
         return texts;
     const auto fits = [&](qsizetype cut) {
-        return surface.TextWidth(line.left(kept(line, cut)) + kEllipsis) <= width;
+        return surface.TextFits(line.left(kept(line, cut)) + kEllipsis, width);
     };
     // The last cut that fits, by halving: a longer start of the line is never narrower.
     const QList<qsizetype> at = cuts(line);

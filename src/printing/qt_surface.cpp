@@ -2,13 +2,12 @@
 
 #include "store/files.h"
 
-#include "store/files.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPainter>
@@ -16,7 +15,9 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +71,117 @@ bool ownersFile(const QString& folder, const QString& what, QString& file)
 }
 
 } // namespace
+
+// One font of the document as the printer measures it. Every distinct text is shaped once for
+// its width. Whether a text fits a column is mostly plain without shaping it: a Latin text is as
+// wide as its characters and the corrections of its pairs of characters (kerning, a ligature of
+// two letters), each shaped once; a margin of half a line and a sixteenth of a line a character
+// takes what longer runs do (in DejaVu Sans, Debian's Verdana, a run of three f moves a text by a
+// twentieth of a line at most), and a text within that margin of its limit is shaped after all.
+class QtSurface::Face
+{
+public:
+    Face(const QFont& font, QPrinter* device)
+        : font(font), resolution(device->resolution()), m_metrics(font, device),
+          m_ascent(m_metrics.ascent()), m_margin(m_metrics.height() / 2),
+          m_marginPerCharacter(m_metrics.height() / 16)
+    {
+        m_advances.fill(std::nan(""));
+        m_asciiPairs.fill(std::nan(""));
+    }
+
+    const QFont font;
+    const int resolution; // of the printer, to which the widths belong
+    qreal ascent() const { return m_ascent; }
+    float twips(qreal pixels) const { return float(pixels * 1440.0 / resolution); }
+
+    // The width of `text` as shaped for printing, in device pixels; `shaped` counts the texts
+    // shaped for it.
+    qreal width(const QString& text, qint64& shaped)
+    {
+        if (const auto known = m_widths.constFind(text); known != m_widths.cend())
+            return *known;
+        ++shaped;
+        const qreal w = m_metrics.horizontalAdvance(text);
+        if (m_widths.size() >= kKeptWidths)
+            m_widths.clear(); // a long document's texts, kept again from here on
+        m_widths.insert(text, w);
+        return w;
+    }
+    // The width of `text` when it was shaped already.
+    std::optional<qreal> known(const QString& text) const
+    {
+        const auto w = m_widths.constFind(text);
+        return w == m_widths.cend() ? std::nullopt : std::optional<qreal>(*w);
+    }
+    // A width that `text` does not exceed: its characters and their pairs with the margin; none
+    // for a text with a character that is shaped with its neighbours (combining marks, other
+    // scripts, controls).
+    std::optional<qreal> bound(const QString& text)
+    {
+        qreal sum = 0;
+        char16_t previous = 0;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (!simple(c))
+                return std::nullopt;
+            sum += advance(c);
+            if (previous)
+                sum += pair(previous, c);
+            previous = c;
+        }
+        return sum + m_margin + m_marginPerCharacter * qreal(text.size());
+    }
+
+private:
+    static constexpr qsizetype kKeptWidths = 20000;
+    static constexpr int kAscii = 0x7f - 0x20; // the printable characters of ASCII
+
+    static constexpr char16_t kEllipsis = 0x2026;
+    static constexpr char16_t kSimpleEnd = 0x250; // the Latin letters end before it
+
+    // Printable ASCII, the Latin letters after it and "…": one glyph each, left to right.
+    static bool simple(char16_t c)
+    {
+        return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < kSimpleEnd && c != 0xad) ||
+               c == kEllipsis;
+    }
+    qreal advance(char16_t c)
+    {
+        qreal& a = m_advances[c == kEllipsis ? kSimpleEnd : c];
+        if (std::isnan(a))
+            a = m_metrics.horizontalAdvance(QString(QChar(c)));
+        return a;
+    }
+    // What a pair prints less (or more) than its two characters alone.
+    qreal pair(char16_t first, char16_t second)
+    {
+        if (first < 0x7f && second < 0x7f) {
+            qreal& p = m_asciiPairs[(first - 0x20) * kAscii + (second - 0x20)];
+            if (std::isnan(p))
+                p = measuredPair(first, second);
+            return p;
+        }
+        const quint32 key = quint32(first) << 16 | second;
+        auto known = m_pairs.constFind(key);
+        if (known == m_pairs.cend())
+            known = m_pairs.insert(key, measuredPair(first, second));
+        return *known;
+    }
+    qreal measuredPair(char16_t first, char16_t second)
+    {
+        const QChar both[] = {QChar(first), QChar(second)};
+        return m_metrics.horizontalAdvance(QString(both, 2)) - advance(first) - advance(second);
+    }
+
+    QFontMetricsF m_metrics;
+    const qreal m_ascent;
+    const qreal m_margin, m_marginPerCharacter;
+    QHash<QString, qreal> m_widths;
+    std::array<qreal, kSimpleEnd + 1> m_advances; // and "…" last
+    std::array<qreal, kAscii * kAscii> m_asciiPairs;
+    QHash<quint32, qreal> m_pairs; // the others
+};
 
 bool QtSurface::setUp(QPrinter& printer, Output output)
 {
@@ -175,7 +287,7 @@ void QtSurface::FontName(const QString& name)
     if (m_font.family() != name || !(m_font.resolveMask() & QFont::FamilyResolved)) {
         m_font.setFamily(name);
         m_fontChanged = true;
-        m_metrics.reset();
+        m_face = nullptr;
     }
 }
 
@@ -184,7 +296,7 @@ void QtSurface::FontSize(float points)
     if (m_font.pointSizeF() != double(points) || !(m_font.resolveMask() & QFont::SizeResolved)) {
         m_font.setPointSizeF(points);
         m_fontChanged = true;
-        m_metrics.reset();
+        m_face = nullptr;
     }
 }
 
@@ -193,13 +305,13 @@ void QtSurface::FontBold(bool bold)
     if (m_font.bold() != bold || !(m_font.resolveMask() & QFont::WeightResolved)) {
         m_font.setBold(bold);
         m_fontChanged = true;
-        m_metrics.reset();
+        m_face = nullptr;
     }
 }
 
 double QtSurface::toDevice(float twips) const
 {
-    return double(twips) * m_printer->resolution() / 1440.0;
+    return double(twips) * m_resolution / 1440.0;
 }
 
 bool QtSurface::fail(const QString& error)
@@ -252,6 +364,7 @@ bool QtSurface::beginOutput()
         return fail(m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
                           : u"Halaman baharu tidak dapat dimulakan."_s);
     }
+    m_resolution = m_printer->resolution();
     m_pageOpen = true;
     return true;
 }
@@ -323,16 +436,16 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
         m_painter->setFont(m_font);
         m_fontChanged = false;
     }
-    const QFontMetricsF& fm = metrics();
+    Face& f = face();
     double x = toDevice(m_x - m_left);
-    const double baseline = toDevice(m_y - m_top) + fm.ascent();
+    const double baseline = toDevice(m_y - m_top) + f.ascent();
     const QString* parts[] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
         if (parts[i]->isEmpty())
             continue;
         m_painter->drawText(QPointF(x, baseline), *parts[i]);
         if ((i < 1 && !b.isEmpty()) || (i < 2 && !c.isEmpty()))
-            x += fm.horizontalAdvance(*parts[i]); // only a text that follows needs it
+            x += f.width(*parts[i], m_shaped); // only a text that follows needs it
     }
 }
 
@@ -356,17 +469,38 @@ float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }
 float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
 
 // The painter resolves the font for the printer; the metrics are the printer's too, and do not
-// need the painter.
-const QFontMetricsF& QtSurface::metrics()
+// need the painter. A report goes from font to font: each is measured once for the document.
+QtSurface::Face& QtSurface::face()
 {
-    if (!m_metrics)
-        m_metrics.emplace(m_font, m_printer);
-    return *m_metrics;
+    if (!m_face) {
+        const auto same =
+            std::find_if(m_faces.cbegin(), m_faces.cend(),
+                         [&](const std::unique_ptr<Face>& f) { return f->font == m_font; });
+        if (same != m_faces.cend()) {
+            m_face = same->get();
+        } else {
+            m_faces.push_back(std::make_unique<Face>(m_font, m_printer));
+            m_face = m_faces.back().get();
+        }
+    }
+    return *m_face;
 }
 
 float QtSurface::TextWidth(const QString& text)
 {
-    return float(metrics().horizontalAdvance(text) * 1440.0 / m_printer->resolution());
+    Face& f = face();
+    return f.twips(f.width(text, m_shaped));
+}
+
+// The bound is rounded to twips as the width is: what it lets through, the width would have too.
+bool QtSurface::TextFits(const QString& text, float width)
+{
+    Face& f = face();
+    if (const auto known = f.known(text))
+        return f.twips(*known) <= width;
+    if (const auto bound = f.bound(text); bound && f.twips(*bound) <= width)
+        return true;
+    return TextWidth(text) <= width;
 }
 
 void QtSurface::Line(float x, float y, float dx, float dy)
@@ -412,7 +546,8 @@ PrintResult QtSurface::EndDoc()
         result.error = m_error;
     }
     m_painter.reset();
-    m_metrics.reset();
+    m_face = nullptr;
+    m_faces.clear();
     m_pageOpen = false;
     m_failed = false;
     m_error.clear();

@@ -3,12 +3,13 @@
 #include "surface.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QPageLayout>
+#include <QRectF>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDateTime;
 class QPainter;
@@ -52,6 +53,7 @@ public:
     float ScaleHeight() override;
     float ScaleWidth() override;
     float TextWidth(const QString& text) override;
+    bool TextFits(const QString& text, float width) override;
     void Line(float x, float y, float dx, float dy) override;
     void Fill(float x, float y, float width, float height) override;
     void NewPage() override;
@@ -75,6 +77,10 @@ public:
     // The device, for its page layout and printer name.
     QPrinter& printer() const { return *m_printer; }
 
+    // How many texts this surface has shaped to measure them: each distinct text once per font
+    // and document, and none that TextFits could tell fits without it.
+    qint64 shapedTexts() const { return m_shaped; }
+
 private:
     bool beginOutput();
     bool openForcedFile();
@@ -87,7 +93,9 @@ private:
     QRectF paintRect() const;
     mutable std::optional<QRectF> m_paintRects[2]; // portrait, landscape
     QPageLayout::Orientation m_openOrientation = QPageLayout::Portrait; // of the page open
-    const QFontMetricsF& metrics();
+
+    class Face;
+    Face& face();
 
     QString m_what, m_folder, m_forcedFile, m_file;
     std::unique_ptr<QPrinter> m_own;
@@ -101,9 +109,12 @@ private:
     int m_orientation = 1;
     std::optional<QPageSize> m_paper; // asked for while a page was open: for the next one
     float m_left = 0, m_top = 0, m_x = 0, m_y = 0;
+    int m_resolution = 1200; // of the printer, read as each page begins
     QFont m_font;
-    bool m_fontChanged = true; // the painter's font is not m_font
-    std::optional<QFontMetricsF> m_metrics; // of m_font on the printer
+    bool m_fontChanged = true;                  // the painter's font is not m_font
+    std::vector<std::unique_ptr<Face>> m_faces; // the fonts of the document, measured
+    Face* m_face = nullptr;                     // of m_font, once asked for
+    qint64 m_shaped = 0;
 };
 
 // The printers of the running program: the folder "cetakan" beside the database takes

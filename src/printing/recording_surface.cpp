@@ -22,6 +22,7 @@ public:
     float ScaleHeight() override { return m_to.ScaleHeight(); }
     float ScaleWidth() override { return m_to.ScaleWidth(); }
     float TextWidth(const QString& text) override { return m_to.TextWidth(text); }
+    bool TextFits(const QString& text, float width) override { return m_to.TextFits(text, width); }
     void Line(float x, float y, float dx, float dy) override { m_to.Line(x, y, dx, dy); }
     void Fill(float x, float y, float width, float height) override
     {

@@ -52,6 +52,9 @@ public:
     virtual float ScaleWidth() = 0;
     // The width of `text` printed in the current font.
     virtual float TextWidth(const QString& text) = 0;
+    // Whether `text` printed in the current font ends within `width`: always what
+    // TextWidth(text) <= width says, which a surface may know without measuring the text.
+    virtual bool TextFits(const QString& text, float width) { return TextWidth(text) <= width; }
     // A black line of the thinnest pen from (x, y) to (x + dx, y + dy).
     virtual void Line(float x, float y, float dx, float dy) = 0;
     // A black rectangle, filled, its top-left at (x, y): the squares of a QR code.

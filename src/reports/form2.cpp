@@ -431,8 +431,9 @@ void Form2::Command2_Click()
         QSqlQuery rows(m_store.database());
         rows.setForwardOnly(true);
         failure.clear();
-        if (rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name,
-                                                                    store::kKey)))
+        const QString fields = u"\"%1\""_s.arg(reportFields().join(u"\", \""_s));
+        if (rows.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(
+                fields, store::bilAirAktif().name, store::kKey)))
             any = printReport(surface, title, rows);
         else
             failure = store::storeFailure(rows.lastError());

@@ -25,9 +25,11 @@ struct Column
     QString field;
 };
 
-const std::array<Column, 7>& columns()
+constexpr size_t kColumns = 7;
+
+const std::array<Column, kColumns>& columns()
 {
-    static const std::array<Column, 7> cols{{
+    static const std::array<Column, kColumns> cols{{
         {1000, u"Nama"_s, u"Nama"_s},
         {4750, u"No"_s, u"No"_s},
         {5500, u"Semasa"_s, u"Bil_semasa"_s},
@@ -47,6 +49,23 @@ int columnRight(size_t i)
     constexpr int kGap = 100;
     const auto& c = columns();
     return (i + 1 < c.size() ? c[i + 1].x : c[i].x + (c[i].x - c[i - 1].x)) - kGap;
+}
+
+// The column of each of the five amounts that the totals of a block sum.
+const std::array<size_t, 5>& totalColumns()
+{
+    static const std::array<size_t, 5> at = [] {
+        std::array<size_t, 5> found{};
+        for (size_t i = 0; i < found.size(); ++i) {
+            const auto c = std::find_if(columns().cbegin(), columns().cend(), [&](const Column& c) {
+                return c.field == totalFields()[qsizetype(i)];
+            });
+            Q_ASSERT(c != columns().cend()); // every amount summed is printed
+            found[i] = size_t(c - columns().cbegin());
+        }
+        return found;
+    }();
+    return at;
 }
 
 // One text of the report as it goes on its page.
@@ -154,10 +173,16 @@ public:
                 s.ScaleLeft(0);
             }
             printing::printPageFoot(s, 1000, foot, i + 1, count);
+            float size = 0;
+            bool bold = false;
             for (const Item& item : m_pages[i]) {
-                s.FontName(u"Verdana"_s);
-                s.FontSize(item.size);
-                s.FontBold(item.bold);
+                if (item.size != size || item.bold != bold) { // lines of one font follow each other
+                    s.FontName(u"Verdana"_s);
+                    s.FontSize(item.size);
+                    s.FontBold(item.bold);
+                    size = item.size;
+                    bold = item.bold;
+                }
                 s.CurrentX(item.x);
                 s.CurrentY(item.y);
                 s.Print(item.text);
@@ -178,6 +203,14 @@ private:
 
 } // namespace
 
+QStringList reportFields()
+{
+    QStringList fields{u"Gerai"_s};
+    for (const Column& c : columns())
+        fields << c.field;
+    return fields;
+}
+
 void beginReport(printing::Surface& surface, int orientation)
 {
     surface.Orientation(orientation);
@@ -197,15 +230,18 @@ bool printReport(printing::Surface& surface, const QString& title, QSqlQuery& ro
 
     QString block = value(u"Gerai"_s);
     r.openBlock(block);
+    std::array<QString, kColumns> cells;
     for (;;) {
         r.font(8, false);
         for (size_t i = 0; i < columns().size(); ++i) {
+            cells[i] = value(columns()[i].field);
             if (i < kFirstAmount)
-                r.cell(i, value(columns()[i].field));
+                r.cell(i, cells[i]);
             else
-                r.amount(i, value(columns()[i].field));
+                r.amount(i, cells[i]);
         }
-        r.totals.add(value);
+        for (size_t i = 0; i < totalColumns().size(); ++i)
+            r.totals.add(i, money::stored(cells[totalColumns()[i]]));
         r.y += 200;
         r.pageTest();
 

@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 // The summary report of the active selection on plain paper: the title, then per block of
 // consecutive rows a heading, column headings, one line per account and the block totals, the
@@ -13,6 +14,9 @@ namespace kelumbar::reports {
 
 // Orientation (1 portrait, 2 landscape) and origin of the report.
 void beginReport(printing::Surface& surface, int orientation);
+
+// The fields of a row that the report prints and sums: a query for it needs no others.
+QStringList reportFields();
 
 // Prints the report of every row of the active query over the selection, read once from
 // before its first row to past its last, in the selection's order: laid out on its pages
