@@ -149,6 +149,36 @@ std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& 
     return usagesOfBlock(usages);
 }
 
+std::optional<QList<double>> BlockUsages::of(const QString& gerai, qint64 except, QString* error)
+{
+    auto at = m_read.find(gerai);
+    if (at == m_read.end()) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        bool ok = q.prepare(u"SELECT turutan, kegunaan FROM bil_air WHERE \"Gerai\" = ?"_s);
+        if (ok) {
+            q.addBindValue(gerai);
+            ok = q.exec();
+        }
+        if (!ok) {
+            if (error)
+                *error = store::storeFailure(q.lastError());
+            return std::nullopt;
+        }
+        QList<std::pair<qint64, double>> rows;
+        while (q.next())
+            if (const auto u = numbers::readDouble(q.value(1).toString()))
+                rows.append({q.value(0).toLongLong(), *u});
+        at = m_read.insert(gerai, rows);
+    }
+    QList<double> usages;
+    usages.reserve(at->size());
+    for (const auto& [key, usage] : *at)
+        if (key != except)
+            usages << usage;
+    return usagesOfBlock(usages);
+}
+
 std::optional<EarlierBill> billedThisCycle(const QSqlDatabase& db, qint64 account, int hari,
                                            const QDate& today, QString* error)
 {

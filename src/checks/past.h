@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -45,6 +46,18 @@ std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account,
 // reason) when bil_air cannot be read.
 std::optional<QList<double>> blockUsages(const QSqlDatabase& db, const QString& gerai,
                                          qint64 except, QString* error = nullptr);
+
+// blockUsages for many accounts at once (a file of readings): each block read once.
+class BlockUsages
+{
+public:
+    explicit BlockUsages(const QSqlDatabase& db) : m_db(db) {}
+    std::optional<QList<double>> of(const QString& gerai, qint64 except, QString* error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    QHash<QString, QList<std::pair<qint64, double>>> m_read; // each block's keys and usages
+};
 
 // A bill of the account already made this cycle: its last "Bacaan baru" or "Bil tetap" entry,
 // when it is dated within `hari` days before `today`.

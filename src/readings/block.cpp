@@ -2,6 +2,7 @@
 
 #include "checks/past.h"
 #include "checks/rules.h"
+#include "store/kept.h"
 #include "store/meter.h"
 #include "store/order.h"
 #include "store/schema.h"
@@ -69,6 +70,14 @@ const QStringList& headings()
 std::optional<QList<Run>> runs(store::Connection& conn, QString* error)
 {
     QList<Run> out;
+    if (store::kept::available(conn.database())) { // the runs the store keeps, a few rows
+        const auto kept = store::kept::runs(conn.database(), error);
+        if (!kept)
+            return std::nullopt;
+        for (const QString& g : *kept)
+            out.append({g, 0});
+        return out;
+    }
     if (!store::walkGeraiRuns(
             conn.database(), store::bilAir().name,
             [&](qint64 key, const QString& gerai) {
@@ -163,6 +172,26 @@ bool Block::readRows(QList<Row>& rows, QString* error)
         while (q.next())
             if (q.value(3).toString().toUpper() == upper)
                 rows.append(gridRow(accountOf(q)));
+        return true;
+    }
+    if (store::kept::available(db)) {
+        // Every spelling of the block by the index on the block, in kept order.
+        const auto names = store::kept::namesMatching(db, m_block, error);
+        if (!names)
+            return false;
+        if (names->isEmpty())
+            return true;
+        const QStringList marks(names->size(), u"?"_s);
+        if (!q.prepare(
+                u"SELECT %1 FROM bil_air WHERE Gerai IN (%2) ORDER BY susunan, turutan"_s.arg(
+                    accountColumns(), marks.join(u','))))
+            return fail();
+        for (const QString& n : *names)
+            q.addBindValue(n);
+        if (!q.exec())
+            return fail();
+        while (q.next())
+            rows.append(gridRow(accountOf(q)));
         return true;
     }
     // Each run of the block from its first account on, in kept order, while the block lasts.

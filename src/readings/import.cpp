@@ -64,6 +64,7 @@ std::optional<QList<Planned>> plan(store::Connection& conn, const csv::File& fil
     store::Accounts accounts(conn);
     const QString kadar = accounts.kadarTetap();
     const checks::Limits limits = checks::storedLimits(db);
+    checks::BlockUsages ofBlocks(db); // the usages of each block read once for the whole file
     QList<Planned> out;
     out.reserve(file.lines.size());
     QHash<qint64, QList<int>> linesOf; // the lines of each account, to find one named twice
@@ -140,7 +141,7 @@ std::optional<QList<Planned>> plan(store::Connection& conn, const csv::File& fil
         const QList<double> past = checks::pastUsages(db, a.key).value_or(QList<double>());
         const QList<double> ofBlock =
             past.size() < checks::kPastNeeded
-                ? checks::blockUsages(db, reading.gerai, a.key).value_or(QList<double>())
+                ? ofBlocks.of(reading.gerai, a.key).value_or(QList<double>())
                 : QList<double>();
         QStringList said;
         if (!rolled.isEmpty())
