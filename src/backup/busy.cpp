@@ -1,17 +1,19 @@
 #include "busy.h"
 
+#include "checks.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::backup {
 
-QString runBusy(QWidget* parent, const QString& label, const std::function<QString(const Progress&)>& work)
+QString runBusy(QWidget* parent, const QString& label,
+                const std::function<QString(const Progress&)>& work)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return work({});
@@ -51,29 +53,45 @@ QString runBusy(QWidget* parent, const QString& label, const std::function<QStri
 
 void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs)
 {
-    const QString why = runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const Progress& p) {
-        if (!changedSinceNewest(databasePath))
+    // A backup made without waiting for its check counts only once it passed: the check ends
+    // before the program does, and what failed is told.
+    Checks& checks = Checks::instance();
+    checks.start(databasePath);
+    if (checks.running(databasePath))
+        runBusy(nullptr, u"Sandaran sedang disemak..."_s, [&](const Progress& p) {
+            if (p)
+                p(-1);
+            checks.wait(databasePath);
             return QString();
-        Options o;
-        o.progress = p;
-        QString error;
-        return make(databasePath, &error, o) ? QString() : error;
-    });
+        });
+    for (const QString& failed : checks.takeFailures(databasePath))
+        dialogs.notice(nullptr, u"Mesej"_s, failed, ui::Icon::Critical);
+    const QString why =
+        runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const Progress& p) {
+            if (!changedSinceNewest(databasePath))
+                return QString();
+            Options o;
+            o.progress = p;
+            QString error;
+            return make(databasePath, &error, o) ? QString() : error;
+        });
     if (!why.isEmpty())
-        dialogs.notice(nullptr, u"Mesej"_s,
-                       u"Sandaran tidak dapat dibuat semasa program ditutup. %1\r\nSandaran yang lama tidak diubah."_s
-                           .arg(why),
-                       ui::Icon::Critical);
+        dialogs.notice(
+            nullptr, u"Mesej"_s,
+            u"Sandaran tidak dapat dibuat semasa program ditutup. %1\r\nSandaran yang lama tidak diubah."_s
+                .arg(why),
+            ui::Icon::Critical);
 }
 
 bool beforeAChangeToEveryAccount(const QString& databasePath, QString* error)
 {
-    const QString why = runBusy(nullptr, QStringLiteral("Sandaran sedang dibuat..."), [&](const Progress& p) {
-        Options o;
-        o.progress = p;
-        QString e;
-        return make(databasePath, &e, o) ? QString() : e;
-    });
+    const QString why =
+        runBusy(nullptr, QStringLiteral("Sandaran sedang dibuat..."), [&](const Progress& p) {
+            Options o;
+            o.progress = p;
+            QString e;
+            return make(databasePath, &e, o) ? QString() : e;
+        });
     if (error)
         *error = why;
     return why.isEmpty();

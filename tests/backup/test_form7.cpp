@@ -7,6 +7,7 @@
 #include "app/run.h"
 #include "app/windows.h"
 #include "backup/busy.h"
+#include "backup/checks.h"
 #include "backup/form7.h"
 #include "backup/sandaran.h"
 #include "restored.h"
@@ -20,11 +21,11 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
-
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -42,13 +43,34 @@ QByteArray hashOf(const QString& path)
     return h.result();
 }
 
-QDateTime on(const QString& text) { return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s); }
+QDateTime on(const QString& text)
+{
+    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+}
 
 std::optional<backup::Made> makeAt(const QString& path, const QString& time)
 {
     backup::Options o;
     o.time = on(time);
     return backup::make(path, nullptr, o);
+}
+
+// A hook on the checks that run after a backup was made, taken off at the end of the test.
+struct BeforeCheck
+{
+    explicit BeforeCheck(std::function<void(const QString&)> hook)
+    {
+        backup::Checks::instance().setBeforeCheck(std::move(hook));
+    }
+    ~BeforeCheck() { backup::Checks::instance().setBeforeCheck({}); }
+};
+
+// Makes a file no database: its header overwritten.
+void spoil(const QString& file)
+{
+    QFile f(file);
+    if (f.open(QIODevice::ReadWrite))
+        f.write(QByteArray(16, 'x'));
 }
 
 template <typename T> QList<T*> shownWindows()
@@ -89,7 +111,10 @@ struct Program
             delete w.data();
     }
     ui::Context context() { return {db.path(), &d, {}}; }
-    template <typename T = QPushButton> T* get(QWidget* w, const QString& name) { return w->findChild<T*>(name); }
+    template <typename T = QPushButton> T* get(QWidget* w, const QString& name)
+    {
+        return w->findChild<T*>(name);
+    }
     void login(const QString& typed)
     {
         get<QLineEdit>(form1, u"Text1"_s)->setText(typed);
@@ -132,9 +157,10 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), u"Sandaran dan Pemulihan"_s);
         QCOMPARE(p.list(w)->accessibleName(), u"Sandaran"_s);
-        for (const auto& [name, caption] : {std::pair{u"Command1"_s, u"Buat Sandaran"_s}, std::pair{u"Command2"_s, u"Salin Ke..."_s},
-                                            std::pair{u"Command3"_s, u"Pulihkan"_s},
-                                            std::pair{u"Command4"_s, u"Pulih Dari Fail..."_s}})
+        for (const auto& [name, caption] :
+             {std::pair{u"Command1"_s, u"Buat Sandaran"_s},
+              std::pair{u"Command2"_s, u"Salin Ke..."_s}, std::pair{u"Command3"_s, u"Pulihkan"_s},
+              std::pair{u"Command4"_s, u"Pulih Dari Fail..."_s}})
             QCOMPARE(p.get(w, name)->text(), caption);
         // Nothing chosen yet: nothing to copy or restore.
         QVERIFY(!p.get(w, u"Command2"_s)->isEnabled());
@@ -147,14 +173,17 @@ private Q_SLOTS:
         Program p;
         QVERIFY(makeAt(p.db.path(), u"2026-12-21 09:15:00"_s));
         p.db.addAccount(u"Tamu"_s, u"Dewi"_s);
-        p.db.exec(u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) VALUES ('x', 'Kemaskini', '{}', 'x')"_s);
+        p.db.exec(
+            u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) VALUES ('x', 'Kemaskini', '{}', 'x')"_s);
         const auto newest = makeAt(p.db.path(), u"2026-12-22 17:30:05"_s);
         QVERIFY(newest);
         p.login(u"rahsia"_s);
         auto* list = p.list(p.sandaran());
         QCOMPARE(list->topLevelItemCount(), 2);
-        const QStringList first{u"22/12/2026 17:30:05"_s, backup::sizeText(newest->backup.size), u"4"_s, u"1"_s};
-        const QStringList second{u"21/12/2026 09:15:00"_s, backup::sizeText(backup::list(p.db.path())[1].size), u"3"_s,
+        const QStringList first{u"22/12/2026 17:30:05"_s, backup::sizeText(newest->backup.size),
+                                u"4"_s, u"1"_s};
+        const QStringList second{u"21/12/2026 09:15:00"_s,
+                                 backup::sizeText(backup::list(p.db.path())[1].size), u"3"_s,
                                  u"0"_s};
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(list->topLevelItem(0)->text(c), first[c]);
@@ -171,6 +200,8 @@ private Q_SLOTS:
         p.get(w, u"Command1"_s)->click();
         QCOMPARE(p.d.shown.size(), 1);
         QCOMPARE(p.d.last().icon, ui::Icon::Information);
+        // Its integrity_check runs after the clerk's wait; the backup counts once it passed.
+        backup::Checks::instance().wait(p.db.path());
         const auto made = backup::list(p.db.path());
         QCOMPARE(made.size(), 1);
         QVERIFY2(p.d.last().text.contains(made[0].path), qPrintable(p.d.last().text));
@@ -178,7 +209,81 @@ private Q_SLOTS:
         QCOMPARE(p.list(w)->topLevelItemCount(), 1);
         // Again, with nothing changed: "Buat Sandaran" makes one all the same.
         p.get(w, u"Command1"_s)->click();
+        backup::Checks::instance().wait(p.db.path());
         QCOMPARE(p.backups(), 2);
+    }
+
+    // "Buat Sandaran" leaves the integrity_check of the new backup to run afterwards: until it
+    // passed, the backup is listed as being checked and cannot be chosen; then it can. One that
+    // fails is removed and the clerk told why.
+    void buatSandaranCountsOnlyAfterItsCheck_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("passes") << false;
+        QTest::newRow("fails") << true;
+    }
+    void buatSandaranCountsOnlyAfterItsCheck()
+    {
+        QFETCH(bool, fails);
+        Program p;
+        QSemaphore go;
+        const BeforeCheck hook([&](const QString& file) {
+            go.tryAcquire(1, 20000);
+            if (fails)
+                spoil(file);
+        });
+        p.login(u"rahsia"_s);
+        auto* w = p.sandaran();
+        p.get(w, u"Command1"_s)->click();
+        QCOMPARE(p.d.shown.size(), 1);
+        QCOMPARE(p.d.last().icon, ui::Icon::Information);
+        QVERIFY2(p.d.last().text.contains(u"bil air-"_s) &&
+                     p.d.last().text.contains(u"lulus semakan"_s),
+                 qPrintable(p.d.last().text));
+        QCOMPARE(p.list(w)->topLevelItemCount(), 1);
+        QVERIFY2(p.list(w)->topLevelItem(0)->text(0).endsWith(u" (sedang disemak)"_s),
+                 qPrintable(p.list(w)->topLevelItem(0)->text(0)));
+        QCOMPARE(p.list(w)->topLevelItem(0)->text(2), u"3"_s);
+        p.choose(w, 0);
+        QVERIFY(!p.get(w, u"Command3"_s)->isEnabled());
+        QVERIFY(!p.get(w, u"Command2"_s)->isEnabled());
+        QCOMPARE(p.backups(), 0);
+        go.release();
+        if (fails) {
+            QTRY_COMPARE(p.d.shown.size(), 2);
+            QCOMPARE(p.d.last().icon, ui::Icon::Critical);
+            QVERIFY2(p.d.last().text.contains(u"tidak lulus semakan dan telah dibuang"_s) &&
+                         p.d.last().text.contains(u"bukan pangkalan data"_s),
+                     qPrintable(p.d.last().text));
+            QCOMPARE(p.list(w)->topLevelItemCount(), 0);
+            QCOMPARE(QDir(backup::folderOf(p.db.path())).entryList(QDir::Files), QStringList());
+        } else {
+            QTRY_VERIFY(p.list(w)->topLevelItemCount() == 1 &&
+                        !p.list(w)->topLevelItem(0)->text(0).contains(u"sedang disemak"_s));
+            QCOMPARE(p.backups(), 1);
+            p.choose(w, 0);
+            QVERIFY(p.get(w, u"Command3"_s)->isEnabled());
+            QCOMPARE(p.d.shown.size(), 1);
+        }
+        QCOMPARE(p.backups(), fails ? 0 : 1);
+    }
+
+    // A backup an earlier run left unchecked is checked once the window lists the backups.
+    void windowChecksWhatAnEarlierRunLeft()
+    {
+        Program p;
+        const auto made = makeAt(p.db.path(), u"2026-12-22 17:30:05"_s);
+        QVERIFY(made);
+        QVERIFY(QFile::rename(made->backup.path, backup::uncheckedName(made->backup.path)));
+        p.login(u"rahsia"_s);
+        QCOMPARE(p.backups(), 0);
+        auto* w = p.sandaran();
+        QTRY_VERIFY(p.list(w)->topLevelItemCount() == 1 &&
+                    p.list(w)->topLevelItem(0)->text(0) == u"22/12/2026 17:30:05"_s);
+        QCOMPARE(p.backups(), 1);
+        QCOMPARE(hashOf(made->backup.path).isEmpty(), false);
+        p.choose(w, 0);
+        QVERIFY(p.get(w, u"Command3"_s)->isEnabled());
     }
 
     void salinKeCopiesTheChosenBackup()
@@ -201,7 +306,8 @@ private Q_SLOTS:
         QCOMPARE(p.d.last().icon, ui::Icon::Information);
         QVERIFY2(p.d.last().text.contains(copy), qPrintable(p.d.last().text));
         QCOMPARE(hashOf(copy), hashOf(made->backup.path));
-        QCOMPARE(QDir(stick.path()).entryList(QDir::Files), QStringList{u"bil air-20261222-173005.db"_s});
+        QCOMPARE(QDir(stick.path()).entryList(QDir::Files),
+                 QStringList{u"bil air-20261222-173005.db"_s});
     }
 
     // While the account screen, the report window or the settings window is open nothing is
@@ -348,7 +454,8 @@ private Q_SLOTS:
         QCOMPARE(p.d.shown.size(), 3);
         QCOMPARE(p.d.shown[2].kind, ScriptedDialogs::Kind::Notice);
         QCOMPARE(p.d.shown[2].icon, ui::Icon::Information);
-        QVERIFY2(p.d.shown[2].text.contains(u"Sila log masuk semula"_s), qPrintable(p.d.shown[2].text));
+        QVERIFY2(p.d.shown[2].text.contains(u"Sila log masuk semula"_s),
+                 qPrintable(p.d.shown[2].text));
 
         // The file now holds the chosen backup; the safety backup holds the file as it was.
         QCOMPARE(restoredFrom(p.db.path(), chosen->contents), QString());
@@ -438,6 +545,68 @@ private Q_SLOTS:
         QVERIFY(p.d.shown.isEmpty());
     }
 
+    // The program's end waits, with its progress window, for a check still running. A backup
+    // that passed counts (nothing changed since, so no backup of the end is made); one that
+    // failed is told, and the backup of the end is made.
+    void programEndWaitsForARunningCheck_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("passes") << false;
+        QTest::newRow("fails") << true;
+    }
+    void programEndWaitsForARunningCheck()
+    {
+        QFETCH(bool, fails);
+        Program p;
+        QSemaphore go;
+        const BeforeCheck hook([&](const QString& file) {
+            go.tryAcquire(1, 20000);
+            if (fails)
+                spoil(file);
+        });
+        backup::Options o;
+        o.time = on(u"2026-12-22 17:30:05"_s); // the backup of the end takes a name of its own
+        o.checkLater = true;
+        const auto made = backup::make(p.db.path(), nullptr, o);
+        QVERIFY(made);
+        QVERIFY(backup::Checks::instance().running(p.db.path()));
+        // The check goes on once its progress window is seen (past a second); where it fails,
+        // as soon as the program's end has begun.
+        QString label;
+        bool released = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const auto shown = shownWindows<QProgressDialog>();
+            if (label.isEmpty() && !shown.isEmpty())
+                label = shown.first()->labelText();
+            if (!released && (fails ? !p.form1 || !p.form1->isVisible() : !label.isEmpty())) {
+                released = true;
+                go.release();
+            }
+        });
+        watch.start(20);
+        QTimer::singleShot(0, p.form1.data(), &QWidget::close);
+        app::runUntilLastWindowCloses(p.context());
+        watch.stop();
+        QVERIFY(released);
+        if (!fails)
+            QCOMPARE(label, u"Sandaran sedang disemak..."_s);
+        QVERIFY(!backup::Checks::instance().running(p.db.path()));
+        QCOMPARE(backup::unchecked(p.db.path()).size(), 0);
+        QCOMPARE(p.backups(), 1);
+        QCOMPARE(QFileInfo::exists(made->backup.path), !fails);
+        if (fails) {
+            QCOMPARE(p.d.shown.size(), 1);
+            QCOMPARE(p.d.last().icon, ui::Icon::Critical);
+            QVERIFY2(p.d.last().text.contains(QFileInfo(made->backup.path).fileName()) &&
+                         p.d.last().text.contains(u"tidak lulus semakan"_s),
+                     qPrintable(p.d.last().text));
+            QCOMPARE(backup::inspect(backup::list(p.db.path())[0].path)->accounts(), 3);
+        } else {
+            QVERIFY2(p.d.shown.isEmpty(), qPrintable(p.d.last().text));
+        }
+    }
+
     // A backup that fails at the end says why, and then the program ends.
     void failedBackupAtTheEndIsTold()
     {
@@ -449,7 +618,8 @@ private Q_SLOTS:
         app::runUntilLastWindowCloses(p.context());
         QCOMPARE(p.d.shown.size(), 1);
         QCOMPARE(p.d.last().icon, ui::Icon::Critical);
-        QVERIFY2(p.d.last().text.contains(u"semasa program ditutup"_s) && p.d.last().text.contains(u"sandaran"_s),
+        QVERIFY2(p.d.last().text.contains(u"semasa program ditutup"_s) &&
+                     p.d.last().text.contains(u"sandaran"_s),
                  qPrintable(p.d.last().text));
     }
 
@@ -462,24 +632,27 @@ private Q_SLOTS:
         bool busy = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            busy = busy || (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            busy = busy || (QGuiApplication::overrideCursor() &&
+                            QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
             if (!shownWindows<QProgressDialog>().isEmpty())
                 seen = true;
         });
         watch.start(20);
         std::optional<backup::Made> made;
-        const QString why = backup::runBusy(nullptr, u"Sandaran sedang dibuat..."_s, [&](const backup::Progress& progress) {
-            backup::Options o;
-            o.progress = progress;
-            // The copy waits, as a large one would, until its window has been seen.
-            o.afterWrite = [&](const QString&) {
-                for (int i = 0; i < 1000 && !seen; ++i)
-                    QThread::msleep(10);
-            };
-            QString error;
-            made = backup::make(db.path(), &error, o);
-            return error;
-        });
+        const QString why = backup::runBusy(nullptr, u"Sandaran sedang dibuat..."_s,
+                                            [&](const backup::Progress& progress) {
+                                                backup::Options o;
+                                                o.progress = progress;
+                                                // The copy waits, as a large one would, until its
+                                                // window has been seen.
+                                                o.afterWrite = [&](const QString&) {
+                                                    for (int i = 0; i < 1000 && !seen; ++i)
+                                                        QThread::msleep(10);
+                                                };
+                                                QString error;
+                                                made = backup::make(db.path(), &error, o);
+                                                return error;
+                                            });
         watch.stop();
         QVERIFY2(made, qPrintable(why));
         QVERIFY(seen);
