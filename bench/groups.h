@@ -10,7 +10,8 @@
 // reports through report() into the one table.
 namespace bench {
 
-void report(const QString& operation, int size, Stat stat, std::optional<Stat> baseline = std::nullopt,
+void report(const QString& operation, int size, Stat stat,
+            std::optional<Stat> baseline = std::nullopt,
             const QString& unit = QStringLiteral("ms"));
 
 // The journal at `size` accounts with a journal of a million entries: a store with its entry,
