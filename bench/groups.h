@@ -10,7 +10,8 @@
 // reports through report() into the one table.
 namespace bench {
 
-void report(const QString& operation, int size, Stat stat, std::optional<Stat> baseline = std::nullopt,
+void report(const QString& operation, int size, Stat stat,
+            std::optional<Stat> baseline = std::nullopt,
             const QString& unit = QStringLiteral("ms"));
 
 // The journal at `size` accounts with a journal of a million entries: a store with its entry,
@@ -23,8 +24,9 @@ void benchReceipts(const Generated& g, int size);
 
 // Working by block at `size` accounts: a new account joining its block, "Cari", "Susun Semula".
 void benchBlocks(const Generated& g, int size);
-// A backup of the database at `size` accounts with a journal of a million entries, checks
-// included, beside cp and fsync of the same file; the same with the copy taken page by page.
+// A backup of the database at `size` accounts with a journal of a million entries beside cp and
+// fsync of the same file: the part the clerk waits for and its integrity_check afterwards, then
+// with every check waited for; the same with the copy taken page by page.
 void benchBackup(const Generated& g, int size);
 
 // The checks before a batch of bills over a selection of `size` accounts with a journal of a

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "backup/busy.h"
+#include "backup/checks.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,13 +10,18 @@ namespace kelumbar::app {
 
 int runUntilLastWindowCloses(const ui::Context& context, const std::function<bool()>& ready)
 {
+    // Backups an earlier run left unchecked are checked meanwhile, once the file is ready.
     bool started = !ready;
     if (ready)
         QTimer::singleShot(0, QCoreApplication::instance(), [&] {
             started = ready();
-            if (!started)
+            if (started)
+                backup::Checks::instance().start(context.databasePath);
+            else
                 QCoreApplication::exit(1);
         });
+    else
+        backup::Checks::instance().start(context.databasePath);
     // The login window may close first ("Keluar" closes only it): the program, and its
     // backup, end with the last window.
     const int status = QApplication::exec();

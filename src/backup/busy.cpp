@@ -1,5 +1,7 @@
 #include "busy.h"
 
+#include "checks.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -51,6 +53,19 @@ QString runBusy(QWidget* parent, const QString& label,
 
 void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs)
 {
+    // A backup made without waiting for its check counts only once it passed: the check ends
+    // before the program does, and what failed is told.
+    Checks& checks = Checks::instance();
+    checks.start(databasePath);
+    if (checks.running(databasePath))
+        runBusy(nullptr, u"Sandaran sedang disemak..."_s, [&](const Progress& p) {
+            if (p)
+                p(-1);
+            checks.wait(databasePath);
+            return QString();
+        });
+    for (const QString& failed : checks.takeFailures(databasePath))
+        dialogs.notice(nullptr, u"Mesej"_s, failed, ui::Icon::Critical);
     const QString why =
         runBusy(nullptr, u"Sandaran pangkalan data sedang dibuat..."_s, [&](const Progress& p) {
             if (!changedSinceNewest(databasePath))

@@ -18,9 +18,10 @@ QString runBusy(QWidget* parent, const QString& label,
                 const std::function<QString(const Progress&)>& work,
                 const QString& title = QStringLiteral("Sandaran"));
 
-// The backup of the program's end: made when the database changed since the newest backup,
-// with the busy pointer and its progress window. A failure is told, and then the program may
-// end.
+// The program's end: the checks of backups still running, and of any left unchecked, are waited
+// for, and those that failed told; then the backup of the end is made when the database changed
+// since the newest backup. Both with the busy pointer and their progress window. A failure is
+// told, and then the program may end.
 void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs);
 
 // A backup now, before a change to every account, with the busy pointer and its progress

@@ -1,6 +1,7 @@
 #include "form7.h"
 
 #include "busy.h"
+#include "checks.h"
 #include "restore.h"
 #include "ui/controls.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,7 +25,10 @@ namespace {
 
 const QString kTime = u"dd/MM/yyyy HH:mm:ss"_s;
 
-QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
+QString count(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
 
 // "A", "A dan B", "A, B dan C".
 QString joined(const QStringList& names)
@@ -35,13 +40,29 @@ QString joined(const QStringList& names)
 
 } // namespace
 
+// The window's own work, during which the end of a check waits to be shown; the list is read
+// again once the work is done.
+struct Form7::Working
+{
+    explicit Working(Form7* w) : w(w) { ++w->m_working; }
+    ~Working()
+    {
+        if (--w->m_working == 0 && w->m_checkedMeanwhile)
+            QTimer::singleShot(0, w, [w = w] {
+                if (!w->m_working && w->m_checkedMeanwhile)
+                    w->fill();
+            });
+    }
+    Form7* w;
+};
+
 QString describe(const QString& file)
 {
     const QDateTime time = timeOfName(file);
     if (time.isValid())
         return u"sandaran bertarikh %1"_s.arg(time.toString(kTime));
     return u"fail \"%1\" (diubah pada %2)"_s.arg(QDir::toNativeSeparators(file),
-                                                QFileInfo(file).lastModified().toString(kTime));
+                                                 QFileInfo(file).lastModified().toString(kTime));
 }
 
 QString sizeText(qint64 bytes)
@@ -58,7 +79,8 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     setWindowTitle(u"Sandaran dan Pemulihan"_s);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Label1 = new QLabel(u"Sandaran dalam folder: %1"_s.arg(QDir::toNativeSeparators(folderOf(context.databasePath))));
+    Label1 = new QLabel(u"Sandaran dalam folder: %1"_s.arg(
+        QDir::toNativeSeparators(folderOf(context.databasePath))));
     Label1->setObjectName(u"Label1"_s);
     List1 = new QTreeWidget;
     List1->setObjectName(u"List1"_s);
@@ -83,11 +105,13 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     top->addWidget(List1);
     top->addLayout(row);
 
-    connect(List1, &QTreeWidget::itemSelectionChanged, this, [this] { butang(chosen().has_value()); });
+    connect(List1, &QTreeWidget::itemSelectionChanged, this,
+            [this] { butang(chosen().has_value()); });
     connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+    connect(&Checks::instance(), &Checks::finished, this, &Form7::checksEnded);
 }
 
 Form7::~Form7() = default;
@@ -100,30 +124,73 @@ bool Form7::load()
 
 void Form7::fill()
 {
-    QList<std::optional<Contents>> held;
-    runBusy(this, u"Senarai sandaran sedang dibaca..."_s, [&](const Progress&) {
-        m_backups = list(m_ctx.databasePath);
-        for (const Backup& b : std::as_const(m_backups))
-            held << contentsOf(b.path);
-        return QString();
-    });
+    const Working working(this);
+    struct Row
+    {
+        Backup backup;
+        std::optional<Contents> held;
+        bool checked;
+    };
+    QList<Row> rows;
+    do {
+        m_checkedMeanwhile = false;
+        rows.clear();
+        runBusy(this, u"Senarai sandaran sedang dibaca..."_s, [&](const Progress&) {
+            // The checked first: one that passes meanwhile is then met as a backup or not at all.
+            for (const Backup& b : list(m_ctx.databasePath))
+                rows << Row{b, contentsOf(b.path), true};
+            // Backups left unchecked by a program that ended before their check are checked now.
+            const QList<Backup> waiting = unchecked(m_ctx.databasePath);
+            if (!waiting.isEmpty())
+                Checks::instance().start(m_ctx.databasePath);
+            for (const Backup& b : waiting)
+                rows << Row{b, contentsOf(b.path), false};
+            return QString();
+        });
+    } while (m_checkedMeanwhile);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.backup.time > b.backup.time; });
+    m_backups.clear();
     List1->clear();
-    for (qsizetype i = 0; i < m_backups.size(); ++i) {
-        const Backup& b = m_backups[i];
-        const auto& c = held[i];
-        auto* item = new QTreeWidgetItem(List1, {b.time.toString(kTime), sizeText(b.size),
-                                                 c ? count(c->accounts()) : u"-"_s, c ? count(c->entries()) : u"-"_s});
+    for (const Row& r : std::as_const(rows)) {
+        const auto& c = r.held;
+        auto* item =
+            new QTreeWidgetItem(List1, {r.backup.time.toString(kTime) +
+                                            (r.checked ? QString() : u" (sedang disemak)"_s),
+                                        sizeText(r.backup.size), c ? count(c->accounts()) : u"-"_s,
+                                        c ? count(c->entries()) : u"-"_s});
         for (int col = 1; col < 4; ++col)
             item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+        // A backup still to pass its check is shown, and cannot be chosen.
+        if (r.checked) {
+            item->setData(0, Qt::UserRole, int(m_backups.size()));
+            m_backups << r.backup;
+        } else {
+            item->setFlags(Qt::NoItemFlags);
+        }
     }
     butang(false);
+    for (const QString& failed : Checks::instance().takeFailures(m_ctx.databasePath))
+        m_ctx.dialogs->notice(this, u"Mesej"_s, failed, ui::Icon::Critical);
+}
+
+void Form7::checksEnded(const QString& databasePath)
+{
+    if (QFileInfo(databasePath).absoluteFilePath() !=
+        QFileInfo(m_ctx.databasePath).absoluteFilePath())
+        return;
+    if (m_working)
+        m_checkedMeanwhile = true;
+    else
+        fill();
 }
 
 std::optional<Backup> Form7::chosen() const
 {
     const QList<QTreeWidgetItem*> picked = List1->selectedItems();
-    const int i = picked.isEmpty() ? -1 : List1->indexOfTopLevelItem(picked.first());
-    if (i < 0 || i >= m_backups.size())
+    bool isBackup = false;
+    const int i = picked.isEmpty() ? -1 : picked.first()->data(0, Qt::UserRole).toInt(&isBackup);
+    if (!isBackup || i < 0 || i >= m_backups.size())
         return std::nullopt;
     return m_backups[i];
 }
@@ -134,24 +201,31 @@ void Form7::butang(bool flag)
     Command3->setEnabled(flag);
 }
 
-// "Buat Sandaran": a backup now, whether or not anything changed.
+// "Buat Sandaran": a backup now, whether or not anything changed. The clerk waits for the copy
+// and the check of its bytes; its integrity_check runs afterwards.
 void Form7::Command1_Click()
 {
+    const Working working(this);
     std::optional<Made> made;
     const QString why = runBusy(this, u"Sandaran sedang dibuat..."_s, [&](const Progress& p) {
         Options o;
         o.progress = p;
+        o.checkLater = true;
         QString error;
         made = make(m_ctx.databasePath, &error, o);
         return error;
     });
     fill();
     if (!made) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat dibuat. %1"_s.arg(why), ui::Icon::Critical);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat dibuat. %1"_s.arg(why),
+                              ui::Icon::Critical);
         return;
     }
     m_ctx.dialogs->notice(this, u"Mesej"_s,
-                          u"Sandaran telah dibuat dan disemak:\r\n%1"_s.arg(QDir::toNativeSeparators(made->backup.path)),
+                          u"Sandaran telah dibuat:\r\n%1\r\nSemakan penuhnya sedang berjalan; "
+                          u"sandaran ini hanya boleh "
+                          "dipulihkan selepas ia lulus semakan itu."_s.arg(
+                              QDir::toNativeSeparators(made->backup.path)),
                           ui::Icon::Information);
 }
 
@@ -164,6 +238,7 @@ void Form7::Command2_Click()
     const QString folder = m_ctx.dialogs->chooseFolder(this, u"Salin Sandaran Ke"_s);
     if (folder.isEmpty())
         return;
+    const Working working(this);
     QString copy;
     const QString why = runBusy(this, u"Sandaran sedang disalin..."_s, [&](const Progress& p) {
         QString error;
@@ -171,11 +246,13 @@ void Form7::Command2_Click()
         return error;
     });
     if (copy.isEmpty())
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat disalin. %1"_s.arg(why), ui::Icon::Critical);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat disalin. %1"_s.arg(why),
+                              ui::Icon::Critical);
     else
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Sandaran telah disalin dan disemak:\r\n%1"_s.arg(QDir::toNativeSeparators(copy)),
-                              ui::Icon::Information);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Sandaran telah disalin dan disemak:\r\n%1"_s.arg(QDir::toNativeSeparators(copy)),
+            ui::Icon::Information);
 }
 
 void Form7::Command3_Click()
@@ -197,12 +274,15 @@ void Form7::pulihkan(const QString& file, const QString& what)
 {
     const QStringList open = m_hooks.openWindows ? m_hooks.openWindows() : QStringList();
     if (!open.isEmpty()) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan apabila "
-                              "tetingkap itu ditutup."_s.arg(joined(open)),
-                              ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan apabila "
+            "tetingkap itu ditutup."_s.arg(joined(open)),
+            ui::Icon::Exclamation);
         return;
     }
+    const Working working(this);
+    const Spare spare(file); // the keeping rule of a check ending meanwhile leaves it
     std::optional<Contents> theirs, ours;
     std::optional<QList<store::resit::Lost>> lost;
     const QString why = runBusy(this, u"Fail sedang disemak..."_s, [&](const Progress&) {
@@ -217,34 +297,39 @@ void Form7::pulihkan(const QString& file, const QString& what)
         return error;
     });
     if (!theirs) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Fail ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
-                              ui::Icon::Critical);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Fail ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
+            ui::Icon::Critical);
         return;
     }
     const QString current = ours ? count(ours->accounts()) : u"-"_s;
     const ui::Asking carefully{ui::Icon::None, true};
     const QString warning = lostWarning(*lost);
-    if (!m_ctx.dialogs->question(this, u"Pulihkan"_s,
-                                 u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
-                                 "Satu sandaran fail semasa akan dibuat dahulu."_s
-                                         .arg(what, count(theirs->accounts()), current) +
-                                     (warning.isEmpty() ? QString() : u"\r\n"_s + warning),
-                                 carefully) ||
-        !m_ctx.dialogs->question(this, u"Pulihkan"_s,
-                                 u"Anda pasti? Pangkalan data semasa (%1 akaun) akan digantikan dengan %2 (%3 akaun)."_s
-                                     .arg(current, what, count(theirs->accounts())),
-                                 carefully))
+    if (!m_ctx.dialogs->question(
+            this, u"Pulihkan"_s,
+            u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
+            "Satu sandaran fail semasa akan dibuat dahulu."_s.arg(what, count(theirs->accounts()),
+                                                                  current) +
+                (warning.isEmpty() ? QString() : u"\r\n"_s + warning),
+            carefully) ||
+        !m_ctx.dialogs->question(
+            this, u"Pulihkan"_s,
+            u"Anda pasti? Pangkalan data semasa (%1 akaun) akan digantikan dengan %2 (%3 akaun)."_s
+                .arg(current, what, count(theirs->accounts())),
+            carefully))
         return;
 
     if (m_hooks.release)
         m_hooks.release();
     std::optional<Restored> done;
     bool replaced = false;
-    const QString failure = runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
-        QString error;
-        done = restore(m_ctx.databasePath, file, &error, p, &replaced);
-        return error;
-    });
+    const QString failure =
+        runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
+            QString error;
+            done = restore(m_ctx.databasePath, file, &error, p, &replaced);
+            return error;
+        });
     if (m_hooks.resume)
         m_hooks.resume(replaced);
     if (!done) {
@@ -256,9 +341,9 @@ void Form7::pulihkan(const QString& file, const QString& what)
     }
     m_ctx.dialogs->notice(
         this, u"Mesej"_s,
-        u"Pangkalan data telah dipulihkan daripada %1.\r\nFail sebelumnya disimpan sebagai sandaran \"%2\".\r\n"
-        "Sila log masuk semula."_s
-            .arg(what, QDir::toNativeSeparators(done->safety.path)),
+        u"Pangkalan data telah dipulihkan daripada %1.\r\nFail sebelumnya disimpan sebagai "
+        u"sandaran \"%2\".\r\n"
+        "Sila log masuk semula."_s.arg(what, QDir::toNativeSeparators(done->safety.path)),
         ui::Icon::Information);
     close();
 }

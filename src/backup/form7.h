@@ -5,7 +5,6 @@
 
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -37,7 +36,9 @@ public:
     bool load();
 
 private:
+    // Reads the backups again, checked and still unchecked, and tells what failed its check.
     void fill();
+    void checksEnded(const QString& databasePath);
     std::optional<Backup> chosen() const;
     void butang(bool flag);
     void Command1_Click();
@@ -49,7 +50,11 @@ private:
 
     ui::Context m_ctx;
     Hooks m_hooks;
-    QList<Backup> m_backups;
+    QList<Backup> m_backups; // those that may be chosen, checked
+    // While the window works, the end of a check only marks the list as old.
+    struct Working;
+    int m_working = 0;
+    bool m_checkedMeanwhile = false;
 
     QLabel* Label1;        // the folder of the backups
     QTreeWidget* List1;    // the backups

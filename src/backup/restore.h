@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace kelumbar::backup {
@@ -23,23 +22,24 @@ struct Restored
 // ever issued in their year (its lost ones included), in number order. Their `sandaran` is
 // empty where the safety backup is yet to be made. No value and the Malay reason when either
 // file cannot be read.
-std::optional<QList<store::resit::Lost>> receiptsAfter(const QString& databasePath, const QString& file,
-                                                       QString* error = nullptr);
+std::optional<QList<store::resit::Lost>>
+receiptsAfter(const QString& databasePath, const QString& file, QString* error = nullptr);
 
 // "12 resit (2026/000101 hingga 2026/000112) dikeluarkan selepas sandaran ini. Bayaran itu tidak
 // akan ada dalam fail yang dipulihkan."; empty for none.
 QString lostWarning(const QList<store::resit::Lost>& lost);
 
 // Puts `file` (a backup, or a database picked from elsewhere, which is only read) in place of
-// the database at path. First a backup of the current file is made, which never removes `file`;
-// when it fails its checks nothing is restored. Then the file is copied beside the database as
-// one snapshot, synced, checked like a backup and renamed over the database, whole; then the
-// steps of the file's versions it needs are run (with a backup before the first); then the
-// receipts the file does not know are recorded in it as lost, naming the safety backup, with a
-// "Pemulihan" entry naming both files. The program must hold no connection to the database
+// the database at path, which the keeping rule never removes meanwhile. First a backup of the
+// current file is made; when it fails its checks nothing is restored. Then the file is copied
+// beside the database as one snapshot, synced, checked like a backup and renamed over the database,
+// whole; then the steps of the file's versions it needs are run (with a backup before the first);
+// then the receipts the file does not know are recorded in it as lost, naming the safety backup,
+// with a "Pemulihan" entry naming both files. The program must hold no connection to the database
 // meanwhile. No value and a Malay message on failure; `replaced` tells whether the file was put
 // in place all the same (its later steps failed).
-std::optional<Restored> restore(const QString& databasePath, const QString& file, QString* error = nullptr,
-                                const Progress& progress = {}, bool* replaced = nullptr);
+std::optional<Restored> restore(const QString& databasePath, const QString& file,
+                                QString* error = nullptr, const Progress& progress = {},
+                                bool* replaced = nullptr);
 
 } // namespace kelumbar::backup

@@ -1,9 +1,10 @@
 #include "sandaran.h"
 
-#include "store/files.h"
+#include "checks.h"
 #include "keeping.h"
 #include "snapshot.h"
 #include "store/database.h"
+#include "store/files.h"
 #include "store/journal.h"
 #include "store/schema.h"
 #include "store/versions.h"
@@ -11,13 +12,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::backup {
 
 namespace {
+
+const QString kUnchecked = u".semak"_s;
+
+// The keeping rule runs both after a backup made and after one checked later; what it spares
+// meanwhile (Spare), by absolute path, each as often as it is spared.
+std::mutex pruning;
+QHash<QString, int> spared;
 
 struct Name
 {
@@ -32,7 +42,8 @@ std::optional<Name> parse(const QString& fileName)
     const auto m = re.match(fileName);
     if (!m.hasMatch())
         return std::nullopt;
-    const QDateTime time = QDateTime::fromString(m.captured(2) + m.captured(3), u"yyyyMMddHHmmss"_s);
+    const QDateTime time =
+        QDateTime::fromString(m.captured(2) + m.captured(3), u"yyyyMMddHHmmss"_s);
     if (!time.isValid())
         return std::nullopt;
     return Name{m.captured(1), time, m.captured(4).isEmpty() ? 1 : m.captured(4).toInt()};
@@ -43,25 +54,43 @@ QString stem(const QString& databasePath, const QDateTime& time)
     return QFileInfo(databasePath).completeBaseName() + u'-' + time.toString(u"yyyyMMdd-HHmmss"_s);
 }
 
+// "stem.db", else "stem-2.db"...: a name no backup has, checked or not, nor one being written.
+QString freeName(const QString& folder, const QString& stem)
+{
+    const auto taken = [](const QString& name) {
+        for (const QString& suffix : {QString(), u".baru"_s, kUnchecked, kUnchecked + u".baru"_s})
+            if (QFileInfo::exists(name + suffix))
+                return true;
+        return false;
+    };
+    const QDir dir(folder);
+    QString name = dir.filePath(stem + u".db"_s);
+    for (int n = 2; taken(name); ++n)
+        name = dir.filePath(u"%1-%2.db"_s.arg(stem).arg(n));
+    return name;
+}
+
 // What a backup cut off by a crash or a kill left: never a backup, removed at the next one.
 void removeLeftovers(const QString& folder)
 {
     const QDir dir(folder);
-    for (const QString& f : dir.entryList({u"*.baru"_s, u"*.baru-journal"_s, u"*.baru-wal"_s, u"*.baru-shm"_s},
-                                          QDir::Files | QDir::Hidden))
+    for (const QString& f :
+         dir.entryList({u"*.baru"_s, u"*.baru-journal"_s, u"*.baru-wal"_s, u"*.baru-shm"_s},
+                       QDir::Files | QDir::Hidden))
         QFile::remove(dir.filePath(f));
 }
 
-void prune(const QString& databasePath, const QDate& today, const QString& spared)
+void prune(const QString& databasePath, const QDate& today, const QString& keep)
 {
+    const Spare spare(keep);
+    const std::lock_guard lock(pruning);
     const QList<Backup> all = list(databasePath);
     QList<QDateTime> times;
     for (const Backup& b : all)
         times << b.time;
-    const QList<bool> kept = keep(times, today);
-    const QString spare = spared.isEmpty() ? QString() : QFileInfo(spared).absoluteFilePath();
+    const QList<bool> kept = backup::keep(times, today);
     for (qsizetype i = 0; i < all.size(); ++i)
-        if (!kept[i] && QFileInfo(all[i].path).absoluteFilePath() != spare)
+        if (!kept[i] && !spared.contains(QFileInfo(all[i].path).absoluteFilePath()))
             QFile::remove(all[i].path);
 }
 
@@ -74,14 +103,17 @@ QString trusted(const QString& file)
     if (!db.open(&why))
         return why;
     if (const QString t = store::checkTriggers(db.database()); !t.isEmpty())
-        return u"Fail \"%1\" bukan fail yang dilindungi oleh program ini: %2"_s.arg(QDir::toNativeSeparators(file), t);
+        return u"Fail \"%1\" bukan fail yang dilindungi oleh program ini: %2"_s.arg(
+            QDir::toNativeSeparators(file), t);
     if (store::versionOf(db.database()) >= 1) {
         QString error;
         const auto check = store::journal::verify(db.database(), &error);
         if (!error.isEmpty())
-            return u"Sejarah fail \"%1\" tidak dapat disemak: %2"_s.arg(QDir::toNativeSeparators(file), error);
+            return u"Sejarah fail \"%1\" tidak dapat disemak: %2"_s.arg(
+                QDir::toNativeSeparators(file), error);
         if (!check.whole)
-            return u"Sejarah fail \"%1\" tidak lengkap: %2"_s.arg(QDir::toNativeSeparators(file), check.why);
+            return u"Sejarah fail \"%1\" tidak lengkap: %2"_s.arg(QDir::toNativeSeparators(file),
+                                                                  check.why);
     }
     return {};
 }
@@ -102,7 +134,8 @@ QStringList journalEndsAgainst(const QString& databasePath, const QSqlDatabase& 
         if (c->journalEnd == 0)
             continue;
         if (!store::journal::holds(db, c->journalEnd, c->chain, &why))
-            out << (why.isEmpty() ? u"Sandaran %1: entri %2 tidak lagi sama dalam sejarah ini; sejarah sebelum "
+            out << (why.isEmpty() ? u"Sandaran %1: entri %2 tidak lagi sama dalam sejarah ini; "
+                                    u"sejarah sebelum "
                                     "sandaran itu dibuat telah ditulis semula."_s.arg(name)
                                         .arg(c->journalEnd)
                                   : u"Sandaran %1 tidak dapat disemak: %2"_s.arg(name, why));
@@ -150,7 +183,8 @@ QList<Backup> list(const QString& databasePath)
             found.append({*n, Backup{f.absoluteFilePath(), n->time, f.size()}});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.time != b.first.time ? a.first.time > b.first.time : a.first.number > b.first.number;
+        return a.first.time != b.first.time ? a.first.time > b.first.time
+                                            : a.first.number > b.first.number;
     });
     QList<Backup> out;
     for (const auto& [name, backup] : std::as_const(found))
@@ -196,19 +230,91 @@ std::optional<Made> make(const QString& databasePath, QString* error, const Opti
         return std::nullopt;
     }
     removeLeftovers(folder);
-    const QString target = store::files::freeName(folder, stem(databasePath, time));
+    const QString target = freeName(folder, stem(databasePath, time));
     snapshot::CopyOptions copy;
     copy.hooks = {options.afterSnapshot, options.whileCopying};
     copy.afterWrite = options.afterWrite;
     copy.progress = options.progress;
-    const auto taken = snapshot::checkedCopy(databasePath, target, copy, error);
+    copy.integrityLater = options.checkLater;
+    const QString into = options.checkLater ? uncheckedName(target) : target;
+    const auto taken = snapshot::checkedCopy(databasePath, into, copy, error);
     if (!taken)
         return std::nullopt;
-    // Only now, with a new backup that passed, may older ones go.
-    prune(databasePath, time.date(), options.keep);
+    if (options.checkLater) {
+        Checks::instance().start(databasePath);
+    } else {
+        // Only now, with a new backup that passed, may older ones go.
+        prune(databasePath, time.date(), options.keep);
+    }
     if (options.progress)
         options.progress(1000);
-    return Made{Backup{target, time, QFileInfo(target).size()}, taken->contents, taken->pageByPage};
+    return Made{Backup{target, time, QFileInfo(into).size()}, taken->contents, taken->pageByPage,
+                !options.checkLater};
+}
+
+Spare::Spare(const QString& file)
+    : m_file(file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath())
+{
+    if (m_file.isEmpty())
+        return;
+    const std::lock_guard lock(pruning);
+    ++spared[m_file];
+}
+
+Spare::~Spare()
+{
+    if (m_file.isEmpty())
+        return;
+    const std::lock_guard lock(pruning);
+    if (--spared[m_file] == 0)
+        spared.remove(m_file);
+}
+
+QString uncheckedName(const QString& backupPath)
+{
+    return backupPath + kUnchecked;
+}
+
+QList<Backup> unchecked(const QString& databasePath)
+{
+    const QString base = QFileInfo(databasePath).completeBaseName();
+    const QDir dir(folderOf(databasePath));
+    QList<std::pair<Name, Backup>> found;
+    for (const QFileInfo& f : dir.entryInfoList({u"*.db"_s + kUnchecked}, QDir::Files)) {
+        const auto n = parse(f.fileName().chopped(kUnchecked.size()));
+        if (n && n->base == base)
+            found.append({*n, Backup{f.absoluteFilePath(), n->time, f.size()}});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.time != b.first.time ? a.first.time < b.first.time
+                                            : a.first.number < b.first.number;
+    });
+    QList<Backup> out;
+    for (const auto& [name, backup] : std::as_const(found))
+        out << backup;
+    return out;
+}
+
+QString settle(const QString& databasePath, const QString& uncheckedFile)
+{
+    const QString backup = uncheckedFile.chopped(kUnchecked.size());
+    const QString name = QFileInfo(backup).fileName();
+    const QString folder = QFileInfo(backup).absolutePath();
+    QString why = snapshot::integrity(uncheckedFile);
+    if (why.isEmpty()) {
+        if (const int err = store::files::renameNoReplace(uncheckedFile, backup); err == 0) {
+            store::files::syncFolder(folder);
+            // Only now, with a new backup that passed, may older ones go.
+            prune(databasePath, timeOfName(backup).date(), QString());
+            return {};
+        } else {
+            why = store::files::writeFailure(err, backup);
+        }
+    }
+    store::files::removeWithSides(uncheckedFile);
+    store::files::syncFolder(folder);
+    return u"Sandaran \"%1\" tidak lulus semakan dan telah dibuang. %2\r\nSandaran yang lama tidak diubah."_s
+        .arg(name, why);
 }
 
 bool changedSinceNewest(const QString& databasePath)
@@ -221,7 +327,8 @@ bool changedSinceNewest(const QString& databasePath)
     return !now || !then || *now != *then;
 }
 
-QString copyTo(const QString& backupFile, const QString& folder, QString* error, const Progress& progress)
+QString copyTo(const QString& backupFile, const QString& folder, QString* error,
+               const Progress& progress)
 {
     if (!QFileInfo(folder).isDir()) {
         if (error)

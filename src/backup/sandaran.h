@@ -6,14 +6,16 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 
 // Backups of the database: checked copies in the folder "sandaran" beside it, named by their
 // date and time ("bil air-20261222-173005.db"). A copy is written under a temporary name,
 // synced, and counted as a backup only once it has passed its checks and been renamed into
-// place; a copy that fails is removed and no older backup is touched because of it.
+// place; a copy that fails is removed and no older backup is touched because of it. A backup
+// whose integrity_check is left to run after the clerk stopped waiting waits for it under a
+// name of its own ("bil air-20261222-173005.db.semak"): whole, synced, its bytes those of the
+// snapshot, but no backup until it passed.
 namespace kelumbar::backup {
 
 // How far a long step has come, in thousandths; -1 while it works on something it cannot
@@ -72,7 +74,8 @@ QString trusted(const QString& file);
 // open database: a history rewritten before the newest backup shows even where the chain was
 // worked out again. One Malay sentence per backup that does not match; none when all do. `checked`
 // receives how many backups were read.
-QStringList journalEndsAgainst(const QString& databasePath, const QSqlDatabase& db, int* checked = nullptr);
+QStringList journalEndsAgainst(const QString& databasePath, const QSqlDatabase& db,
+                               int* checked = nullptr);
 
 struct Options
 {
@@ -84,6 +87,11 @@ struct Options
     std::function<void(const QString& copy)> afterWrite;
     // A backup the keeping rule must not remove now (the one being restored).
     QString keep;
+    // Only the copy of the snapshot, its bytes read back, the sync and the rename are waited
+    // for; its integrity_check then runs in a thread (Checks), and the backup counts, and the
+    // keeping rule runs, only once it passed. A backup that is the safety net of a step about
+    // to follow is made without it.
+    bool checkLater = false;
 };
 
 struct Made
@@ -93,11 +101,29 @@ struct Made
     // Whether the copy was taken page by page through SQLite, rather than as the file's bytes
     // (which the snapshot allowed).
     bool pageByPage = false;
+    // False while its integrity_check is still to pass (checkLater): until then it lies at
+    // uncheckedName(backup.path).
+    bool checked = true;
+};
+
+// While it lives, the keeping rule does not remove the file (a backup being restored), whichever
+// backup or check runs it.
+class Spare
+{
+public:
+    explicit Spare(const QString& file);
+    ~Spare();
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+
+private:
+    QString m_file;
 };
 
 // Makes a backup of the database at path, then removes the backups the keeping rule no
 // longer keeps. No value, and a Malay message, when it failed: then nothing was changed.
-std::optional<Made> make(const QString& databasePath, QString* error = nullptr, const Options& options = {});
+std::optional<Made> make(const QString& databasePath, QString* error = nullptr,
+                         const Options& options = {});
 
 // Whether the database holds anything its newest backup does not (true when there is none,
 // or when either cannot be read).
@@ -111,5 +137,18 @@ QString copyTo(const QString& backupFile, const QString& folder, QString* error 
 
 // The date and time in a backup's name; invalid for a file not named as a backup.
 QDateTime timeOfName(const QString& fileName);
+
+// Where a backup lies while its integrity_check is still to pass.
+QString uncheckedName(const QString& backupPath);
+
+// The backups of the database whose integrity_check is still to pass, oldest first, each with
+// the path where it lies now: made with checkLater, or left so by a program that ended before
+// their check did.
+QList<Backup> unchecked(const QString& databasePath);
+
+// The integrity_check of such a backup: passed, it takes its name as a backup and the keeping
+// rule runs; failed, it is removed. Empty when it passed, else the Malay sentence for the
+// clerk.
+QString settle(const QString& databasePath, const QString& uncheckedFile);
 
 } // namespace kelumbar::backup

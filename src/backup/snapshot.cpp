@@ -1,8 +1,8 @@
 #include "snapshot.h"
 
-#include "store/files.h"
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/files.h"
 #include "store/journal.h"
 #include "store/sqlite_handle.h"
 #include "store/versions.h"
@@ -11,16 +11,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <sqlite3.h>
-
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
-
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -29,33 +31,54 @@ namespace kelumbar::backup::snapshot {
 
 namespace {
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QString sqliteFailure(int code, const QString& detail)
 {
-    return store::storeFailure(QSqlError(detail, detail, QSqlError::StatementError, QString::number(code)));
+    return store::storeFailure(
+        QSqlError(detail, detail, QSqlError::StatementError, QString::number(code)));
+}
+
+// A hash of a piece of a copy, to find a byte that differs from what was read: not one to
+// withstand a forger, who could as well write a whole file.
+size_t hashOf(const char* data, qint64 n)
+{
+    constexpr size_t kSeed = size_t(0x9e3779b97f4a7c15ull);
+    return qHashBits(data, size_t(n), kSeed);
 }
 
 // Reads the file's bytes through the connection's own open file, in its read transaction: no
 // second descriptor of the database is opened, whose closing would take the process's locks
-// on it away from SQLite.
-bool copyFile(sqlite3* h, int fd, qint64 length, const QString& target, const Progress& progress, QString* error)
+// on it away from SQLite. Each piece is hashed as it is written. The copy is of the
+// rollback-journal form: a file in WAL mode holds 2 and 2 in bytes 18 and 19 of its header,
+// one in that form 1 and 1, and nothing else differs.
+bool copyFile(sqlite3* h, int fd, qint64 length, const QString& target, const Progress& progress,
+              std::vector<size_t>* pieces, QString* error)
 {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods) {
         if (error)
             *error = u"Pangkalan data tidak dapat dibaca untuk disalin."_s;
         return false;
     }
-    constexpr qint64 kChunk = 4 << 20;
-    QByteArray buffer(int(std::min(kChunk, std::max<qint64>(length, 1))), Qt::Uninitialized);
+    QByteArray buffer(int(std::min(kPiece, std::max<qint64>(length, 1))), Qt::Uninitialized);
+    pieces->clear();
+    pieces->reserve(size_t((length + kPiece - 1) / kPiece));
     for (qint64 at = 0; at < length;) {
         const int n = int(std::min<qint64>(buffer.size(), length - at));
         if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK) {
             if (error)
-                *error = u"Pangkalan data tidak dapat dibaca untuk disalin (%1)."_s.arg(sqliteFailure(rc, QString()));
+                *error = u"Pangkalan data tidak dapat dibaca untuk disalin (%1)."_s.arg(
+                    sqliteFailure(rc, QString()));
             return false;
         }
+        if (at == 0 && n > 19 && buffer[18] == 2 && buffer[19] == 2)
+            buffer[18] = buffer[19] = 1;
+        pieces->push_back(hashOf(buffer.constData(), n));
         for (int done = 0; done < n;) {
             const ssize_t w = ::pwrite(fd, buffer.constData() + done, size_t(n - done), at + done);
             if (w < 0) {
@@ -72,20 +95,73 @@ bool copyFile(sqlite3* h, int fd, qint64 length, const QString& target, const Pr
     return true;
 }
 
+bool readWhole(int fd, char* into, qint64 n, qint64 at)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t r = ::pread(fd, into + done, size_t(n - done), at + done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += r;
+    }
+    return true;
+}
+
+// Where the copy read back first differs from what was written, to a piece; -1 when nowhere.
+// The pieces are read back in a few threads, each with a buffer of its own.
+qint64 firstDifference(int fd, const Taken& taken)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return 0;
+    if (st.st_size != taken.length)
+        return std::min<qint64>(st.st_size, taken.length);
+    const qint64 count = qint64(taken.pieces.size());
+    const int threads =
+        int(std::clamp<qint64>(std::thread::hardware_concurrency(), 1, std::min<qint64>(4, count)));
+    std::atomic<qint64> first{count};
+    const auto readBack = [&](int from) {
+        QByteArray buffer(int(std::min(kPiece, std::max<qint64>(taken.length, 1))),
+                          Qt::Uninitialized);
+        for (qint64 i = from; i < count && i < first; i += threads) {
+            const qint64 at = i * kPiece, n = std::min(kPiece, taken.length - at);
+            if (!readWhole(fd, buffer.data(), n, at) ||
+                hashOf(buffer.constData(), n) != taken.pieces[size_t(i)]) {
+                for (qint64 seen = first; i < seen && !first.compare_exchange_weak(seen, i);)
+                    ;
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> others;
+    for (int t = 1; t < threads; ++t)
+        others.emplace_back(readBack, t);
+    readBack(0);
+    for (std::thread& t : others)
+        t.join();
+    return first < count ? first * kPiece : -1;
+}
+
 // The copy page by page through SQLite's online backup, in the source connection's open read
 // transaction, so that it is of the same snapshot however long it takes.
 bool copyPages(sqlite3* from, const QString& target, const Progress& progress, QString* error)
 {
     sqlite3* to = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
     // The copy is synced once, when it is whole; a journal of its own would only cost time.
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(to, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(to, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
+                          nullptr, nullptr);
     sqlite3_backup* b = rc == SQLITE_OK ? sqlite3_backup_init(to, "main", from, "main") : nullptr;
     if (b) {
         while ((rc = sqlite3_backup_step(b, 1024)) == SQLITE_OK)
             if (progress && sqlite3_backup_pagecount(b) > 0)
-                progress(1000 - int(qint64(sqlite3_backup_remaining(b)) * 1000 / sqlite3_backup_pagecount(b)));
+                progress(1000 - int(qint64(sqlite3_backup_remaining(b)) * 1000 /
+                                    sqlite3_backup_pagecount(b)));
         sqlite3_backup_finish(b);
     } else if (rc == SQLITE_OK) {
         rc = sqlite3_errcode(to);
@@ -102,9 +178,11 @@ bool copyPages(sqlite3* from, const QString& target, const Progress& progress, Q
 bool rollbackForm(const QString& file, QString* error)
 {
     sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h, "PRAGMA synchronous = OFF; PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(h, "PRAGMA synchronous = OFF; PRAGMA journal_mode = DELETE", nullptr,
+                          nullptr, nullptr);
     const QString detail = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
     sqlite3_close(h);
     if (rc != SQLITE_OK && error)
@@ -125,12 +203,14 @@ bool fileHoldsSnapshot(const QString& path)
     QSqlQuery q(checkpoint.database());
     if (!q.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s) || !q.next())
         return false;
-    const qint64 busy = q.value(0).toLongLong(), log = q.value(1).toLongLong(), done = q.value(2).toLongLong();
+    const qint64 busy = q.value(0).toLongLong(), log = q.value(1).toLongLong(),
+                 done = q.value(2).toLongLong();
     return busy == 0 && log >= 0 && log == done;
 }
 
-std::optional<Taken> takeIn(Db& src, const QString& source, bool readOnly, int fd, const QString& target,
-                            const Hooks& hooks, const Progress& progress, QString* error)
+std::optional<Taken> takeIn(Db& src, const QString& source, bool readOnly, int fd,
+                            const QString& target, const Hooks& hooks, const Progress& progress,
+                            QString* error)
 {
     QSqlDatabase db = src.database();
     const auto contents = read(db, source, error); // the read transaction starts here
@@ -148,7 +228,8 @@ std::optional<Taken> takeIn(Db& src, const QString& source, bool readOnly, int f
     q.finish();
     if (pages <= 0 || pageSize <= 0) {
         if (error)
-            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(source), store::storeFailure(q.lastError()));
+            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(
+                shown(source), store::storeFailure(q.lastError()));
         return std::nullopt;
     }
     if (hooks.afterSnapshot)
@@ -157,11 +238,13 @@ std::optional<Taken> takeIn(Db& src, const QString& source, bool readOnly, int f
     const bool whole = mode != u"wal" || (!readOnly && fileHoldsSnapshot(source));
     if (hooks.whileCopying)
         hooks.whileCopying();
-    const bool ok = whole ? copyFile(src.handle(), fd, pages * pageSize, target, progress, error)
-                          : copyPages(src.handle(), target, progress, error);
+    Taken taken{*contents, !whole, pages * pageSize, {}};
+    const bool ok =
+        whole ? copyFile(src.handle(), fd, taken.length, target, progress, &taken.pieces, error)
+              : copyPages(src.handle(), target, progress, error);
     if (!ok)
         return std::nullopt;
-    return Taken{*contents, !whole};
+    return taken;
 }
 
 QString difference(const Contents& copy, const Contents& expected)
@@ -208,25 +291,34 @@ bool Db::open(QString* error)
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     db.setDatabaseName(m_readOnly ? store::readOnlyName(m_path) : m_path);
-    db.setConnectOptions(m_readOnly ? u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s
-                                    : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    db.setConnectOptions(m_readOnly
+                             ? u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s
+                             : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!db.open()) {
         if (error)
-            *error = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(shown(m_path), store::storeFailure(db.lastError()));
+            *error = u"Fail \"%1\" tidak dapat dibuka (%2)"_s.arg(
+                shown(m_path), store::storeFailure(db.lastError()));
         return false;
     }
     return true;
 }
 
-QSqlDatabase Db::database() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Db::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
-sqlite3* Db::handle() const { return store::sqliteHandle(database()); }
+sqlite3* Db::handle() const
+{
+    return store::sqliteHandle(database());
+}
 
 std::optional<Contents> read(const QSqlDatabase& db, const QString& shownPath, QString* error)
 {
     const auto fail = [&](const QSqlQuery& q) -> std::optional<Contents> {
         if (error)
-            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(shownPath), store::storeFailure(q.lastError()));
+            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(
+                shown(shownPath), store::storeFailure(q.lastError()));
         return std::nullopt;
     };
     Contents c;
@@ -260,14 +352,15 @@ std::optional<Contents> read(const QSqlDatabase& db, const QString& shownPath, Q
     c.version = store::versionOf(db, &err);
     if (c.version < 0) {
         if (error)
-            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(shownPath), store::storeFailure(err));
+            *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(shownPath),
+                                                                  store::storeFailure(err));
         return std::nullopt;
     }
     return c;
 }
 
-std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QString& target, const Hooks& hooks,
-                          const Progress& progress, QString* error)
+std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QString& target,
+                          const Hooks& hooks, const Progress& progress, QString* error)
 {
     std::optional<Taken> taken;
     {
@@ -279,14 +372,15 @@ std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QS
         QSqlDatabase db = src.database();
         if (!db.transaction()) {
             if (error)
-                *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(shown(source), store::storeFailure(db.lastError()));
+                *error = u"Fail \"%1\" tidak dapat dibaca (%2)"_s.arg(
+                    shown(source), store::storeFailure(db.lastError()));
             return std::nullopt;
         }
         taken = takeIn(src, source, readOnly, fd, target, hooks, progress, error);
         db.rollback();
     }
     QString why;
-    if (taken && !rollbackForm(target, &why)) {
+    if (taken && taken->pageByPage && !rollbackForm(target, &why)) {
         if (error)
             *error = u"Salinan \"%1\" tidak dapat disiapkan. %2"_s.arg(shown(target), why);
         return std::nullopt;
@@ -297,8 +391,8 @@ std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QS
 QString integrity(const QString& file)
 {
     sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(store::readOnlyName(file).toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                             nullptr);
+    int rc = sqlite3_open_v2(store::readOnlyName(file).toUtf8().constData(), &h,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     QStringList found;
     if (rc == SQLITE_OK) {
         // Read through a map of the file: the check then copies no page.
@@ -319,7 +413,8 @@ QString integrity(const QString& file)
         why = code == SQLITE_NOTADB
                   ? u"Fail \"%1\" bukan pangkalan data."_s.arg(shown(file))
                   : u"Fail \"%1\" tidak dapat disemak (%2)"_s.arg(
-                        shown(file), sqliteFailure(code, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString()));
+                        shown(file),
+                        sqliteFailure(code, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString()));
     } else if (found != QStringList{u"ok"_s}) {
         why = u"Fail \"%1\" rosak: %2"_s.arg(shown(file), found.value(0));
         if (found.size() > 1)
@@ -329,27 +424,47 @@ QString integrity(const QString& file)
     return why;
 }
 
-QString checkCopy(int fd, const QString& copy, const Contents& expected)
+QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, bool integrityLater)
 {
     // The sync writes the copy to the disk while the checks read it from memory.
     int syncError = 0;
+    qint64 differs = -1;
     QString whole;
     std::thread sync([&] { syncError = ::fsync(fd) == 0 ? 0 : errno; });
-    std::thread check([&] { whole = integrity(copy); });
+    std::thread bytes, check;
+    if (!taken.pageByPage)
+        bytes = std::thread([&] { differs = firstDifference(readFd, taken); });
+    if (!integrityLater)
+        check = std::thread([&] { whole = integrity(copy); });
     QString why = store::checkDatabase(copy);
+    // A copy taken page by page has no bytes read to hold it against: what it holds is held
+    // against what the snapshot held.
     std::optional<Contents> held;
-    if (why.isEmpty())
+    if (why.isEmpty() && taken.pageByPage)
         held = contentsOf(copy, &why);
-    sync.join();
-    check.join();
+    for (std::thread* t : {&sync, &bytes, &check})
+        if (t->joinable())
+            t->join();
     if (syncError)
         return store::files::writeFailure(syncError, copy);
+    if (differs >= 0) {
+        // Named further by what the other checks find in it.
+        QString found = integrityLater ? integrity(copy) : whole;
+        if (found.isEmpty())
+            found = why;
+        if (found.isEmpty())
+            if (const auto c = contentsOf(copy, &found); c && *c != taken.contents)
+                found = difference(*c, taken.contents);
+        const QString sentence =
+            u"Salinan tidak sama dengan pangkalan data yang disalin mulai bait %1."_s.arg(differs);
+        return found.isEmpty() ? sentence : sentence + u' ' + found;
+    }
     if (!whole.isEmpty())
         return whole;
     if (!why.isEmpty())
         return why;
-    if (*held != expected)
-        return difference(*held, expected);
+    if (held && *held != taken.contents)
+        return difference(*held, taken.contents);
     return {};
 }
 
@@ -364,23 +479,35 @@ Progress part(const Progress& whole, int from, int to)
     return [=](int permille) { whole(permille < 0 ? -1 : from + (to - from) * permille / 1000); };
 }
 
-std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& o, QString* error)
+std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& o,
+                                 QString* error)
 {
     const QString temp = target + u".baru"_s;
     store::files::removeWithSides(temp);
     const int fd = store::files::createOwnersFile(temp, error, o.strictModes);
     if (fd < 0)
         return std::nullopt;
-    auto taken = take(source, o.readOnly, fd, temp, o.hooks, part(o.progress, 0, 900), error);
+    // Open before any check opens the copy and closed after the last: closing a descriptor of a
+    // file takes away the locks SQLite holds on it.
+    const int readFd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+    std::optional<Taken> taken;
+    if (readFd < 0) {
+        if (error)
+            *error = store::files::writeFailure(errno, temp);
+    } else {
+        taken = take(source, o.readOnly, fd, temp, o.hooks, part(o.progress, 0, 900), error);
+    }
     QString why;
     if (taken) {
         if (o.afterWrite)
             o.afterWrite(temp);
         if (o.progress)
             o.progress(-1);
-        why = checkCopy(fd, temp, taken->contents);
+        why = checkCopy(fd, readFd, temp, *taken, o.integrityLater);
     }
     ::close(fd);
+    if (readFd >= 0)
+        ::close(readFd);
     int err = 0;
     if (taken && why.isEmpty()) {
         const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(target);

@@ -4,9 +4,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -43,7 +43,13 @@ struct Taken
 {
     Contents contents; // of the snapshot copied
     bool pageByPage = false;
+    // Copied as the file's bytes: its length and a hash of each piece of kPiece bytes as it was
+    // read from the snapshot (and written), to check the copy against.
+    qint64 length = 0;
+    std::vector<size_t> pieces;
 };
+
+constexpr qint64 kPiece = 4 << 20;
 
 // Copies the database at `source` as one snapshot into `target`, a new empty file open for
 // writing as `fd`, and reads the contents of that snapshot in the same read transaction. A
@@ -52,16 +58,19 @@ struct Taken
 std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QString& target,
                           const Hooks& hooks, const Progress& progress, QString* error);
 
-// Syncs the copy to the disk and, meanwhile, checks it: integrity_check says "ok", it is a
-// database of this program, and it holds what the snapshot held. Empty when it passed, else
-// the Malay reason.
-QString checkCopy(int fd, const QString& copy, const Contents& expected);
+// Syncs the copy to the disk and, meanwhile, checks it: its bytes read back are those read from
+// the snapshot (or, for a copy taken page by page, it holds what the snapshot held), it is a
+// database of this program and, unless `integrityLater`, integrity_check says "ok". `readFd` is
+// the copy open for reading. Empty when it passed, else the Malay reason.
+QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, bool integrityLater);
 
 struct CopyOptions
 {
     bool readOnly = false;   // the source is only read: no checkpoint of its WAL
     bool strictModes = true; // the copy must be 0600 (a USB stick may have no modes)
     bool replace = false;    // the copy may take the place of a file at the target
+    // The copy's integrity_check is left to the caller, to run once it is in place.
+    bool integrityLater = false;
     Hooks hooks;
     std::function<void(const QString& copy)> afterWrite;
     Progress progress;
@@ -70,8 +79,8 @@ struct CopyOptions
 // Copies `source` to `target` through a temporary name beside it: written, synced, checked
 // (checkCopy), then renamed into place. The snapshot copied, or no value and the Malay reason;
 // on failure nothing is left at either name and a file at the target is untouched.
-std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& options,
-                                 QString* error);
+std::optional<Taken> checkedCopy(const QString& source, const QString& target,
+                                 const CopyOptions& options, QString* error);
 
 // Progress of one part of a longer step, as thousandths of the whole.
 Progress part(const Progress& whole, int from, int to);

@@ -7,6 +7,7 @@
 #include "app/run.h"
 #include "app/windows.h"
 #include "backup/busy.h"
+#include "backup/checks.h"
 #include "backup/form7.h"
 #include "backup/sandaran.h"
 #include "restored.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -51,6 +53,24 @@ std::optional<backup::Made> makeAt(const QString& path, const QString& time)
     backup::Options o;
     o.time = on(time);
     return backup::make(path, nullptr, o);
+}
+
+// A hook on the checks that run after a backup was made, taken off at the end of the test.
+struct BeforeCheck
+{
+    explicit BeforeCheck(std::function<void(const QString&)> hook)
+    {
+        backup::Checks::instance().setBeforeCheck(std::move(hook));
+    }
+    ~BeforeCheck() { backup::Checks::instance().setBeforeCheck({}); }
+};
+
+// Makes a file no database: its header overwritten.
+void spoil(const QString& file)
+{
+    QFile f(file);
+    if (f.open(QIODevice::ReadWrite))
+        f.write(QByteArray(16, 'x'));
 }
 
 template <typename T> QList<T*> shownWindows()
@@ -180,6 +200,8 @@ private Q_SLOTS:
         p.get(w, u"Command1"_s)->click();
         QCOMPARE(p.d.shown.size(), 1);
         QCOMPARE(p.d.last().icon, ui::Icon::Information);
+        // Its integrity_check runs after the clerk's wait; the backup counts once it passed.
+        backup::Checks::instance().wait(p.db.path());
         const auto made = backup::list(p.db.path());
         QCOMPARE(made.size(), 1);
         QVERIFY2(p.d.last().text.contains(made[0].path), qPrintable(p.d.last().text));
@@ -187,7 +209,81 @@ private Q_SLOTS:
         QCOMPARE(p.list(w)->topLevelItemCount(), 1);
         // Again, with nothing changed: "Buat Sandaran" makes one all the same.
         p.get(w, u"Command1"_s)->click();
+        backup::Checks::instance().wait(p.db.path());
         QCOMPARE(p.backups(), 2);
+    }
+
+    // "Buat Sandaran" leaves the integrity_check of the new backup to run afterwards: until it
+    // passed, the backup is listed as being checked and cannot be chosen; then it can. One that
+    // fails is removed and the clerk told why.
+    void buatSandaranCountsOnlyAfterItsCheck_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("passes") << false;
+        QTest::newRow("fails") << true;
+    }
+    void buatSandaranCountsOnlyAfterItsCheck()
+    {
+        QFETCH(bool, fails);
+        Program p;
+        QSemaphore go;
+        const BeforeCheck hook([&](const QString& file) {
+            go.tryAcquire(1, 20000);
+            if (fails)
+                spoil(file);
+        });
+        p.login(u"rahsia"_s);
+        auto* w = p.sandaran();
+        p.get(w, u"Command1"_s)->click();
+        QCOMPARE(p.d.shown.size(), 1);
+        QCOMPARE(p.d.last().icon, ui::Icon::Information);
+        QVERIFY2(p.d.last().text.contains(u"bil air-"_s) &&
+                     p.d.last().text.contains(u"lulus semakan"_s),
+                 qPrintable(p.d.last().text));
+        QCOMPARE(p.list(w)->topLevelItemCount(), 1);
+        QVERIFY2(p.list(w)->topLevelItem(0)->text(0).endsWith(u" (sedang disemak)"_s),
+                 qPrintable(p.list(w)->topLevelItem(0)->text(0)));
+        QCOMPARE(p.list(w)->topLevelItem(0)->text(2), u"3"_s);
+        p.choose(w, 0);
+        QVERIFY(!p.get(w, u"Command3"_s)->isEnabled());
+        QVERIFY(!p.get(w, u"Command2"_s)->isEnabled());
+        QCOMPARE(p.backups(), 0);
+        go.release();
+        if (fails) {
+            QTRY_COMPARE(p.d.shown.size(), 2);
+            QCOMPARE(p.d.last().icon, ui::Icon::Critical);
+            QVERIFY2(p.d.last().text.contains(u"tidak lulus semakan dan telah dibuang"_s) &&
+                         p.d.last().text.contains(u"bukan pangkalan data"_s),
+                     qPrintable(p.d.last().text));
+            QCOMPARE(p.list(w)->topLevelItemCount(), 0);
+            QCOMPARE(QDir(backup::folderOf(p.db.path())).entryList(QDir::Files), QStringList());
+        } else {
+            QTRY_VERIFY(p.list(w)->topLevelItemCount() == 1 &&
+                        !p.list(w)->topLevelItem(0)->text(0).contains(u"sedang disemak"_s));
+            QCOMPARE(p.backups(), 1);
+            p.choose(w, 0);
+            QVERIFY(p.get(w, u"Command3"_s)->isEnabled());
+            QCOMPARE(p.d.shown.size(), 1);
+        }
+        QCOMPARE(p.backups(), fails ? 0 : 1);
+    }
+
+    // A backup an earlier run left unchecked is checked once the window lists the backups.
+    void windowChecksWhatAnEarlierRunLeft()
+    {
+        Program p;
+        const auto made = makeAt(p.db.path(), u"2026-12-22 17:30:05"_s);
+        QVERIFY(made);
+        QVERIFY(QFile::rename(made->backup.path, backup::uncheckedName(made->backup.path)));
+        p.login(u"rahsia"_s);
+        QCOMPARE(p.backups(), 0);
+        auto* w = p.sandaran();
+        QTRY_VERIFY(p.list(w)->topLevelItemCount() == 1 &&
+                    p.list(w)->topLevelItem(0)->text(0) == u"22/12/2026 17:30:05"_s);
+        QCOMPARE(p.backups(), 1);
+        QCOMPARE(hashOf(made->backup.path).isEmpty(), false);
+        p.choose(w, 0);
+        QVERIFY(p.get(w, u"Command3"_s)->isEnabled());
     }
 
     void salinKeCopiesTheChosenBackup()
@@ -472,6 +568,68 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ready");
         QTest::newRow("ready") << true;
         QTest::newRow("failed") << false;
+    }
+
+    // The program's end waits, with its progress window, for a check still running. A backup
+    // that passed counts (nothing changed since, so no backup of the end is made); one that
+    // failed is told, and the backup of the end is made.
+    void programEndWaitsForARunningCheck_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("passes") << false;
+        QTest::newRow("fails") << true;
+    }
+    void programEndWaitsForARunningCheck()
+    {
+        QFETCH(bool, fails);
+        Program p;
+        QSemaphore go;
+        const BeforeCheck hook([&](const QString& file) {
+            go.tryAcquire(1, 20000);
+            if (fails)
+                spoil(file);
+        });
+        backup::Options o;
+        o.time = on(u"2026-12-22 17:30:05"_s); // the backup of the end takes a name of its own
+        o.checkLater = true;
+        const auto made = backup::make(p.db.path(), nullptr, o);
+        QVERIFY(made);
+        QVERIFY(backup::Checks::instance().running(p.db.path()));
+        // The check goes on once its progress window is seen (past a second); where it fails,
+        // as soon as the program's end has begun.
+        QString label;
+        bool released = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const auto shown = shownWindows<QProgressDialog>();
+            if (label.isEmpty() && !shown.isEmpty())
+                label = shown.first()->labelText();
+            if (!released && (fails ? !p.form1 || !p.form1->isVisible() : !label.isEmpty())) {
+                released = true;
+                go.release();
+            }
+        });
+        watch.start(20);
+        QTimer::singleShot(0, p.form1.data(), &QWidget::close);
+        app::runUntilLastWindowCloses(p.context());
+        watch.stop();
+        QVERIFY(released);
+        if (!fails)
+            QCOMPARE(label, u"Sandaran sedang disemak..."_s);
+        QVERIFY(!backup::Checks::instance().running(p.db.path()));
+        QCOMPARE(backup::unchecked(p.db.path()).size(), 0);
+        QCOMPARE(p.backups(), 1);
+        QCOMPARE(QFileInfo::exists(made->backup.path), !fails);
+        if (fails) {
+            QCOMPARE(p.d.shown.size(), 1);
+            QCOMPARE(p.d.last().icon, ui::Icon::Critical);
+            QVERIFY2(p.d.last().text.contains(QFileInfo(made->backup.path).fileName()) &&
+                         p.d.last().text.contains(u"tidak lulus semakan"_s),
+                     qPrintable(p.d.last().text));
+            QCOMPARE(backup::inspect(backup::list(p.db.path())[0].path)->accounts(), 3);
+        } else {
+            QVERIFY2(p.d.shown.isEmpty(), qPrintable(p.d.last().text));
+        }
     }
 
     // A backup that fails at the end says why, and then the program ends.

@@ -2,13 +2,14 @@
 // counts, its folder and file its owner's alone; a damaged copy refused and removed with the
 // older backups left whole; the keeping rule applied only after a new backup passed; copies to
 // another folder checked again; the restore with its safety backup first.
+#include "backup/checks.h"
 #include "backup/restore.h"
 #include "backup/sandaran.h"
 #include "restored.h"
-#include "store/connection.h"
-#include "store/database.h"
 #include "store/accounts.h"
+#include "store/connection.h"
 #include "store/cursor.h"
+#include "store/database.h"
 #include "store/journal.h"
 #include "store/settings.h"
 #include "store/versions.h"
@@ -21,7 +22,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -50,7 +50,9 @@ private:
 
 int modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -64,7 +66,10 @@ QByteArray hashOf(const QString& path)
     return h.result();
 }
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 // A database with accounts, each with its journal entry, stored in one transaction.
 void fill(TestDb& db, int accounts)
@@ -72,31 +77,32 @@ void fill(TestDb& db, int accounts)
     store::Connection c(db.path());
     QVERIFY(c.open(nullptr));
     QString error;
-    QVERIFY2(c.write(
-                 [&](QSqlDatabase& d, QSqlError& err) {
-                     QSqlQuery q(d);
-                     q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM) VALUES (?, ?, ?, ?)"_s);
-                     store::journal::Writer out(d);
-                     for (int i = 0; i < accounts; ++i) {
-                         const store::journal::Row row{{u"Nama"_s, u"Nama %1"_s.arg(i)},
-                                                       {u"No"_s, QString::number(i % 40 + 1)},
-                                                       {u"Gerai"_s, u"Blok %1"_s.arg(i / 50)},
-                                                       {u"BTRM"_s, u"%1.00"_s.arg(i)}};
-                         for (const auto& [field, text] : row)
-                             q.addBindValue(text);
-                         if (!q.exec()) {
-                             err = q.lastError();
-                             return false;
-                         }
-                         const auto entry = store::journal::accountEntry(store::journal::Kind::AkaunBaru,
-                                                                         q.lastInsertId().toLongLong(), {}, row);
-                         if (!out.append(entry, err))
-                             return false;
-                     }
-                     return true;
-                 },
-                 &error),
-             qPrintable(error));
+    QVERIFY2(
+        c.write(
+            [&](QSqlDatabase& d, QSqlError& err) {
+                QSqlQuery q(d);
+                q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM) VALUES (?, ?, ?, ?)"_s);
+                store::journal::Writer out(d);
+                for (int i = 0; i < accounts; ++i) {
+                    const store::journal::Row row{{u"Nama"_s, u"Nama %1"_s.arg(i)},
+                                                  {u"No"_s, QString::number(i % 40 + 1)},
+                                                  {u"Gerai"_s, u"Blok %1"_s.arg(i / 50)},
+                                                  {u"BTRM"_s, u"%1.00"_s.arg(i)}};
+                    for (const auto& [field, text] : row)
+                        q.addBindValue(text);
+                    if (!q.exec()) {
+                        err = q.lastError();
+                        return false;
+                    }
+                    const auto entry = store::journal::accountEntry(
+                        store::journal::Kind::AkaunBaru, q.lastInsertId().toLongLong(), {}, row);
+                    if (!out.append(entry, err))
+                        return false;
+                }
+                return true;
+            },
+            &error),
+        qPrintable(error));
 }
 
 // Another connection's stores: every account renamed, many journal entries and a row of the
@@ -120,7 +126,8 @@ void storeElsewhere(const QString& path, const QString& name)
                          d.kind = store::journal::Kind::Kemaskini;
                          d.account = 1;
                          d.nama = name;
-                         d.changes << store::journal::Change{u"Nama"_s, u"lama"_s, name + QString::number(i)};
+                         d.changes << store::journal::Change{u"Nama"_s, u"lama"_s,
+                                                             name + QString::number(i)};
                          if (!out.append(d, err))
                              return false;
                      }
@@ -131,9 +138,13 @@ void storeElsewhere(const QString& path, const QString& name)
     QVERIFY(QSqlQuery(c.database()).exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s));
 }
 
-QDateTime on(const QString& text) { return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s); }
+QDateTime on(const QString& text)
+{
+    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+}
 
-std::optional<backup::Made> makeAt(const QString& path, const QString& time, QString* error = nullptr)
+std::optional<backup::Made> makeAt(const QString& path, const QString& time,
+                                   QString* error = nullptr)
 {
     backup::Options o;
     o.time = on(time);
@@ -162,6 +173,37 @@ void tamper(const QString& path, const QStringList& sql)
     QSqlQuery q(c.database());
     for (const QString& s : sql)
         QVERIFY2(q.exec(s), qPrintable(s + u": "_s + q.lastError().text()));
+}
+
+// Damages a file as a failing disk or another program would: bytes overwritten in its middle,
+// or the file cut short. Run in the checking thread: it checks nothing itself.
+void damage(const QString& file, const QString& how)
+{
+    if (how == u"garbage") {
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2))
+            f.write(QByteArray(8192, '\x5a'));
+    } else if (how == u"cut") {
+        QFile::resize(file, QFileInfo(file).size() / 2);
+    }
+}
+
+// A hook on the checks that run after a backup was made, taken off at the end of the test.
+struct BeforeCheck
+{
+    explicit BeforeCheck(std::function<void(const QString&)> hook)
+    {
+        backup::Checks::instance().setBeforeCheck(std::move(hook));
+    }
+    ~BeforeCheck() { backup::Checks::instance().setBeforeCheck({}); }
+};
+
+QStringList namesOf(const QList<backup::Backup>& backups)
+{
+    QStringList out;
+    for (const backup::Backup& b : backups)
+        out << QFileInfo(b.path).fileName();
+    return out;
 }
 
 } // namespace
@@ -222,13 +264,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("beforeCopy");
         QTest::addColumn<bool>("whileCopying");
         QTest::addColumn<bool>("pageByPage");
-        QTest::newRow("nobody stores: the file's bytes") << false << false << false << false;
-        QTest::newRow("stores while the bytes are copied") << false << false << true << false;
-        QTest::newRow("stores after the snapshot: page by page") << false << true << false << true;
-        QTest::newRow("stores before and while copying") << false << true << true << true;
+        QTest::addColumn<bool>("later"); // its integrity_check after the backup was made
+        QTest::newRow("nobody stores: the file's bytes")
+            << false << false << false << false << false;
+        QTest::newRow("stores while the bytes are copied")
+            << false << false << true << false << false;
+        QTest::newRow("stores after the snapshot: page by page")
+            << false << true << false << true << false;
+        QTest::newRow("stores before and while copying") << false << true << true << true << false;
         // The last stores are in the WAL alone: a reader of an older snapshot keeps them there.
-        QTest::newRow("a reader of an older snapshot") << true << false << false << true;
-        QTest::newRow("an older reader, stores while copying") << true << false << true << true;
+        QTest::newRow("a reader of an older snapshot") << true << false << false << true << false;
+        QTest::newRow("an older reader, stores while copying")
+            << true << false << true << true << false;
+        QTest::newRow("the file's bytes, checked later") << false << false << true << false << true;
+        QTest::newRow("an older reader, checked later") << true << false << true << true << true;
     }
     void consistentWhileOthersStore()
     {
@@ -236,6 +285,7 @@ private Q_SLOTS:
         QFETCH(bool, beforeCopy);
         QFETCH(bool, whileCopying);
         QFETCH(bool, pageByPage);
+        QFETCH(bool, later);
         TestDb db;
         fill(db, 300);
         store::Connection reader(db.path());
@@ -259,9 +309,16 @@ private Q_SLOTS:
             o.afterSnapshot = [&] { storeElsewhere(db.path(), u"Sebelum"_s); };
         if (whileCopying)
             o.whileCopying = [&] { storeElsewhere(db.path(), u"Semasa"_s); };
+        o.checkLater = later;
         QString error;
         const auto made = backup::make(db.path(), &error, o);
         QVERIFY2(made, qPrintable(error));
+        QCOMPARE(made->checked, !later);
+        if (later) {
+            backup::Checks::instance().wait(db.path());
+            QCOMPARE(backup::Checks::instance().takeFailures(db.path()), QStringList());
+        }
+        QCOMPARE(backup::list(db.path()).value(0).path, made->backup.path);
         QCOMPARE(made->pageByPage, pageByPage);
         QCOMPARE(made->contents, *before);
         const auto held = backup::inspect(made->backup.path, &error);
@@ -274,7 +331,8 @@ private Q_SLOTS:
             store::Connection copy(made->backup.path);
             QVERIFY(copy.open(nullptr));
             QSqlQuery q(copy.database());
-            QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air WHERE Nama IN ('Sebelum', 'Semasa', 'Belum Disimpan')"_s));
+            QVERIFY(q.exec(
+                u"SELECT COUNT(*) FROM bil_air WHERE Nama IN ('Sebelum', 'Semasa', 'Belum Disimpan')"_s));
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 0);
             QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air WHERE Nama = 'Terakhir'"_s) && q.next());
@@ -292,18 +350,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("named");
-        QTest::newRow("bytes overwritten") << u"garbage"_s << u"rosak"_s;
-        QTest::newRow("cut short") << u"cut"_s << u"tidak lulus semakan"_s;
-        QTest::newRow("an account removed") << u"DELETE FROM bil_air WHERE turutan = 3"_s << u"bil_air"_s;
+        QTest::addColumn<bool>(
+            "later"); // the integrity_check left until after: the bytes read back find it
+        QTest::newRow("bytes overwritten") << u"garbage"_s << u"rosak"_s << false;
+        QTest::newRow("cut short") << u"cut"_s << u"tidak lulus semakan"_s << false;
+        QTest::newRow("an account removed")
+            << u"DELETE FROM bil_air WHERE turutan = 3"_s << u"bil_air"_s << false;
         QTest::newRow("a journal entry added")
             << u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) VALUES ('x', 'Kemaskini', '{}', 'x')"_s
-            << u"sejarah"_s;
-        QTest::newRow("a table gone") << u"DROP TABLE tetapan"_s << u"tetapan"_s;
+            << u"sejarah"_s << false;
+        QTest::newRow("a table gone") << u"DROP TABLE tetapan"_s << u"tetapan"_s << false;
+        QTest::newRow("bytes overwritten, checked later") << u"garbage"_s << u"rosak"_s << true;
+        QTest::newRow("cut short, checked later") << u"cut"_s << u"tidak sama"_s << true;
+        QTest::newRow("an account removed, checked later")
+            << u"DELETE FROM bil_air WHERE turutan = 3"_s << u"bil_air"_s << true;
     }
     void damagedCopyIsRemoved()
     {
         QFETCH(QString, damage);
         QFETCH(QString, named);
+        QFETCH(bool, later);
         TestDb db;
         fill(db, 200);
         const QString folder = backup::folderOf(db.path());
@@ -317,6 +383,7 @@ private Q_SLOTS:
 
         backup::Options o;
         o.time = on(u"2026-12-22 09:00:00"_s);
+        o.checkLater = later;
         bool damaged = false;
         o.afterWrite = [&](const QString& copy) {
             QVERIFY(copy.startsWith(folder));
@@ -342,7 +409,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!backup::make(db.path(), &error, o));
         QVERIFY(damaged);
-        QVERIFY2(error.contains(u"tidak lulus semakan"_s) && error.contains(named), qPrintable(error));
+        QVERIFY2(error.contains(u"tidak lulus semakan"_s) && error.contains(named),
+                 qPrintable(error));
         QCOMPARE(filesIn(folder), older);
         for (qsizetype i = 0; i < older.size(); ++i) {
             QCOMPARE(hashOf(QDir(folder).filePath(older[i])), hashes[i]);
@@ -377,6 +445,130 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(ten.last().path));
     }
 
+    // A backup whose integrity_check runs after the clerk stopped waiting counts only once it
+    // passed: until then it is no backup (not listed, so never offered for a restore, and not
+    // counted by the keeping rule). One that fails is removed, its reason kept for the clerk, and
+    // the older backups stay as they were; one that passes takes its name, and only then does
+    // the oldest go.
+    void uncheckedCountsOnlyOnceItPassed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("passes") << QString();
+        QTest::newRow("bytes overwritten once it was in place") << u"garbage"_s;
+        QTest::newRow("cut short once it was in place") << u"cut"_s;
+    }
+    void uncheckedCountsOnlyOnceItPassed()
+    {
+        QFETCH(QString, how);
+        TestDb db;
+        fill(db, 200);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(makeAt(db.path(), u"2026-12-22 08:%1:00"_s.arg(i, 2, 10, QChar(u'0'))));
+        const QString folder = backup::folderOf(db.path());
+        const QStringList ten = filesIn(folder);
+        QList<QByteArray> hashes;
+        for (const QString& f : ten)
+            hashes << hashOf(QDir(folder).filePath(f));
+        QStringList listedMeanwhile, uncheckedMeanwhile;
+        const BeforeCheck hook([&](const QString& file) {
+            listedMeanwhile = namesOf(backup::list(db.path()));
+            uncheckedMeanwhile = namesOf(backup::unchecked(db.path()));
+            damage(file, how);
+        });
+        backup::Options o;
+        o.time = on(u"2026-12-22 09:00:00"_s);
+        o.checkLater = true;
+        QString error;
+        const auto made = backup::make(db.path(), &error, o);
+        QVERIFY2(made, qPrintable(error));
+        QVERIFY(!made->checked);
+        const QString name = u"bil air-20261222-090000.db"_s;
+        QCOMPARE(made->backup.path, QDir(folder).filePath(name));
+        QCOMPARE(made->contents, *backup::contentsOf(db.path()));
+        backup::Checks::instance().wait(db.path());
+        QVERIFY(!backup::Checks::instance().running(db.path()));
+        listedMeanwhile.sort();
+        QCOMPARE(listedMeanwhile, ten);
+        QCOMPARE(uncheckedMeanwhile, QStringList{name + u".semak"_s});
+        QCOMPARE(backup::unchecked(db.path()).size(), 0);
+        const QStringList failures = backup::Checks::instance().takeFailures(db.path());
+        if (how.isEmpty()) {
+            QCOMPARE(failures, QStringList());
+            const auto listed = backup::list(db.path());
+            QCOMPARE(listed.size(), 10);
+            QCOMPARE(listed.first().path, made->backup.path);
+            QCOMPARE(listed.last().time, on(u"2026-12-22 08:01:00"_s));
+            QCOMPARE(*backup::inspect(made->backup.path), made->contents);
+        } else {
+            QCOMPARE(failures.size(), 1);
+            QVERIFY2(failures[0].contains(name) &&
+                         failures[0].contains(u"tidak lulus semakan dan telah dibuang"_s),
+                     qPrintable(failures[0]));
+            QCOMPARE(filesIn(folder), ten);
+            for (qsizetype i = 0; i < ten.size(); ++i)
+                QCOMPARE(hashOf(QDir(folder).filePath(ten[i])), hashes[i]);
+        }
+        QCOMPARE(backup::Checks::instance().takeFailures(db.path()), QStringList());
+    }
+
+    // What a program that ended before the check of a backup left is checked when next asked
+    // for: a whole one becomes a backup, a damaged one goes. Backups named as backups, as older
+    // versions of the program left them, count as checked.
+    void uncheckedLeftByAnEarlierRun()
+    {
+        TestDb db;
+        fill(db, 200);
+        const auto old = makeAt(db.path(), u"2026-12-20 10:00:00"_s);
+        const auto whole = makeAt(db.path(), u"2026-12-21 10:00:00"_s);
+        const auto damaged = makeAt(db.path(), u"2026-12-22 10:00:00"_s);
+        QVERIFY(old && whole && damaged);
+        for (const auto& m : {whole, damaged})
+            QVERIFY(QFile::rename(m->backup.path, backup::uncheckedName(m->backup.path)));
+        damage(backup::uncheckedName(damaged->backup.path), u"garbage"_s);
+        QCOMPARE(namesOf(backup::list(db.path())), QStringList{u"bil air-20261220-100000.db"_s});
+        QCOMPARE(namesOf(backup::unchecked(db.path())),
+                 (QStringList{u"bil air-20261221-100000.db.semak"_s,
+                              u"bil air-20261222-100000.db.semak"_s}));
+        backup::Checks::instance().start(db.path());
+        backup::Checks::instance().wait(db.path());
+        const QStringList failures = backup::Checks::instance().takeFailures(db.path());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(u"bil air-20261222-100000.db"_s) &&
+                     failures[0].contains(u"rosak"_s),
+                 qPrintable(failures[0]));
+        QCOMPARE(namesOf(backup::list(db.path())),
+                 (QStringList{u"bil air-20261221-100000.db"_s, u"bil air-20261220-100000.db"_s}));
+        QCOMPARE(filesIn(backup::folderOf(db.path())),
+                 (QStringList{u"bil air-20261220-100000.db"_s, u"bil air-20261221-100000.db"_s}));
+        QCOMPARE(*backup::inspect(whole->backup.path), whole->contents);
+        // Nothing is left to check: asking again starts nothing.
+        backup::Checks::instance().start(db.path());
+        QVERIFY(!backup::Checks::instance().running(db.path()));
+    }
+
+    // A backup being restored stays while a check that ends meanwhile runs the keeping rule.
+    void keepingRuleSparesTheOneBeingRestored()
+    {
+        TestDb db;
+        fill(db, 10);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(makeAt(db.path(), u"2026-12-22 08:%1:00"_s.arg(i, 2, 10, QChar(u'0'))));
+        const QString oldest = backup::list(db.path()).last().path;
+        {
+            const backup::Spare spare(oldest);
+            backup::Options o;
+            o.time = on(u"2026-12-22 09:00:00"_s);
+            o.checkLater = true;
+            QVERIFY(backup::make(db.path(), nullptr, o));
+            backup::Checks::instance().wait(db.path());
+            QVERIFY(QFileInfo::exists(oldest));
+            QCOMPARE(backup::list(db.path()).size(), 11);
+        }
+        QVERIFY(makeAt(db.path(), u"2026-12-22 09:01:00"_s));
+        QVERIFY(!QFileInfo::exists(oldest));
+        QCOMPARE(backup::list(db.path()).size(), 10);
+    }
+
     // Two backups of the same second get names of their own, the later listed first.
     void sameSecondGetsANameOfItsOwn()
     {
@@ -398,9 +590,10 @@ private Q_SLOTS:
         TestDb db;
         const QString folder = backup::folderOf(db.path());
         QVERIFY(QDir().mkpath(folder));
-        for (const QString& name : {u"bil air-20261222-173005.db.baru"_s, u"bil air-20261222-173005.db.baru-journal"_s,
-                                    u"lain-20261222-173005.db"_s, u"bil air.db"_s, u"catatan.txt"_s,
-                                    u"bil air-2026.db"_s, u"bil air-20261399-173005.db"_s}) {
+        for (const QString& name :
+             {u"bil air-20261222-173005.db.baru"_s, u"bil air-20261222-173005.db.baru-journal"_s,
+              u"lain-20261222-173005.db"_s, u"bil air.db"_s, u"catatan.txt"_s, u"bil air-2026.db"_s,
+              u"bil air-20261399-173005.db"_s}) {
             QFile f(QDir(folder).filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
@@ -422,7 +615,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changed");
         QTest::newRow("nothing") << QString() << false;
         QTest::newRow("an account stored") << u"account"_s << true;
-        QTest::newRow("an account added") << u"INSERT INTO bil_air (Nama) VALUES ('Baru')"_s << true;
+        QTest::newRow("an account added")
+            << u"INSERT INTO bil_air (Nama) VALUES ('Baru')"_s << true;
         QTest::newRow("the selection filled")
             << u"INSERT INTO bil_air_aktif (Nama) SELECT Nama FROM bil_air"_s << true;
         QTest::newRow("a setting stored") << u"setting"_s << true;
@@ -570,7 +764,8 @@ private Q_SLOTS:
             QVERIFY(c.open(nullptr));
             QSqlQuery q(c.database());
             QVERIFY(q.exec(u"INSERT INTO password (password) VALUES ('lama')"_s));
-            QVERIFY(q.exec(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) VALUES ('3', 0, 0, 1, 'L')"_s));
+            QVERIFY(q.exec(
+                u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) VALUES ('3', 0, 0, 1, 'L')"_s));
             QVERIFY(q.exec(u"INSERT INTO bil_air (Nama, Gerai) VALUES ('Ali', 'Pasar')"_s));
         }
         const QByteArray before = hashOf(file);
@@ -597,7 +792,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("named");
         QTest::newRow("a connection still open") << u"open"_s << u"masih dibuka"_s;
-        QTest::newRow("no safety backup") << u"nobackup"_s << u"Sandaran fail semasa tidak dapat dibuat"_s;
+        QTest::newRow("no safety backup")
+            << u"nobackup"_s << u"Sandaran fail semasa tidak dapat dibuat"_s;
     }
     void restoreRefused()
     {
@@ -636,7 +832,9 @@ private Q_SLOTS:
     void restoreKeepsTheReceiptNumbersUsed()
     {
         TestDb db;
-        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"Pasar"_s}, {u"Jumlah_perlu_bayar"_s, u"500.00"_s}});
+        db.addAccount({{u"Nama"_s, u"Ali"_s},
+                       {u"Gerai"_s, u"Pasar"_s},
+                       {u"Jumlah_perlu_bayar"_s, u"500.00"_s}});
         const int year = store::journal::now().date().year();
         const QString n1 = store::resit::number(year, 1);
         QCOMPARE(pay(db.path(), u"10.00"_s), n1);
@@ -647,9 +845,11 @@ private Q_SLOTS:
         QString error;
         const auto lost = backup::receiptsAfter(db.path(), chosen->backup.path, &error);
         QVERIFY2(lost, qPrintable(error));
-        QCOMPARE(backup::lostWarning(*lost),
-                 u"2 resit (%1 hingga %2) dikeluarkan selepas sandaran ini. Bayaran itu tidak akan ada dalam fail "
-                 "yang dipulihkan."_s.arg(store::resit::number(year, 2), store::resit::number(year, 3)));
+        QCOMPARE(
+            backup::lostWarning(*lost),
+            u"2 resit (%1 hingga %2) dikeluarkan selepas sandaran ini. Bayaran itu tidak akan ada "
+            u"dalam fail "
+            "yang dipulihkan."_s.arg(store::resit::number(year, 2), store::resit::number(year, 3)));
 
         const auto done = backup::restore(db.path(), chosen->backup.path, &error);
         QVERIFY2(done, qPrintable(error));
@@ -659,7 +859,8 @@ private Q_SLOTS:
         QCOMPARE(db.column(u"resit_hilang"_s, u"sandaran"_s), QStringList(2, safety));
         QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s).last(), u"Pemulihan"_s);
         const QString note = db.column(u"sejarah"_s, u"catatan"_s).last();
-        QVERIFY2(note.contains(QFileInfo(chosen->backup.path).fileName()) && note.contains(safety), qPrintable(note));
+        QVERIFY2(note.contains(QFileInfo(chosen->backup.path).fileName()) && note.contains(safety),
+                 qPrintable(note));
         QCOMPARE(pay(db.path(), u"40.00"_s), store::resit::number(year, 4));
         // The lost numbers can never be changed, removed, replaced, or given to a receipt.
         {
@@ -668,7 +869,8 @@ private Q_SLOTS:
             QSqlQuery q(c.database());
             QVERIFY(!q.exec(u"DELETE FROM resit_hilang"_s));
             QVERIFY(!q.exec(u"UPDATE resit_hilang SET sandaran = 'x'"_s));
-            QVERIFY(!q.exec(u"INSERT OR REPLACE INTO resit_hilang VALUES (%1, 2, 'x', 'x', 'x')"_s.arg(year)));
+            QVERIFY(!q.exec(
+                u"INSERT OR REPLACE INTO resit_hilang VALUES (%1, 2, 'x', 'x', 'x')"_s.arg(year)));
             QVERIFY(!q.exec(u"INSERT INTO resit_hilang VALUES (%1, 4, 'x', 'x', 'x')"_s.arg(year)));
         }
         QCOMPARE(db.column(u"resit_hilang"_s, u"sandaran"_s), QStringList(2, safety));
@@ -676,7 +878,8 @@ private Q_SLOTS:
         // Restoring the same backup again keeps the numbers lost the first time as lost.
         const auto again = backup::restore(db.path(), chosen->backup.path, &error);
         QVERIFY2(again, qPrintable(error));
-        QCOMPARE(db.column(u"resit_hilang"_s, u"bilangan"_s), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(db.column(u"resit_hilang"_s, u"bilangan"_s),
+                 (QStringList{u"2"_s, u"3"_s, u"4"_s}));
         QCOMPARE(db.column(u"resit_hilang"_s, u"sandaran"_s).first(), safety);
         QCOMPARE(pay(db.path(), u"50.00"_s), store::resit::number(year, 5));
     }
@@ -719,8 +922,8 @@ private Q_SLOTS:
             << u"pencetus lain yang bukan milik program"_s;
         // The history rewritten and its triggers put back as they were: the chain shows it.
         QTest::newRow("the chain broken")
-            << QStringList{u"DROP TRIGGER sejarah_tiada_ubah"_s, u"UPDATE sejarah SET \"Nama\" = 'Lain' WHERE id = 2"_s,
-                           QString()}
+            << QStringList{u"DROP TRIGGER sejarah_tiada_ubah"_s,
+                           u"UPDATE sejarah SET \"Nama\" = 'Lain' WHERE id = 2"_s, QString()}
             << u"Entri 2 tidak sepadan"_s;
     }
     void restoreRefusesAnUnprotectedFile()
