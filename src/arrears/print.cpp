@@ -2,6 +2,7 @@
 
 #include "pages.h"
 #include "printing/fit.h"
+#include "printing/letter.h"
 #include "receipts/receipt.h"
 #include "receipts/receipt_print.h"
 #include "receipts/words.h"
@@ -65,38 +66,16 @@ void cells(Pages& p, const exporting::Row& row, float size, bool bold)
 constexpr float kNoticeMargin = 1000;
 constexpr float kValue = 2600; // where a value begins, from the left margin
 
-class Letter
+class Letter : public printing::Letter
 {
 public:
     explicit Letter(printing::Surface& surface)
-        : s(surface), left(kNoticeMargin), right(surface.ScaleWidth() - kNoticeMargin)
+        : printing::Letter(surface, kNoticeMargin, kValue, 800)
     {
-    }
-    void font(float size, bool bold)
-    {
-        s.FontName(u"Verdana"_s);
-        s.FontSize(size);
-        s.FontBold(bold);
-    }
-    void at(float x, const QString& text, float end)
-    {
-        s.CurrentX(x);
-        s.CurrentY(y);
-        s.Print(printing::fitTexts(s, {text}, end - x).constFirst());
-    }
-    void centred(const QString& text, float size, bool bold)
-    {
-        font(size, bold);
-        const QString fitted = printing::fitTexts(s, {text}, right - left).constFirst();
-        at(left + (right - left - s.TextWidth(fitted)) / 2, fitted, right);
     }
     void item(const QString& label, const QString& value, bool bold = false)
     {
-        font(10, false);
-        at(left, label, left + kValue - 200);
-        at(left + kValue - 200, u":"_s, left + kValue);
-        font(10, bold);
-        at(left + kValue, value, right);
+        labelled(label, value, 10, bold);
         y += 280;
     }
     void paragraph(const QString& text, float size = 10, bool bold = false)
@@ -119,10 +98,6 @@ public:
         y += 280;
     }
     void rule(float from, float to) { s.Line(from, y, to - from, 0); }
-
-    printing::Surface& s;
-    float left, right;
-    float y = 800;
 };
 
 void printNotice(printing::Surface& surface, const Notice& n, bool copy)

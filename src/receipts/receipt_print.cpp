@@ -1,6 +1,7 @@
 #include "receipt_print.h"
 
 #include "printing/fit.h"
+#include "printing/letter.h"
 #include "words.h"
 
 using namespace Qt::StringLiterals;
@@ -14,49 +15,24 @@ constexpr float kTop = 500;
 constexpr float kLine = 260;   // one line of 9 points
 constexpr float kValue = 3300; // where a value begins, from the left margin
 
-class Layout
+class Layout : public printing::Letter
 {
 public:
-    explicit Layout(printing::Surface& surface)
-        : s(surface), left(kMargin), right(surface.ScaleWidth() - kMargin)
+    explicit Layout(printing::Surface& surface) : printing::Letter(surface, kMargin, kValue, kTop)
     {
     }
 
-    void font(float size, bool bold)
-    {
-        s.FontName(u"Verdana"_s);
-        s.FontSize(size);
-        s.FontBold(bold);
-    }
-    void at(float x, const QString& text, float end)
-    {
-        s.CurrentX(x);
-        s.CurrentY(y);
-        s.Print(printing::fitTexts(s, {text}, end - x).constFirst());
-    }
-    void centred(const QString& text, float size, bool bold)
-    {
-        font(size, bold);
-        const QString fitted = printing::fitTexts(s, {text}, right - left).constFirst();
-        at(left + (right - left - s.TextWidth(fitted)) / 2, fitted, right);
-    }
     // A label and its value, or an amount standing at the right margin.
     void item(const QString& label, const QString& value, bool bold = false)
     {
-        font(9, false);
-        at(left, label, left + kValue - 200);
-        at(left + kValue - 200, u":"_s, left + kValue);
-        font(9, bold);
-        at(left + kValue, value, right);
+        labelled(label, value, 9, bold);
         y += kLine;
     }
     // A label and a value that may take more than one line: the value whole, broken between its
     // words (a word too long for the line between its characters), each line under the first.
     void wrapped(const QString& label, const QString& value)
     {
-        font(9, false);
-        at(left, label, left + kValue - 200);
-        at(left + kValue - 200, u":"_s, left + kValue);
+        this->label(label, 9);
         const float width = right - left - kValue;
         for (const QString& line : wrapWhole(s, value, width)) {
             s.CurrentX(left + kValue);
@@ -69,9 +45,7 @@ public:
     }
     void amount(const QString& label, const QString& figures, bool bold = false)
     {
-        font(9, false);
-        at(left, label, left + kValue - 200);
-        at(left + kValue - 200, u":"_s, left + kValue);
+        this->label(label, 9);
         font(bold ? 11 : 9, bold);
         const QString text = u"RM %1"_s.arg(figures);
         if (const float w = s.TextWidth(text); w <= right - left - kValue) {
@@ -89,10 +63,6 @@ public:
         s.Line(left, y, right - left, 0);
         y += 140;
     }
-
-    printing::Surface& s;
-    float left, right;
-    float y = kTop;
 };
 
 } // namespace
