@@ -23,7 +23,10 @@ namespace {
 
 const QString kTime = u"dd/MM/yyyy HH:mm:ss"_s;
 
-QString count(qint64 n) { return QLocale(QLocale::English).toString(n); }
+QString count(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
 
 // "A", "A dan B", "A, B dan C".
 QString joined(const QStringList& names)
@@ -41,7 +44,7 @@ QString describe(const QString& file)
     if (time.isValid())
         return u"sandaran bertarikh %1"_s.arg(time.toString(kTime));
     return u"fail \"%1\" (diubah pada %2)"_s.arg(QDir::toNativeSeparators(file),
-                                                QFileInfo(file).lastModified().toString(kTime));
+                                                 QFileInfo(file).lastModified().toString(kTime));
 }
 
 QString sizeText(qint64 bytes)
@@ -58,7 +61,8 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     setWindowTitle(u"Sandaran dan Pemulihan"_s);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Label1 = new QLabel(u"Sandaran dalam folder: %1"_s.arg(QDir::toNativeSeparators(folderOf(context.databasePath))));
+    Label1 = new QLabel(u"Sandaran dalam folder: %1"_s.arg(
+        QDir::toNativeSeparators(folderOf(context.databasePath))));
     Label1->setObjectName(u"Label1"_s);
     List1 = new QTreeWidget;
     List1->setObjectName(u"List1"_s);
@@ -83,7 +87,8 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     top->addWidget(List1);
     top->addLayout(row);
 
-    connect(List1, &QTreeWidget::itemSelectionChanged, this, [this] { butang(chosen().has_value()); });
+    connect(List1, &QTreeWidget::itemSelectionChanged, this,
+            [this] { butang(chosen().has_value()); });
     connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
@@ -112,7 +117,8 @@ void Form7::fill()
         const Backup& b = m_backups[i];
         const auto& c = held[i];
         auto* item = new QTreeWidgetItem(List1, {b.time.toString(kTime), sizeText(b.size),
-                                                 c ? count(c->accounts()) : u"-"_s, c ? count(c->entries()) : u"-"_s});
+                                                 c ? count(c->accounts()) : u"-"_s,
+                                                 c ? count(c->entries()) : u"-"_s});
         for (int col = 1; col < 4; ++col)
             item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -147,11 +153,13 @@ void Form7::Command1_Click()
     });
     fill();
     if (!made) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat dibuat. %1"_s.arg(why), ui::Icon::Critical);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat dibuat. %1"_s.arg(why),
+                              ui::Icon::Critical);
         return;
     }
     m_ctx.dialogs->notice(this, u"Mesej"_s,
-                          u"Sandaran telah dibuat dan disemak:\r\n%1"_s.arg(QDir::toNativeSeparators(made->backup.path)),
+                          u"Sandaran telah dibuat dan disemak:\r\n%1"_s.arg(
+                              QDir::toNativeSeparators(made->backup.path)),
                           ui::Icon::Information);
 }
 
@@ -171,11 +179,13 @@ void Form7::Command2_Click()
         return error;
     });
     if (copy.isEmpty())
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat disalin. %1"_s.arg(why), ui::Icon::Critical);
+        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Sandaran tidak dapat disalin. %1"_s.arg(why),
+                              ui::Icon::Critical);
     else
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Sandaran telah disalin dan disemak:\r\n%1"_s.arg(QDir::toNativeSeparators(copy)),
-                              ui::Icon::Information);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Sandaran telah disalin dan disemak:\r\n%1"_s.arg(QDir::toNativeSeparators(copy)),
+            ui::Icon::Information);
 }
 
 void Form7::Command3_Click()
@@ -197,10 +207,11 @@ void Form7::pulihkan(const QString& file, const QString& what)
 {
     const QStringList open = m_hooks.openWindows ? m_hooks.openWindows() : QStringList();
     if (!open.isEmpty()) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s,
-                              u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan apabila "
-                              "tetingkap itu ditutup."_s.arg(joined(open)),
-                              ui::Icon::Exclamation);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan apabila "
+            "tetingkap itu ditutup."_s.arg(joined(open)),
+            ui::Icon::Exclamation);
         return;
     }
     std::optional<Contents> theirs, ours;
@@ -217,34 +228,39 @@ void Form7::pulihkan(const QString& file, const QString& what)
         return error;
     });
     if (!theirs) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, u"Fail ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
-                              ui::Icon::Critical);
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Fail ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
+            ui::Icon::Critical);
         return;
     }
     const QString current = ours ? count(ours->accounts()) : u"-"_s;
     const ui::Asking carefully{ui::Icon::None, true};
     const QString warning = lostWarning(*lost);
-    if (!m_ctx.dialogs->question(this, u"Pulihkan"_s,
-                                 u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
-                                 "Satu sandaran fail semasa akan dibuat dahulu."_s
-                                         .arg(what, count(theirs->accounts()), current) +
-                                     (warning.isEmpty() ? QString() : u"\r\n"_s + warning),
-                                 carefully) ||
-        !m_ctx.dialogs->question(this, u"Pulihkan"_s,
-                                 u"Anda pasti? Pangkalan data semasa (%1 akaun) akan digantikan dengan %2 (%3 akaun)."_s
-                                     .arg(current, what, count(theirs->accounts())),
-                                 carefully))
+    if (!m_ctx.dialogs->question(
+            this, u"Pulihkan"_s,
+            u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
+            "Satu sandaran fail semasa akan dibuat dahulu."_s.arg(what, count(theirs->accounts()),
+                                                                  current) +
+                (warning.isEmpty() ? QString() : u"\r\n"_s + warning),
+            carefully) ||
+        !m_ctx.dialogs->question(
+            this, u"Pulihkan"_s,
+            u"Anda pasti? Pangkalan data semasa (%1 akaun) akan digantikan dengan %2 (%3 akaun)."_s
+                .arg(current, what, count(theirs->accounts())),
+            carefully))
         return;
 
     if (m_hooks.release)
         m_hooks.release();
     std::optional<Restored> done;
     bool replaced = false;
-    const QString failure = runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
-        QString error;
-        done = restore(m_ctx.databasePath, file, &error, p, &replaced);
-        return error;
-    });
+    const QString failure =
+        runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
+            QString error;
+            done = restore(m_ctx.databasePath, file, &error, p, &replaced);
+            return error;
+        });
     if (m_hooks.resume)
         m_hooks.resume(replaced);
     if (!done) {
@@ -256,9 +272,9 @@ void Form7::pulihkan(const QString& file, const QString& what)
     }
     m_ctx.dialogs->notice(
         this, u"Mesej"_s,
-        u"Pangkalan data telah dipulihkan daripada %1.\r\nFail sebelumnya disimpan sebagai sandaran \"%2\".\r\n"
-        "Sila log masuk semula."_s
-            .arg(what, QDir::toNativeSeparators(done->safety.path)),
+        u"Pangkalan data telah dipulihkan daripada %1.\r\nFail sebelumnya disimpan sebagai "
+        u"sandaran \"%2\".\r\n"
+        "Sila log masuk semula."_s.arg(what, QDir::toNativeSeparators(done->safety.path)),
         ui::Icon::Information);
     close();
 }

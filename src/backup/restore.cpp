@@ -21,7 +21,9 @@ namespace {
 bool hasLostTable(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
+    return q.exec(
+               u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) &&
+           q.next();
 }
 
 // Runs of consecutive numbers, each by its ends.
@@ -30,9 +32,11 @@ QString runs(const QList<Lost>& lost)
     QStringList parts;
     for (qsizetype i = 0; i < lost.size();) {
         qsizetype j = i;
-        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun && lost[j + 1].bilangan == lost[j].bilangan + 1)
+        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun &&
+               lost[j + 1].bilangan == lost[j].bilangan + 1)
             ++j;
-        parts << (i == j ? lost[i].number() : u"%1 hingga %2"_s.arg(lost[i].number(), lost[j].number()));
+        parts << (i == j ? lost[i].number()
+                         : u"%1 hingga %2"_s.arg(lost[i].number(), lost[j].number()));
         i = j + 1;
     }
     return parts.join(u", "_s);
@@ -40,7 +44,8 @@ QString runs(const QList<Lost>& lost)
 
 } // namespace
 
-std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QString& file, QString* error)
+std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QString& file,
+                                         QString* error)
 {
     snapshot::Db now(databasePath, true), then(file, true);
     if (!now.open(error) || !then.open(error))
@@ -49,8 +54,9 @@ std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QStr
     QSqlQuery years(now.database());
     years.setForwardOnly(true);
     const bool lostHere = hasLostTable(now.database());
-    if (!years.exec(lostHere ? u"SELECT tahun FROM resit UNION SELECT tahun FROM resit_hilang ORDER BY 1"_s
-                             : u"SELECT DISTINCT tahun FROM resit ORDER BY 1"_s)) {
+    if (!years.exec(
+            lostHere ? u"SELECT tahun FROM resit UNION SELECT tahun FROM resit_hilang ORDER BY 1"_s
+                     : u"SELECT DISTINCT tahun FROM resit ORDER BY 1"_s)) {
         if (error)
             *error = store::storeFailure(years.lastError());
         return std::nullopt;
@@ -66,9 +72,11 @@ std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QStr
         }
         QSqlQuery q(now.database());
         q.setForwardOnly(true);
-        QString sql = u"SELECT bilangan, masa, '' AS sandaran, '' AS dipulihkan FROM resit WHERE tahun = ? AND bilangan > ?"_s;
+        QString sql =
+            u"SELECT bilangan, masa, '' AS sandaran, '' AS dipulihkan FROM resit WHERE tahun = ? AND bilangan > ?"_s;
         if (lostHere)
-            sql += u" UNION ALL SELECT bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE tahun = ? AND bilangan > ?"_s;
+            sql +=
+                u" UNION ALL SELECT bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE tahun = ? AND bilangan > ?"_s;
         q.prepare(sql + u" ORDER BY bilangan"_s);
         for (int i = 0; i < (lostHere ? 2 : 1); ++i) {
             q.addBindValue(year);
@@ -80,7 +88,8 @@ std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QStr
             return std::nullopt;
         }
         while (q.next())
-            out << Lost{year, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+            out << Lost{year, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toString()};
     }
     return out;
 }
@@ -109,17 +118,21 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         return fail(u"Fail ini tidak dapat dipulihkan; pangkalan data tidak diubah. %1"_s.arg(why));
     auto lost = receiptsAfter(databasePath, file, &why);
     if (!lost)
-        return fail(u"Resit fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
+        return fail(
+            u"Resit fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
     Options first;
     first.progress = snapshot::part(progress, 0, 450);
     first.keep = file; // the backup being restored stays, whatever the keeping rule says
     const auto safety = make(databasePath, &why, first);
     if (!safety)
-        return fail(u"Sandaran fail semasa tidak dapat dibuat, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
+        return fail(
+            u"Sandaran fail semasa tidak dapat dibuat, maka tiada apa-apa dipulihkan. %1"_s.arg(
+                why));
     // A connection still open keeps its WAL beside the file; a file put in its place would
     // then be read with the old file's pages.
     if (QFileInfo::exists(databasePath + u"-wal"_s))
-        return fail(u"Pangkalan data masih dibuka oleh tetingkap lain, maka tiada apa-apa dipulihkan."_s);
+        return fail(
+            u"Pangkalan data masih dibuka oleh tetingkap lain, maka tiada apa-apa dipulihkan."_s);
 
     snapshot::CopyOptions copy;
     copy.readOnly = true;
@@ -134,7 +147,8 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
 
     // A copy of an older version is brought up to date as at start, a backup kept before.
     QString stepError;
-    if (!store::upgrade(databasePath, &stepError, [&](int) { return make(databasePath, &stepError).has_value(); }))
+    if (!store::upgrade(databasePath, &stepError,
+                        [&](int) { return make(databasePath, &stepError).has_value(); }))
         return fail(stepError);
 
     // The numbers issued after the backup are lost to the file put in place: recorded there,
@@ -148,34 +162,41 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
             l.dipulihkan = now;
     }
     store::Connection conn(databasePath);
-    const bool recorded = conn.open(&why) && conn.write(
-        [&](QSqlDatabase& db, QSqlError& err) {
-            QSqlQuery q(db);
-            q.prepare(u"INSERT INTO resit_hilang (tahun, bilangan, masa, sandaran, dipulihkan) VALUES (?, ?, ?, ?, ?)"_s);
-            for (const Lost& l : std::as_const(*lost)) {
-                q.addBindValue(l.tahun);
-                q.addBindValue(l.bilangan);
-                q.addBindValue(l.masa);
-                q.addBindValue(l.sandaran);
-                q.addBindValue(l.dipulihkan);
-                if (!q.exec()) {
-                    err = q.lastError();
-                    return false;
+    const bool recorded =
+        conn.open(&why) &&
+        conn.write(
+            [&](QSqlDatabase& db, QSqlError& err) {
+                QSqlQuery q(db);
+                q.prepare(
+                    u"INSERT INTO resit_hilang (tahun, bilangan, masa, sandaran, dipulihkan) VALUES (?, ?, ?, ?, ?)"_s);
+                for (const Lost& l : std::as_const(*lost)) {
+                    q.addBindValue(l.tahun);
+                    q.addBindValue(l.bilangan);
+                    q.addBindValue(l.masa);
+                    q.addBindValue(l.sandaran);
+                    q.addBindValue(l.dipulihkan);
+                    if (!q.exec()) {
+                        err = q.lastError();
+                        return false;
+                    }
                 }
-            }
-            store::journal::Draft d;
-            d.kind = store::journal::Kind::Pemulihan;
-            d.catatan = u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s.arg(
-                QFileInfo(file).fileName(), safetyName);
-            if (!lost->isEmpty())
-                d.catatan += u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
-                                 .arg(lost->size())
-                                 .arg(runs(*lost));
-            return store::journal::append(db, d, err) != 0;
-        },
-        &why);
+                store::journal::Draft d;
+                d.kind = store::journal::Kind::Pemulihan;
+                d.catatan =
+                    u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s
+                        .arg(QFileInfo(file).fileName(), safetyName);
+                if (!lost->isEmpty())
+                    d.catatan +=
+                        u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
+                            .arg(lost->size())
+                            .arg(runs(*lost));
+                return store::journal::append(db, d, err) != 0;
+            },
+            &why);
     if (!recorded)
-        return fail(u"Fail telah dipulihkan tetapi resit yang hilang tidak dapat direkodkan. %1"_s.arg(why));
+        return fail(
+            u"Fail telah dipulihkan tetapi resit yang hilang tidak dapat direkodkan. %1"_s.arg(
+                why));
     if (progress)
         progress(1000);
     return Restored{safety->backup, taken->contents, *lost};

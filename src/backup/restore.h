@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace kelumbar::backup {
@@ -23,8 +22,8 @@ struct Restored
 // ever issued in their year (its lost ones included), in number order. Their `sandaran` is
 // empty where the safety backup is yet to be made. No value and the Malay reason when either
 // file cannot be read.
-std::optional<QList<store::resit::Lost>> receiptsAfter(const QString& databasePath, const QString& file,
-                                                       QString* error = nullptr);
+std::optional<QList<store::resit::Lost>>
+receiptsAfter(const QString& databasePath, const QString& file, QString* error = nullptr);
 
 // "12 resit (2026/000101 hingga 2026/000112) dikeluarkan selepas sandaran ini. Bayaran itu tidak
 // akan ada dalam fail yang dipulihkan."; empty for none.
@@ -39,7 +38,8 @@ QString lostWarning(const QList<store::resit::Lost>& lost);
 // "Pemulihan" entry naming both files. The program must hold no connection to the database
 // meanwhile. No value and a Malay message on failure; `replaced` tells whether the file was put
 // in place all the same (its later steps failed).
-std::optional<Restored> restore(const QString& databasePath, const QString& file, QString* error = nullptr,
-                                const Progress& progress = {}, bool* replaced = nullptr);
+std::optional<Restored> restore(const QString& databasePath, const QString& file,
+                                QString* error = nullptr, const Progress& progress = {},
+                                bool* replaced = nullptr);
 
 } // namespace kelumbar::backup
