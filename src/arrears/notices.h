@@ -65,8 +65,8 @@ struct Plan
     int reminders = 0, disconnections = 0;
     bool isEmpty() const { return fresh.isEmpty() && copies.isEmpty(); }
 };
-// `u` must be of today. The numbers follow the highest recorded in the file. False with a Malay
-// message when they cannot be read.
+// `u` must be of today. The numbers follow the highest ever issued in the file, those a restore
+// took out of it included. False with a Malay message when they cannot be read.
 bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& settings,
                  const QDate& today, Plan* out, QString* error = nullptr);
 // The question before printing: how many of each and the accounts.

@@ -285,13 +285,16 @@ void Form7::pulihkan(const QString& file, const QString& what)
     const Spare spare(file); // the keeping rule of a check ending meanwhile leaves it
     std::optional<Contents> theirs, ours;
     std::optional<QList<store::resit::Lost>> lost;
+    std::optional<QList<store::notis::Lost>> lostNotices;
     const QString why = runBusy(this, u"Fail sedang disemak..."_s, [&](const Progress&) {
         QString error;
         theirs = inspect(file, &error);
         if (theirs) {
             ours = contentsOf(m_ctx.databasePath);
             lost = receiptsAfter(m_ctx.databasePath, file, &error);
-            if (!lost)
+            if (lost)
+                lostNotices = noticesAfter(m_ctx.databasePath, file, &error);
+            if (!lost || !lostNotices)
                 theirs.reset();
         }
         return error;
@@ -305,13 +308,16 @@ void Form7::pulihkan(const QString& file, const QString& what)
     }
     const QString current = ours ? count(ours->accounts()) : u"-"_s;
     const ui::Asking carefully{ui::Icon::None, true};
-    const QString warning = lostWarning(*lost);
+    QStringList warnings;
+    for (const QString& w : {lostWarning(*lost), lostWarning(*lostNotices)})
+        if (!w.isEmpty())
+            warnings << w;
     if (!m_ctx.dialogs->question(
             this, u"Pulihkan"_s,
             u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
             "Satu sandaran fail semasa akan dibuat dahulu."_s.arg(what, count(theirs->accounts()),
                                                                   current) +
-                (warning.isEmpty() ? QString() : u"\r\n"_s + warning),
+                (warnings.isEmpty() ? QString() : u"\r\n"_s + warnings.join(u"\r\n"_s)),
             carefully) ||
         !m_ctx.dialogs->question(
             this, u"Pulihkan"_s,

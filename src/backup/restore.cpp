@@ -10,29 +10,46 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using kelumbar::store::resit::Lost;
+using LostNotice = kelumbar::store::notis::Lost;
 
 namespace kelumbar::backup {
 
 namespace {
 
-bool hasLostTable(const QSqlDatabase& db)
+bool hasTable(const QSqlDatabase& db, const QString& name)
 {
     QSqlQuery q(db);
-    return q.exec(
-               u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) &&
-           q.next();
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+    q.addBindValue(name);
+    return q.exec() && q.next();
+}
+
+bool hasLostTable(const QSqlDatabase& db)
+{
+    return hasTable(db, store::resit::kLost);
+}
+
+bool sameSeries(const Lost& a, const Lost& b)
+{
+    return a.tahun == b.tahun;
+}
+
+bool sameSeries(const LostNotice& a, const LostNotice& b)
+{
+    return a.jenis == b.jenis && a.tahun == b.tahun;
 }
 
 // Runs of consecutive numbers, each by its ends.
-QString runs(const QList<Lost>& lost)
+template <typename L> QString runs(const QList<L>& lost)
 {
     QStringList parts;
     for (qsizetype i = 0; i < lost.size();) {
         qsizetype j = i;
-        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun &&
+        while (j + 1 < lost.size() && sameSeries(lost[j + 1], lost[i]) &&
                lost[j + 1].bilangan == lost[j].bilangan + 1)
             ++j;
         parts << (i == j ? lost[i].number()
@@ -103,6 +120,77 @@ QString lostWarning(const QList<Lost>& lost)
         .arg(runs(lost));
 }
 
+std::optional<QList<LostNotice>> noticesAfter(const QString& databasePath, const QString& file,
+                                              QString* error)
+{
+    using store::notis::Jenis;
+    snapshot::Db now(databasePath, true), then(file, true);
+    if (!now.open(error) || !then.open(error))
+        return std::nullopt;
+    QList<LostNotice> out;
+    if (!store::notis::kept(now.database()))
+        return out;
+    const bool lostHere = hasTable(now.database(), store::notis::kLost);
+    QSqlQuery series(now.database());
+    series.setForwardOnly(true);
+    if (!series.exec(lostHere ? u"SELECT jenis, tahun FROM notis UNION SELECT jenis, tahun FROM "
+                                "notis_hilang"_s
+                              : u"SELECT DISTINCT jenis, tahun FROM notis"_s)) {
+        if (error)
+            *error = store::storeFailure(series.lastError());
+        return std::nullopt;
+    }
+    QList<std::pair<Jenis, int>> all;
+    while (series.next())
+        if (const auto jenis = store::notis::jenisOf(series.value(0).toString()))
+            all.append({*jenis, series.value(1).toInt()});
+    std::sort(all.begin(), all.end());
+    for (const auto& [jenis, year] : std::as_const(all)) {
+        QSqlError err;
+        const qint64 known = store::notis::highest(then.database(), jenis, year, &err);
+        if (known < 0) {
+            if (error)
+                *error = store::storeFailure(err);
+            return std::nullopt;
+        }
+        QSqlQuery q(now.database());
+        q.setForwardOnly(true);
+        QString sql = u"SELECT bilangan, masa, '' AS sandaran, '' AS dipulihkan FROM notis "
+                      "WHERE jenis = ? AND tahun = ? AND bilangan > ?"_s;
+        if (lostHere)
+            sql += u" UNION ALL SELECT bilangan, masa, sandaran, dipulihkan FROM notis_hilang "
+                   "WHERE jenis = ? AND tahun = ? AND bilangan > ?"_s;
+        q.prepare(sql + u" ORDER BY bilangan"_s);
+        for (int i = 0; i < (lostHere ? 2 : 1); ++i) {
+            q.addBindValue(store::notis::code(jenis));
+            q.addBindValue(year);
+            q.addBindValue(known);
+        }
+        if (!q.exec()) {
+            if (error)
+                *error = store::storeFailure(q.lastError());
+            return std::nullopt;
+        }
+        while (q.next())
+            out << LostNotice{jenis,
+                              year,
+                              q.value(0).toLongLong(),
+                              q.value(1).toString(),
+                              q.value(2).toString(),
+                              q.value(3).toString()};
+    }
+    return out;
+}
+
+QString lostWarning(const QList<LostNotice>& lost)
+{
+    if (lost.isEmpty())
+        return {};
+    return u"%1 notis (%2) dikeluarkan selepas sandaran ini. Notis itu tidak akan ada dalam fail "
+           "yang dipulihkan."_s.arg(lost.size())
+               .arg(runs(lost));
+}
+
 std::optional<Restored> restore(const QString& databasePath, const QString& file, QString* error,
                                 const Progress& progress, bool* replaced)
 {
@@ -121,6 +209,10 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     if (!lost)
         return fail(
             u"Resit fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
+    auto lostNotices = noticesAfter(databasePath, file, &why);
+    if (!lostNotices)
+        return fail(
+            u"Notis fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
     Options first;
     first.progress = snapshot::part(progress, 0, 450);
     first.keep = file; // the backup being restored stays, whatever the keeping rule says
@@ -162,6 +254,12 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         if (l.dipulihkan.isEmpty())
             l.dipulihkan = now;
     }
+    for (LostNotice& l : *lostNotices) {
+        if (l.sandaran.isEmpty())
+            l.sandaran = safetyName;
+        if (l.dipulihkan.isEmpty())
+            l.dipulihkan = now;
+    }
     store::Connection conn(databasePath);
     const bool recorded =
         conn.open(&why) &&
@@ -181,6 +279,21 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
                         return false;
                     }
                 }
+                QSqlQuery n(db);
+                n.prepare(u"INSERT INTO notis_hilang (jenis, tahun, bilangan, masa, sandaran, "
+                          "dipulihkan) VALUES (?, ?, ?, ?, ?, ?)"_s);
+                for (const LostNotice& l : std::as_const(*lostNotices)) {
+                    n.addBindValue(store::notis::code(l.jenis));
+                    n.addBindValue(l.tahun);
+                    n.addBindValue(l.bilangan);
+                    n.addBindValue(l.masa);
+                    n.addBindValue(l.sandaran);
+                    n.addBindValue(l.dipulihkan);
+                    if (!n.exec()) {
+                        err = n.lastError();
+                        return false;
+                    }
+                }
                 store::journal::Draft d;
                 d.kind = store::journal::Kind::Pemulihan;
                 d.catatan =
@@ -191,16 +304,20 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
                         u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
                             .arg(lost->size())
                             .arg(runs(*lost));
+                if (!lostNotices->isEmpty())
+                    d.catatan += u" %1 notis (%2) dikeluarkan selepas fail itu dibuat; nombornya "
+                                 "tidak akan digunakan lagi."_s.arg(lostNotices->size())
+                                     .arg(runs(*lostNotices));
                 return store::journal::append(db, d, err) != 0;
             },
             &why);
     if (!recorded)
         return fail(
-            u"Fail telah dipulihkan tetapi resit yang hilang tidak dapat direkodkan. %1"_s.arg(
-                why));
+            u"Fail telah dipulihkan tetapi resit atau notis yang hilang tidak dapat direkodkan. %1"_s
+                .arg(why));
     if (progress)
         progress(1000);
-    return Restored{safety->backup, taken->contents, *lost};
+    return Restored{safety->backup, taken->contents, *lost, *lostNotices};
 }
 
 } // namespace kelumbar::backup

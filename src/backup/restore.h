@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sandaran.h"
+#include "store/notis.h"
 #include "store/resit.h"
 
 #include <QList>
@@ -16,6 +17,8 @@ struct Restored
     // The receipts issued after the file put in place was made: recorded in it as lost in this
     // restore, so that no number is given out again.
     QList<store::resit::Lost> lost;
+    // The same of the notices of arrears.
+    QList<store::notis::Lost> lostNotices;
 };
 
 // The receipts of the database at path that `file` does not know: numbers above the highest it
@@ -29,15 +32,26 @@ receiptsAfter(const QString& databasePath, const QString& file, QString* error =
 // akan ada dalam fail yang dipulihkan."; empty for none.
 QString lostWarning(const QList<store::resit::Lost>& lost);
 
+// The notices of arrears of the database at path that `file` does not know: numbers above the
+// highest it ever issued of their kind and year (its lost ones included), reminders first, in
+// number order. Their `sandaran` is empty where the safety backup is yet to be made. No value
+// and the Malay reason when either file cannot be read.
+std::optional<QList<store::notis::Lost>>
+noticesAfter(const QString& databasePath, const QString& file, QString* error = nullptr);
+
+// "2 notis (NP/2026/000004 hingga NP/2026/000005) dikeluarkan selepas sandaran ini. Notis itu
+// tidak akan ada dalam fail yang dipulihkan."; empty for none.
+QString lostWarning(const QList<store::notis::Lost>& lost);
+
 // Puts `file` (a backup, or a database picked from elsewhere, which is only read) in place of
-// the database at path, which the keeping rule never removes meanwhile. First a backup of the
-// current file is made; when it fails its checks nothing is restored. Then the file is copied
-// beside the database as one snapshot, synced, checked like a backup and renamed over the database,
-// whole; then the steps of the file's versions it needs are run (with a backup before the first);
-// then the receipts the file does not know are recorded in it as lost, naming the safety backup,
-// with a "Pemulihan" entry naming both files. The program must hold no connection to the database
-// meanwhile. No value and a Malay message on failure; `replaced` tells whether the file was put
-// in place all the same (its later steps failed).
+// the database at path. First a backup of the current file is made, which never removes `file`;
+// when it fails its checks nothing is restored. Then the file is copied beside the database as
+// one snapshot, synced, checked like a backup and renamed over the database, whole; then the
+// steps of the file's versions it needs are run (with a backup before the first); then the
+// receipts and the notices of arrears the file does not know are recorded in it as lost, naming
+// the safety backup, with a "Pemulihan" entry naming both files, in one transaction. The program
+// must hold no connection to the database meanwhile. No value and a Malay message on failure;
+// `replaced` tells whether the file was put in place all the same (its later steps failed).
 std::optional<Restored> restore(const QString& databasePath, const QString& file,
                                 QString* error = nullptr, const Progress& progress = {},
                                 bool* replaced = nullptr);

@@ -54,6 +54,14 @@ Notice fromQuery(const QSqlQuery& q)
     return n;
 }
 
+bool hasTable(const QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+    q.addBindValue(name);
+    return q.exec() && q.next();
+}
+
 bool readAll(QSqlQuery& q, QList<Notice>* out, QString* error)
 {
     if (!q.exec()) {
@@ -110,10 +118,20 @@ QDate Notice::date() const
 
 qint64 highest(const QSqlDatabase& db, Jenis jenis, int year, QSqlError* err)
 {
+    if (!kept(db))
+        return 0;
+    // A file from before the lost numbers were kept has only the register.
+    const bool lost = hasTable(db, kLost);
     QSqlQuery q(db);
-    q.prepare(u"SELECT COALESCE(MAX(bilangan), 0) FROM notis WHERE jenis = ? AND tahun = ?"_s);
-    q.addBindValue(code(jenis));
-    q.addBindValue(year);
+    q.prepare(
+        lost ? u"SELECT COALESCE(MAX(b), 0) FROM (SELECT MAX(bilangan) AS b FROM notis "
+               "WHERE jenis = ? AND tahun = ? UNION ALL SELECT MAX(bilangan) "
+               "FROM notis_hilang WHERE jenis = ? AND tahun = ?)"_s
+             : u"SELECT COALESCE(MAX(bilangan), 0) FROM notis WHERE jenis = ? AND tahun = ?"_s);
+    for (int i = 0; i < (lost ? 2 : 1); ++i) {
+        q.addBindValue(code(jenis));
+        q.addBindValue(year);
+    }
     if (q.exec() && q.next())
         return q.value(0).toLongLong();
     if (err)
@@ -212,9 +230,7 @@ bool recordAll(Connection& conn, QList<Notice>& notices, QString* error)
 
 bool kept(const QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notis'"_s) &&
-           q.next();
+    return hasTable(db, kTable);
 }
 
 bool read(const QSqlDatabase& db, QList<Notice>* out, QString* error, const QDate& to,

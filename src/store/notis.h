@@ -14,10 +14,13 @@
 // notices of disconnection ("Notis Pemotongan Bekalan", NB/2026/000045), each kind a series of
 // numbers of its own for every calendar year, without a gap. A notice is recorded with its
 // journal entry in one transaction, only once its printout went out, and is never changed or
-// removed: a copy is printed again from what is recorded here.
+// removed: a copy is printed again from what is recorded here. The numbers a restore took out of
+// the file (notices issued after the backup restored) are kept in notis_hilang: each series goes
+// on after the highest number ever issued.
 namespace kelumbar::store::notis {
 
 inline const QString kTable = QStringLiteral("notis");
+inline const QString kLost = QStringLiteral("notis_hilang");
 
 enum class Jenis
 {
@@ -58,8 +61,21 @@ struct Notice
 
 QString number(Jenis jenis, int year, qint64 count);
 
-// The highest number of a kind and year recorded in this file (0 when none); -1 (and err) when it
-// cannot be read.
+// A number issued in this file's past that a restore took out of it: the notice was issued after
+// the backup restored was made, and is kept only in the safety backup named.
+struct Lost
+{
+    Jenis jenis = Jenis::Peringatan;
+    int tahun = 0;
+    qint64 bilangan = 0;
+    QString masa;       // when the notice was issued
+    QString sandaran;   // the backup that still holds it
+    QString dipulihkan; // when it was lost, in the restore
+    QString number() const { return notis::number(jenis, tahun, bilangan); }
+};
+
+// The highest number of a kind and year ever issued in this file, the lost ones included (0 when
+// none, or when the file keeps no notices); -1 (and err) when it cannot be read.
 qint64 highest(const QSqlDatabase& db, Jenis jenis, int year, QSqlError* err = nullptr);
 
 // The note of a notice's journal entry: "NP/2026/000123; tunggakan RM 123.45; bayar sebelum

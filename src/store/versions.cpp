@@ -326,6 +326,42 @@ bool addMeters(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 12: the notice numbers a restore took out of the file (notis_hilang): each kind's series goes on
+// after the highest number ever issued in its year, as the receipts' does. A lost number is never
+// changed, removed or replaced, and is none still in the register.
+bool addLostNotices(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    const QStringList sql{
+        u"CREATE TABLE notis_hilang (jenis TEXT NOT NULL CHECK (jenis IN ('NP', 'NB')), "
+        "tahun INTEGER NOT NULL, bilangan INTEGER NOT NULL, masa TEXT NOT NULL, "
+        "sandaran TEXT NOT NULL, dipulihkan TEXT NOT NULL, PRIMARY KEY (jenis, tahun, bilangan))"_s,
+        u"CREATE TRIGGER notis_hilang_bukan_notis BEFORE INSERT ON notis_hilang WHEN EXISTS "
+        "(SELECT 1 FROM notis WHERE jenis = new.jenis AND tahun = new.tahun "
+        "AND bilangan = new.bilangan) "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor notis yang hilang masih ada dalam fail ini.'); END"_s,
+        u"CREATE TRIGGER notis_hilang_tiada_ganti BEFORE INSERT ON notis_hilang WHEN EXISTS "
+        "(SELECT 1 FROM notis_hilang WHERE jenis = new.jenis AND tahun = new.tahun "
+        "AND bilangan = new.bilangan) "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor notis yang hilang tidak boleh diganti.'); END"_s,
+        u"CREATE TRIGGER notis_hilang_tiada_ubah BEFORE UPDATE ON notis_hilang "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor notis yang hilang tidak boleh diubah.'); END"_s,
+        u"CREATE TRIGGER notis_hilang_tiada_padam BEFORE DELETE ON notis_hilang "
+        "BEGIN SELECT RAISE(ABORT, 'Nombor notis yang hilang tidak boleh dipadam.'); END"_s,
+        u"DROP TRIGGER notis_bersiri"_s,
+        u"CREATE TRIGGER notis_bersiri BEFORE INSERT ON notis WHEN new.bilangan IS NOT "
+        "(SELECT COALESCE(MAX(b), 0) + 1 FROM (SELECT MAX(bilangan) AS b FROM notis "
+        "WHERE jenis = new.jenis AND tahun = new.tahun "
+        "UNION ALL SELECT MAX(bilangan) FROM notis_hilang "
+        "WHERE jenis = new.jenis AND tahun = new.tahun)) BEGIN SELECT RAISE(ABORT, "
+        "'Nombor notis mesti nombor berikutnya dalam siri tahunnya.'); END"_s,
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -346,6 +382,7 @@ const QList<Step>& steps()
         {addBankPayments, {bank::kTable}},
         {addNotices, {u"notis"_s}},
         {addMeters, {}},
+        {addLostNotices, {u"notis_hilang"_s}},
     };
     return list;
 }

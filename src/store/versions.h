@@ -29,6 +29,8 @@ inline constexpr int kWritePathFromVersion = 6;
 // From version 7 on every account has its meter's digits, a replaced meter's usage and the mark
 // of an estimate (digit_meter, meter_lama, anggaran), and the selection the mark of an estimate.
 inline constexpr int kMetersFromVersion = 11;
+// From version 12 on the notice numbers a restore took out of the file are kept (notis_hilang).
+inline constexpr int kLostNoticesFromVersion = 12;
 
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);

@@ -3,6 +3,7 @@
 // pay has passed with what it named still open; cleared by payment; copies the same day; the
 // series without a gap across prints that fail, closed previews and a number taken meanwhile;
 // the register that refuses every change; the notices among the statement's entries.
+#include "backup/restore.h"
 #include "history/statement.h"
 #include "store/notis.h"
 #include "store/versions.h"
@@ -10,6 +11,7 @@
 #include "window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -404,6 +406,140 @@ private Q_SLOTS:
         QCOMPARE(w.notices(), 1);
         QCOMPARE(b.o.db.value(u"notis"_s, u"jumlah"_s), u"100.00"_s);
         QVERIFY(store::checkTriggers(b.o.conn.database()).isEmpty());
+    }
+
+    // The numbers a restore took out of the file refuse every change, and neither a notice of the
+    // register nor a new notice can take one.
+    void theLostNumbersAreAppendOnly_data()
+    {
+        // %1 is a journal entry of a reminder that no notice has yet.
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("changed") << u"UPDATE notis_hilang SET sandaran = 'x'"_s
+                                 << u"Nombor notis yang hilang tidak boleh diubah."_s;
+        QTest::newRow("removed") << u"DELETE FROM notis_hilang"_s
+                                 << u"Nombor notis yang hilang tidak boleh dipadam."_s;
+        QTest::newRow("replaced")
+            << u"INSERT OR REPLACE INTO notis_hilang VALUES ('NP', 2026, 2, 'x', 'x', 'x')"_s
+            << u"Nombor notis yang hilang tidak boleh diganti."_s;
+        QTest::newRow("a number of the register")
+            << u"INSERT INTO notis_hilang VALUES ('NP', 2026, 1, 'x', 'x', 'x')"_s
+            << u"Nombor notis yang hilang masih ada dalam fail ini."_s;
+        QTest::newRow("a lost number given to a notice")
+            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1, masa, turutan, No, Gerai, Nama, "
+               "umur_30, umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, "
+               "susulan_tarikh, pegawai FROM notis"_s
+            << u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s;
+    }
+    void theLostNumbersAreAppendOnly()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, why);
+        Block b;
+        Window w(b.o);
+        QVERIFY(w.open());
+        w.cetakNotis();
+        QCOMPARE(w.numbers(), QStringList{u"1"_s});
+        b.o.db.exec(u"INSERT INTO notis_hilang VALUES ('NP', 2026, 2, '2026-02-26T09:00:00+08:00', "
+                    "'bil air-20260226-100000.db', '2026-02-27T09:00:00+08:00')"_s);
+        qint64 spare = 0;
+        QVERIFY(b.o.conn.write(
+            [&](QSqlDatabase& db, QSqlError& err) {
+                store::journal::Draft e;
+                e.kind = store::journal::Kind::NotisPeringatan;
+                e.account = b.ali;
+                spare = store::journal::append(db, e, err);
+                return spare != 0;
+            },
+            nullptr));
+        QSqlQuery q(b.o.conn.database());
+        QVERIFY(!q.exec(sql.contains(u"%1"_s) ? sql.arg(spare) : sql));
+        QVERIFY2(q.lastError().text().contains(why), qPrintable(q.lastError().text()));
+        QCOMPARE(w.numbers(), QStringList{u"1"_s});
+        QCOMPARE(b.o.db.column(u"notis_hilang"_s, u"bilangan"_s), QStringList{u"2"_s});
+        QCOMPARE(b.o.db.value(u"notis_hilang"_s, u"sandaran"_s), u"bil air-20260226-100000.db"_s);
+        QVERIFY(store::checkTriggers(b.o.conn.database()).isEmpty());
+        // The next reminder follows the lost number.
+        b.o.on(d(4, 20));
+        w.d.clear();
+        w.on(d(4, 20));
+        w.cetakNotis();
+        QVERIFY2(w.printed().contains(u"NP/2026/000003"_s), qPrintable(w.printed().join(u' ')));
+    }
+
+    // A restore never gives a notice's number out again: the notices issued after the backup are
+    // named before, recorded in the restored file as lost (naming the safety backup that still
+    // holds them), and each series goes on after the highest number ever issued; restored once
+    // more, the numbers lost the first time stay lost.
+    void aRestoreGivesNoNumberOutAgain()
+    {
+        Block b;
+        Window w(b.o);
+        QVERIFY(w.open());
+        w.cetakNotis();
+        const auto chosen = backup::make(b.o.db.path());
+        QVERIFY(chosen);
+        w.d.clear();
+        w.on(d(3, 12));
+        w.cetakNotis(); // Ali's notice of disconnection
+        w.d.clear();
+        w.on(d(3, 23));
+        w.cetakNotis(); // Devi's reminder
+        QCOMPARE(w.numbers(), (QStringList{u"1"_s, u"1"_s, u"2"_s}));
+
+        // The window and the clerk's connection closed, as the menu closes them for a restore.
+        const auto restore = [&] {
+            delete w.w;
+            b.o.conn.close();
+            QString error;
+            const auto done = backup::restore(b.o.db.path(), chosen->backup.path, &error);
+            if (!done)
+                qWarning("restore: %s", qPrintable(error));
+            return done;
+        };
+        QString error;
+        const auto lost = backup::noticesAfter(b.o.db.path(), chosen->backup.path, &error);
+        QVERIFY2(lost, qPrintable(error));
+        QCOMPARE(backup::lostWarning(*lost),
+                 u"2 notis (NP/2026/000002, NB/2026/000001) dikeluarkan selepas sandaran ini. "
+                 "Notis itu tidak akan ada dalam fail yang dipulihkan."_s);
+        const auto done = restore();
+        QVERIFY(done);
+        QCOMPARE(done->lostNotices.size(), 2);
+        const QString safety = QFileInfo(done->safety.path).fileName();
+        QCOMPARE(w.numbers(), QStringList{u"1"_s});
+        QCOMPARE(b.o.db.column(u"notis_hilang"_s, u"jenis"_s), (QStringList{u"NP"_s, u"NB"_s}));
+        QCOMPARE(b.o.db.column(u"notis_hilang"_s, u"bilangan"_s), (QStringList{u"2"_s, u"1"_s}));
+        QCOMPARE(b.o.db.column(u"notis_hilang"_s, u"sandaran"_s), QStringList(2, safety));
+        QCOMPARE(b.o.db.value(u"notis_hilang"_s, u"masa"_s), u"2026-03-23T09:00:00+08:00"_s);
+        const QString note = b.o.db.column(u"sejarah"_s, u"catatan"_s).last();
+        QVERIFY2(note.contains(u"2 notis (NP/2026/000002, NB/2026/000001) dikeluarkan selepas"_s),
+                 qPrintable(note));
+
+        // The next notices of both kinds follow the highest numbers ever issued.
+        QVERIFY(b.o.conn.open(nullptr));
+        QVERIFY(w.open());
+        w.d.clear();
+        w.on(d(3, 24));
+        w.cetakNotis();
+        QVERIFY2(w.d.shown[0].text.contains(u"1 Notis Pemotongan Bekalan: Ali"_s) &&
+                     w.d.shown[0].text.contains(u"1 Notis Peringatan: Devi"_s),
+                 qPrintable(w.d.shown[0].text));
+        QCOMPARE(w.d.last().text,
+                 u"2 notis dicetak dan didaftarkan: NB/2026/000002, NP/2026/000003"_s);
+
+        // The same backup again: the numbers lost the first time stay as they were recorded.
+        QVERIFY(restore());
+        QCOMPARE(b.o.db.column(u"notis_hilang"_s, u"bilangan"_s),
+                 (QStringList{u"2"_s, u"3"_s, u"1"_s, u"2"_s}));
+        QCOMPARE(b.o.db.column(u"notis_hilang"_s, u"sandaran"_s).first(), safety);
+        QVERIFY(b.o.conn.open(nullptr));
+        QVERIFY(w.open());
+        w.d.clear();
+        w.on(d(3, 25));
+        w.cetakNotis();
+        QCOMPARE(w.d.last().text,
+                 u"2 notis dicetak dan didaftarkan: NB/2026/000003, NP/2026/000004"_s);
     }
 
     // The statement shows the notices among the entries, by their numbers; they move no balance,

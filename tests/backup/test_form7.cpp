@@ -11,6 +11,10 @@
 #include "backup/form7.h"
 #include "backup/sandaran.h"
 #include "restored.h"
+#include "store/accounts.h"
+#include "store/connection.h"
+#include "store/journal.h"
+#include "store/notis.h"
 #include "store/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -432,6 +436,72 @@ private Q_SLOTS:
         QCOMPARE(hashOf(p.db.path()), before);
         QCOMPARE(p.backups(), 1);
         QVERIFY(p.menuEnabled());
+    }
+
+    // The first question names the receipts and the notices of arrears issued after the backup:
+    // the restored file will not hold them, and keeps their numbers as lost.
+    void restoreNamesTheNumbersIssuedSince_data()
+    {
+        // %1 is the year.
+        QTest::addColumn<int>("receipts");
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<QStringList>("named");
+        const QString receipts = u"resit (%1/000001 hingga %1/000002) dikeluarkan selepas "
+                                 "sandaran ini. Bayaran itu tidak akan ada dalam fail yang "
+                                 "dipulihkan."_s;
+        const QString notices = u"notis (NP/%1/000001 hingga NP/%1/000002) dikeluarkan selepas "
+                                "sandaran ini. Notis itu tidak akan ada dalam fail yang "
+                                "dipulihkan."_s;
+        QTest::newRow("none") << 0 << 0 << QStringList();
+        QTest::newRow("receipts") << 2 << 0 << QStringList{u"\r\n2 "_s + receipts};
+        QTest::newRow("notices") << 0 << 2 << QStringList{u"\r\n2 "_s + notices};
+        QTest::newRow("both") << 2 << 2
+                              << QStringList{u"\r\n2 "_s + receipts + u"\r\n2 "_s + notices};
+    }
+    void restoreNamesTheNumbersIssuedSince()
+    {
+        QFETCH(int, receipts);
+        QFETCH(int, notices);
+        QFETCH(QStringList, named);
+        Program p;
+        QVERIFY(makeAt(p.db.path(), u"2026-12-21 09:15:00"_s));
+        p.db.addAccount({{u"Nama"_s, u"Dewi"_s},
+                         {u"Gerai"_s, u"Tamu"_s},
+                         {u"Jumlah_perlu_bayar"_s, u"500.00"_s}});
+        const int year = store::journal::now().date().year();
+        {
+            store::Connection c(p.db.path());
+            QVERIFY(c.open(nullptr));
+            store::Accounts accounts(c);
+            for (int i = 0; i < receipts; ++i) {
+                const auto a = accounts.read(4);
+                QVERIFY(a);
+                QVERIFY(accounts.payment(*a, u"10.00"_s, u"22/12/2026"_s).ok());
+            }
+            QList<store::notis::Notice> sent;
+            for (int i = 1; i <= notices; ++i) {
+                store::notis::Notice n;
+                n.tahun = year;
+                n.bilangan = i;
+                n.account = 4;
+                n.nama = u"Dewi"_s;
+                n.jumlah = u"500.00"_s;
+                n.tarikhBayar = QDate(year, 12, 31);
+                sent << n;
+            }
+            QString error;
+            QVERIFY2(store::notis::recordAll(c, sent, &error), qPrintable(error));
+        }
+        p.login(u"rahsia"_s);
+        auto* w = p.sandaran();
+        p.choose(w, 0);
+        p.d.no();
+        p.get(w, u"Command3"_s)->click();
+        QCOMPARE(p.d.shown.size(), 1);
+        const QString asked = p.d.shown[0].text;
+        QVERIFY2(asked.endsWith(u"Satu sandaran fail semasa akan dibuat dahulu."_s +
+                                named.value(0).arg(year)),
+                 qPrintable(asked));
     }
 
     // The chosen backup is put in place after a backup of the file as it was; the login window

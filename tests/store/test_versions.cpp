@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/journal.h"
 #include "store/kept.h"
+#include "store/notis.h"
 #include "store/versions.h"
 #include "support/testdb.h"
 
@@ -210,6 +211,51 @@ private Q_SLOTS:
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QCOMPARE(checkTriggers(c.database()), QString());
+    }
+
+    // A file of the version before the lost notice numbers: its notices kept, their table there
+    // and empty; from then on a series goes on after a number a restore took out of the file.
+    void versionBeforeTheLostNoticesIsBroughtUpToDate()
+    {
+        TestDb db(u"rahsia"_s, {}, kLostNoticesFromVersion - 1);
+        db.addAccount(u"Pasar"_s, u"Ali"_s);
+        const auto notice = [](qint64 bilangan) {
+            notis::Notice n;
+            n.tahun = 2026;
+            n.bilangan = bilangan;
+            n.account = 1;
+            n.nama = u"Ali"_s;
+            n.jumlah = u"100.00"_s;
+            n.tarikhBayar = QDate(2026, 3, 11);
+            return QList<notis::Notice>{n};
+        };
+        QString error;
+        {
+            Connection c(db.path());
+            QVERIFY(c.open(nullptr));
+            auto first = notice(1);
+            QVERIFY2(notis::recordAll(c, first, &error), qPrintable(error));
+            QCOMPARE(notis::highest(c.database(), notis::Jenis::Peringatan, 2026), 1);
+        }
+        QVERIFY2(upgrade(db.path(), &error), qPrintable(error));
+        QCOMPARE(versionAt(db.path()), latestVersion());
+        QCOMPARE(db.column(u"notis"_s, u"bilangan"_s), QStringList{u"1"_s});
+        QCOMPARE(db.count(u"notis_hilang"_s), 0);
+        QVERIFY(tablesOfVersion(latestVersion()).contains(u"notis_hilang"_s));
+        QCOMPARE(checkDatabase(db.path()), QString());
+        db.exec(u"INSERT INTO notis_hilang VALUES ('NP', 2026, 2, '2026-02-26T09:00:00+08:00', "
+                "'bil air-20260226-100000.db', '2026-02-27T09:00:00+08:00')"_s);
+        Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QCOMPARE(checkTriggers(c.database()), QString());
+        QCOMPARE(notis::highest(c.database(), notis::Jenis::Peringatan, 2026), 2);
+        QCOMPARE(notis::highest(c.database(), notis::Jenis::Pemotongan, 2026), 0);
+        auto again = notice(2);
+        QVERIFY(!notis::recordAll(c, again, &error));
+        QVERIFY2(error.contains(u"NP/2026/000003"_s), qPrintable(error));
+        auto next = notice(3);
+        QVERIFY2(notis::recordAll(c, next, &error), qPrintable(error));
+        QCOMPARE(db.column(u"notis"_s, u"bilangan"_s), (QStringList{u"1"_s, u"3"_s}));
     }
 };
 
