@@ -3,7 +3,9 @@
 // checks before a batch that were missing, a workbook's columns, and the file chooser in Malay.
 #include "checks/rules.h"
 #include "form2_window.h"
+#include "store/connection.h"
 #include "store/journal.h"
+#include "store/kept.h"
 #include "support/xlsx_reader.h"
 #include "ui/dialogs.h"
 
@@ -126,6 +128,16 @@ private Q_SLOTS:
         QVERIFY(w.dialogs.shown.isEmpty());
         QCOMPARE(namesIn(w), names);
         QCOMPARE(w.grid()->rowCount(), names.size());
+        // What "Lihat" kept of the selection (its runs and totals) agrees with its rows, the
+        // spellings interleaved or not: nothing to mend.
+        {
+            kelumbar::store::Connection c(w.db.path());
+            QVERIFY(c.open(nullptr));
+            QSqlDatabase db = c.database();
+            QSqlError err;
+            QCOMPARE(kelumbar::store::kept::check(db, err), QString());
+            QVERIFY(!err.isValid());
+        }
         // "Lihat Semula" copies the same blocks again, each once whatever its spellings.
         w.db.exec(u"UPDATE bil_air SET Bil_semasa = '1.00'"_s);
         w.click(u"Command5"_s); // "Cetak Bil": the accounts changed since "Lihat" are named
