@@ -108,6 +108,13 @@ public:
         m_widths.insert(text, w);
         return w;
     }
+    // The width of `text`: figures' without shaping them, else as shaped.
+    qreal measure(const QString& text, qint64& shaped)
+    {
+        if (const auto figures = figuresWidth(text))
+            return *figures;
+        return width(text, shaped);
+    }
     // The width of `text` when it was shaped already.
     std::optional<qreal> known(const QString& text) const
     {
@@ -133,8 +140,46 @@ public:
         return sum + m_margin + m_marginPerCharacter * qreal(text.size());
     }
 
+    // The width of figures (an amount "1,234.56", "-0.05", a stall's "112, ") without shaping
+    // them: their characters and pairs added, which is what shaping gives them where the font only
+    // kerns in pairs; that is shown once per font on figures of every digit before it is trusted.
+    // None for other texts.
+    std::optional<qreal> figuresWidth(const QString& text)
+    {
+        if (text.isEmpty() || !std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || c == u',' || c == u'.' || c == u'-' || c == u' ';
+            }))
+            return std::nullopt;
+        if (!m_figuresAdd) {
+            m_figuresAdd = true;
+            for (const QString& sample :
+                 {u"1,234,567.89"_s, u"-90,817.26"_s, u"5,540.03"_s, u"-0.05"_s, u"11.11"_s,
+                  u"7,777,777.70"_s, u"4,414.44"_s, u"22,332.20"_s, u"669.96"_s, u"88.08"_s,
+                  u"112, "_s, u"3 - 40"_s})
+                if (added(sample) != m_metrics.horizontalAdvance(sample))
+                    m_figuresAdd = false;
+        }
+        if (!*m_figuresAdd)
+            return std::nullopt;
+        return added(text);
+    }
+
 private:
     static constexpr qsizetype kKeptWidths = 20000;
+
+    qreal added(const QString& text)
+    {
+        qreal sum = 0;
+        char16_t previous = 0;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            sum += advance(c);
+            if (previous)
+                sum += pair(previous, c);
+            previous = c;
+        }
+        return sum;
+    }
     static constexpr int kAscii = 0x7f - 0x20; // the printable characters of ASCII
 
     static constexpr char16_t kEllipsis = 0x2026;
@@ -181,6 +226,7 @@ private:
     std::array<qreal, kSimpleEnd + 1> m_advances; // and "…" last
     std::array<qreal, kAscii * kAscii> m_asciiPairs;
     QHash<quint32, qreal> m_pairs; // the others
+    std::optional<bool> m_figuresAdd; // whether figures measure as their characters and pairs
 };
 
 bool QtSurface::setUp(QPrinter& printer, Output output)
@@ -445,7 +491,7 @@ void QtSurface::Print(const QString& a, const QString& b, const QString& c)
             continue;
         m_painter->drawText(QPointF(x, baseline), *parts[i]);
         if ((i < 1 && !b.isEmpty()) || (i < 2 && !c.isEmpty()))
-            x += f.width(*parts[i], m_shaped); // only a text that follows needs it
+            x += f.measure(*parts[i], m_shaped); // only a text that follows needs it
     }
 }
 
@@ -489,7 +535,7 @@ QtSurface::Face& QtSurface::face()
 float QtSurface::TextWidth(const QString& text)
 {
     Face& f = face();
-    return f.twips(f.width(text, m_shaped));
+    return f.twips(f.measure(text, m_shaped));
 }
 
 // The bound is rounded to twips as the width is: what it lets through, the width would have too.

@@ -3,6 +3,7 @@
 #include "printing/fit.h"
 #include "printing/qt_surface.h"
 
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void cutsAsTheWidthSays_data();
     void cutsAsTheWidthSays();
     void eachTextIsShapedOncePerFontAndDocument();
+    void amountsMeasureAsShaped();
 };
 
 void TestTextFits::fitsAsTheWidthSays_data()
@@ -199,17 +201,17 @@ void TestTextFits::eachTextIsShapedOncePerFontAndDocument()
     QtSurface surface(u"bil"_s, dir.path(), dir.filePath(u"bil.pdf"_s));
     QtSurface fresh(m_printer);
     setFont(fresh, kFonts[0]);
-    const float tenPoints = fresh.TextWidth(u"12.50"_s);
+    const float tenPoints = fresh.TextWidth(u"RM 12.50"_s);
 
     setFont(surface, kFonts[0]);
-    QCOMPARE(surface.TextWidth(u"12.50"_s), tenPoints);
-    QCOMPARE(surface.TextWidth(u"12.50"_s), tenPoints);
+    QCOMPARE(surface.TextWidth(u"RM 12.50"_s), tenPoints);
+    QCOMPARE(surface.TextWidth(u"RM 12.50"_s), tenPoints);
     QCOMPARE(surface.shapedTexts(), 1);
     setFont(surface, kFonts[1]);
-    QVERIFY(surface.TextWidth(u"12.50"_s) < tenPoints);
+    QVERIFY(surface.TextWidth(u"RM 12.50"_s) < tenPoints);
     QCOMPARE(surface.shapedTexts(), 2);
     setFont(surface, kFonts[0]);
-    QCOMPARE(surface.TextWidth(u"12.50"_s), tenPoints);
+    QCOMPARE(surface.TextWidth(u"RM 12.50"_s), tenPoints);
     QCOMPARE(surface.shapedTexts(), 2);
 
     // The texts of a line that others follow are placed by the widths already measured.
@@ -221,8 +223,35 @@ void TestTextFits::eachTextIsShapedOncePerFontAndDocument()
 
     QCOMPARE(surface.EndDoc().outcome, PrintResult::Outcome::SavedAsPdf);
     setFont(surface, kFonts[0]);
-    QCOMPARE(surface.TextWidth(u"12.50"_s), tenPoints);
+    QCOMPARE(surface.TextWidth(u"RM 12.50"_s), tenPoints);
     QCOMPARE(surface.shapedTexts(), shaped + 1);
+}
+
+// Figures (amounts, a stall's number before its block) are measured as their characters and
+// pairs, not shaped: always the shaped width.
+void TestTextFits::amountsMeasureAsShaped()
+{
+    const QTemporaryDir dir;
+    QtSurface surface(u"laporan"_s, dir.path(), dir.filePath(u"laporan.pdf"_s));
+    QRandomGenerator random(20261225);
+    QStringList amounts{u"0.00"_s, u"-0.05"_s, u"1,000,000,000.00"_s,
+                        u"7.77"_s, u"-"_s,     u"11,111.11"_s,
+                        u"1,1"_s,  u"..."_s};
+    for (int i = 0; i < 500; ++i)
+        amounts << QLocale(QLocale::English)
+                       .toString(double(random.bounded(2000000000) - 100000000) / 100, 'f', 2);
+    for (const Font& f : kFonts) {
+        setFont(surface, f);
+        QFont font(u"Verdana"_s);
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSizeF(f.size);
+        font.setBold(f.bold);
+        const QFontMetricsF shaped(font, &m_printer);
+        for (const QString& a : std::as_const(amounts))
+            QCOMPARE(surface.TextWidth(a),
+                     float(shaped.horizontalAdvance(a) * 1440.0 / m_printer.resolution()));
+    }
+    QCOMPARE(surface.shapedTexts(), 0);
 }
 
 QTEST_MAIN(TestTextFits)
