@@ -210,7 +210,9 @@ private Q_SLOTS:
         QCOMPARE(made.size(), 1);
         QVERIFY2(p.d.last().text.contains(made[0].path), qPrintable(p.d.last().text));
         QCOMPARE(backup::inspect(made[0].path)->accounts(), 3);
-        QCOMPARE(p.list(w)->topLevelItemCount(), 1);
+        // The window lists it again once it hears that the check ended.
+        QTRY_COMPARE(p.list(w)->topLevelItemCount(), 1);
+        QTRY_VERIFY(p.list(w)->topLevelItem(0)->flags() & Qt::ItemIsSelectable);
         // Again, with nothing changed: "Buat Sandaran" makes one all the same.
         p.get(w, u"Command1"_s)->click();
         backup::Checks::instance().wait(p.db.path());
