@@ -265,35 +265,9 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         conn.open(&why) &&
         conn.write(
             [&](QSqlDatabase& db, QSqlError& err) {
-                QSqlQuery q(db);
-                q.prepare(
-                    u"INSERT INTO resit_hilang (tahun, bilangan, masa, sandaran, dipulihkan) VALUES (?, ?, ?, ?, ?)"_s);
-                for (const Lost& l : std::as_const(*lost)) {
-                    q.addBindValue(l.tahun);
-                    q.addBindValue(l.bilangan);
-                    q.addBindValue(l.masa);
-                    q.addBindValue(l.sandaran);
-                    q.addBindValue(l.dipulihkan);
-                    if (!q.exec()) {
-                        err = q.lastError();
-                        return false;
-                    }
-                }
-                QSqlQuery n(db);
-                n.prepare(u"INSERT INTO notis_hilang (jenis, tahun, bilangan, masa, sandaran, "
-                          "dipulihkan) VALUES (?, ?, ?, ?, ?, ?)"_s);
-                for (const LostNotice& l : std::as_const(*lostNotices)) {
-                    n.addBindValue(store::notis::code(l.jenis));
-                    n.addBindValue(l.tahun);
-                    n.addBindValue(l.bilangan);
-                    n.addBindValue(l.masa);
-                    n.addBindValue(l.sandaran);
-                    n.addBindValue(l.dipulihkan);
-                    if (!n.exec()) {
-                        err = n.lastError();
-                        return false;
-                    }
-                }
+                if (!store::resit::recordLost(db, *lost, err) ||
+                    !store::notis::recordLost(db, *lostNotices, err))
+                    return false;
                 store::journal::Draft d;
                 d.kind = store::journal::Kind::Pemulihan;
                 d.catatan =

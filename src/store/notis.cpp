@@ -116,6 +116,26 @@ QDate Notice::date() const
     return QDate::fromString(masa.left(10), Qt::ISODate);
 }
 
+bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO notis_hilang (jenis, tahun, bilangan, masa, sandaran, dipulihkan) "
+              "VALUES (?, ?, ?, ?, ?, ?)"_s);
+    for (const Lost& l : lost) {
+        q.addBindValue(code(l.jenis));
+        q.addBindValue(l.tahun);
+        q.addBindValue(l.bilangan);
+        q.addBindValue(l.masa);
+        q.addBindValue(l.sandaran);
+        q.addBindValue(l.dipulihkan);
+        if (!q.exec()) {
+            err = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 qint64 highest(const QSqlDatabase& db, Jenis jenis, int year, QSqlError* err)
 {
     if (!kept(db))

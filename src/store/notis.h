@@ -74,6 +74,10 @@ struct Lost
     QString number() const { return notis::number(jenis, tahun, bilangan); }
 };
 
+// The numbers a restore took out of the file recorded as lost, in the caller's transaction
+// (table notis_hilang: never changed). False (with err) when one cannot be written.
+bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err);
+
 // The highest number of a kind and year ever issued in this file, the lost ones included (0 when
 // none, or when the file keeps no notices); -1 (and err) when it cannot be read.
 qint64 highest(const QSqlDatabase& db, Jenis jenis, int year, QSqlError* err = nullptr);

@@ -113,6 +113,25 @@ Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const
     return n;
 }
 
+bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO resit_hilang (tahun, bilangan, masa, sandaran, dipulihkan) "
+              "VALUES (?, ?, ?, ?, ?)"_s);
+    for (const Lost& l : lost) {
+        q.addBindValue(l.tahun);
+        q.addBindValue(l.bilangan);
+        q.addBindValue(l.masa);
+        q.addBindValue(l.sandaran);
+        q.addBindValue(l.dipulihkan);
+        if (!q.exec()) {
+            err = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 qint64 highest(const QSqlDatabase& db, int year, QSqlError* err)
 {
     QSqlQuery q(db);

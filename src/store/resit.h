@@ -73,6 +73,10 @@ struct Lost
     QString number() const { return resit::number(tahun, bilangan); }
 };
 
+// The numbers a restore took out of the file recorded as lost, in the caller's transaction
+// (table resit_hilang: never changed). False (with err) when one cannot be written.
+bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err);
+
 // The numbers lost in restores of receipts issued on the local dates from `from` to `to`, in
 // number order. False (with error) when they cannot be read.
 bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out, QString* error = nullptr);
