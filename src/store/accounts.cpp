@@ -1,9 +1,11 @@
 #include "accounts.h"
 
 #include "bayaran_bank.h"
+#include "dialect.h"
 #include "kept.h"
 #include "order.h"
 #include "schema.h"
+#include "server.h"
 #include "versions.h"
 
 #include <QSqlQuery>
@@ -64,7 +66,8 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
         marks << u"?"_s;
     }
     QSqlQuery q(db);
-    q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)"_s.arg(cols.join(u','), marks.join(u',')));
+    q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)%3"_s.arg(cols.join(u','), marks.join(u','),
+                                                               dialect::returningKey(db)));
     for (int i = 0; i < t.fields.size(); ++i)
         q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
     if (susunan)
@@ -73,7 +76,7 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
         err = q.lastError();
         return false;
     }
-    a.key = q.lastInsertId().toLongLong();
+    a.key = dialect::insertedKey(q);
     a.version = 0;
     return true;
 }
@@ -83,6 +86,33 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
 QString staleText()
 {
     return u"Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan."_s;
+}
+
+QString staleElsewhereText()
+{
+    return u"Akaun ini telah diubah di kaunter lain sejak ia dipaparkan."_s;
+}
+
+QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone)
+{
+    const QString here = gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText();
+    const QString mine = counterOf(db);
+    if (mine.isEmpty())
+        return here;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        return here;
+    const QString counter = q.value(1).toString();
+    if (counter.isEmpty() || counter == mine)
+        return here;
+    const QDateTime when = QDateTime::fromString(q.value(0).toString(), Qt::ISODate);
+    return u"%1\r\nPerubahan itu: %2 di kaunter %3 pada %4."_s.arg(
+        gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s : staleElsewhereText(),
+        q.value(2).toString(), counter,
+        when.isValid() ? when.toString(u"dd/MM/yyyy HH:mm:ss"_s) : q.value(0).toString());
 }
 
 namespace {
@@ -134,12 +164,12 @@ bool writeWith(QSqlQuery& q, const Account& a, QSqlError& err)
 
 } // namespace
 
-std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err)
+std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err, bool lock)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(
-        columnList()));
+    q.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?%2"_s.arg(
+        columnList(), lock ? dialect::forUpdate(db) : QString()));
     return readWith(q, key, err);
 }
 
@@ -169,7 +199,7 @@ journal::Row rowOf(const Account& a)
 struct Accounts::Statements
 {
     explicit Statements(const QSqlDatabase& db)
-        : read(db), write(db), minimum(db), journal(db), receipts(db)
+        : read(db), locked(db), write(db), minimum(db), journal(db), receipts(db)
     {
         const Table& t = bilAir();
         QStringList sets;
@@ -178,13 +208,17 @@ struct Accounts::Statements
         read.setForwardOnly(true);
         read.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?"_s.arg(
             columnList()));
+        // Inside a store: the account's row is the transaction's until it ends (on a server).
+        locked.setForwardOnly(true);
+        locked.prepare(u"SELECT %1, versi, harga_baru, susunan FROM bil_air WHERE turutan = ?%2"_s.arg(
+            columnList(), dialect::forUpdate(db)));
         kept = kept::available(db);
         write.prepare(u"UPDATE bil_air SET %1, harga_baru = ?, versi = ? WHERE turutan = ?"_s.arg(
             sets.join(u',')));
         minimum.setForwardOnly(true);
         minimum.prepare(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s);
     }
-    QSqlQuery read, write, minimum;
+    QSqlQuery read, locked, write, minimum;
     journal::Writer journal;
     resit::Issuer receipts;
     std::optional<bank::Recorder> bank; // prepared at the first payment through the bank
@@ -238,26 +272,29 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
         return out;
     }
     bool stale = false, refused = false;
+    QString staleWhy;
     m_renumbered = false;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             Statements& st = statements();
             st.journal.restart();
             QSqlError readErr;
-            const auto before = readWith(st.read, shown.key, &readErr);
+            const auto before = readWith(st.locked, shown.key, &readErr);
             if (!before) {
                 if (readErr.isValid()) {
                     err = readErr;
                 } else {
                     stale = true;
-                    err = failure(u"Akaun ini telah dipadam di tetingkap lain."_s);
+                    staleWhy = changedSinceShown(db, shown.key, true);
+                    err = failure(staleWhy);
                 }
                 return false;
             }
             if (before->version != shown.version) {
                 stale = true;
                 out.account = *before;
-                err = failure(staleText());
+                staleWhy = changedSinceShown(db, shown.key, false);
+                err = failure(staleWhy);
                 return false;
             }
             Account next = *before;
@@ -289,8 +326,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
                     : (stale ? Stored::Status::Stale
                              : (refused ? Stored::Status::Refused : Stored::Status::Failed));
     if (stale)
-        out.error =
-            out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+        out.error = staleWhy;
     if (refused)
         out.error.clear();
     if (!ok) {
@@ -459,10 +495,11 @@ Stored Accounts::remove(const Account& shown)
         return out;
     }
     bool stale = false;
+    QString staleWhy;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlError readErr;
-            const auto before = readAccount(db, shown.key, &readErr);
+            const auto before = readAccount(db, shown.key, &readErr, true);
             if (!before || before->version != shown.version) {
                 if (readErr.isValid()) {
                     err = readErr;
@@ -471,7 +508,8 @@ Stored Accounts::remove(const Account& shown)
                 stale = true;
                 if (before)
                     out.account = *before;
-                err = failure(staleText());
+                staleWhy = changedSinceShown(db, shown.key, !before);
+                err = failure(staleWhy);
                 return false;
             }
             QSqlQuery q(db);
@@ -492,8 +530,7 @@ Stored Accounts::remove(const Account& shown)
     out.status =
         ok ? Stored::Status::Stored : (stale ? Stored::Status::Stale : Stored::Status::Failed);
     if (stale)
-        out.error =
-            out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+        out.error = staleWhy;
     if (!ok)
         out.entry = 0;
     return out;

@@ -27,6 +27,10 @@ bool keepsCopySource(const QSqlDatabase& db);
 // the selection the version of the account each row copies (versi_asal).
 inline constexpr int kWritePathFromVersion = 6;
 
+// From this version on every journal entry names its counter (kaunter), and a server's journal
+// has its head row and each year its receipt counter.
+int counterVersion();
+
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
 
