@@ -1,9 +1,11 @@
 #include "accounts.h"
 
 #include "bayaran_bank.h"
+#include "dialect.h"
 #include "kept.h"
 #include "order.h"
 #include "schema.h"
+#include "server.h"
 #include "versions.h"
 
 #include <QDateTime>
@@ -93,7 +95,8 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
         marks << u"?"_s;
     }
     QSqlQuery q(db);
-    q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)"_s.arg(cols.join(u','), marks.join(u',')));
+    q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)%3"_s.arg(cols.join(u','), marks.join(u','),
+                                                               dialect::returningKey(db)));
     for (int i = 0; i < t.fields.size(); ++i)
         q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
     if (susunan)
@@ -102,7 +105,7 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
         err = q.lastError();
         return false;
     }
-    a.key = q.lastInsertId().toLongLong();
+    a.key = dialect::insertedKey(q);
     a.version = 0;
     return true;
 }
@@ -112,6 +115,33 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
 QString staleText()
 {
     return u"Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan."_s;
+}
+
+QString staleElsewhereText()
+{
+    return u"Akaun ini telah diubah di kaunter lain sejak ia dipaparkan."_s;
+}
+
+QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone)
+{
+    const QString here = gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText();
+    const QString mine = counterOf(db);
+    if (mine.isEmpty())
+        return here;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        return here;
+    const QString counter = q.value(1).toString();
+    if (counter.isEmpty() || counter == mine)
+        return here;
+    const QDateTime when = QDateTime::fromString(q.value(0).toString(), Qt::ISODate);
+    return u"%1\r\nPerubahan itu: %2 di kaunter %3 pada %4."_s.arg(
+        gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s : staleElsewhereText(),
+        q.value(2).toString(), counter,
+        when.isValid() ? when.toString(u"dd/MM/yyyy HH:mm:ss"_s) : q.value(0).toString());
 }
 
 namespace {
@@ -166,11 +196,11 @@ bool writeWith(QSqlQuery& q, const Account& a, QSqlError& err)
 
 } // namespace
 
-std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err)
+std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err, bool lock)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(selectSql());
+    q.prepare(selectSql() + (lock ? dialect::forUpdate(db) : QString()));
     return readWith(q, key, err);
 }
 
@@ -198,16 +228,19 @@ journal::Row rowOf(const Account& a)
 struct Accounts::Statements
 {
     explicit Statements(const QSqlDatabase& db)
-        : read(db), write(db), minimum(db), journal(db), receipts(db)
+        : read(db), locked(db), write(db), minimum(db), journal(db), receipts(db)
     {
         read.setForwardOnly(true);
         read.prepare(selectSql());
+        // Inside a store: the account's row is the transaction's until it ends (on a server).
+        locked.setForwardOnly(true);
+        locked.prepare(selectSql() + dialect::forUpdate(db));
         kept = kept::available(db);
         write.prepare(updateSql());
         minimum.setForwardOnly(true);
         minimum.prepare(u"SELECT kadar_tetap FROM \"Harga\" ORDER BY turutan LIMIT 1"_s);
     }
-    QSqlQuery read, write, minimum;
+    QSqlQuery read, locked, write, minimum;
     journal::Writer journal;
     resit::Issuer receipts;
     std::optional<bank::Recorder> bank; // prepared at the first payment through the bank
@@ -262,26 +295,29 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
         return out;
     }
     bool stale = false, refused = false;
+    QString staleWhy;
     m_renumbered = false;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             Statements& st = statements();
             st.journal.restart();
             QSqlError readErr;
-            const auto before = readWith(st.read, shown.key, &readErr);
+            const auto before = readWith(st.locked, shown.key, &readErr);
             if (!before) {
                 if (readErr.isValid()) {
                     err = readErr;
                 } else {
                     stale = true;
-                    err = failure(u"Akaun ini telah dipadam di tetingkap lain."_s);
+                    staleWhy = changedSinceShown(db, shown.key, true);
+                    err = failure(staleWhy);
                 }
                 return false;
             }
             if (before->version != shown.version) {
                 stale = true;
                 out.account = *before;
-                err = failure(staleText());
+                staleWhy = changedSinceShown(db, shown.key, false);
+                err = failure(staleWhy);
                 return false;
             }
             Account next = *before;
@@ -313,8 +349,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
                     : (stale ? Stored::Status::Stale
                              : (refused ? Stored::Status::Refused : Stored::Status::Failed));
     if (stale)
-        out.error =
-            out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+        out.error = staleWhy;
     if (refused)
         out.error.clear();
     if (!ok) {
@@ -483,10 +518,11 @@ Stored Accounts::remove(const Account& shown)
         return out;
     }
     bool stale = false;
+    QString staleWhy;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlError readErr;
-            const auto before = readAccount(db, shown.key, &readErr);
+            const auto before = readAccount(db, shown.key, &readErr, true);
             if (!before || before->version != shown.version) {
                 if (readErr.isValid()) {
                     err = readErr;
@@ -495,7 +531,8 @@ Stored Accounts::remove(const Account& shown)
                 stale = true;
                 if (before)
                     out.account = *before;
-                err = failure(staleText());
+                staleWhy = changedSinceShown(db, shown.key, !before);
+                err = failure(staleWhy);
                 return false;
             }
             QSqlQuery q(db);
@@ -516,8 +553,7 @@ Stored Accounts::remove(const Account& shown)
     out.status =
         ok ? Stored::Status::Stored : (stale ? Stored::Status::Stale : Stored::Status::Failed);
     if (stale)
-        out.error =
-            out.account.isValid() ? staleText() : u"Akaun ini telah dipadam di tetingkap lain."_s;
+        out.error = staleWhy;
     if (!ok)
         out.entry = 0;
     return out;

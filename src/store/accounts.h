@@ -48,6 +48,12 @@ struct Stored
 
 // "Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan."
 QString staleText();
+// "Akaun ini telah diubah di kaunter lain sejak ia dipaparkan."
+QString staleElsewhereText();
+// Why a store was refused as stale, in the store's transaction: on a server, when the account's
+// last entry is another counter's, that text naming the change (its kind, counter and time);
+// else staleText() (or that the account was deleted meanwhile, when `gone`).
+QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone);
 
 // A payment the bank received: when (its journal entry and its receipt carry that time), the
 // bank's transaction id (kept in bayaran_bank, so that it is never posted twice) and the name of
@@ -144,7 +150,9 @@ private:
 };
 
 // The account's row as stored, read in the caller's transaction; no value when there is none.
-std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err = nullptr);
+// With `lock`, the row is the transaction's until it ends (on a server).
+std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err = nullptr,
+                                   bool lock = false);
 // Writes every field of the account, its waiting price and the next version, in the caller's
 // transaction.
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err);

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "connection.h"
+#include "dialect.h"
 #include "journal.h"
 #include "kept.h"
 #include "order.h"
@@ -66,7 +67,8 @@ bool inBlock(const QSqlDatabase& db, const QString& block, Each&& each, QString*
     std::vector<std::pair<qint64, qint64>> keys; // place, key
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT susunan, turutan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai = ?"_s);
+    q.prepare(u"SELECT susunan, turutan FROM bil_air%1 WHERE \"Gerai\" = ?"_s.arg(
+        dialect::indexedBy(db, u"bil_air_gerai"_s)));
     for (const QString& n : *names) {
         q.bindValue(0, n);
         if (!q.exec()) {
@@ -79,7 +81,7 @@ bool inBlock(const QSqlDatabase& db, const QString& block, Each&& each, QString*
         q.finish();
         if (n.isEmpty()) {
             QSqlQuery none(db);
-            if (!none.exec(u"SELECT susunan, turutan FROM bil_air WHERE Gerai IS NULL"_s)) {
+            if (!none.exec(u"SELECT susunan, turutan FROM bil_air WHERE \"Gerai\" IS NULL"_s)) {
                 if (error)
                     *error = none.lastError().text();
                 return false;

@@ -1,5 +1,8 @@
 #include "connection.h"
 
+#include "dialect.h"
+#include "pg_schema.h"
+#include "server.h"
 #include "sqlite_handle.h"
 
 #include <QAtomicInteger>
@@ -34,7 +37,10 @@ quint64 inodeOf(const QString& path)
 
 } // namespace
 
-Connection::Connection(QString path) : m_path(std::move(path)), m_name(uniqueName()) {}
+Connection::Connection(QString path)
+    : m_path(std::move(path)), m_name(uniqueName()), m_server(isServer(m_path))
+{
+}
 
 Connection::~Connection()
 {
@@ -78,8 +84,30 @@ bool configure(QSqlDatabase& db, QSqlError* error)
     return true;
 }
 
+bool Connection::openOnServer(QString* error)
+{
+    const auto server = serverAt(m_path);
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+    db.close();
+    if (!server || !openServer(db, *server, error))
+        return false;
+    QSqlError e;
+    if (!pg::prepareSession(db, server->counter, e, &m_hasHead)) {
+        if (error)
+            *error = storeFailure(e);
+        db.close();
+        return false;
+    }
+    m_reopen = false;
+    ++m_generation;
+    return true;
+}
+
 bool Connection::open(QString* error)
 {
+    if (m_server)
+        return openOnServer(error);
     QSqlDatabase db = QSqlDatabase::contains(m_name)
                           ? QSqlDatabase::database(m_name, false)
                           : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
@@ -111,6 +139,8 @@ void Connection::close()
 
 bool Connection::follow()
 {
+    if (m_server)
+        return false;
     const quint64 now = inodeOf(m_path);
     return now != 0 && now != m_inode && open(nullptr);
 }
@@ -127,6 +157,15 @@ QSqlDatabase Connection::database() const
 
 bool Connection::fileIsStillOurs(QString* error)
 {
+    if (m_server) {
+        if (isOpen() && !m_reopen)
+            return true;
+        if (open(error))
+            return true;
+        if (error)
+            *error += u" Tiada apa-apa yang disimpan."_s;
+        return false;
+    }
     const quint64 now = inodeOf(m_path);
     if (now == 0) {
         if (error)
@@ -141,12 +180,60 @@ bool Connection::fileIsStillOurs(QString* error)
     return true;
 }
 
-bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error)
+bool Connection::beginOnServer(bool journalHead, QSqlError& err)
+{
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    if (!q.exec(u"BEGIN"_s)) {
+        err = q.lastError();
+        return false;
+    }
+    if (journalHead && m_hasHead &&
+        !q.exec(u"SELECT id FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s)) {
+        err = q.lastError();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
+                       bool journalHead)
 {
     if (!fileIsStillOurs(error))
         return false;
     QSqlDatabase db = database();
     QSqlError e;
+    if (m_server) {
+        // A connection the server dropped (it was restarted) is opened once more before the
+        // transaction begins: nothing has been done yet.
+        if (!beginOnServer(journalHead, e)) {
+            const bool lost = dialect::connectionLost(e);
+            QString why;
+            if (lost && !open(&why)) {
+                m_reopen = true;
+                if (error)
+                    *error = why + u" Tiada apa-apa yang disimpan."_s;
+                return false;
+            }
+            if (!lost || !beginOnServer(journalHead, e = QSqlError())) {
+                m_reopen = dialect::connectionLost(e);
+                if (error)
+                    *error = storeFailure(e);
+                return false;
+            }
+            db = database();
+        }
+        if (work(db, e) && db.commit())
+            return true;
+        if (!e.isValid())
+            e = db.lastError();
+        db.rollback();
+        m_reopen = dialect::connectionLost(e);
+        if (error)
+            *error = storeFailure(e);
+        return false;
+    }
     // IMMEDIATE: the write lock is taken at the start, so that a store that reads first and
     // then writes cannot be refused as busy half-way, after another connection wrote between.
     {
@@ -176,6 +263,8 @@ QSqlError refusal(const QString& text)
 
 QString storeFailure(const QSqlError& error)
 {
+    if (const auto onServer = dialect::serverFailure(error))
+        return *onServer;
     const int code = error.nativeErrorCode().toInt() & 0xff; // primary result code
     switch (code) {
     case 8: // SQLITE_READONLY

@@ -7,8 +7,9 @@
 
 namespace kelumbar::store {
 
-// One named connection to the database file. Every cursor and every direct query of a
-// window holds its own; the connection closes with the object.
+// One named connection to the database: the SQLite file at a path, or the PostgreSQL server a
+// location names (server.h). Every cursor and every direct query of a window holds its own;
+// the connection closes with the object.
 class Connection
 {
 public:
@@ -17,7 +18,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the file for reading and writing; false with a Malay message on failure.
+    // Opens the file (or the server) for reading and writing; false with a Malay message on
+    // failure.
     bool open(QString* error);
     // Lets go of the file; open() takes it up again.
     void close();
@@ -30,13 +32,22 @@ public:
     // database restored from a copy), the connection opens that one. True when it did.
     bool follow();
 
+    // The connection is on a server.
+    bool onServer() const { return m_server; }
+
     // Runs work inside one transaction. On failure everything is rolled back and error
     // holds a Malay message; a file removed or replaced under the program is refused
-    // rather than written into a file that no one will see again.
-    bool write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error);
+    // rather than written into a file that no one will see again. On a server the transaction
+    // first takes the journal's head row, which every store takes first: stores of every
+    // counter follow one another in one order, and none waits for another in a circle.
+    // `journalHead` false: a write of the counter's own tables (its selection) takes no part.
+    bool write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
+               bool journalHead = true);
 
 private:
     bool fileIsStillOurs(QString* error);
+    bool openOnServer(QString* error);
+    bool beginOnServer(bool journalHead, QSqlError& err);
 
     QString m_path;
     QString m_name;
@@ -45,6 +56,8 @@ private:
     // The file refused a write as read-only: the next write opens it again, so that it
     // succeeds once the file can be written.
     bool m_reopen = false;
+    bool m_server = false;
+    bool m_hasHead = false; // the server's database has the journal's head row
 };
 
 // The store's own refusal, a Malay text, as an error that storeFailure passes on as it is.

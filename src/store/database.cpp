@@ -1,7 +1,10 @@
 #include "database.h"
 
 #include "connection.h"
+#include "dialect.h"
+#include "pg_schema.h"
 #include "schema.h"
+#include "server.h"
 #include "versions.h"
 
 #include <QAtomicInteger>
@@ -31,7 +34,9 @@ namespace {
 QString checkOpen(QSqlDatabase& db, const QString& path)
 {
     QSqlQuery q(db);
-    if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
+    const bool server = dialect::onServer(db);
+    if (!q.exec(server ? u"SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"_s
+                       : u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
         return u"Fail \"%1\" bukan pangkalan data Kelumbar (%2)"_s.arg(path,
                                                                        storeFailure(q.lastError()));
     QStringList tables;
@@ -41,9 +46,18 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
         if (!tables.contains(t.name, Qt::CaseInsensitive))
             return u"Pangkalan data \"%1\" tidak mempunyai jadual %2."_s.arg(path, t.name);
         QStringList cols;
-        q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(t.name));
-        while (q.next())
-            cols << q.value(1).toString();
+        if (server) {
+            q.prepare(u"SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' AND "
+                      "table_name = ?"_s);
+            q.addBindValue(t.name);
+            q.exec();
+            while (q.next())
+                cols << q.value(0).toString();
+        } else {
+            q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(t.name));
+            while (q.next())
+                cols << q.value(1).toString();
+        }
         QStringList wanted = t.fieldNames();
         wanted.prepend(kKey);
         for (const QString& f : std::as_const(wanted))
@@ -141,8 +155,32 @@ bool createVia(const QString& path, const std::function<bool(QSqlDatabase&)>& ro
 
 } // namespace
 
+QString describe(const QString& location)
+{
+    const auto server = serverAt(location);
+    if (!server)
+        return location;
+    return u"%1 (pelayan %2)"_s.arg(server->name, server->host);
+}
+
+std::optional<bool> serverHasTables(const QString& location, QString* error)
+{
+    Connection conn(location);
+    if (!conn.open(error))
+        return std::nullopt;
+    return dialect::hasTable(conn.database(), bilAir().name) || dialect::hasTable(conn.database(), u"versi_skema"_s);
+}
+
 QString checkDatabase(const QString& path)
 {
+    if (isServer(path)) {
+        Connection conn(path);
+        QString error;
+        if (!conn.open(&error))
+            return error;
+        QSqlDatabase db = conn.database();
+        return checkOpen(db, describe(path));
+    }
     if (!QFileInfo::exists(path))
         return u"Fail pangkalan data \"%1\" tidak dijumpai."_s.arg(path);
     // A name of its own for each check: a check may run in a thread beside another.
@@ -164,26 +202,77 @@ QString checkDatabase(const QString& path)
     return message;
 }
 
+namespace {
+
+// The Harga row and the password row of a new database, then the steps.
+bool firstRows(QSqlDatabase& db, const QString& storedPassword, const FirstValues& v, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO password (password) VALUES (?)"_s);
+    q.addBindValue(storedPassword);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    q.prepare(u"INSERT INTO \"Harga\" (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
+              "VALUES (?, ?, ?, ?, ?)"_s);
+    q.addBindValue(v.kadarTetap);
+    q.addBindValue(v.kiri);
+    q.addBindValue(v.atas);
+    q.addBindValue(v.jenisKedudukan);
+    q.addBindValue(v.tanda);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    return applySteps(db, 0, err, v.version);
+}
+
+// The program's tables on a server database that has none, in one transaction.
+bool createOnServer(const QString& location, const QString& storedPassword, QString* error,
+                    const FirstValues& v)
+{
+    const auto has = serverHasTables(location, error);
+    if (!has)
+        return false;
+    if (*has) {
+        if (error)
+            *error = u"Pangkalan data %1 sudah mempunyai jadual program; ia tidak diubah."_s.arg(describe(location));
+        return false;
+    }
+    Connection conn(location);
+    if (!conn.open(error))
+        return false;
+    QString why;
+    const bool ok = conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlQuery q(db);
+            for (const QString& sql : pg::tableStatements()) {
+                if (!q.exec(sql)) {
+                    err = q.lastError();
+                    return false;
+                }
+            }
+            return firstRows(db, storedPassword, v, err);
+        },
+        &why, false);
+    if (!ok && error)
+        *error = u"Pangkalan data tidak dapat dicipta: %1"_s.arg(why);
+    return ok;
+}
+
+} // namespace
+
 bool createDatabase(const QString& path, const QString& storedPassword, QString* error,
                     const FirstValues& v)
 {
+    if (isServer(path))
+        return createOnServer(path, storedPassword, error, v);
     return createVia(
         path,
         [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            q.prepare(u"INSERT INTO password (password) VALUES (?)"_s);
-            q.addBindValue(storedPassword);
-            if (!q.exec())
-                return false;
-            q.prepare(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
-                      "VALUES (?, ?, ?, ?, ?)"_s);
-            q.addBindValue(v.kadarTetap);
-            q.addBindValue(v.kiri);
-            q.addBindValue(v.atas);
-            q.addBindValue(v.jenisKedudukan);
-            q.addBindValue(v.tanda);
             QSqlError err;
-            return q.exec() && applySteps(db, 0, err, v.version);
+            return firstRows(db, storedPassword, v, err);
         },
         error);
 }

@@ -2,12 +2,21 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kelumbar::store {
 
 // "bil air.db" in the program's data folder: the one database of every window.
 QString defaultDatabasePath();
 
-// Checks an existing file without changing it: a database with the four tables, their
+// The location as the program names it in a message: the file's path, or the server's database.
+QString describe(const QString& location);
+
+// Whether the database a server location names has the program's tables; no value (and the Malay
+// reason with libpq's own) when the server cannot be reached.
+std::optional<bool> serverHasTables(const QString& location, QString* error);
+
+// Checks an existing file (or a server's database) without changing it: a database with the four tables, their
 // fields, the tables of its version and a row in password and Harga; a file of a version newer
 // than the program knows is refused. Empty when fine, else a Malay message.
 QString checkDatabase(const QString& path);

@@ -1,12 +1,15 @@
 #include "journal.h"
 
 #include "connection.h"
+#include "dialect.h"
+#include "server.h"
 #include "money.h"
 #include "numbers.h"
 #include "kept.h"
 #include "order.h"
 #include "schema.h"
 #include "sqlite_handle.h"
+#include "versions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,7 +128,7 @@ private:
 
 QStringList contentOf(const Entry& e)
 {
-    return {QString::number(e.id),
+    QStringList out{QString::number(e.id),
             e.masa,
             e.account ? QString::number(e.account) : QString(),
             e.no,
@@ -139,6 +142,11 @@ QStringList contentOf(const Entry& e)
             e.baki,
             e.perubahan,
             e.catatan};
+    // The counter is part of an entry that names one; an entry of the file, which names none, is
+    // chained as before the counters were kept.
+    if (!e.kaunter.isEmpty())
+        out << e.kaunter;
+    return out;
 }
 
 Entry fromQuery(const QSqlQuery& q)
@@ -159,15 +167,25 @@ Entry fromQuery(const QSqlQuery& q)
     e.perubahan = q.value(12).toString();
     e.catatan = q.value(13).toString();
     e.rantai = q.value(14).toString();
+    if (q.record().count() > 15)
+        e.kaunter = q.value(15).toString();
     return e;
 }
 
-QString selectList()
+// Whether the journal names the counter of each entry (from the step of several counters on).
+bool hasCounter(const QSqlDatabase& db)
+{
+    return versionOf(db) >= counterVersion();
+}
+
+QString selectList(const QSqlDatabase& db)
 {
     QStringList cols;
     for (const QString& c : columns())
         cols << u"\"%1\""_s.arg(c);
     cols << u"rantai"_s;
+    if (hasCounter(db))
+        cols << u"kaunter"_s;
     return cols.join(u',');
 }
 
@@ -278,12 +296,20 @@ Writer::Writer(const QSqlDatabase& db) : m_db(db), m_head(db), m_insert(db) {}
 bool Writer::start(QSqlError& err)
 {
     if (!m_prepared) {
+        m_server = dialect::onServer(m_db);
+        m_withCounter = hasCounter(m_db);
+        m_kaunter = counterOf(m_db);
+        const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0);
+        QStringList marks;
+        for (int i = 0; i < columns; ++i)
+            marks << u"?"_s;
+        // The file's key counter remembers every key given; the server's head row is the journal's
+        // end, taken by the transaction before anything else.
         m_prepared =
-            m_head.prepare(u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
-                           "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
-            m_insert.prepare(
-                u"INSERT INTO sejarah (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s.arg(
-                    selectList()));
+            m_head.prepare(m_server ? u"SELECT id, rantai FROM sejarah_kepala WHERE satu = 1"_s
+                                    : u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
+                                      "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
+            m_insert.prepare(u"INSERT INTO sejarah (%1) VALUES (%2)"_s.arg(selectList(m_db), marks.join(u',')));
         if (!m_prepared) {
             err = m_head.lastError().isValid() ? m_head.lastError() : m_insert.lastError();
             return false;
@@ -291,12 +317,15 @@ bool Writer::start(QSqlError& err)
     }
     // The writer holds the database: the next key and the last chain value cannot move.
     if (!m_head.exec() || !m_head.next()) {
-        err = m_head.lastError();
+        err = m_head.lastError().isValid() ? m_head.lastError()
+                                           : store::refusal(u"Hujung sejarah tidak dapat dibaca."_s);
         return false;
     }
     m_next = m_head.value(0).toLongLong() + 1;
     m_previous = m_head.value(1).toString();
     m_head.finish();
+    // On a server every counter's entries take the server's time, unless a clock was set.
+    m_time = m_server && !clockSlot() ? dialect::serverTime(m_db) : QDateTime();
     m_started = true;
     return true;
 }
@@ -307,7 +336,7 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
         return 0;
     Entry e;
     e.id = m_next;
-    e.masa = isoTime(d.masa.isValid() ? d.masa : now());
+    e.masa = isoTime(d.masa.isValid() ? d.masa : (m_time.isValid() ? m_time : now()));
     e.account = d.account;
     e.no = d.no;
     e.gerai = d.gerai;
@@ -320,6 +349,8 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
     e.baki = d.baki;
     e.perubahan = changesJson(d.changes);
     e.catatan = d.catatan;
+    if (m_withCounter)
+        e.kaunter = m_kaunter;
     e.rantai = chain(m_previous, e);
 
     const QStringList content = contentOf(e);
@@ -330,6 +361,8 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
     for (int i = 3; i < kContentColumns; ++i)
         m_insert.bindValue(i, content[i]);
     m_insert.bindValue(kContentColumns, e.rantai);
+    if (m_withCounter)
+        m_insert.bindValue(kContentColumns + 1, e.kaunter);
     if (!m_insert.exec()) {
         err = m_insert.lastError();
         return 0;
@@ -418,7 +451,7 @@ QList<Entry> entriesOf(const QSqlDatabase& db, qint64 account, const QDate& from
     q.setForwardOnly(true);
     // The system values' entries have no account.
     QString sql = u"SELECT %1 FROM sejarah WHERE %2"_s.arg(
-        selectList(), account ? u"turutan = ?"_s : u"turutan IS NULL"_s);
+        selectList(db), account ? u"turutan = ?"_s : u"turutan IS NULL"_s);
     if (from.isValid())
         sql += u" AND substr(masa, 1, 10) >= ?"_s;
     if (to.isValid())
@@ -436,7 +469,7 @@ QList<Entry> entriesOf(const QSqlDatabase& db, qint64 account, const QDate& from
 std::optional<Entry> entry(const QSqlDatabase& db, qint64 id, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT %1 FROM sejarah WHERE id = ?"_s.arg(selectList()));
+    q.prepare(u"SELECT %1 FROM sejarah WHERE id = ?"_s.arg(selectList(db)));
     q.addBindValue(id);
     const QList<Entry> found = readAll(q, error);
     if (found.isEmpty())
@@ -449,14 +482,68 @@ QList<Entry> deletions(const QSqlDatabase& db, QString* error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(u"SELECT %1 FROM sejarah WHERE id IN (SELECT MAX(id) FROM sejarah WHERE jenis = ? "
-              "GROUP BY turutan) ORDER BY id"_s.arg(selectList()));
+              "GROUP BY turutan) ORDER BY id"_s.arg(selectList(db)));
     q.addBindValue(name(Kind::Padam));
     return readAll(q, error);
 }
 
-Check verify(const QSqlDatabase& db, QString* error)
+namespace {
+
+// The walk of the chain on a server: the same hashes over the texts as the server holds them.
+Check verifyOnServer(const QSqlDatabase& db, QString* error)
 {
     Check result;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool withCounter = hasCounter(db);
+    if (!q.exec(u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList(db)))) {
+        if (error)
+            *error = storeFailure(q.lastError());
+        result.whole = false;
+        return result;
+    }
+    QByteArray previous;
+    qint64 lastId = 0;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        ++result.entries;
+        if (id != lastId + 1) {
+            result = {false, result.entries, lastId + 1,
+                      u"Entri %1 tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
+            return result;
+        }
+        Hasher hash(previous);
+        for (int c = 0; c < kContentColumns; ++c)
+            hash.field(q.value(c).toString().toUtf8());
+        if (withCounter && !q.value(kContentColumns + 1).toString().isEmpty())
+            hash.field(q.value(kContentColumns + 1).toString().toUtf8());
+        const QByteArray expected = hash.hex();
+        if (q.value(kContentColumns).toString().toLatin1() != expected) {
+            result = {false, result.entries, id,
+                      u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
+                      "diubah atau disisipkan."_s.arg(id)};
+            return result;
+        }
+        previous = expected;
+        lastId = id;
+    }
+    // Entries taken off the end leave a whole chain: the head row still names the last.
+    QSqlQuery head(db);
+    if (withCounter && head.exec(u"SELECT id FROM sejarah_kepala WHERE satu = 1"_s) && head.next() &&
+        head.value(0).toLongLong() > lastId)
+        result = {false, result.entries, lastId + 1,
+                  u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
+    return result;
+}
+
+} // namespace
+
+Check verify(const QSqlDatabase& db, QString* error)
+{
+    if (dialect::onServer(db))
+        return verifyOnServer(db, error);
+    Check result;
+    const bool withCounter = hasCounter(db);
     sqlite3* h = sqliteHandle(db);
     if (!h) {
         if (error)
@@ -466,7 +553,7 @@ Check verify(const QSqlDatabase& db, QString* error)
     }
     // Straight from SQLite, on the bytes as stored: one pass, nothing copied.
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList()).toUtf8();
+    const QByteArray sql = u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList(db)).toUtf8();
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(h));
@@ -491,6 +578,8 @@ Check verify(const QSqlDatabase& db, QString* error)
         Hasher hash(previous);
         for (int c = 0; c < kContentColumns; ++c)
             hash.field(bytes(c));
+        if (withCounter && sqlite3_column_bytes(st, kContentColumns + 1) > 0)
+            hash.field(bytes(kContentColumns + 1));
         const QByteArray expected = hash.hex();
         if (bytes(kContentColumns) != expected) {
             result = {
@@ -681,8 +770,8 @@ qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
                 marks << u"?"_s;
             }
             QSqlQuery q(db);
-            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, cols.join(u','),
-                                                                   marks.join(u',')));
+            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(t.name, cols.join(u','), marks.join(u','),
+                                                                     dialect::returningKey(db)));
             for (const auto& [field, text] : row)
                 q.addBindValue(text);
             if (susunan)
@@ -691,7 +780,7 @@ qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
                 err = q.lastError();
                 return false;
             }
-            key = q.lastInsertId().toLongLong();
+            key = dialect::insertedKey(q);
             if (kept::available(db)) {
                 const auto now = kept::placedOf(db, key, err);
                 if (!now || !kept::added(db, *now, err))
@@ -736,7 +825,7 @@ std::optional<Entry> lastEntryOf(const QSqlDatabase& db, qint64 account, QString
     QSqlQuery q(db);
     q.prepare(
         u"SELECT %1 FROM sejarah WHERE turutan = ? AND jenis NOT IN (?, ?) ORDER BY id DESC LIMIT 1"_s
-            .arg(selectList()));
+            .arg(selectList(db)));
     q.addBindValue(account);
     q.addBindValue(name(Kind::NotisPeringatan));
     q.addBindValue(name(Kind::NotisPemotongan));

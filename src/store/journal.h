@@ -88,6 +88,7 @@ struct Entry
     QString perubahan; // {"field": [before, after]} as stored
     QString catatan;
     QString rantai;
+    QString kaunter; // the counter that wrote it, on a server; empty on the file
 
     std::optional<Kind> kind() const { return kindNamed(jenis); }
     QList<Change> changes() const;
@@ -132,6 +133,10 @@ private:
     QSqlQuery m_head, m_insert;
     bool m_prepared = false;
     bool m_started = false;
+    bool m_server = false;
+    bool m_withCounter = false;
+    QString m_kaunter;
+    QDateTime m_time; // the server's time at the transaction's first entry
     qint64 m_next = 0;
     QString m_previous;
 };

@@ -1,6 +1,7 @@
 #include "kept.h"
 
 #include "connection.h"
+#include "dialect.h"
 #include "schema.h"
 #include "sqlite_handle.h"
 #include "versions.h"
@@ -70,10 +71,10 @@ std::optional<Neighbour> neighbour(const QSqlDatabase& db, qint64 susunan, qint6
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The account itself is left out: after a move it may stand on the other side of its old place.
-    q.prepare(after ? u"SELECT turutan, susunan, COALESCE(Gerai, '') FROM bil_air WHERE (susunan, "
+    q.prepare(after ? u"SELECT turutan, susunan, COALESCE(\"Gerai\", '') FROM bil_air WHERE (susunan, "
                       u"turutan) > (?, ?) "
                       "AND turutan <> ? ORDER BY susunan, turutan LIMIT 1"_s
-                    : u"SELECT turutan, susunan, COALESCE(Gerai, '') FROM bil_air WHERE (susunan, "
+                    : u"SELECT turutan, susunan, COALESCE(\"Gerai\", '') FROM bil_air WHERE (susunan, "
                       u"turutan) < (?, ?) "
                       "AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s);
     q.addBindValue(susunan);
@@ -87,7 +88,8 @@ std::optional<Neighbour> neighbour(const QSqlDatabase& db, qint64 susunan, qint6
 bool startRun(QSqlDatabase& db, qint64 susunan, qint64 key, const QString& gerai, QSqlError& err)
 {
     QSqlQuery q(db);
-    q.prepare(u"INSERT OR REPLACE INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?)"_s);
+    q.prepare(u"INSERT INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?) "
+              "ON CONFLICT (susunan, turutan) DO UPDATE SET gerai = excluded.gerai"_s);
     q.addBindValue(susunan);
     q.addBindValue(key);
     q.addBindValue(name(gerai));
@@ -151,9 +153,9 @@ bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const Q
         else if (r.why == money::Why::TooLarge)
             large[i] = sign;
     }
-    QStringList sets{u"bilangan = bilangan + excluded.bilangan"_s};
+    QStringList sets{u"bilangan = %1.bilangan + excluded.bilangan"_s.arg(table)};
     for (int i = 0; i < kSums; ++i)
-        sets << u"s%1 = s%1 + excluded.s%1, b%1 = b%1 + excluded.b%1"_s.arg(i);
+        sets << u"s%1 = %2.s%1 + excluded.s%1, b%1 = %2.b%1 + excluded.b%1"_s.arg(i).arg(table);
     QSqlQuery q(db);
     q.prepare(
         u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4) ON CONFLICT (gerai) DO UPDATE SET %5"_s
@@ -180,7 +182,7 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
     if (!exec(db, u"DELETE FROM %1"_s.arg(table), err))
         return false;
     sqlite3* h = sqliteHandle(db);
-    QStringList cols{u"COALESCE(Gerai, '')"_s};
+    QStringList cols{u"COALESCE(\"Gerai\", '')"_s};
     for (const QString& f : fields())
         cols << u"\"%1\""_s.arg(f);
     const QByteArray sql = u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source).toUtf8();
@@ -252,7 +254,7 @@ bool runsFromRows(QSqlDatabase& db, QSqlError& err)
     sqlite3* h = sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
     const char* sql =
-        "SELECT susunan, turutan, COALESCE(Gerai, '') FROM bil_air ORDER BY susunan, turutan";
+        "SELECT susunan, turutan, COALESCE(\"Gerai\", '') FROM bil_air ORDER BY susunan, turutan";
     if (!h || sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
         err = failure(h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s);
         sqlite3_finalize(st);
@@ -362,9 +364,14 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
     QSqlQuery first(db), next(db);
     first.setForwardOnly(true);
     next.setForwardOnly(true);
-    first.prepare(u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai ORDER BY Gerai LIMIT 1"_s);
+    const QString byBlock = dialect::indexedBy(db, u"bil_air_gerai"_s);
+    // NULL comes first on SQLite; on the server, which puts it last, it is asked for first.
+    first.prepare(dialect::onServer(db)
+                      ? u"SELECT NULL::text FROM bil_air WHERE \"Gerai\" IS NULL UNION ALL (SELECT \"Gerai\" FROM "
+                        "bil_air WHERE \"Gerai\" IS NOT NULL ORDER BY \"Gerai\" LIMIT 1) LIMIT 1"_s
+                      : u"SELECT \"Gerai\" FROM bil_air%1 ORDER BY \"Gerai\" LIMIT 1"_s.arg(byBlock));
     next.prepare(
-        u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai > ? ORDER BY Gerai LIMIT 1"_s);
+        u"SELECT \"Gerai\" FROM bil_air%1 WHERE \"Gerai\" > ? ORDER BY \"Gerai\" LIMIT 1"_s.arg(byBlock));
     QStringList out;
     if (!first.exec()) {
         if (error)
@@ -379,7 +386,8 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
         out << QString();
         QSqlQuery q(db);
         if (!q.exec(
-                u"SELECT Gerai FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NOT NULL ORDER BY Gerai LIMIT 1"_s)) {
+                u"SELECT \"Gerai\" FROM bil_air%1 WHERE \"Gerai\" IS NOT NULL ORDER BY \"Gerai\" LIMIT 1"_s.arg(
+                    byBlock))) {
             if (error)
                 *error = storeFailure(q.lastError());
             return std::nullopt;
@@ -432,11 +440,12 @@ bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qi
     QSqlQuery q(db), none(db);
     q.setForwardOnly(true);
     none.setForwardOnly(true);
-    q.prepare(u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai = ? "
-              "ORDER BY susunan, turutan LIMIT 1"_s);
+    const QString byBlock = dialect::indexedBy(db, u"bil_air_gerai"_s);
+    q.prepare(u"SELECT turutan, susunan FROM bil_air%1 WHERE \"Gerai\" = ? "
+              "ORDER BY susunan, turutan LIMIT 1"_s.arg(byBlock));
     none.prepare(
-        u"SELECT turutan, susunan FROM bil_air INDEXED BY bil_air_gerai WHERE Gerai IS NULL "
-        "ORDER BY susunan, turutan LIMIT 1"_s);
+        u"SELECT turutan, susunan FROM bil_air%1 WHERE \"Gerai\" IS NULL "
+        "ORDER BY susunan, turutan LIMIT 1"_s.arg(byBlock));
     std::optional<std::pair<qint64, qint64>> best;
     for (const QString& n : *names) {
         for (QSqlQuery* at : {&q, &none}) {
@@ -480,7 +489,7 @@ std::optional<Placed> placedOf(const QSqlDatabase& db, qint64 key, QSqlError& er
         cols << u"\"%1\""_s.arg(f);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT susunan, COALESCE(Gerai, ''), %1 FROM bil_air WHERE turutan = ?"_s.arg(
+    q.prepare(u"SELECT susunan, COALESCE(\"Gerai\", ''), %1 FROM bil_air WHERE turutan = ?"_s.arg(
         cols.join(u',')));
     q.addBindValue(key);
     if (!exec(q, err) || !q.next())
@@ -641,7 +650,7 @@ bool rebuildSelection(QSqlDatabase& db, QSqlError& err)
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT COALESCE(Gerai, '') FROM bil_air_aktif ORDER BY turutan"_s)) {
+    if (!q.exec(u"SELECT COALESCE(\"Gerai\", '') FROM bil_air_aktif ORDER BY turutan"_s)) {
         err = q.lastError();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "order.h"
 
 #include "connection.h"
+#include "dialect.h"
 #include "journal.h"
 #include "kept.h"
 #include "sqlite_handle.h"
@@ -80,8 +81,9 @@ std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
         for (const bool empty : {false, true}) {
             if (empty && !n.isEmpty())
                 continue;
-            const auto at = empty ? lastWhere(db, u"INDEXED BY bil_air_gerai WHERE Gerai IS NULL"_s, {}, self, err)
-                                  : lastWhere(db, u"INDEXED BY bil_air_gerai WHERE Gerai = ?"_s, {n}, self, err);
+            const QString byBlock = dialect::indexedBy(db, u"bil_air_gerai"_s);
+            const auto at = empty ? lastWhere(db, byBlock + u" WHERE \"Gerai\" IS NULL"_s, {}, self, err)
+                                  : lastWhere(db, byBlock + u" WHERE \"Gerai\" = ?"_s, {n}, self, err);
             if (err.isValid())
                 return std::nullopt;
             if (at && (!last || *at > *last))
@@ -89,7 +91,7 @@ std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
         }
     }
     if (!last) { // a new block: after the last account
-        const auto end = lastWhere(db, u"WHERE 1"_s, {}, self, err);
+        const auto end = lastWhere(db, u"WHERE true"_s, {}, self, err);
         if (err.isValid())
             return std::nullopt;
         return end ? Placed{end->first + kGap, end->second} : Placed{kGap, 0};
@@ -225,7 +227,7 @@ std::optional<Plan> plan(const QSqlDatabase& db, QString* error)
     const auto [version, changes] = stateOf(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT turutan, \"No\", Gerai FROM bil_air ORDER BY %1"_s.arg(orderBy(db, bilAir())))) {
+    if (!q.exec(u"SELECT turutan, \"No\", \"Gerai\" FROM bil_air ORDER BY %1"_s.arg(orderBy(db, bilAir())))) {
         if (error)
             *error = q.lastError().text();
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "resit.h"
 
 #include "connection.h"
+#include "dialect.h"
 #include "journal.h"
 #include "numbers.h"
 #include "settings.h"
@@ -51,9 +52,8 @@ bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lo
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // A file from before lost numbers were kept has none.
-    if (!q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) || !q.next())
+    if (!dialect::hasTable(db, kLost))
         return true;
-    q.finish();
     q.prepare(u"SELECT tahun, bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE masa >= ? AND masa < ? "
               "ORDER BY tahun, bilangan"_s);
     q.addBindValue(from.toString(Qt::ISODate));
@@ -75,20 +75,20 @@ Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const
     const QString start = from.toString(Qt::ISODate), end = to.addDays(1).toString(Qt::ISODate);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool lost = q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
-    q.finish();
+    const bool lost = dialect::hasTable(db, kLost);
+    const QString byTime = dialect::indexedBy(db, u"resit_masa"_s);
     // Numbers follow the times they were issued at: the last number before the day and the first
     // after it, each one step of the index of times, within the year's own times.
     const QString yearStart = QDate(year, 1, 1).toString(Qt::ISODate), yearEnd = QDate(year + 1, 1, 1).toString(Qt::ISODate);
-    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit INDEXED BY resit_masa WHERE tahun = ? AND masa >= ? "
-                  "AND masa < ? ORDER BY masa DESC LIMIT 1) AS b"_s;
+    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit%1 WHERE tahun = ? AND masa >= ? "
+                  "AND masa < ? ORDER BY masa DESC LIMIT 1) AS b"_s.arg(byTime);
     if (lost)
         sql += u" UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ? AND masa < ?"_s;
-    sql += u")), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit INDEXED BY resit_masa WHERE tahun = ? AND masa >= ? AND masa < ? "
-           "ORDER BY masa LIMIT 1) AS b"_s;
+    sql += u") m), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit%1 WHERE tahun = ? AND masa >= ? AND masa < ? "
+           "ORDER BY masa LIMIT 1) AS b"_s.arg(byTime);
     if (lost)
         sql += u" UNION ALL SELECT MIN(bilangan) FROM resit_hilang WHERE tahun = ? AND masa >= ?"_s;
-    sql += u"))"_s;
+    sql += u") n)"_s;
     q.prepare(sql);
     for (const QVariant& v : {QVariant(year), QVariant(yearStart), QVariant(start)})
         q.addBindValue(v);
@@ -135,12 +135,14 @@ bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err)
 qint64 highest(const QSqlDatabase& db, int year, QSqlError* err)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
-              "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?)"_s);
-    q.addBindValue(year);
-    q.addBindValue(year);
-    if (q.exec() && q.next())
-        return q.value(0).toLongLong();
+    if (dialect::hasTable(db, kLost)) {
+        q.prepare(u"SELECT COALESCE(MAX(b), 0) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
+                  "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?) m"_s);
+        q.addBindValue(year);
+        q.addBindValue(year);
+        if (q.exec() && q.next())
+            return q.value(0).toLongLong();
+    }
     // A file from before the lost numbers were kept.
     q.prepare(u"SELECT COALESCE(MAX(bilangan), 0) FROM resit WHERE tahun = ?"_s);
     q.addBindValue(year);
@@ -163,21 +165,29 @@ std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err, con
     return Issuer(db).issue(*e, err, pegawai);
 }
 
-Issuer::Issuer(const QSqlDatabase& db) : m_db(db), m_setting(db), m_highest(db), m_insert(db) {}
+Issuer::Issuer(const QSqlDatabase& db)
+    : m_db(db), m_setting(db), m_highest(db), m_firstOfYear(db), m_insert(db)
+{
+}
 
 bool Issuer::prepare(QSqlError& err)
 {
     if (m_prepared)
         return true;
-    const bool lost = [&] {
-        QSqlQuery q(m_db);
-        return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resit_hilang'"_s) && q.next();
-    }();
+    const bool lost = dialect::hasTable(m_db, kLost);
+    // On a server the year's counter row is taken, in the lock order of every store (the journal's
+    // head, the account, the receipt counter); its number is one more than the highest issued or
+    // lost.
+    m_counter = dialect::onServer(m_db) && dialect::hasTable(m_db, u"resit_kiraan"_s);
     m_prepared =
         m_setting.prepare(u"SELECT nilai FROM tetapan WHERE kunci = ?"_s) &&
-        m_highest.prepare(lost ? u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
-                                 "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?)"_s
-                               : u"SELECT MAX(bilangan), ? FROM resit WHERE tahun = ?"_s) &&
+        m_highest.prepare(
+            m_counter ? u"UPDATE resit_kiraan SET bilangan = GREATEST(bilangan, COALESCE((SELECT MAX(bilangan) FROM "
+                        "resit_hilang WHERE tahun = ?), 0)) + 1 WHERE tahun = ? RETURNING bilangan - 1"_s
+            : lost ? u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
+                     "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?) m"_s
+                   : u"SELECT MAX(bilangan), ? FROM resit WHERE tahun = ?"_s) &&
+        (!m_counter || m_firstOfYear.prepare(u"INSERT INTO resit_kiraan (tahun, bilangan) VALUES (?, ?)"_s)) &&
         m_insert.prepare(u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
                          "amaun, sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     if (!m_prepared)
@@ -215,11 +225,25 @@ std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err, co
 
     m_highest.bindValue(0, r.tahun);
     m_highest.bindValue(1, r.tahun);
-    if (!m_highest.exec() || !m_highest.next()) {
+    if (!m_highest.exec()) {
         err = m_highest.lastError();
         return std::nullopt;
     }
-    r.bilangan = m_highest.value(0).toLongLong() + 1;
+    if (m_highest.next()) {
+        r.bilangan = m_highest.value(0).toLongLong() + 1;
+    } else if (m_counter) { // the first receipt of its year on the server
+        r.bilangan = highest(m_db, r.tahun, &err) + 1;
+        m_firstOfYear.bindValue(0, r.tahun);
+        m_firstOfYear.bindValue(1, r.bilangan);
+        if (r.bilangan <= 0 || !m_firstOfYear.exec()) {
+            if (!err.isValid())
+                err = m_firstOfYear.lastError();
+            return std::nullopt;
+        }
+    } else {
+        err = m_highest.lastError();
+        return std::nullopt;
+    }
     m_highest.finish();
     int i = 0;
     for (const QVariant& v : {QVariant(r.tahun), QVariant(r.bilangan), QVariant(r.entry), QVariant(text(r.masa)),

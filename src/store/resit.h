@@ -111,8 +111,10 @@ private:
     bool prepare(QSqlError& err);
 
     QSqlDatabase m_db;
-    QSqlQuery m_setting, m_highest, m_insert;
+    QSqlQuery m_setting, m_highest, m_firstOfYear, m_insert;
     bool m_prepared = false;
+    bool m_counter = false; // the server's receipt counter of each year
+
 };
 
 // The highest number of a year ever issued in this file, the lost ones included.

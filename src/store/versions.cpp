@@ -3,9 +3,11 @@
 #include "bayaran_bank.h"
 #include "blocks.h"
 #include "connection.h"
+#include "dialect.h"
 #include "journal.h"
 #include "kept.h"
 #include "order.h"
+#include "pg_schema.h"
 #include "schema.h"
 #include "settings.h"
 
@@ -362,6 +364,18 @@ bool addLostNotices(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 13: several counters at once on a server. Every journal entry names the counter that wrote it
+// (none on the file, which one counter uses: its chain values stay as they were). On a server
+// the journal's head row, which every store takes first so that the stores of all counters
+// follow one another in one chain, and the receipt counter of each year.
+bool addCounters(QSqlDatabase& db, QSqlError& err)
+{
+    if (dialect::onServer(db))
+        return pg::addCounters(db, err);
+    QSqlQuery q(db);
+    return exec(q, u"ALTER TABLE sejarah ADD COLUMN kaunter TEXT"_s, err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -383,8 +397,33 @@ const QList<Step>& steps()
         {addNotices, {u"notis"_s}},
         {addMeters, {}},
         {addLostNotices, {u"notis_hilang"_s}},
+        {addCounters, {}},
     };
     return list;
+}
+
+// The version a step gives a file.
+int versionGivenBy(bool (*run)(QSqlDatabase&, QSqlError&))
+{
+    for (int i = 0; i < steps().size(); ++i)
+        if (steps()[i].run == run)
+            return i + 1;
+    return -1;
+}
+
+// A server's database is made whole up to the notice numbers lost in a restore (pg::baseline);
+// the steps after it run on both engines.
+int serverBaseline()
+{
+    return versionGivenBy(addLostNotices);
+}
+
+bool setVersion(QSqlDatabase& db, int v, QSqlError& err)
+{
+    if (dialect::onServer(db))
+        return pg::setVersion(db, v, err);
+    QSqlQuery q(db);
+    return exec(q, u"PRAGMA user_version = %1"_s.arg(v), err);
 }
 
 } // namespace
@@ -392,6 +431,11 @@ const QList<Step>& steps()
 int latestVersion()
 {
     return int(steps().size());
+}
+
+int counterVersion()
+{
+    return versionGivenBy(addCounters);
 }
 
 bool keepsCopySource(const QSqlDatabase& db)
@@ -409,6 +453,8 @@ QStringList tablesOfVersion(int version)
 
 int versionOf(const QSqlDatabase& db, QSqlError* err)
 {
+    if (dialect::onServer(db))
+        return pg::version(db, err);
     QSqlQuery q(db);
     if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
         if (err)
@@ -472,12 +518,13 @@ QString checkTriggers(const QSqlDatabase& db)
     const int version = versionOf(db);
     if (version < 0)
         return u"Versi fail tidak dapat dibaca."_s;
-    const QMap<QString, QString> expected = triggersOfVersion(version);
-    const QMap<QString, QString> found = triggersIn(db);
+    const bool server = dialect::onServer(db);
+    const QMap<QString, QString> expected = server ? pg::expectedTriggers(version) : triggersOfVersion(version);
+    const QMap<QString, QString> found = server ? pg::triggersIn(db) : triggersIn(db);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (!found.contains(it.key()))
             return u"Pencetus %1 yang melindungi fail ini tiada."_s.arg(it.key());
-        if (found.value(it.key()) != it.value())
+        if (!it.value().isNull() && found.value(it.key()) != it.value())
             return u"Pencetus %1 telah diubah."_s.arg(it.key());
     }
     for (auto it = found.cbegin(); it != found.cend(); ++it)
@@ -488,10 +535,14 @@ QString checkTriggers(const QSqlDatabase& db)
 
 bool applySteps(QSqlDatabase& db, int from, QSqlError& err, int to)
 {
-    QSqlQuery q(db);
     const int last = to < 0 ? latestVersion() : std::min(to, latestVersion());
+    if (dialect::onServer(db) && from < serverBaseline()) {
+        if (!pg::baseline(db, err) || !setVersion(db, serverBaseline(), err))
+            return false;
+        from = serverBaseline();
+    }
     for (int v = from + 1; v <= last; ++v)
-        if (!steps()[v - 1].run(db, err) || !exec(q, u"PRAGMA user_version = %1"_s.arg(v), err))
+        if (!steps()[v - 1].run(db, err) || !setVersion(db, v, err))
             return false;
     return true;
 }
@@ -529,13 +580,15 @@ bool upgrade(const QString& path, QString* error, const std::function<bool(int)>
         return false;
     }
     for (int v = from + 1; v <= latestVersion(); ++v) {
+        // A server's steps all in one transaction: its tables change whole or not at all.
+        const bool server = conn.onServer();
         const bool ok = conn.write(
             [&](QSqlDatabase& db, QSqlError& e) {
-                QSqlQuery q(db);
-                return steps()[v - 1].run(db, e) &&
-                       exec(q, u"PRAGMA user_version = %1"_s.arg(v), e);
+                return server ? applySteps(db, from, e) : steps()[v - 1].run(db, e) && setVersion(db, v, e);
             },
-            error);
+            error, false);
+        if (ok && server)
+            break;
         if (!ok) {
             if (error)
                 *error =

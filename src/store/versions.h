@@ -32,6 +32,10 @@ inline constexpr int kMetersFromVersion = 11;
 // From version 12 on the notice numbers a restore took out of the file are kept (notis_hilang).
 inline constexpr int kLostNoticesFromVersion = 12;
 
+// From this version on every journal entry names its counter (kaunter), and a server's journal
+// has its head row and each year its receipt counter.
+int counterVersion();
+
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
 

@@ -1,14 +1,21 @@
 #include "testdb.h"
 
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/dialect.h"
 #include "store/kept.h"
 #include "store/schema.h"
+#include "store/server.h"
+#include "support/pg_server.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +24,14 @@ namespace {
 // A short-lived connection of the test's own.
 template <typename F> auto withDb(const QString& path, F&& f)
 {
+    if (kelumbar::store::isServer(path)) {
+        kelumbar::store::Connection c(path);
+        QString error;
+        if (!c.open(&error))
+            qWarning("TestDb: %s", qPrintable(error));
+        QSqlDatabase db = c.database();
+        return f(db);
+    }
     const QString name = u"testdb-"_s + QUuid::createUuid().toString();
     struct Remove
     {
@@ -50,12 +65,75 @@ void keepUp(QSqlDatabase& db, const QString& table, qint64 key)
         qWarning("TestDb: %s", qPrintable(err.text()));
 }
 
+// The rows of a table in the order they were added.
+QString addedOrder(const QSqlDatabase& db, const QString& table)
+{
+    if (!kelumbar::store::dialect::onServer(db))
+        return u"rowid"_s;
+    if (table == u"sejarah")
+        return u"id"_s;
+    if (table.startsWith(u"resit") || table == u"bayaran_bank")
+        return u"tahun, bilangan"_s;
+    if (table == u"tetapan")
+        return u"kunci"_s;
+    if (table == u"gerai_larian")
+        return u"susunan, turutan"_s;
+    if (table == u"pilihan_larian")
+        return u"urutan"_s;
+    if (table.endsWith(u"_jumlah"))
+        return u"gerai"_s;
+    return u"turutan"_s;
+}
+
+// A test program that runs on a server and cannot have one here skips (CTest's skip code), or
+// fails where a server is required.
+struct ServerOrSkip
+{
+    ServerOrSkip()
+    {
+        if (!TestDb::onServer() || PgServer::shared())
+            return;
+        std::fprintf(stderr, "Pelayan PostgreSQL ujian tidak dapat dimulakan: %s\n", qPrintable(PgServer::whyNot()));
+        std::exit(PgServer::required() ? 1 : 77);
+    }
+} const serverOrSkip;
+
 } // namespace
+
+bool TestDb::onServer()
+{
+    return qgetenv("KELUMBAR_TEST_ENGINE") == "postgresql";
+}
+
+TestDb::~TestDb()
+{
+    if (!m_serverDatabase.isEmpty())
+        if (PgServer* server = PgServer::shared())
+            server->dropDatabase(m_serverDatabase);
+}
 
 TestDb::TestDb(const QString& password, const QString& folder, int version)
 {
     m_folder = folder.isEmpty() ? m_dir.path() : folder;
     m_path = m_folder + u"/bil air.db"_s;
+    if (onServer()) {
+        PgServer* server = PgServer::shared();
+        if (version >= 0)
+            qWarning("TestDb: a server's database is made at the latest version only");
+        m_serverDatabase = server ? server->newDatabase(true) : QString();
+        m_ok = !m_serverDatabase.isEmpty();
+        if (!m_ok)
+            return;
+        m_path = kelumbar::store::locationOf(server->server(m_serverDatabase));
+        if (password != u"rahsia")
+            withDb(m_path, [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                q.prepare(u"UPDATE password SET password = ?"_s);
+                q.addBindValue(password);
+                return q.exec();
+            });
+        return;
+    }
     QString error;
     kelumbar::store::FirstValues first;
     first.version = version;
@@ -80,14 +158,14 @@ void TestDb::addAccount(const QMap<QString, QString>& fields, const QString& tab
     }
     withDb(m_path, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t->name, cols.join(u','),
-                                                               marks.join(u',')));
+        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(t->name, cols.join(u','), marks.join(u','),
+                                                                 kelumbar::store::dialect::returningKey(db)));
         for (const auto& v : values)
             q.addBindValue(v);
         if (!q.exec())
             qWarning("TestDb::addAccount: %s", qPrintable(q.lastError().text()));
         else
-            keepUp(db, t->name, q.lastInsertId().toLongLong());
+            keepUp(db, t->name, kelumbar::store::dialect::insertedKey(q));
         return 0;
     });
 }
@@ -101,7 +179,7 @@ QStringList TestDb::column(const QString& table, const QString& field) const
 {
     return withDb(m_path, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY rowid"_s.arg(field, table));
+        q.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY %3"_s.arg(field, table, addedOrder(db, table)));
         QStringList out;
         while (q.next())
             out << q.value(0).toString();
@@ -139,7 +217,7 @@ void TestDb::setHarga(const QString& field, const QVariant& value) const
 {
     withDb(m_path, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(u"UPDATE Harga SET \"%1\" = ?"_s.arg(field));
+        q.prepare(u"UPDATE \"Harga\" SET \"%1\" = ?"_s.arg(field));
         q.addBindValue(value);
         q.exec();
         return 0;

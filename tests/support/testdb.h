@@ -5,15 +5,24 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A small database in a temporary folder, made for one test.
+// A small database in a temporary folder, made for one test. When the tests run on a server
+// (KELUMBAR_TEST_ENGINE=postgresql, as CTest's "_pg" runs of a test program set it), the database
+// is a fresh one on the test program's own PostgreSQL server (support/pg_server.h) and path() is
+// its location; the folder stays, for what the program writes beside its data (printouts).
 class TestDb
 {
 public:
+    // Whether this test program runs on a server.
+    static bool onServer();
+
     // A new database with the Harga row of a first start and the password given (plain),
     // in a temporary folder of its own or in the folder given.
     // `version`: an older version of the file, for the tests of the steps after it.
     explicit TestDb(const QString& password = QStringLiteral("rahsia"), const QString& folder = {},
                     int version = -1);
+    ~TestDb();
+    TestDb(const TestDb&) = delete;
+    TestDb& operator=(const TestDb&) = delete;
 
     const QString& path() const { return m_path; }
     const QString& folder() const { return m_folder; }
@@ -37,5 +46,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_folder, m_path;
+    QString m_serverDatabase; // on a server: the database made for this test
     bool m_ok = false;
 };
