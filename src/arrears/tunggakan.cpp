@@ -2,6 +2,7 @@
 
 #include "notices.h"
 #include "print.h"
+#include "store/dialect.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/print.h"
@@ -140,11 +141,7 @@ Tunggakan::~Tunggakan() = default;
 
 qint64 Tunggakan::dataVersion()
 {
-    QSqlQuery v(m_conn.database());
-    const qint64 version =
-        v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
-    v.finish();
-    return version;
+    return store::dialect::dataVersion(m_conn.database());
 }
 
 void Tunggakan::fail(const QString& error)

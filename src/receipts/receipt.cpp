@@ -1,5 +1,6 @@
 #include "receipt.h"
 
+#include "store/dialect.h"
 #include "store/numbers.h"
 #include "store/settings.h"
 
@@ -17,10 +18,7 @@ namespace {
 // transaction it posted.
 QString columns(const QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    const bool bank =
-        q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'bayaran_bank'"_s) &&
-        q.next();
+    const bool bank = store::dialect::hasTable(db, u"bayaran_bank"_s);
     return u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
            u"r.amaun, "
            "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab, %1 "

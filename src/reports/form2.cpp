@@ -7,6 +7,7 @@
 #include "report_export.h"
 #include "selection.h"
 #include "selection_model.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "totals.h"
 #include "ui/activation.h"
@@ -231,11 +232,7 @@ void Form2::readGrid()
 
 qint64 Form2::dataVersion()
 {
-    QSqlQuery v(m_store.database());
-    const qint64 version =
-        v.exec(u"PRAGMA data_version"_s) && v.next() ? v.value(0).toLongLong() : -1;
-    v.finish();
-    return version;
+    return store::dialect::dataVersion(m_store.database());
 }
 
 void Form2::buildLists()

@@ -177,9 +177,7 @@ Found foundOf(qint64 key, QByteArrayView no, QByteArrayView gerai, QByteArrayVie
 
 bool hasSearch(const QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    return q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cari'"_s) &&
-           q.next();
+    return dialect::hasTable(db, u"cari"_s);
 }
 
 } // namespace

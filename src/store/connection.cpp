@@ -44,12 +44,14 @@ Connection::Connection(QString path)
 
 Connection::~Connection()
 {
-    if (QSqlDatabase::contains(m_name)) {
+    for (const QString& name : m_retired + QStringList{m_name}) {
+        if (!QSqlDatabase::contains(name))
+            continue;
         {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
         }
-        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::removeDatabase(name);
     }
 }
 
@@ -87,9 +89,14 @@ bool configure(QSqlDatabase& db, QSqlError* error)
 bool Connection::openOnServer(QString* error)
 {
     const auto server = serverAt(m_path);
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
-    db.close();
+    if (QSqlDatabase::contains(m_name)) {
+        // Opened again under a name of its own: the statements prepared on the connection that
+        // went are let go on it, not on the new one, where they would end its transaction.
+        QSqlDatabase::database(m_name, false).close();
+        m_retired << m_name;
+        m_name = uniqueName();
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
     if (!server || !openServer(db, *server, error))
         return false;
     QSqlError e;

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kelumbar::store {
@@ -51,6 +52,7 @@ private:
 
     QString m_path;
     QString m_name;
+    QStringList m_retired; // the names of a server's connections that went
     quint64 m_inode = 0;
     quint64 m_generation = 0;
     // The file refused a write as read-only: the next write opens it again, so that it

@@ -1,5 +1,6 @@
 #include "cursor.h"
 
+#include "dialect.h"
 #include "kept.h"
 #include "order.h"
 #include "sqlite_handle.h"
@@ -417,12 +418,7 @@ bool Cursor::writeJournal(QSqlDatabase& db, const Event& event, qint64 key,
                           const QStringList& before, const QStringList& after, QSqlError& err)
 {
     if (!m_journal || m_journalGeneration != m_conn.generation()) {
-        QSqlQuery q(db);
-        if (!q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sejarah'"_s)) {
-            err = q.lastError();
-            return false;
-        }
-        m_hasJournal = q.next();
+        m_hasJournal = dialect::hasTable(db, journal::kTable);
         m_journal = std::make_unique<journal::Writer>(db);
         m_journalGeneration = m_conn.generation();
     }
@@ -570,6 +566,7 @@ bool Cursor::Update(const Event& given)
                 sql = columns.isEmpty() ? u"INSERT INTO \"%1\" DEFAULT VALUES"_s.arg(m_table->name)
                                         : u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(
                                               m_table->name, columns.join(u','), marks.join(u','));
+                sql += dialect::returningKey(db);
             } else {
                 QStringList sets;
                 for (const auto& c : std::as_const(columns))
@@ -593,7 +590,8 @@ bool Cursor::Update(const Event& given)
                 err = refusal(u"Rekod ini telah dipadam oleh tetingkap lain."_s);
                 return false;
             }
-            newKey = q.lastInsertId().toLongLong();
+            if (m_adding)
+                newKey = dialect::insertedKey(q);
             if (keeps) { // the runs and totals of the blocks, as the store keeps them
                 const auto now = kept::placedOf(db, m_adding ? newKey : m_key, err);
                 if (!now || !(m_adding ? kept::added(db, *now, err)

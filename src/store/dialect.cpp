@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QVariant>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -73,8 +72,8 @@ QString message(const QSqlError& e)
 bool isSqlState(const QString& code)
 {
     // Five letters or digits; SQLite's result codes are numbers of at most four digits.
-    return code.size() == 5 &&
-           std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c.isDigit() || c.isUpper(); });
+    return code.size() == 5 && std::all_of(code.cbegin(), code.cend(),
+                                           [](QChar c) { return c.isDigit() || c.isUpper(); });
 }
 
 } // namespace
@@ -87,9 +86,12 @@ bool connectionLost(const QSqlError& e)
     if (e.type() == QSqlError::ConnectionError)
         return true;
     const QString t = e.databaseText();
-    return t.contains(u"server closed the connection"_s) || t.contains(u"no connection to the server"_s) ||
-           t.contains(u"terminating connection"_s) || t.contains(u"could not send data to server"_s) ||
-           t.contains(u"could not receive data from server"_s) || t.contains(u"connection to server"_s);
+    return t.contains(u"server closed the connection"_s) ||
+           t.contains(u"no connection to the server"_s) ||
+           t.contains(u"terminating connection"_s) ||
+           t.contains(u"could not send data to server"_s) ||
+           t.contains(u"could not receive data from server"_s) ||
+           t.contains(u"connection to server"_s);
 }
 
 std::optional<QString> serverFailure(const QSqlError& e)
@@ -97,7 +99,8 @@ std::optional<QString> serverFailure(const QSqlError& e)
     const QString code = e.nativeErrorCode();
     if (!isSqlState(code)) {
         if (connectionLost(e) && !e.databaseText().isEmpty())
-            return u"Sambungan ke pelayan pangkalan data terputus (%1). Tiada apa-apa yang disimpan; "
+            return u"Sambungan ke pelayan pangkalan data terputus (%1). Tiada apa-apa yang "
+                   u"disimpan; "
                    u"cuba lagi apabila pelayan tersedia semula."_s.arg(message(e));
         return std::nullopt;
     }
@@ -108,11 +111,13 @@ std::optional<QString> serverFailure(const QSqlError& e)
         return u"Pangkalan data sedang digunakan oleh kaunter lain. Tiada apa-apa yang disimpan; "
                u"sila cuba lagi."_s;
     if (code == u"23505")
-        return u"Nilai ini sudah ada dalam pangkalan data dan tidak boleh disimpan dua kali (%1)."_s.arg(message(e));
+        return u"Nilai ini sudah ada dalam pangkalan data dan tidak boleh disimpan dua kali (%1)."_s
+            .arg(message(e));
     if (code.startsWith(u"23"_s))
         return u"Nilai tidak diterima oleh pangkalan data."_s;
     if (code == u"42501")
-        return u"Pengguna pangkalan data tidak mempunyai hak untuk perubahan ini (%1)."_s.arg(message(e));
+        return u"Pengguna pangkalan data tidak mempunyai hak untuk perubahan ini (%1)."_s.arg(
+            message(e));
     if (code == u"53100")
         return u"Ruang cakera pelayan pangkalan data telah penuh."_s;
     if (code == u"25006")
@@ -120,6 +125,17 @@ std::optional<QString> serverFailure(const QSqlError& e)
     if (code == u"P0001") // the refusal of one of the program's own triggers, in Malay
         return message(e);
     return u"Ralat pangkalan data: %1"_s.arg(message(e));
+}
+
+qint64 dataVersion(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool read =
+        onServer(db) ? q.exec(u"SELECT COALESCE((SELECT id FROM sejarah_kepala WHERE satu = 1), "
+                              "(SELECT MAX(id) FROM sejarah), 0)"_s)
+                     : q.exec(u"PRAGMA data_version"_s);
+    return read && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 QDateTime serverTime(const QSqlDatabase& db)

@@ -4,7 +4,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
-
 #include <optional>
 
 // What differs between the two engines the store runs on, the SQLite file and a PostgreSQL
@@ -34,6 +33,10 @@ std::optional<QString> serverFailure(const QSqlError& error);
 // The connection to the server was lost (the server stopped, the network went): the next
 // store opens it again.
 bool connectionLost(const QSqlError& error);
+
+// What moves whenever another connection commits a change: SQLite's data_version; on a server
+// the journal's end, which every store moves. -1 when it cannot be read.
+qint64 dataVersion(const QSqlDatabase& db);
 
 // The server's clock now, in local time: the time of the entries the transaction writes.
 QDateTime serverTime(const QSqlDatabase& db);

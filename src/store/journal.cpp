@@ -2,12 +2,12 @@
 
 #include "connection.h"
 #include "dialect.h"
-#include "server.h"
+#include "kept.h"
 #include "money.h"
 #include "numbers.h"
-#include "kept.h"
 #include "order.h"
 #include "schema.h"
+#include "server.h"
 #include "sqlite_handle.h"
 #include "versions.h"
 
@@ -129,19 +129,19 @@ private:
 QStringList contentOf(const Entry& e)
 {
     QStringList out{QString::number(e.id),
-            e.masa,
-            e.account ? QString::number(e.account) : QString(),
-            e.no,
-            e.gerai,
-            e.nama,
-            e.jenis,
-            e.bacaan,
-            e.kegunaan,
-            e.caj,
-            e.bayaran,
-            e.baki,
-            e.perubahan,
-            e.catatan};
+                    e.masa,
+                    e.account ? QString::number(e.account) : QString(),
+                    e.no,
+                    e.gerai,
+                    e.nama,
+                    e.jenis,
+                    e.bacaan,
+                    e.kegunaan,
+                    e.caj,
+                    e.bayaran,
+                    e.baki,
+                    e.perubahan,
+                    e.catatan};
     // The counter is part of an entry that names one; an entry of the file, which names none, is
     // chained as before the counters were kept.
     if (!e.kaunter.isEmpty())
@@ -306,10 +306,12 @@ bool Writer::start(QSqlError& err)
         // The file's key counter remembers every key given; the server's head row is the journal's
         // end, taken by the transaction before anything else.
         m_prepared =
-            m_head.prepare(m_server ? u"SELECT id, rantai FROM sejarah_kepala WHERE satu = 1"_s
-                                    : u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
-                                      "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
-            m_insert.prepare(u"INSERT INTO sejarah (%1) VALUES (%2)"_s.arg(selectList(m_db), marks.join(u',')));
+            m_head.prepare(
+                m_server ? u"SELECT id, rantai FROM sejarah_kepala WHERE satu = 1"_s
+                         : u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
+                           "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
+            m_insert.prepare(
+                u"INSERT INTO sejarah (%1) VALUES (%2)"_s.arg(selectList(m_db), marks.join(u',')));
         if (!m_prepared) {
             err = m_head.lastError().isValid() ? m_head.lastError() : m_insert.lastError();
             return false;
@@ -317,8 +319,9 @@ bool Writer::start(QSqlError& err)
     }
     // The writer holds the database: the next key and the last chain value cannot move.
     if (!m_head.exec() || !m_head.next()) {
-        err = m_head.lastError().isValid() ? m_head.lastError()
-                                           : store::refusal(u"Hujung sejarah tidak dapat dibaca."_s);
+        err = m_head.lastError().isValid()
+                  ? m_head.lastError()
+                  : store::refusal(u"Hujung sejarah tidak dapat dibaca."_s);
         return false;
     }
     m_next = m_head.value(0).toLongLong() + 1;
@@ -519,9 +522,10 @@ Check verifyOnServer(const QSqlDatabase& db, QString* error)
             hash.field(q.value(kContentColumns + 1).toString().toUtf8());
         const QByteArray expected = hash.hex();
         if (q.value(kContentColumns).toString().toLatin1() != expected) {
-            result = {false, result.entries, id,
-                      u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
-                      "diubah atau disisipkan."_s.arg(id)};
+            result = {
+                false, result.entries, id,
+                u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
+                "diubah atau disisipkan."_s.arg(id)};
             return result;
         }
         previous = expected;
@@ -529,10 +533,11 @@ Check verifyOnServer(const QSqlDatabase& db, QString* error)
     }
     // Entries taken off the end leave a whole chain: the head row still names the last.
     QSqlQuery head(db);
-    if (withCounter && head.exec(u"SELECT id FROM sejarah_kepala WHERE satu = 1"_s) && head.next() &&
-        head.value(0).toLongLong() > lastId)
+    if (withCounter && head.exec(u"SELECT id FROM sejarah_kepala WHERE satu = 1"_s) &&
+        head.next() && head.value(0).toLongLong() > lastId)
         result = {false, result.entries, lastId + 1,
-                  u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
+                  u"Entri %1 dan selepasnya tiada: entri telah dibuang daripada sejarah."_s.arg(
+                      lastId + 1)};
     return result;
 }
 
@@ -626,15 +631,18 @@ AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error)
     AccountsCheck out;
     const Table& t = bilAir();
     QSqlQuery entries(db), rows(db);
-    entries.setForwardOnly(true);
-    rows.setForwardOnly(true);
+    // The two are read side by side: a server's connection streams only one at a time.
+    entries.setForwardOnly(!dialect::onServer(db));
+    rows.setForwardOnly(!dialect::onServer(db));
     QStringList cols;
     for (const Field& f : t.fields)
         cols << u"\"%1\""_s.arg(f.name);
-    if (!entries.exec(u"SELECT turutan, jenis, perubahan, id FROM sejarah WHERE turutan IS NOT NULL ORDER BY turutan, id"_s) ||
+    if (!entries.exec(
+            u"SELECT turutan, jenis, perubahan, id FROM sejarah WHERE turutan IS NOT NULL ORDER BY turutan, id"_s) ||
         !rows.exec(u"SELECT turutan, %1 FROM bil_air ORDER BY turutan"_s.arg(cols.join(u',')))) {
         if (error)
-            *error = (entries.lastError().isValid() ? entries.lastError() : rows.lastError()).text();
+            *error =
+                (entries.lastError().isValid() ? entries.lastError() : rows.lastError()).text();
         return out;
     }
     const int n = int(t.fields.size());
@@ -652,7 +660,8 @@ AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error)
     };
     bool haveEntry = entries.next(), haveRow = rows.next();
     while (haveEntry || haveRow) {
-        const qint64 e = haveEntry ? entries.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        const qint64 e =
+            haveEntry ? entries.value(0).toLongLong() : std::numeric_limits<qint64>::max();
         const qint64 r = haveRow ? rows.value(0).toLongLong() : std::numeric_limits<qint64>::max();
         const qint64 key = std::min(e, r);
         State state{QList<std::optional<QString>>(n), false, 0};
@@ -674,28 +683,33 @@ AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error)
         const bool stored = haveRow && rows.value(0).toLongLong() == key;
         if (stored) {
             ++out.accounts;
-            const QString who = u"Akaun turutan %1 (%2, %3 %4)"_s.arg(key).arg(rows.value(1).toString(),
-                                                                           rows.value(3).toString(),
-                                                                           rows.value(2).toString());
+            const QString who = u"Akaun turutan %1 (%2, %3 %4)"_s.arg(key).arg(
+                rows.value(1).toString(), rows.value(3).toString(), rows.value(2).toString());
             if (!seen) {
                 differs(u"%1 tiada dalam sejarah."_s.arg(who));
             } else if (state.deleted) {
-                differs(u"%1 masih ada, tetapi sejarah mengatakan ia telah dipadam (entri %2)."_s.arg(who).arg(state.last));
+                differs(u"%1 masih ada, tetapi sejarah mengatakan ia telah dipadam (entri %2)."_s
+                            .arg(who)
+                            .arg(state.last));
             } else {
                 for (int i = 0; i < n; ++i) {
-                    const QString now = rows.value(i + 1).isNull() ? QString() : rows.value(i + 1).toString();
+                    const QString now =
+                        rows.value(i + 1).isNull() ? QString() : rows.value(i + 1).toString();
                     if (state.fields[i] && *state.fields[i] != now) {
-                        differs(u"%1: %2 ialah \"%3\" tetapi sejarah (hingga entri %4) mengatakan \"%5\"."_s.arg(
-                            who, t.fields[i].name, now, QString::number(state.last), *state.fields[i]));
+                        differs(
+                            u"%1: %2 ialah \"%3\" tetapi sejarah (hingga entri %4) mengatakan \"%5\"."_s
+                                .arg(who, t.fields[i].name, now, QString::number(state.last),
+                                     *state.fields[i]));
                         break;
                     }
                 }
             }
             haveRow = rows.next();
         } else if (seen && !state.deleted) {
-            differs(u"Akaun turutan %1 tiada lagi, tetapi tiada entri pemadamannya dalam sejarah (entri terakhir %2)."_s
-                        .arg(key)
-                        .arg(state.last));
+            differs(
+                u"Akaun turutan %1 tiada lagi, tetapi tiada entri pemadamannya dalam sejarah (entri terakhir %2)."_s
+                    .arg(key)
+                    .arg(state.last));
         }
     }
     return out;
@@ -770,8 +784,8 @@ qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
                 marks << u"?"_s;
             }
             QSqlQuery q(db);
-            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(t.name, cols.join(u','), marks.join(u','),
-                                                                     dialect::returningKey(db)));
+            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(
+                t.name, cols.join(u','), marks.join(u','), dialect::returningKey(db)));
             for (const auto& [field, text] : row)
                 q.addBindValue(text);
             if (susunan)

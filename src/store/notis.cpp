@@ -1,6 +1,7 @@
 #include "notis.h"
 
 #include "connection.h"
+#include "dialect.h"
 #include "numbers.h"
 
 #include <QSqlQuery>
@@ -56,10 +57,7 @@ Notice fromQuery(const QSqlQuery& q)
 
 bool hasTable(const QSqlDatabase& db, const QString& name)
 {
-    QSqlQuery q(db);
-    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
-    q.addBindValue(name);
-    return q.exec() && q.next();
+    return dialect::hasTable(db, name);
 }
 
 bool readAll(QSqlQuery& q, QList<Notice>* out, QString* error)

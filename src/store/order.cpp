@@ -9,12 +9,10 @@
 
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +24,9 @@ constexpr int kKeptFromVersion = 3;
 
 QSqlError sqliteError(sqlite3* h)
 {
-    return QSqlError(QString(), h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s,
-                     QSqlError::StatementError, h ? QString::number(sqlite3_extended_errcode(h)) : QString());
+    return QSqlError(
+        QString(), h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s,
+        QSqlError::StatementError, h ? QString::number(sqlite3_extended_errcode(h)) : QString());
 }
 
 } // namespace
@@ -47,12 +46,14 @@ namespace {
 // The account last in the kept order among those the condition names, the account `self` left
 // out: its place and key.
 std::optional<std::pair<qint64, qint64>> lastWhere(const QSqlDatabase& db, const QString& where,
-                                                    const QVariantList& binds, qint64 self, QSqlError& err)
+                                                   const QVariantList& binds, qint64 self,
+                                                   QSqlError& err)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT susunan, turutan FROM bil_air %1 AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s
-                  .arg(where));
+    q.prepare(
+        u"SELECT susunan, turutan FROM bil_air %1 AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s
+            .arg(where));
     for (const QVariant& v : binds)
         q.addBindValue(v);
     q.addBindValue(self);
@@ -67,7 +68,8 @@ std::optional<std::pair<qint64, qint64>> lastWhere(const QSqlDatabase& db, const
 
 } // namespace
 
-std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self, QSqlError& err)
+std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint64 self,
+                                   QSqlError& err)
 {
     // The block's names as the go-to matches them, each its last account by the index on Gerai.
     QString why;
@@ -82,8 +84,9 @@ std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
             if (empty && !n.isEmpty())
                 continue;
             const QString byBlock = dialect::indexedBy(db, u"bil_air_gerai"_s);
-            const auto at = empty ? lastWhere(db, byBlock + u" WHERE \"Gerai\" IS NULL"_s, {}, self, err)
-                                  : lastWhere(db, byBlock + u" WHERE \"Gerai\" = ?"_s, {n}, self, err);
+            const auto at =
+                empty ? lastWhere(db, byBlock + u" WHERE \"Gerai\" IS NULL"_s, {}, self, err)
+                      : lastWhere(db, byBlock + u" WHERE \"Gerai\" = ?"_s, {n}, self, err);
             if (err.isValid())
                 return std::nullopt;
             if (at && (!last || *at > *last))
@@ -138,7 +141,8 @@ bool renumber(QSqlDatabase& db, const std::vector<qint64>& keys, QSqlError& err)
     // One prepared statement straight on SQLite: a whole file is renumbered at a time.
     sqlite3* h = sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
-    if (!h || sqlite3_prepare_v2(h, "UPDATE bil_air SET susunan = ?1 WHERE turutan = ?2", -1, &st, nullptr) != SQLITE_OK) {
+    if (!h || sqlite3_prepare_v2(h, "UPDATE bil_air SET susunan = ?1 WHERE turutan = ?2", -1, &st,
+                                 nullptr) != SQLITE_OK) {
         err = sqliteError(h);
         sqlite3_finalize(st);
         return false;
@@ -166,7 +170,8 @@ std::optional<qulonglong> stallNumber(const QString& no)
 {
     bool ok = false;
     const QString t = no.trimmed();
-    if (t.isEmpty() || !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (t.isEmpty() ||
+        !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     const qulonglong n = t.toULongLong(&ok);
     return ok ? std::optional(n) : std::nullopt;
@@ -212,10 +217,9 @@ namespace {
 // What moves when anything is written to the file: by another connection, and by this one.
 std::pair<qint64, qint64> stateOf(const QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    qint64 version = -1;
-    if (q.exec(u"PRAGMA data_version"_s) && q.next())
-        version = q.value(0).toLongLong();
+    const qint64 version = dialect::dataVersion(db);
+    if (dialect::onServer(db)) // every change there moves the journal's end
+        return {version, -1};
     sqlite3* h = sqliteHandle(db);
     return {version, h ? qint64(sqlite3_total_changes64(h)) : -1};
 }
@@ -227,7 +231,8 @@ std::optional<Plan> plan(const QSqlDatabase& db, QString* error)
     const auto [version, changes] = stateOf(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT turutan, \"No\", \"Gerai\" FROM bil_air ORDER BY %1"_s.arg(orderBy(db, bilAir())))) {
+    if (!q.exec(u"SELECT turutan, \"No\", \"Gerai\" FROM bil_air ORDER BY %1"_s.arg(
+            orderBy(db, bilAir())))) {
         if (error)
             *error = q.lastError().text();
         return std::nullopt;
@@ -273,7 +278,8 @@ bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied)
                 return false;
             journal::Draft d;
             d.kind = journal::Kind::SusunSemula;
-            d.catatan = u"%1 akaun dalam %2 gerai disusun semula mengikut gerai dan nombor gerai."_s.arg(done.moved)
+            d.catatan = u"%1 akaun dalam %2 gerai disusun semula mengikut gerai dan nombor gerai."_s
+                            .arg(done.moved)
                             .arg(done.blocks);
             return journal::append(db, d, err) != 0;
         },

@@ -65,10 +65,10 @@ QStringList appendOnly(const QString& table, const QString& changed, const QStri
 {
     const auto lit = [](QString s) { return u"'%1'"_s.arg(s.replace(u'\'', u"''"_s)); };
     return {
-        u"CREATE TRIGGER %1_tiada_ubah BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kelumbar_tolak(%2)"_s.arg(
-            table, lit(changed)),
-        u"CREATE TRIGGER %1_tiada_padam BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION kelumbar_tolak(%2)"_s.arg(
-            table, lit(removed)),
+        u"CREATE TRIGGER %1_tiada_ubah BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kelumbar_tolak(%2)"_s
+            .arg(table, lit(changed)),
+        u"CREATE TRIGGER %1_tiada_padam BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION kelumbar_tolak(%2)"_s
+            .arg(table, lit(removed)),
         u"CREATE TRIGGER %1_tiada_kosong BEFORE TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION "
         "kelumbar_tolak(%2)"_s.arg(table, lit(removed)),
     };
@@ -101,7 +101,8 @@ QStringList meterColumns()
 
 QStringList tableStatements()
 {
-    return {createTable(password()), createTable(harga()), createTable(bilAir()), createTable(bilAirAktif())};
+    return {createTable(password()), createTable(harga()), createTable(bilAir()),
+            createTable(bilAirAktif())};
 }
 
 bool baseline(QSqlDatabase& db, QSqlError& err)
@@ -120,125 +121,161 @@ bool baseline(QSqlDatabase& db, QSqlError& err)
     QStringList sql{
         kRefuse,
         // The journal (its entries written by the store, each with the next key).
-        u"CREATE TABLE sejarah (id bigint PRIMARY KEY, masa %1 NOT NULL, turutan bigint, \"No\" %1, "
+        u"CREATE TABLE sejarah (id bigint PRIMARY KEY, masa %1 NOT NULL, turutan bigint, \"No\" "
+        u"%1, "
         "\"Gerai\" %1, \"Nama\" %1, jenis %1 NOT NULL, bacaan %1, kegunaan %1, caj %1, bayaran %1, "
         "baki %1, perubahan %1 NOT NULL, catatan %1, rantai %1 NOT NULL)"_s.arg(t),
         u"CREATE INDEX sejarah_akaun ON sejarah (turutan, id)"_s,
     };
-    sql << appendOnly(u"sejarah"_s, u"Sejarah tidak boleh diubah."_s, u"Sejarah tidak boleh dipadam."_s);
+    sql << appendOnly(u"sejarah"_s, u"Sejarah tidak boleh diubah."_s,
+                      u"Sejarah tidak boleh dipadam."_s);
     sql << u"CREATE TABLE tetapan (kunci %1 PRIMARY KEY, nilai %1 NOT NULL)"_s.arg(t);
     // The kept order; an account added without a place goes last.
     sql << u"ALTER TABLE bil_air ADD COLUMN susunan bigint"_s
         << u"CREATE FUNCTION kelumbar_susunan_akhir() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-           "IF NEW.susunan IS NULL THEN NEW.susunan := (SELECT COALESCE(MAX(susunan), 0) FROM bil_air) + %1; "
+           "IF NEW.susunan IS NULL THEN NEW.susunan := (SELECT COALESCE(MAX(susunan), 0) FROM "
+           "bil_air) + %1; "
            "END IF; RETURN NEW; END $$"_s.arg(order::kGap)
-        << u"CREATE TRIGGER bil_air_susunan_akhir BEFORE INSERT ON bil_air FOR EACH ROW EXECUTE FUNCTION "
+        << u"CREATE TRIGGER bil_air_susunan_akhir BEFORE INSERT ON bil_air FOR EACH ROW EXECUTE "
+           u"FUNCTION "
            "kelumbar_susunan_akhir()"_s;
     // The receipts and their cancellations.
-    sql << u"CREATE TABLE resit (tahun integer NOT NULL, bilangan bigint NOT NULL, sejarah bigint NOT NULL "
-           "UNIQUE, masa %1 NOT NULL, turutan bigint NOT NULL, \"No\" %1 NOT NULL, \"Gerai\" %1 NOT NULL, "
-           "\"Nama\" %1 NOT NULL, amaun %1 NOT NULL, sebelum %1 NOT NULL, baki %1 NOT NULL, kod_hasil %1 "
+    sql << u"CREATE TABLE resit (tahun integer NOT NULL, bilangan bigint NOT NULL, sejarah bigint "
+           u"NOT NULL "
+           "UNIQUE, masa %1 NOT NULL, turutan bigint NOT NULL, \"No\" %1 NOT NULL, \"Gerai\" %1 "
+           "NOT NULL, "
+           "\"Nama\" %1 NOT NULL, amaun %1 NOT NULL, sebelum %1 NOT NULL, baki %1 NOT NULL, "
+           "kod_hasil %1 "
            "NOT NULL, pegawai %1 NOT NULL, PRIMARY KEY (tahun, bilangan))"_s.arg(t)
         << u"CREATE INDEX resit_masa ON resit (masa)"_s;
     sql << appendOnly(u"resit"_s, u"Resit tidak boleh diubah."_s, u"Resit tidak boleh dipadam."_s);
-    sql << u"CREATE TABLE resit_batal (tahun integer NOT NULL, bilangan bigint NOT NULL, sejarah bigint NOT "
-           "NULL UNIQUE, masa %1 NOT NULL, sebab %1 NOT NULL CHECK (trim(sebab) <> ''), PRIMARY KEY (tahun, "
+    sql << u"CREATE TABLE resit_batal (tahun integer NOT NULL, bilangan bigint NOT NULL, sejarah "
+           u"bigint NOT "
+           "NULL UNIQUE, masa %1 NOT NULL, sebab %1 NOT NULL CHECK (trim(sebab) <> ''), PRIMARY "
+           "KEY (tahun, "
            "bilangan), FOREIGN KEY (tahun, bilangan) REFERENCES resit (tahun, bilangan))"_s.arg(t)
-        << refuseWhen(u"kelumbar_resit_batal_ada"_s,
-                      u"NOT EXISTS (SELECT 1 FROM resit WHERE tahun = NEW.tahun AND bilangan = NEW.bilangan)"_s,
-                      u"Resit yang dibatalkan tiada."_s)
-        << u"CREATE TRIGGER resit_batal_ada BEFORE INSERT ON resit_batal FOR EACH ROW EXECUTE FUNCTION "
+        << refuseWhen(
+               u"kelumbar_resit_batal_ada"_s,
+               u"NOT EXISTS (SELECT 1 FROM resit WHERE tahun = NEW.tahun AND bilangan = NEW.bilangan)"_s,
+               u"Resit yang dibatalkan tiada."_s)
+        << u"CREATE TRIGGER resit_batal_ada BEFORE INSERT ON resit_batal FOR EACH ROW EXECUTE "
+           u"FUNCTION "
            "kelumbar_resit_batal_ada()"_s;
     sql << appendOnly(u"resit_batal"_s, u"Pembatalan resit tidak boleh diubah."_s,
                       u"Pembatalan resit tidak boleh dipadam."_s);
     // The selection keeps which account (and which version of it) each row copies; the journal's
     // readings indexed by account.
     sql << u"ALTER TABLE bil_air_aktif ADD COLUMN %1 bigint"_s.arg(u"asal"_s)
-        << u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s.arg(
-               journal::readingKinds());
+        << u"CREATE INDEX sejarah_bacaan ON sejarah (turutan, id, jenis, bacaan, kegunaan) WHERE %1"_s
+               .arg(journal::readingKinds());
     // The version of every account, and the price waiting for its next reading.
     sql << u"ALTER TABLE bil_air ADD COLUMN versi bigint NOT NULL DEFAULT 0"_s
         << u"ALTER TABLE bil_air ADD COLUMN harga_baru %1"_s.arg(t)
-        // The meter: its digits, the usage of a meter replaced, the real reading an estimate follows.
+        // The meter: its digits, the usage of a meter replaced, the real reading an estimate
+        // follows.
         << u"ALTER TABLE bil_air ADD COLUMN digit_meter %1"_s.arg(t)
         << u"ALTER TABLE bil_air ADD COLUMN meter_lama %1"_s.arg(t)
         << u"ALTER TABLE bil_air ADD COLUMN anggaran %1"_s.arg(t)
         << u"ALTER TABLE bil_air_aktif ADD COLUMN anggaran %1"_s.arg(t)
         << u"CREATE FUNCTION kelumbar_versi() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-           "IF NEW.versi = OLD.versi AND ROW(%1) IS DISTINCT FROM ROW(%2) THEN NEW.versi := OLD.versi + 1; "
+           "IF NEW.versi = OLD.versi AND ROW(%1) IS DISTINCT FROM ROW(%2) THEN NEW.versi := "
+           "OLD.versi + 1; "
            "END IF; RETURN NEW; END $$"_s.arg(newer.join(u", "), older.join(u", "))
         << u"CREATE TRIGGER bil_air_versi BEFORE UPDATE ON bil_air FOR EACH ROW EXECUTE FUNCTION kelumbar_versi()"_s
         << u"ALTER TABLE bil_air_aktif ADD COLUMN versi_asal bigint"_s
-        << u"CREATE TABLE resit_hilang (tahun integer NOT NULL, bilangan bigint NOT NULL, masa %1 NOT NULL, "
+        << u"CREATE TABLE resit_hilang (tahun integer NOT NULL, bilangan bigint NOT NULL, masa %1 "
+           u"NOT NULL, "
            "sandaran %1 NOT NULL, dipulihkan %1 NOT NULL, PRIMARY KEY (tahun, bilangan))"_s.arg(t)
-        << refuseWhen(u"kelumbar_resit_hilang_bukan_resit"_s,
-                      u"EXISTS (SELECT 1 FROM resit WHERE tahun = NEW.tahun AND bilangan = NEW.bilangan)"_s,
-                      u"Nombor resit yang hilang masih ada dalam fail ini."_s)
-        << u"CREATE TRIGGER resit_hilang_bukan_resit BEFORE INSERT ON resit_hilang FOR EACH ROW EXECUTE "
+        << refuseWhen(
+               u"kelumbar_resit_hilang_bukan_resit"_s,
+               u"EXISTS (SELECT 1 FROM resit WHERE tahun = NEW.tahun AND bilangan = NEW.bilangan)"_s,
+               u"Nombor resit yang hilang masih ada dalam fail ini."_s)
+        << u"CREATE TRIGGER resit_hilang_bukan_resit BEFORE INSERT ON resit_hilang FOR EACH ROW "
+           u"EXECUTE "
            "FUNCTION kelumbar_resit_hilang_bukan_resit()"_s;
     sql << appendOnly(u"resit_hilang"_s, u"Nombor resit yang hilang tidak boleh diubah."_s,
                       u"Nombor resit yang hilang tidak boleh dipadam."_s);
     sql << refuseWhen(u"kelumbar_resit_bersiri"_s,
                       u"NEW.bilangan IS DISTINCT FROM (SELECT COALESCE(MAX(b), 0) + 1 FROM (SELECT "
-                      "MAX(bilangan) AS b FROM resit WHERE tahun = NEW.tahun UNION ALL SELECT MAX(bilangan) "
+                      "MAX(bilangan) AS b FROM resit WHERE tahun = NEW.tahun UNION ALL SELECT "
+                      "MAX(bilangan) "
                       "FROM resit_hilang WHERE tahun = NEW.tahun) m)"_s,
                       u"Nombor resit mesti nombor berikutnya dalam siri tahunnya."_s)
         << u"CREATE TRIGGER resit_bersiri BEFORE INSERT ON resit FOR EACH ROW EXECUTE FUNCTION "
            "kelumbar_resit_bersiri()"_s;
     // What the store keeps beside the accounts.
     sql << u"CREATE INDEX bil_air_gerai ON bil_air (\"Gerai\", susunan)"_s
-        << u"CREATE TABLE gerai_larian (susunan bigint NOT NULL, turutan bigint NOT NULL, gerai %1 NOT NULL, "
+        << u"CREATE TABLE gerai_larian (susunan bigint NOT NULL, turutan bigint NOT NULL, gerai %1 "
+           u"NOT NULL, "
            "PRIMARY KEY (susunan, turutan))"_s.arg(t)
-        << u"CREATE TABLE gerai_jumlah (gerai %1 PRIMARY KEY, bilangan bigint NOT NULL, %2)"_s.arg(t, sums())
-        << u"CREATE TABLE pilihan_larian (urutan %1, gerai %2 NOT NULL)"_s.arg(QString::fromUtf16(kKeyColumn), t)
-        << u"CREATE TABLE pilihan_jumlah (gerai %1 PRIMARY KEY, bilangan bigint NOT NULL, %2)"_s.arg(t, sums())
+        << u"CREATE TABLE gerai_jumlah (gerai %1 PRIMARY KEY, bilangan bigint NOT NULL, %2)"_s.arg(
+               t, sums())
+        << u"CREATE TABLE pilihan_larian (urutan %1, gerai %2 NOT NULL)"_s.arg(
+               QString::fromUtf16(kKeyColumn), t)
+        << u"CREATE TABLE pilihan_jumlah (gerai %1 PRIMARY KEY, bilangan bigint NOT NULL, %2)"_s
+               .arg(t, sums())
         << u"CREATE INDEX bil_air_susun ON bil_air (susunan, turutan)"_s;
     // The payments the bank received.
-    sql << u"CREATE TABLE bayaran_bank (id_bank %1 PRIMARY KEY, sejarah bigint NOT NULL UNIQUE, tahun integer "
-           "NOT NULL, bilangan bigint NOT NULL, masa %1 NOT NULL, fail %1 NOT NULL, direkod %1 NOT NULL, "
+    sql << u"CREATE TABLE bayaran_bank (id_bank %1 PRIMARY KEY, sejarah bigint NOT NULL UNIQUE, "
+           u"tahun integer "
+           "NOT NULL, bilangan bigint NOT NULL, masa %1 NOT NULL, fail %1 NOT NULL, direkod %1 NOT "
+           "NULL, "
            "FOREIGN KEY (tahun, bilangan) REFERENCES resit (tahun, bilangan))"_s.arg(t)
         << refuseWhen(u"kelumbar_bayaran_bank_resit"_s,
-                      u"NOT EXISTS (SELECT 1 FROM resit WHERE tahun = NEW.tahun AND bilangan = NEW.bilangan AND "
+                      u"NOT EXISTS (SELECT 1 FROM resit WHERE tahun = NEW.tahun AND bilangan = "
+                      u"NEW.bilangan AND "
                       "sejarah = NEW.sejarah)"_s,
                       u"Bayaran bank mesti mempunyai resitnya."_s)
-        << u"CREATE TRIGGER bayaran_bank_resit BEFORE INSERT ON bayaran_bank FOR EACH ROW EXECUTE FUNCTION "
+        << u"CREATE TRIGGER bayaran_bank_resit BEFORE INSERT ON bayaran_bank FOR EACH ROW EXECUTE "
+           u"FUNCTION "
            "kelumbar_bayaran_bank_resit()"_s;
     sql << appendOnly(u"bayaran_bank"_s, u"Bayaran bank yang direkod tidak boleh diubah."_s,
                       u"Bayaran bank yang direkod tidak boleh dipadam."_s);
     // The notices of arrears, each kind a gapless series of every year with its journal entry, and
     // the notice numbers a restore took out.
     const auto lit = [](QString v) { return u"'%1'"_s.arg(v.replace(u'\'', u"''"_s)); };
-    sql << u"CREATE TABLE notis (jenis %1 NOT NULL CHECK (jenis IN ('NP', 'NB')), tahun integer NOT NULL, "
-           "bilangan bigint NOT NULL, sejarah bigint NOT NULL UNIQUE, masa %1 NOT NULL, turutan bigint NOT NULL, "
+    sql << u"CREATE TABLE notis (jenis %1 NOT NULL CHECK (jenis IN ('NP', 'NB')), tahun integer "
+           u"NOT NULL, "
+           "bilangan bigint NOT NULL, sejarah bigint NOT NULL UNIQUE, masa %1 NOT NULL, turutan "
+           "bigint NOT NULL, "
            "\"No\" %1 NOT NULL, \"Gerai\" %1 NOT NULL, \"Nama\" %1 NOT NULL, umur_30 %1 NOT NULL, "
-           "umur_60 %1 NOT NULL, umur_90 %1 NOT NULL, umur_120 %1 NOT NULL, umur_lebih %1 NOT NULL, "
-           "jumlah %1 NOT NULL, tarikh_bayar %1 NOT NULL, susulan %1 NOT NULL, susulan_tarikh %1 NOT NULL, "
+           "umur_60 %1 NOT NULL, umur_90 %1 NOT NULL, umur_120 %1 NOT NULL, umur_lebih %1 NOT "
+           "NULL, "
+           "jumlah %1 NOT NULL, tarikh_bayar %1 NOT NULL, susulan %1 NOT NULL, susulan_tarikh %1 "
+           "NOT NULL, "
            "pegawai %1 NOT NULL, PRIMARY KEY (jenis, tahun, bilangan))"_s.arg(t)
         << u"CREATE INDEX notis_akaun ON notis (turutan, sejarah)"_s
         << u"CREATE INDEX notis_masa ON notis (masa)"_s
-        << u"CREATE TABLE notis_hilang (jenis %1 NOT NULL CHECK (jenis IN ('NP', 'NB')), tahun integer NOT NULL, "
-           "bilangan bigint NOT NULL, masa %1 NOT NULL, sandaran %1 NOT NULL, dipulihkan %1 NOT NULL, "
+        << u"CREATE TABLE notis_hilang (jenis %1 NOT NULL CHECK (jenis IN ('NP', 'NB')), tahun "
+           u"integer NOT NULL, "
+           "bilangan bigint NOT NULL, masa %1 NOT NULL, sandaran %1 NOT NULL, dipulihkan %1 NOT "
+           "NULL, "
            "PRIMARY KEY (jenis, tahun, bilangan))"_s.arg(t)
-        << refuseWhen(u"kelumbar_notis_bersiri"_s,
-                      u"NEW.bilangan IS DISTINCT FROM (SELECT COALESCE(MAX(b), 0) + 1 FROM (SELECT MAX(bilangan) "
-                      "AS b FROM notis WHERE jenis = NEW.jenis AND tahun = NEW.tahun UNION ALL SELECT "
-                      "MAX(bilangan) FROM notis_hilang WHERE jenis = NEW.jenis AND tahun = NEW.tahun) m)"_s,
-                      u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s)
+        << refuseWhen(
+               u"kelumbar_notis_bersiri"_s,
+               u"NEW.bilangan IS DISTINCT FROM (SELECT COALESCE(MAX(b), 0) + 1 FROM (SELECT "
+               u"MAX(bilangan) "
+               "AS b FROM notis WHERE jenis = NEW.jenis AND tahun = NEW.tahun UNION ALL SELECT "
+               "MAX(bilangan) FROM notis_hilang WHERE jenis = NEW.jenis AND tahun = NEW.tahun) m)"_s,
+               u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s)
         << u"CREATE TRIGGER notis_bersiri BEFORE INSERT ON notis FOR EACH ROW EXECUTE FUNCTION "
            "kelumbar_notis_bersiri()"_s
         << refuseWhen(u"kelumbar_notis_entri"_s,
-                      u"NOT EXISTS (SELECT 1 FROM sejarah WHERE id = NEW.sejarah AND turutan = NEW.turutan AND "
+                      u"NOT EXISTS (SELECT 1 FROM sejarah WHERE id = NEW.sejarah AND turutan = "
+                      u"NEW.turutan AND "
                       "jenis = CASE NEW.jenis WHEN 'NP' THEN %1 ELSE %2 END)"_s.arg(
                           lit(journal::name(journal::Kind::NotisPeringatan)),
                           lit(journal::name(journal::Kind::NotisPemotongan))),
                       u"Notis mesti mempunyai entri sejarahnya."_s)
         << u"CREATE TRIGGER notis_entri BEFORE INSERT ON notis FOR EACH ROW EXECUTE FUNCTION "
            "kelumbar_notis_entri()"_s
-        << refuseWhen(u"kelumbar_notis_hilang_bukan_notis"_s,
-                      u"EXISTS (SELECT 1 FROM notis WHERE jenis = NEW.jenis AND tahun = NEW.tahun AND "
-                      "bilangan = NEW.bilangan)"_s,
-                      u"Nombor notis yang hilang masih ada dalam fail ini."_s)
-        << u"CREATE TRIGGER notis_hilang_bukan_notis BEFORE INSERT ON notis_hilang FOR EACH ROW EXECUTE "
+        << refuseWhen(
+               u"kelumbar_notis_hilang_bukan_notis"_s,
+               u"EXISTS (SELECT 1 FROM notis WHERE jenis = NEW.jenis AND tahun = NEW.tahun AND "
+               "bilangan = NEW.bilangan)"_s,
+               u"Nombor notis yang hilang masih ada dalam fail ini."_s)
+        << u"CREATE TRIGGER notis_hilang_bukan_notis BEFORE INSERT ON notis_hilang FOR EACH ROW "
+           u"EXECUTE "
            "FUNCTION kelumbar_notis_hilang_bukan_notis()"_s;
     sql << appendOnly(u"notis"_s, u"Notis tidak boleh diubah."_s, u"Notis tidak boleh dipadam."_s);
     sql << appendOnly(u"notis_hilang"_s, u"Nombor notis yang hilang tidak boleh diubah."_s,
@@ -260,36 +297,45 @@ bool baseline(QSqlDatabase& db, QSqlError& err)
 bool addCounters(QSqlDatabase& db, QSqlError& err)
 {
     const QString t = text();
-    return run(db,
-               {
-                   u"ALTER TABLE sejarah ADD COLUMN kaunter %1"_s.arg(t),
-                   u"CREATE TABLE sejarah_kepala (satu smallint PRIMARY KEY CHECK (satu = 1), id bigint NOT NULL, "
-                   "rantai %1 NOT NULL)"_s.arg(t),
-                   u"INSERT INTO sejarah_kepala (satu, id, rantai) SELECT 1, COALESCE(MAX(id), 0), COALESCE((SELECT "
-                   "rantai FROM sejarah ORDER BY id DESC LIMIT 1), '') FROM sejarah"_s,
-                   u"CREATE FUNCTION kelumbar_sejarah_berikut() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE "
-                   "akhir bigint; BEGIN SELECT id INTO akhir FROM sejarah_kepala WHERE satu = 1 FOR UPDATE; "
-                   "IF NEW.id IS DISTINCT FROM akhir + 1 THEN RAISE EXCEPTION 'Entri sejarah mesti entri "
-                   "berikutnya (%).', akhir + 1; END IF; UPDATE sejarah_kepala SET id = NEW.id, rantai = "
-                   "NEW.rantai WHERE satu = 1; RETURN NEW; END $$"_s,
-                   u"CREATE TRIGGER sejarah_berikut BEFORE INSERT ON sejarah FOR EACH ROW EXECUTE FUNCTION "
-                   "kelumbar_sejarah_berikut()"_s,
-                   u"CREATE TABLE resit_kiraan (tahun integer PRIMARY KEY, bilangan bigint NOT NULL)"_s,
-                   u"INSERT INTO resit_kiraan (tahun, bilangan) SELECT tahun, MAX(b) FROM (SELECT tahun, "
-                   "MAX(bilangan) AS b FROM resit GROUP BY tahun UNION ALL SELECT tahun, MAX(bilangan) FROM "
-                   "resit_hilang GROUP BY tahun) m GROUP BY tahun"_s,
-               },
-               err);
+    return run(
+        db,
+        {
+            u"ALTER TABLE sejarah ADD COLUMN kaunter %1"_s.arg(t),
+            u"CREATE TABLE sejarah_kepala (satu smallint PRIMARY KEY CHECK (satu = 1), id bigint "
+            u"NOT NULL, "
+            "rantai %1 NOT NULL)"_s.arg(t),
+            u"INSERT INTO sejarah_kepala (satu, id, rantai) SELECT 1, COALESCE(MAX(id), 0), "
+            u"COALESCE((SELECT "
+            "rantai FROM sejarah ORDER BY id DESC LIMIT 1), '') FROM sejarah"_s,
+            u"CREATE FUNCTION kelumbar_sejarah_berikut() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            u"DECLARE "
+            "akhir bigint; BEGIN SELECT id INTO akhir FROM sejarah_kepala WHERE satu = 1 FOR "
+            "UPDATE; "
+            "IF NEW.id IS DISTINCT FROM akhir + 1 THEN RAISE EXCEPTION 'Entri sejarah mesti entri "
+            "berikutnya (%).', akhir + 1; END IF; UPDATE sejarah_kepala SET id = NEW.id, rantai = "
+            "NEW.rantai WHERE satu = 1; RETURN NEW; END $$"_s,
+            u"CREATE TRIGGER sejarah_berikut BEFORE INSERT ON sejarah FOR EACH ROW EXECUTE "
+            u"FUNCTION "
+            "kelumbar_sejarah_berikut()"_s,
+            u"CREATE TABLE resit_kiraan (tahun integer PRIMARY KEY, bilangan bigint NOT NULL)"_s,
+            u"INSERT INTO resit_kiraan (tahun, bilangan) SELECT tahun, MAX(b) FROM (SELECT tahun, "
+            "MAX(bilangan) AS b FROM resit GROUP BY tahun UNION ALL SELECT tahun, MAX(bilangan) "
+            "FROM "
+            "resit_hilang GROUP BY tahun) m GROUP BY tahun"_s,
+        },
+        err);
 }
 
 QMap<QString, QString> expectedTriggers(int version)
 {
     QMap<QString, QString> out;
-    QStringList names{u"bil_air_susunan_akhir"_s, u"bil_air_versi"_s,        u"resit_batal_ada"_s,
-                      u"resit_hilang_bukan_resit"_s, u"resit_bersiri"_s,     u"bayaran_bank_resit"_s,
-                      u"notis_bersiri"_s, u"notis_entri"_s, u"notis_hilang_bukan_notis"_s};
-    for (const QString& t : {u"sejarah"_s, u"resit"_s, u"resit_batal"_s, u"resit_hilang"_s, u"bayaran_bank"_s,
-                             u"notis"_s, u"notis_hilang"_s})
+    QStringList names{u"bil_air_susunan_akhir"_s,   u"bil_air_versi"_s,
+                      u"resit_batal_ada"_s,         u"resit_hilang_bukan_resit"_s,
+                      u"resit_bersiri"_s,           u"bayaran_bank_resit"_s,
+                      u"notis_bersiri"_s,           u"notis_entri"_s,
+                      u"notis_hilang_bukan_notis"_s};
+    for (const QString& t : {u"sejarah"_s, u"resit"_s, u"resit_batal"_s, u"resit_hilang"_s,
+                             u"bayaran_bank"_s, u"notis"_s, u"notis_hilang"_s})
         for (const QString& what : {u"_tiada_ubah"_s, u"_tiada_padam"_s, u"_tiada_kosong"_s})
             names << t + what;
     if (version >= counterVersion())
@@ -336,9 +382,11 @@ bool prepareSession(QSqlDatabase& db, const QString& counter, QSqlError& err, bo
     q.setForwardOnly(true);
     const QString schema = counterSchema(counter);
     // Notices ("already exists, skipping") would go to the terminal.
-    if (!exec(q, u"SET client_min_messages = warning"_s, err) || !exec(q, u"SET lock_timeout = '10s'"_s, err))
+    if (!exec(q, u"SET client_min_messages = warning"_s, err) ||
+        !exec(q, u"SET lock_timeout = '10s'"_s, err))
         return false;
-    q.prepare(u"SELECT to_regclass('public.versi_skema') IS NOT NULL, to_regclass('public.sejarah_kepala') IS NOT "
+    q.prepare(u"SELECT to_regclass('public.versi_skema') IS NOT NULL, "
+              u"to_regclass('public.sejarah_kepala') IS NOT "
               "NULL, to_regclass(quote_ident(?) || '.pilihan_jumlah') IS NOT NULL"_s);
     q.addBindValue(schema);
     if (!q.exec() || !q.next()) {
@@ -353,7 +401,8 @@ bool prepareSession(QSqlDatabase& db, const QString& counter, QSqlError& err, bo
         QStringList sql{u"BEGIN"_s, u"SELECT pg_advisory_xact_lock(hashtext('kelumbar kaunter'))"_s,
                         u"CREATE SCHEMA IF NOT EXISTS %1"_s.arg(quotedSchema)};
         for (const QString& t : counterTables())
-            sql << u"CREATE TABLE IF NOT EXISTS %1.\"%2\" (LIKE public.\"%2\" INCLUDING ALL)"_s.arg(quotedSchema, t);
+            sql << u"CREATE TABLE IF NOT EXISTS %1.\"%2\" (LIKE public.\"%2\" INCLUDING ALL)"_s.arg(
+                quotedSchema, t);
         sql << u"COMMIT"_s;
         for (const QString& s : sql) {
             if (!q.exec(s)) {
@@ -368,10 +417,17 @@ bool prepareSession(QSqlDatabase& db, const QString& counter, QSqlError& err, bo
 
 QStringList functionNames()
 {
-    return {u"kelumbar_tolak"_s,          u"kelumbar_susunan_akhir"_s,           u"kelumbar_resit_batal_ada"_s,
-            u"kelumbar_versi"_s,          u"kelumbar_resit_hilang_bukan_resit"_s, u"kelumbar_resit_bersiri"_s,
-            u"kelumbar_bayaran_bank_resit"_s, u"kelumbar_sejarah_berikut"_s, u"kelumbar_notis_bersiri"_s,
-            u"kelumbar_notis_entri"_s, u"kelumbar_notis_hilang_bukan_notis"_s};
+    return {u"kelumbar_tolak"_s,
+            u"kelumbar_susunan_akhir"_s,
+            u"kelumbar_resit_batal_ada"_s,
+            u"kelumbar_versi"_s,
+            u"kelumbar_resit_hilang_bukan_resit"_s,
+            u"kelumbar_resit_bersiri"_s,
+            u"kelumbar_bayaran_bank_resit"_s,
+            u"kelumbar_sejarah_berikut"_s,
+            u"kelumbar_notis_bersiri"_s,
+            u"kelumbar_notis_entri"_s,
+            u"kelumbar_notis_hilang_bukan_notis"_s};
 }
 
 QMap<QString, QString> triggersIn(const QSqlDatabase& db)
@@ -379,8 +435,10 @@ QMap<QString, QString> triggersIn(const QSqlDatabase& db)
     QMap<QString, QString> out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (q.exec(u"SELECT t.tgname, pg_get_triggerdef(t.oid), p.prosrc FROM pg_trigger t JOIN pg_proc p ON p.oid "
-               "= t.tgfoid JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+    if (q.exec(u"SELECT t.tgname, pg_get_triggerdef(t.oid), p.prosrc FROM pg_trigger t JOIN "
+               u"pg_proc p ON p.oid "
+               "= t.tgfoid JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = "
+               "c.relnamespace "
                "WHERE NOT t.tgisinternal AND n.nspname = 'public'"_s))
         while (q.next())
             out.insert(q.value(0).toString(),

@@ -1,0 +1,353 @@
+// Several counters on one PostgreSQL server, each with a connection of its own (and, where it
+// matters, a process of its own): nothing one stores is lost or applied twice by another.
+#include "store/accounts.h"
+#include "store/connection.h"
+#include "store/journal.h"
+#include "store/money.h"
+#include "store/server.h"
+#include "support/pg_server.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+#include <atomic>
+#include <barrier>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar::store;
+
+namespace {
+
+constexpr auto kChildLocation = "KELUMBAR_COUNTER_CHILD";
+
+// An account owing `total`, added straight into the table; its key.
+qint64 addAccount(Connection& c, const QString& nama, const QString& total)
+{
+    QSqlQuery q(c.database());
+    q.prepare(
+        u"INSERT INTO bil_air (\"Nama\", \"Gerai\", \"No\", \"Jumlah_perlu_bayar\", "
+        u"\"Bil_semasa\", "
+        "\"Tunggakan\", \"lain_lain\") VALUES (?, 'A', '1', ?, ?, '0.00', '0.00') RETURNING turutan"_s);
+    q.addBindValue(nama);
+    q.addBindValue(total);
+    q.addBindValue(total);
+    if (!q.exec() || !q.next())
+        qWarning("addAccount: %s", qPrintable(q.lastError().text()));
+    return q.value(0).toLongLong();
+}
+
+qint64 sen(const QString& text)
+{
+    const auto read = kelumbar::money::stored(text);
+    return read ? read->count() : -1;
+}
+
+qint64 count(Connection& c, const QString& sql)
+{
+    QSqlQuery q(c.database());
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// The child process: pays 1.00 on the account again and again until it is killed.
+int payForever(const QString& location, qint64 key)
+{
+    Connection c(location);
+    QString error;
+    if (!c.open(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    Accounts accounts(c);
+    std::printf("sedia\n");
+    std::fflush(stdout);
+    for (;;) {
+        const auto shown = accounts.read(key);
+        if (!shown)
+            return 3;
+        accounts.payment(*shown, u"1.00"_s, u"01/12/2026"_s);
+    }
+}
+
+} // namespace
+
+class TestCounters : public QObject
+{
+    Q_OBJECT
+
+    PgServer* m_server = nullptr;
+    QString m_database;
+
+    QString at(const QString& counter) const
+    {
+        return locationOf(m_server->server(m_database, counter));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = PgServer::shared();
+        if (!m_server) {
+            if (PgServer::required())
+                QFAIL(qPrintable(PgServer::whyNot()));
+            QSKIP(qPrintable(PgServer::whyNot()));
+        }
+        m_database = m_server->newDatabase(true);
+        QVERIFY(!m_database.isEmpty());
+    }
+
+    void cleanup()
+    {
+        if (m_server && !m_database.isEmpty())
+            m_server->dropDatabase(m_database);
+        m_database.clear();
+    }
+
+    // Both counters show the account; the first to store wins, the other is refused with the
+    // change named, and the total is paid down once.
+    void theSecondOfTwoPaymentsIsRefused()
+    {
+        Connection one(at(u"Kaunter 1"_s)), two(at(u"Kaunter 2"_s));
+        QVERIFY(one.open(nullptr) && two.open(nullptr));
+        const qint64 key = addAccount(one, u"Ali"_s, u"50.00"_s);
+        Accounts a(one), b(two);
+        const auto shownA = a.read(key), shownB = b.read(key);
+        QVERIFY(shownA && shownB);
+        const Stored first = a.payment(*shownA, u"20.00"_s, u"01/12/2026"_s);
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        const Stored second = b.payment(*shownB, u"20.00"_s, u"01/12/2026"_s);
+        QCOMPARE(second.status, Stored::Status::Stale);
+        QVERIFY2(second.error.startsWith(staleElsewhereText()), qPrintable(second.error));
+        QVERIFY2(second.error.contains(u"Kaunter 1"_s), qPrintable(second.error));
+        QVERIFY2(second.error.contains(journal::name(journal::Kind::Bayaran)),
+                 qPrintable(second.error));
+        // The stored figures come back for the screen to show.
+        QCOMPARE(sen(second.account.value(u"Jumlah_perlu_bayar")), 3000);
+        QCOMPARE(count(one, u"SELECT COUNT(*) FROM resit"_s), 1);
+        // The same counter's other window is told as before.
+        const Stored again = a.payment(*shownA, u"5.00"_s, u"01/12/2026"_s);
+        QCOMPARE(again.status, Stored::Status::Stale);
+        QCOMPARE(again.error, staleText());
+    }
+
+    // Two counters paying the same shown account at the same moment: one is stored, the other
+    // refused, never both on the same old total.
+    void paymentsAtOnceNeverBothApply()
+    {
+        qint64 key = 0;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            key = addAccount(c, u"Ali"_s, u"50.00"_s);
+        }
+        for (int round = 0; round < 5; ++round) {
+            std::barrier ready(2);
+            std::atomic<int> stored = 0, stale = 0, other = 0;
+            std::vector<std::thread> counters;
+            for (int i = 0; i < 2; ++i)
+                counters.emplace_back([&, i] {
+                    Connection c(at(u"Kaunter %1"_s.arg(i + 1)));
+                    if (!c.open(nullptr)) {
+                        ready.arrive_and_wait();
+                        ++other;
+                        return;
+                    }
+                    Accounts a(c);
+                    const auto shown = a.read(key);
+                    ready.arrive_and_wait(); // both have read the same version
+                    const Stored s =
+                        shown ? a.payment(*shown, u"1.00"_s, u"01/12/2026"_s) : Stored{};
+                    (s.ok() ? stored : s.status == Stored::Status::Stale ? stale : other)++;
+                });
+            for (auto& t : counters)
+                t.join();
+            QCOMPARE(stored.load(), 1);
+            QCOMPARE(stale.load(), 1);
+            QCOMPARE(other.load(), 0);
+        }
+        Connection c(at(u"Kaunter 1"_s));
+        QVERIFY(c.open(nullptr));
+        Accounts a(c);
+        QCOMPARE(sen(a.read(key)->value(u"Jumlah_perlu_bayar")), 4500);
+        QCOMPARE(count(c, u"SELECT COUNT(*) FROM resit"_s), 5);
+    }
+
+    // Four counters paying on shared accounts at once, each trying again after a refusal: the
+    // receipts are one series without a gap, every payment is on its account once, and the
+    // journal is one whole chain naming each entry's counter.
+    void receiptsStayOneSeriesUnderLoad()
+    {
+        constexpr int kCounters = 4, kEach = 15;
+        std::vector<qint64> keys;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            for (int i = 0; i < 3; ++i)
+                keys.push_back(addAccount(c, u"Akaun %1"_s.arg(i), u"1000.00"_s));
+        }
+        std::atomic<int> failed = 0;
+        std::vector<std::thread> counters;
+        std::barrier start(kCounters);
+        for (int i = 0; i < kCounters; ++i)
+            counters.emplace_back([&, i] {
+                Connection c(at(u"Kaunter %1"_s.arg(i + 1)));
+                const bool open = c.open(nullptr);
+                start.arrive_and_wait();
+                if (!open) {
+                    ++failed;
+                    return;
+                }
+                Accounts a(c);
+                for (int n = 0; n < kEach; ++n) {
+                    const qint64 key = keys[std::size_t(n + i) % keys.size()];
+                    for (;;) {
+                        const auto shown = a.read(key);
+                        const Stored s =
+                            shown ? a.payment(*shown, u"1.00"_s, u"01/12/2026"_s) : Stored{};
+                        if (s.ok())
+                            break;
+                        if (s.status != Stored::Status::Stale) {
+                            qWarning("payment: %s", qPrintable(s.error));
+                            ++failed;
+                            return;
+                        }
+                    }
+                }
+            });
+        for (auto& t : counters)
+            t.join();
+        QCOMPARE(failed.load(), 0);
+
+        Connection c(at(u"Kaunter 1"_s));
+        QVERIFY(c.open(nullptr));
+        constexpr int kAll = kCounters * kEach;
+        QCOMPARE(count(c, u"SELECT COUNT(*) FROM resit"_s), kAll);
+        QCOMPARE(count(c, u"SELECT MIN(bilangan) FROM resit"_s), 1);
+        QCOMPARE(count(c, u"SELECT MAX(bilangan) FROM resit"_s), kAll);
+        QCOMPARE(count(c, u"SELECT COUNT(DISTINCT kaunter) FROM sejarah"_s), kCounters);
+        Accounts a(c);
+        qint64 paid = 0;
+        for (qint64 key : keys)
+            paid += 100000 - sen(a.read(key)->value(u"Jumlah_perlu_bayar"));
+        QCOMPARE(paid, qint64(kAll) * 100);
+        QString why;
+        const journal::Check chain = journal::verify(c.database(), &why);
+        QVERIFY2(chain.whole, qPrintable(chain.why + why));
+        QCOMPARE(chain.entries, qint64(kAll));
+        {
+            const auto v = journal::verifyAccounts(c.database(), &why);
+            QVERIFY2(v.differ == 0, qPrintable(v.first.join(u" / ") + why));
+        }
+    }
+
+    // Each counter has its own selection: one counter's rows are not another's.
+    void selectionsAreEachCountersOwn()
+    {
+        Connection one(at(u"Kaunter 1"_s)), two(at(u"Kaunter 2"_s));
+        QVERIFY(one.open(nullptr) && two.open(nullptr));
+        addAccount(one, u"Ali"_s, u"5.00"_s);
+        QString error;
+        QVERIFY2(
+            one.write(
+                [](QSqlDatabase& db, QSqlError& err) {
+                    QSqlQuery q(db);
+                    if (q.exec(
+                            u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\") VALUES ('Ali', 'A')"_s))
+                        return true;
+                    err = q.lastError();
+                    return false;
+                },
+                &error, false),
+            qPrintable(error));
+        QCOMPARE(count(one, u"SELECT COUNT(*) FROM bil_air_aktif"_s), 1);
+        QCOMPARE(count(two, u"SELECT COUNT(*) FROM bil_air_aktif"_s), 0);
+        QCOMPARE(count(two, u"SELECT COUNT(*) FROM bil_air"_s), 1);
+    }
+
+    // A counter killed in the middle of its stores: every payment that reached the server has its
+    // row, its journal entry and its receipt, and none has only part.
+    void aKilledCounterLeavesAllOrNothing()
+    {
+        qint64 key = 0;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            key = addAccount(c, u"Ali"_s, u"100000.00"_s);
+        }
+        QRandomGenerator rng(24);
+        for (int round = 0; round < 3; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kChildLocation), at(u"Kaunter 9"_s));
+            env.insert(u"KELUMBAR_COUNTER_KEY"_s, QString::number(key));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForStarted());
+            QVERIFY(child.waitForReadyRead(20000));
+            QCOMPARE(child.readLine().trimmed(), QByteArray("sedia"));
+            QTest::qWait(int(rng.bounded(50, 250)));
+            child.kill(); // SIGKILL
+            QVERIFY(child.waitForFinished());
+        }
+        // A killed client's open transaction ends on the server when its connection is seen gone.
+        Connection c(at(u"Kaunter 1"_s));
+        QVERIFY(c.open(nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count(c, u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = "
+                     "'kelumbar Kaunter 9'"_s),
+            0, 10000);
+        const qint64 receipts = count(c, u"SELECT COUNT(*) FROM resit"_s);
+        QVERIFY(receipts > 0);
+        QCOMPARE(count(c, u"SELECT COUNT(*) FROM sejarah WHERE jenis = '%1'"_s.arg(
+                              journal::name(journal::Kind::Bayaran))),
+                 receipts);
+        QCOMPARE(count(c, u"SELECT MAX(bilangan) FROM resit"_s), receipts);
+        Accounts a(c);
+        QCOMPARE(sen(a.read(key)->value(u"Jumlah_perlu_bayar")), 10000000 - receipts * 100);
+        QString why;
+        QVERIFY(journal::verify(c.database(), &why).whole);
+        {
+            const auto v = journal::verifyAccounts(c.database(), &why);
+            QVERIFY2(v.differ == 0, qPrintable(v.first.join(u" / ") + why));
+        }
+    }
+
+    // The server stopped under a counter: the store says so and stores nothing; once the
+    // server is back the same store succeeds on the same connection.
+    void aStoppedServerIsToldAndTheStoreGoesThroughOnceBack()
+    {
+        Connection c(at(u"Kaunter 1"_s));
+        QVERIFY(c.open(nullptr));
+        const qint64 key = addAccount(c, u"Ali"_s, u"50.00"_s);
+        Accounts a(c);
+        const auto shown = a.read(key);
+        QVERIFY(shown);
+        QVERIFY(m_server->stop());
+        const Stored down = a.payment(*shown, u"10.00"_s, u"01/12/2026"_s);
+        QString error;
+        const bool back = m_server->start(&error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(down.status, Stored::Status::Failed);
+        QVERIFY2(down.error.contains(u"Tiada apa-apa yang disimpan"_s), qPrintable(down.error));
+        const Stored up = a.payment(*shown, u"10.00"_s, u"01/12/2026"_s);
+        QVERIFY2(up.ok(), qPrintable(up.error));
+        QCOMPARE(sen(up.account.value(u"Jumlah_perlu_bayar")), 4000);
+        QCOMPARE(count(c, u"SELECT COUNT(*) FROM resit"_s), 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildLocation))
+        return payForever(qEnvironmentVariable(kChildLocation),
+                          qEnvironmentVariable("KELUMBAR_COUNTER_KEY").toLongLong());
+    TestCounters t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_counters.moc"
