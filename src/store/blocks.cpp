@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
@@ -30,10 +31,29 @@ template <typename Each>
 bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QString* error,
           bool ordered = true)
 {
-    sqlite3* h = sqliteHandle(db);
     const QByteArray sql =
         "SELECT turutan, " + columns + " FROM bil_air" +
         (ordered ? " ORDER BY " + order::orderBy(db, bilAir()).toUtf8() : QByteArray());
+    if (dialect::onServer(db)) { // a plain query there, each row's texts held while it is looked at
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QString::fromUtf8(sql))) {
+            if (error)
+                *error = storeFailure(q.lastError());
+            return false;
+        }
+        const int n = q.record().count();
+        std::vector<QByteArray> row(std::size_t(std::max(n, 1)));
+        const auto text = [&row](int c) { return QByteArrayView(row[std::size_t(c)]); };
+        while (q.next()) {
+            for (int c = 1; c < n; ++c)
+                row[std::size_t(c)] = q.value(c).toString().toUtf8();
+            if (!each(q.value(0).toLongLong(), text))
+                break;
+        }
+        return true;
+    }
+    sqlite3* h = sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         if (error)
@@ -196,7 +216,7 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
     // A walk in the kept order, as far as `stop` allows.
     const auto walkMatching = [&](int stop) {
         walk(
-            db, "\"No\", Nama, Gerai, Jumlah_perlu_bayar",
+            db, "\"No\", \"Nama\", \"Gerai\", \"Jumlah_perlu_bayar\"",
             [&](qint64 key, auto value) {
                 if (!matches(value(1), value(2)))
                     return true;
@@ -278,7 +298,7 @@ std::optional<QList<Spelling>> spellings(const QSqlDatabase& db, const QString& 
     // The table as stored, which is quicker than its kept order; the spellings are put in the
     // order of their first accounts after.
     const bool walked = walk(
-        db, "Gerai",
+        db, "\"Gerai\"",
         [&](qint64 k, auto text) {
             const QByteArrayView g = text(1);
             if (!any || previous != g) { // a spelling is looked up only where the block changes

@@ -1075,6 +1075,8 @@ private Q_SLOTS:
     void storeFailure()
     {
         QFETCH(bool, asCopy);
+        if (TestDb::onServer())
+            QSKIP("Only the file: the database file moved aside.");
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         s.db.addAccount(account(u"Abu"_s));

@@ -2,10 +2,9 @@
 // has changed since they were shown is refused and the stored figures shown; the screen reads
 // the account again when a window it opened closes; checks run inside the store's transaction;
 // the journal's "before" is what the transaction read.
-#include "screen.h"
-
 #include "history/dipadam.h"
 #include "history/sejarah.h"
+#include "screen.h"
 #include "settings/form4.h"
 #include "store/accounts.h"
 #include "store/journal.h"
@@ -57,8 +56,9 @@ private Q_SLOTS:
         s.click(u"Command2"_s);
         QCOMPARE(s.d.last().kind, Kind::Notice);
         QCOMPARE(s.d.last().icon, Icon::Exclamation);
-        QCOMPARE(s.d.last().text, u"Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan.\r\n"
-                                  "Yang ditaip tidak disimpan: Jumlah Dibayar \"30\""_s);
+        QCOMPARE(s.d.last().text,
+                 u"Akaun ini telah diubah di tetingkap lain sejak ia dipaparkan.\r\n"
+                 "Yang ditaip tidak disimpan: Jumlah Dibayar \"30\""_s);
         QCOMPARE(s.t(17), u"60.00"_s); // as stored by the other window
         QCOMPARE(s.button(u"Command2"_s)->text(), u"Bayaran"_s);
         QCOMPARE(s.db.count(u"resit"_s), 1);
@@ -122,7 +122,8 @@ private Q_SLOTS:
         grid->selectRow(grid->model()->rowCount() - 1);
         s.d.type(u"Salah"_s).yes();
         st->findChild<QPushButton*>(u"Command8"_s)->click();
-        QVERIFY2(s.d.last().text.contains(u"di skrin akaun tidak sama dengan yang disimpan"_s), qPrintable(s.d.last().text));
+        QVERIFY2(s.d.last().text.contains(u"di skrin akaun tidak sama dengan yang disimpan"_s),
+                 qPrintable(s.d.last().text));
         QCOMPARE(s.stored(u"Jumlah_perlu_bayar"_s), u"60.00"_s);
         QCOMPARE(s.db.count(u"resit_batal"_s), 0);
         st->close();
@@ -136,7 +137,8 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         ScriptedDialogs d4;
-        QPointer<kelumbar::settings::Form4> w4 = new kelumbar::settings::Form4(kelumbar::ui::Context{s.db.path(), &d4, {}});
+        QPointer<kelumbar::settings::Form4> w4 =
+            new kelumbar::settings::Form4(kelumbar::ui::Context{s.db.path(), &d4, {}});
         QVERIFY(w4->load());
         w4->show();
         QVERIFY(s.open());
@@ -162,8 +164,10 @@ private Q_SLOTS:
         s.click(u"Command10"_s);
         QCOMPARE(s.db.count(u"bil_air"_s), 0);
         const kelumbar::ui::Context ctx{s.db.path(), &s.d, {}};
-        QPointer<kelumbar::history::AkaunDipadam> one = kelumbar::history::showDeleted(ctx, nullptr);
-        QPointer<kelumbar::history::AkaunDipadam> two = kelumbar::history::showDeleted(ctx, nullptr);
+        QPointer<kelumbar::history::AkaunDipadam> one =
+            kelumbar::history::showDeleted(ctx, nullptr);
+        QPointer<kelumbar::history::AkaunDipadam> two =
+            kelumbar::history::showDeleted(ctx, nullptr);
         QVERIFY(one && two);
         for (auto* w : {one.data(), two.data()})
             w->findChild<QTableView*>(u"DataGrid1"_s)->selectRow(0);
@@ -183,6 +187,8 @@ private Q_SLOTS:
     // An account that cannot be read is told, and no step stores from an empty screen.
     void failedReadIsTold()
     {
+        if (TestDb::onServer())
+            QSKIP("Only the file: a column renamed in the file.");
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         s.db.addAccount(account(u"Abu"_s));
@@ -191,7 +197,8 @@ private Q_SLOTS:
         s.d.clear();
         s.click(u"Command15"_s);
         QCOMPARE(s.d.last().icon, Icon::Critical);
-        QVERIFY2(s.d.last().text.startsWith(u"Akaun ini tidak dapat dibaca."_s), qPrintable(s.d.last().text));
+        QVERIFY2(s.d.last().text.startsWith(u"Akaun ini tidak dapat dibaca."_s),
+                 qPrintable(s.d.last().text));
         QCOMPARE(s.t(17), QString());
         s.click(u"Command4"_s);
         QCOMPARE(s.d.last().text, u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s);

@@ -561,6 +561,8 @@ private Q_SLOTS:
 
     void failedStoreKeepsTheWindowOpen()
     {
+        if (TestDb::onServer())
+            QSKIP("Only the file: the database file moved aside.");
         Settings w;
         w.box(u"Text1"_s)->setText(u"55"_s);
         const QString aside = w.db.path() + u".aside"_s;

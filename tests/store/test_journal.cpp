@@ -1,13 +1,13 @@
 // The journal: an entry written with every store, in its transaction; the chain that finds an
 // entry changed outside the program; the versions of the file.
+#include "receipts/receipt.h"
+#include "store/accounts.h"
 #include "store/connection.h"
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/journal.h"
 #include "store/settings.h"
 #include "store/versions.h"
-#include "receipts/receipt.h"
-#include "store/accounts.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>
@@ -31,7 +31,10 @@ QList<journal::Entry> all(const QString& path, qint64 account)
     return journal::entriesOf(c.database(), account);
 }
 
-int entries(const TestDb& db) { return db.count(journal::kTable); }
+int entries(const TestDb& db)
+{
+    return db.count(journal::kTable);
+}
 
 journal::Check check(const QString& path)
 {
@@ -51,8 +54,12 @@ QByteArray bytesOf(const QString& path)
 // outside the program could do.
 void tamper(const TestDb& db, const QString& sql)
 {
-    db.exec(u"DROP TRIGGER sejarah_tiada_ubah"_s);
-    db.exec(u"DROP TRIGGER sejarah_tiada_padam"_s);
+    if (TestDb::onServer()) {
+        db.exec(u"ALTER TABLE sejarah DISABLE TRIGGER USER"_s);
+    } else {
+        db.exec(u"DROP TRIGGER sejarah_tiada_ubah"_s);
+        db.exec(u"DROP TRIGGER sejarah_tiada_padam"_s);
+    }
     db.exec(sql);
 }
 
@@ -76,8 +83,11 @@ private Q_SLOTS:
     void accountStoreWritesItsEntry()
     {
         TestDb db;
-        db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"No"_s, u"7"_s}, {u"Gerai"_s, u"Pasar"_s},
-                       {u"Bacaan_semasa"_s, u"120"_s}, {u"Jumlah_perlu_bayar"_s, u"25.00"_s}});
+        db.addAccount({{u"Nama"_s, u"Ali"_s},
+                       {u"No"_s, u"7"_s},
+                       {u"Gerai"_s, u"Pasar"_s},
+                       {u"Bacaan_semasa"_s, u"120"_s},
+                       {u"Jumlah_perlu_bayar"_s, u"25.00"_s}});
         Cursor c(db.path(), bilAir());
         QVERIFY(c.open());
         const qint64 key = c.currentKey();
@@ -91,13 +101,15 @@ private Q_SLOTS:
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, u"Bacaan baru"_s);
         QCOMPARE(e[0].masa, u"2026-12-22T09:00:00+08:00"_s);
-        QCOMPARE((QStringList{e[0].no, e[0].gerai, e[0].nama}), (QStringList{u"7"_s, u"Pasar"_s, u"Ali"_s}));
+        QCOMPARE((QStringList{e[0].no, e[0].gerai, e[0].nama}),
+                 (QStringList{u"7"_s, u"Pasar"_s, u"Ali"_s}));
         QCOMPARE((QStringList{e[0].bacaan, e[0].kegunaan, e[0].caj, e[0].bayaran, e[0].baki}),
                  (QStringList{u"154"_s, u"34.00"_s, u"19.38"_s, QString(), u"44.38"_s}));
         QCOMPARE(e[0].catatan, u"diperiksa"_s);
-        QCOMPARE(e[0].perubahan, u"{\"Bacaan_dahulu\":[\"0\",\"120\"],\"Bacaan_semasa\":[\"120\",\"154\"],"
-                                 "\"Bil_semasa\":[\"0\",\"19.38\"],\"Jumlah_perlu_bayar\":[\"25.00\",\"44.38\"],"
-                                 "\"kegunaan\":[\"0\",\"34.00\"]}"_s);
+        QCOMPARE(e[0].perubahan,
+                 u"{\"Bacaan_dahulu\":[\"0\",\"120\"],\"Bacaan_semasa\":[\"120\",\"154\"],"
+                 "\"Bil_semasa\":[\"0\",\"19.38\"],\"Jumlah_perlu_bayar\":[\"25.00\",\"44.38\"],"
+                 "\"kegunaan\":[\"0\",\"34.00\"]}"_s);
         QCOMPARE(c.lastEntry(), e[0].id);
 
         // Without a kind a changed account is an edit; a store that changes nothing writes nothing.
@@ -116,9 +128,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("figures"); // bacaan, kegunaan, caj, bayaran, baki
-        QTest::newRow("fixed bill") << int(JKind::BilTetap) << QStringList{{}, {}, u"10.00"_s, {}, u"35.00"_s};
-        QTest::newRow("payment") << int(JKind::Bayaran) << QStringList{{}, {}, {}, u"1,200.00"_s, u"35.00"_s};
-        QTest::newRow("price") << int(JKind::UbahHarga) << QStringList{{}, {}, u"10.00"_s, {}, u"35.00"_s};
+        QTest::newRow("fixed bill")
+            << int(JKind::BilTetap) << QStringList{{}, {}, u"10.00"_s, {}, u"35.00"_s};
+        QTest::newRow("payment") << int(JKind::Bayaran)
+                                 << QStringList{{}, {}, {}, u"1,200.00"_s, u"35.00"_s};
+        QTest::newRow("price") << int(JKind::UbahHarga)
+                               << QStringList{{}, {}, u"10.00"_s, {}, u"35.00"_s};
         QTest::newRow("edit") << int(JKind::Kemaskini) << QStringList{{}, {}, {}, {}, u"35.00"_s};
     }
     void figuresOfEachKind()
@@ -173,8 +188,11 @@ private Q_SLOTS:
     void restoreDeleted()
     {
         TestDb db;
-        db.addAccount({{u"Nama"_s, u"José D'Cruz"_s}, {u"No"_s, u"4"_s}, {u"Gerai"_s, u"Tamu"_s},
-                       {u"Tunggakan"_s, u"12.50"_s}, {u"Jumlah_perlu_bayar"_s, u"12.50"_s}});
+        db.addAccount({{u"Nama"_s, u"José D'Cruz"_s},
+                       {u"No"_s, u"4"_s},
+                       {u"Gerai"_s, u"Tamu"_s},
+                       {u"Tunggakan"_s, u"12.50"_s},
+                       {u"Jumlah_perlu_bayar"_s, u"12.50"_s}});
         QStringList before;
         for (const auto& f : bilAir().fields)
             before << db.value(u"bil_air"_s, f.name);
@@ -238,7 +256,8 @@ private Q_SLOTS:
         QVERIFY(conn.open(nullptr));
         QCOMPARE(settings::value(conn.database(), u"had_hari"_s, u"45"_s), u"45"_s);
         QString error;
-        QVERIFY(settings::store(conn, u"had_hari"_s, u"45"_s, u"45"_s, &error)); // the default: nothing
+        QVERIFY(
+            settings::store(conn, u"had_hari"_s, u"45"_s, u"45"_s, &error)); // the default: nothing
         QCOMPARE(entries(db), 0);
         QVERIFY(settings::store(conn, u"had_hari"_s, u"30"_s, u"45"_s, &error));
         QVERIFY(settings::store(conn, u"had_hari"_s, u"30"_s, u"45"_s, &error));
@@ -270,10 +289,11 @@ private Q_SLOTS:
         QVERIFY(c.open());
         c.setField(u"Nama"_s, u"Abu"_s);
         int tries = 0;
-        const bool stored = c.Update({JKind::BilTetap, {}, [&](QSqlDatabase&, qint64, QSqlError& err) {
-                                          err = QSqlError(u"gagal"_s, u"gagal"_s);
-                                          return ++tries > 1; // refused once
-                                      }});
+        const bool stored =
+            c.Update({JKind::BilTetap, {}, [&](QSqlDatabase&, qint64, QSqlError& err) {
+                          err = QSqlError(u"gagal"_s, u"gagal"_s);
+                          return ++tries > 1; // refused once
+                      }});
         QVERIFY(!stored);
         QCOMPARE(entries(db), 0);
         QCOMPARE(db.value(u"bil_air"_s, u"Nama"_s), u"Ali"_s);
@@ -294,7 +314,7 @@ private Q_SLOTS:
         Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         QSqlQuery q(conn.database());
-        QVERIFY(!q.exec(u"UPDATE sejarah SET Nama = 'x'"_s));
+        QVERIFY(!q.exec(u"UPDATE sejarah SET \"Nama\" = 'x'"_s));
         QVERIFY(q.lastError().text().contains(u"tidak boleh diubah"_s));
         QVERIFY(!q.exec(u"DELETE FROM sejarah"_s));
         QVERIFY(q.lastError().text().contains(u"tidak boleh dipadam"_s));
@@ -310,12 +330,16 @@ private Q_SLOTS:
         QTest::newRow("a journal entry")
             << u"INSERT OR REPLACE INTO sejarah (id, masa, jenis, perubahan, rantai) VALUES (1, 'x', 'x', '{}', 'x')"_s;
         QTest::newRow("a receipt by its number")
-            << u"INSERT OR REPLACE INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
-               "amaun, sebelum, baki, kod_hasil, pegawai) SELECT tahun, bilangan, 99, masa, turutan, \"No\", "
+            << u"INSERT OR REPLACE INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", "
+               u"\"Gerai\", \"Nama\", "
+               "amaun, sebelum, baki, kod_hasil, pegawai) SELECT tahun, bilangan, 99, masa, "
+               "turutan, \"No\", "
                "\"Gerai\", \"Nama\", '0.01', sebelum, baki, kod_hasil, pegawai FROM resit"_s;
         QTest::newRow("a receipt by its payment")
-            << u"INSERT OR REPLACE INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
-               "amaun, sebelum, baki, kod_hasil, pegawai) SELECT tahun, bilangan + 1, sejarah, masa, turutan, "
+            << u"INSERT OR REPLACE INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", "
+               u"\"Gerai\", \"Nama\", "
+               "amaun, sebelum, baki, kod_hasil, pegawai) SELECT tahun, bilangan + 1, sejarah, "
+               "masa, turutan, "
                "\"No\", \"Gerai\", \"Nama\", '0.01', sebelum, baki, kod_hasil, pegawai FROM resit"_s;
         QTest::newRow("a cancellation")
             << u"INSERT OR REPLACE INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) "
@@ -324,6 +348,9 @@ private Q_SLOTS:
     void replacingARowIsRefused()
     {
         QFETCH(QString, sql);
+        if (TestDb::onServer())
+            QSKIP("Only the file: INSERT OR REPLACE is SQLite's own; a server refuses the same key "
+                  "by the primary key.");
         TestDb db;
         db.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Jumlah_perlu_bayar"_s, u"100.00"_s}});
         Connection conn(db.path());
@@ -331,12 +358,15 @@ private Q_SLOTS:
         kelumbar::store::Accounts accounts(conn);
         const auto paid = accounts.payment(*accounts.read(1), u"10.00"_s, u"22/12/2026"_s);
         QVERIFY(paid.ok());
-        QVERIFY(kelumbar::receipts::cancel(conn, *journal::entry(conn.database(), paid.entry), u"Salah"_s, nullptr));
-        const QStringList before = db.column(u"sejarah"_s, u"rantai"_s) + db.column(u"resit"_s, u"amaun"_s) +
+        QVERIFY(kelumbar::receipts::cancel(conn, *journal::entry(conn.database(), paid.entry),
+                                           u"Salah"_s, nullptr));
+        const QStringList before = db.column(u"sejarah"_s, u"rantai"_s) +
+                                   db.column(u"resit"_s, u"amaun"_s) +
                                    db.column(u"resit_batal"_s, u"sebab"_s);
         QSqlQuery q(conn.database());
         QVERIFY(!q.exec(sql));
-        QVERIFY2(q.lastError().text().contains(u"tidak boleh diganti"_s), qPrintable(q.lastError().text()));
+        QVERIFY2(q.lastError().text().contains(u"tidak boleh diganti"_s),
+                 qPrintable(q.lastError().text()));
         QCOMPARE(db.column(u"sejarah"_s, u"rantai"_s) + db.column(u"resit"_s, u"amaun"_s) +
                      db.column(u"resit_batal"_s, u"sebab"_s),
                  before);
@@ -350,13 +380,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("firstBad");
         QTest::newRow("whole") << QString() << qint64(0);
         QTest::newRow("altered") << u"UPDATE sejarah SET baki = '9.99' WHERE id = 3"_s << qint64(3);
-        QTest::newRow("altered chain value") << u"UPDATE sejarah SET rantai = 'ab' WHERE id = 2"_s << qint64(2);
+        QTest::newRow("altered chain value")
+            << u"UPDATE sejarah SET rantai = 'ab' WHERE id = 2"_s << qint64(2);
         QTest::newRow("removed") << u"DELETE FROM sejarah WHERE id = 2"_s << qint64(2);
         QTest::newRow("removed last") << u"DELETE FROM sejarah WHERE id = 4"_s << qint64(4);
-        QTest::newRow("inserted") << u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) "
-                                     "VALUES ('2026-12-22T10:00:00+08:00', 'Bayaran', '{}', 'x')"_s
-                                  << qint64(5);
-        QTest::newRow("renumbered") << u"UPDATE sejarah SET id = id + 10 WHERE id = 4"_s << qint64(4);
+        QTest::newRow("inserted")
+            << u"INSERT INTO sejarah (id, masa, jenis, perubahan, rantai) SELECT MAX(id) + 1, "
+               "'2026-12-22T10:00:00+08:00', 'Bayaran', '{}', 'x' FROM sejarah"_s
+            << qint64(5);
+        QTest::newRow("renumbered")
+            << u"UPDATE sejarah SET id = id + 10 WHERE id = 4"_s << qint64(4);
     }
     void chainFindsChanges()
     {
@@ -417,9 +450,11 @@ private Q_SLOTS:
             QVERIFY(q.exec(u"INSERT INTO password (password) VALUES ('rahsia')"_s));
             QVERIFY(q.exec(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) "
                            "VALUES ('3', 0, 0, 1, 'Laporan')"_s));
-            QVERIFY(q.exec(u"INSERT INTO bil_air (Nama, \"No\", Gerai, Bacaan_semasa, kegunaan, Bil_semasa, "
-                           "Jumlah_perlu_bayar) VALUES ('Ali', '1', 'Pasar', '154', '34', '19.38', '1250')"_s));
-            QVERIFY(q.exec(u"INSERT INTO bil_air (Nama, \"No\", Gerai) VALUES ('Abu', '2', 'Tamu')"_s));
+            QVERIFY(q.exec(
+                u"INSERT INTO bil_air (Nama, \"No\", Gerai, Bacaan_semasa, kegunaan, Bil_semasa, "
+                "Jumlah_perlu_bayar) VALUES ('Ali', '1', 'Pasar', '154', '34', '19.38', '1250')"_s));
+            QVERIFY(
+                q.exec(u"INSERT INTO bil_air (Nama, \"No\", Gerai) VALUES ('Abu', '2', 'Tamu')"_s));
             QVERIFY(q.exec(u"INSERT INTO bil_air_aktif (Nama) VALUES ('Ali')"_s));
         }
         QCOMPARE(checkDatabase(path), QString()); // the old shape is accepted
@@ -429,7 +464,8 @@ private Q_SLOTS:
             QSqlQuery q(conn.database());
             QStringList out;
             for (const auto& t : {u"password"_s, u"Harga"_s, u"bil_air"_s, u"bil_air_aktif"_s}) {
-                q.exec(u"SELECT turutan, %1 FROM \"%2\" ORDER BY turutan"_s.arg(findTable(t)->fieldNames().join(u','), t));
+                q.exec(u"SELECT turutan, %1 FROM \"%2\" ORDER BY turutan"_s.arg(
+                    findTable(t)->fieldNames().join(u','), t));
                 while (q.next())
                     for (int i = 0; i < q.record().count(); ++i)
                         out << q.value(i).toString();
@@ -438,10 +474,11 @@ private Q_SLOTS:
         };
         const QStringList rows = dump();
         int copiedFrom = -1;
-        QVERIFY2(upgrade(path, &error, [&](int from) {
-                     copiedFrom = from;
-                     return true;
-                 }),
+        QVERIFY2(upgrade(path, &error,
+                         [&](int from) {
+                             copiedFrom = from;
+                             return true;
+                         }),
                  qPrintable(error));
         QCOMPARE(copiedFrom, 0);
         QCOMPARE(dump(), rows);
@@ -495,6 +532,8 @@ private Q_SLOTS:
     // A file of a newer program is refused, unchanged.
     void newerVersionIsRefused()
     {
+        if (TestDb::onServer())
+            QSKIP("Only the file: the file's bytes are compared.");
         TestDb db;
         db.exec(u"PRAGMA user_version = %1"_s.arg(latestVersion() + 1));
         const QByteArray before = bytesOf(db.path());

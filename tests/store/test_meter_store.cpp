@@ -332,7 +332,7 @@ private Q_SLOTS:
         if (paid)
             QVERIFY(s.accounts->payment(s.now(), u"10.00"_s, u"02/02/2026"_s).ok());
         if (stale)
-            s.db.exec(u"UPDATE bil_air SET Nama = 'Abu'"_s);
+            s.db.exec(u"UPDATE bil_air SET \"Nama\" = 'Abu'"_s);
         const qsizetype entries = s.journal().size();
         const auto r = s.accounts->cancelReading(reading, reason, shown);
         QVERIFY(!r.ok());
