@@ -1,6 +1,7 @@
 #include "checks.h"
 
 #include "sandaran.h"
+#include "store/server.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,6 +48,8 @@ QStringList Checks::toCheck(const QString& databasePath, const Database& d) cons
 
 void Checks::start(const QString& databasePath)
 {
+    if (store::isServer(databasePath)) // the backups checked here are files of the SQLite file
+        return;
     const QString key = keyOf(databasePath);
     const std::lock_guard lock(m_mutex);
     Database& d = m_databases[key];

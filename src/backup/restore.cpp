@@ -3,6 +3,7 @@
 #include "snapshot.h"
 #include "store/connection.h"
 #include "store/journal.h"
+#include "store/server.h"
 #include "store/versions.h"
 
 #include <QDateTime>
@@ -196,6 +197,13 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
 {
     if (replaced)
         *replaced = false;
+    if (store::isServer(databasePath)) {
+        if (error)
+            *error =
+                u"Pangkalan data pada pelayan PostgreSQL belum dapat dipulihkan oleh program ini. "
+                u"Tiada apa-apa yang diubah."_s;
+        return std::nullopt;
+    }
     const auto fail = [&](const QString& why) -> std::optional<Restored> {
         if (error)
             *error = why;

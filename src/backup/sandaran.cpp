@@ -7,6 +7,7 @@
 #include "store/files.h"
 #include "store/journal.h"
 #include "store/schema.h"
+#include "store/server.h"
 #include "store/versions.h"
 
 #include <QDir>
@@ -220,8 +221,19 @@ std::optional<Contents> inspect(const QString& file, QString* error)
     return contentsOf(file, error);
 }
 
+QString notOnServerText()
+{
+    return u"Sandaran pangkalan data pada pelayan PostgreSQL belum dapat dibuat oleh program ini. "
+           u"Buat sandaran pelayan dengan pg_dump. Tiada apa-apa yang diubah."_s;
+}
+
 std::optional<Made> make(const QString& databasePath, QString* error, const Options& options)
 {
+    if (store::isServer(databasePath)) {
+        if (error)
+            *error = notOnServerText();
+        return std::nullopt;
+    }
     const QDateTime time = options.time.isValid() ? options.time : QDateTime::currentDateTime();
     const QString folder = folderOf(databasePath);
     if (const QString why = store::files::ownersFolder(folder); !why.isEmpty()) {
@@ -319,6 +331,8 @@ QString settle(const QString& databasePath, const QString& uncheckedFile)
 
 bool changedSinceNewest(const QString& databasePath)
 {
+    if (store::isServer(databasePath)) // no backup of a server is made here
+        return false;
     const QList<Backup> backups = list(databasePath);
     if (backups.isEmpty())
         return true;

@@ -122,6 +122,9 @@ private:
 
 // Makes a backup of the database at path, then removes the backups the keeping rule no
 // longer keeps. No value, and a Malay message, when it failed: then nothing was changed.
+// Why no backup of a database on a PostgreSQL server is made (make() refuses with it).
+QString notOnServerText();
+
 std::optional<Made> make(const QString& databasePath, QString* error = nullptr,
                          const Options& options = {});
 

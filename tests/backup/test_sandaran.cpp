@@ -11,8 +11,10 @@
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/journal.h"
+#include "store/server.h"
 #include "store/settings.h"
 #include "store/versions.h"
+#include "support/pg_server.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>
@@ -213,6 +215,32 @@ class TestSandaran : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A database on a server is not copied as a file, nor replaced by one: both refuse and say so.
+    void aServerIsRefusedWithWhy()
+    {
+        PgServer* server = PgServer::shared();
+        if (!server) {
+            if (PgServer::required())
+                QFAIL(qPrintable(PgServer::whyNot()));
+            QSKIP(qPrintable(PgServer::whyNot()));
+        }
+        const QString name = server->newDatabase(true);
+        const QString location = store::locationOf(server->server(name));
+        TestDb file;
+        QString error;
+        QVERIFY(!backup::make(location, &error));
+        QCOMPARE(error, backup::notOnServerText());
+        QVERIFY(!backup::changedSinceNewest(location));
+        QVERIFY(!backup::restore(location, file.path(), &error));
+        QVERIFY2(error.contains(u"belum dapat dipulihkan"_s), qPrintable(error));
+        store::Connection c(location);
+        QVERIFY(c.open(nullptr));
+        QSqlQuery q(c.database());
+        QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        server->dropDatabase(name);
+    }
+
     // The folder is 0700 and the backup 0600 whatever the umask, the folder narrowed when it
     // was wider; the backup is named by its time and nothing else is left in the folder.
     void backupIsItsOwnersAlone_data()
