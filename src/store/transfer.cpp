@@ -149,6 +149,7 @@ struct Stream
     QSqlQuery write;
     int columns = 0;
     bool more = false;
+    QString cursor; // on the server: the cursor the rows come through
 
     Stream(const Sides& s, const QString& t) : table(t), read(s.from), write(s.to) {}
 
@@ -185,18 +186,38 @@ struct Stream
         if (orderBy.isEmpty())
             orderBy = names;
         columns = int(from.size());
-        // The server's driver holds one result at a time on a connection as it reads row by row:
-        // a table read beside another (a series with its lost numbers) is read whole there.
-        read.setForwardOnly(!dialect::onServer(s.from));
-        if (!read.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(names.join(u", "), quotedName(table),
-                                                              orderBy.join(u", "))) ||
-            !write.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                quotedName(table), names.join(u", "), marks.join(u", ")))) {
+        const QString select = u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(
+            names.join(u", "), quotedName(table), orderBy.join(u", "));
+        bool ok = false;
+        if (dialect::onServer(s.from)) {
+            // The server's driver holds one result at a time on a connection: a table read
+            // beside another (a series with its lost numbers) is read through a cursor of the
+            // snapshot's transaction, a batch of rows at a time.
+            static QAtomicInteger<quint64> counter;
+            cursor = u"kelumbar_salin_%1"_s.arg(counter.fetchAndAddRelaxed(1));
+            ok = read.exec(u"DECLARE %1 NO SCROLL CURSOR FOR %2"_s.arg(cursor, select)) &&
+                 read.exec(fetch());
+        } else {
+            read.setForwardOnly(true);
+            ok = read.exec(select);
+        }
+        if (!ok || !write.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                       quotedName(table), names.join(u", "), marks.join(u", ")))) {
             *error = failed(read.lastError().isValid() ? read.lastError() : write.lastError());
             return false;
         }
-        more = read.next();
+        next();
         return true;
+    }
+
+    QString fetch() const { return u"FETCH 1000 FROM %1"_s.arg(cursor); }
+
+    // The next row, from the next batch when the cursor's is done.
+    void next()
+    {
+        more = read.next();
+        if (!more && !cursor.isEmpty() && !read.lastError().isValid() && read.exec(fetch()))
+            more = read.next();
     }
 
     // Writes the row read, and reads the next.
@@ -209,7 +230,7 @@ struct Stream
                 u"Rekod jadual %1 tidak dapat disalin: %2"_s.arg(table, failed(write.lastError()));
             return false;
         }
-        more = read.next();
+        next();
         return true;
     }
 };

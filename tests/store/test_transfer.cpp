@@ -164,6 +164,11 @@ private Q_SLOTS:
         fill(file);
         if (QTest::currentTestFailed())
             return;
+        // More accounts than the server gives in one batch.
+        file.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) "
+                  "INSERT INTO bil_air (\"Nama\", \"Gerai\", \"No\", \"Jumlah_perlu_bayar\") "
+                  "SELECT 'Akaun ' || i, 'Z', i, '0.00' FROM n"_s);
+        QCOMPARE(file.count(u"bil_air"_s), 2103);
         const QByteArray before = hashOf(file.path());
         const QString location = locationOf(m_server->server(m_server->newDatabase(false)));
         QString error;
