@@ -250,6 +250,12 @@ private Q_SLOTS:
         QCOMPARE(paid.entry, qint64(file.count(u"sejarah"_s) + 2));
         const journal::Check check = journal::verify(c.database());
         QVERIFY2(check.whole, qPrintable(check.why));
+        // The counter's own selection too goes on after the row it was given.
+        QSqlQuery q(c.database());
+        QVERIFY2(q.exec(u"INSERT INTO bil_air_aktif (\"Nama\") VALUES ('x') RETURNING turutan"_s) &&
+                     q.next(),
+                 qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toLongLong(), qint64(2));
     }
 
     // An older file is brought up to date on its copy; the file itself stays as it was.
