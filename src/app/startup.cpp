@@ -3,12 +3,15 @@
 #include "backup/busy.h"
 #include "store/database.h"
 #include "store/password.h"
+#include "store/transfer.h"
 #include "store/versions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -42,31 +45,52 @@ std::optional<QString> firstPassword(ui::Dialogs& dialogs)
     }
 }
 
-// Imports the Access file with the busy pointer on and, when it takes a while, a progress
-// window; empty when done, else the Malay message.
-QString importFile(const QString& source, const QString& path, const StartOptions& options)
+// Runs a long work with the busy pointer on and, when it takes a while, a progress window;
+// empty when done, else the Malay message.
+QString withProgress(const QString& label, const QString& title, const StartOptions& options,
+                     const std::function<QString(const store::TransferProgress&)>& work)
 {
     std::unique_ptr<QProgressDialog> window;
     if (options.progressWindow && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        window = std::make_unique<QProgressDialog>(u"Pangkalan data Access sedang diimport..."_s,
-                                                   QString(), 0, 1000);
-        window->setWindowTitle(u"Import"_s);
+        window = std::make_unique<QProgressDialog>(label, QString(), 0, 1000);
+        window->setWindowTitle(title);
         window->setWindowModality(Qt::ApplicationModal);
-        // Shown only when the import lasts longer than this, as it does for a large file.
+        // Shown only when the work lasts longer than this, as it does for a large file.
         window->setMinimumDuration(1000);
         window->setValue(0);
     }
     const bool busy = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     if (busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString message =
-        import::importAccess(source, path, options.import, [&](qint64 done, qint64 total) {
-            if (window && total > 0)
-                window->setValue(int(qMin<qint64>(1000, done * 1000 / total)));
-        });
+    const QString message = work([&](qint64 done, qint64 total) {
+        if (window && total > 0)
+            window->setValue(int(qMin<qint64>(1000, done * 1000 / total)));
+    });
     if (busy)
         QGuiApplication::restoreOverrideCursor();
     return message;
+}
+
+// Imports the Access file with the busy pointer and its progress; empty when done, else the
+// Malay message.
+QString importFile(const QString& source, const QString& path, const StartOptions& options)
+{
+    return withProgress(u"Pangkalan data Access sedang diimport..."_s, u"Import"_s, options,
+                        [&](const store::TransferProgress& progress) {
+                            return import::importAccess(source, path, options.import, progress);
+                        });
+}
+
+// Copies a SQLite file onto the server with the busy pointer and its progress.
+QString copyFile(const QString& file, const QString& location, const StartOptions& options)
+{
+    return withProgress(u"Pangkalan data sedang disalin ke pelayan..."_s, u"Salin Dari Fail"_s,
+                        options, [&](const store::TransferProgress& progress) {
+                            QString error;
+                            return store::copyFileToServer(file, location, &error, progress)
+                                       ? QString()
+                                       : error;
+                        });
 }
 
 // A backup of the file as it was, before its first step changes it.
@@ -150,6 +174,153 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
         dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s,
                        ui::Icon::Critical);
         return Start::Failed;
+    }
+    return Start::Ready;
+}
+
+Start chooseDatabase(ui::Dialogs& dialogs, std::optional<store::Server>* server,
+                     const QString& conf)
+{
+    const store::Choice choice = store::readConf(conf);
+    if (!choice.error.isEmpty()) {
+        dialogs.notice(nullptr, u"Mesej"_s, choice.error + u"\r\nProgram akan ditutup."_s,
+                       ui::Icon::Critical);
+        return Start::Failed;
+    }
+    *server = choice.server;
+    return Start::Ready;
+}
+
+namespace {
+
+// Opens the server once, asking for the password (masked) while libpq has none the server
+// takes; the password typed stays in `server`, in memory only.
+Start reachServer(store::Server& server, ui::Dialogs& dialogs)
+{
+    static int opened = 0;
+    const QString name = u"kelumbar-mula-%1"_s.arg(++opened);
+    QString prompt = u"Kata laluan pengguna %1 bagi pangkalan data %2 pada pelayan:"_s.arg(
+        server.user, server.name);
+    Start result = Start::Ready;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        for (;;) {
+            QString error;
+            bool needsPassword = false;
+            if (store::openServer(db, server, &error, &needsPassword))
+                break;
+            if (!needsPassword) {
+                dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s,
+                               ui::Icon::Critical);
+                result = Start::Failed;
+                break;
+            }
+            if (!server.password.isEmpty())
+                prompt = u"Kata laluan itu tidak diterima oleh pelayan. Masukkan kata laluan "
+                         u"pengguna %1 "
+                         "sekali lagi:"_s.arg(server.user);
+            const auto typed = dialogs.input(nullptr, u"Kata Laluan Pelayan"_s, prompt, true);
+            if (!typed) {
+                result = Start::Cancelled;
+                break;
+            }
+            server.password = *typed;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+} // namespace
+
+Start prepareServer(store::Server server, ui::Dialogs& dialogs, QString* location,
+                    const StartOptions& options)
+{
+    if (const Start reached = reachServer(server, dialogs); reached != Start::Ready)
+        return reached;
+    *location = store::locationOf(server);
+    const auto fail = [&](const QString& why) {
+        dialogs.notice(nullptr, u"Mesej"_s, why + u"\r\nProgram akan ditutup."_s,
+                       ui::Icon::Critical);
+        return Start::Failed;
+    };
+    QString error;
+    auto has = store::serverHasTables(*location, &error);
+    if (!has)
+        return fail(error);
+    while (!*has) {
+        const int pick = dialogs.choice(
+            nullptr, u"Kelumbar"_s,
+            u"Pangkalan data %1 belum mempunyai jadual program.\r\n\r\nCipta pangkalan data "
+            u"baharu, "
+            u"import pangkalan data Access yang lama (bil air.mdb), atau salin fail pangkalan data "
+            "Kelumbar (bil air.db) ke pelayan?"_s.arg(store::describe(*location)),
+            {u"Cipta Baharu"_s, u"Import Access"_s, u"Salin Dari Fail"_s, u"Batal"_s});
+        if (pick == 1 || pick == 2) {
+            const QString source =
+                pick == 1 ? dialogs.openFile(nullptr, u"Pilih Pangkalan Data Access"_s,
+                                             u"Pangkalan data Access (*.mdb)"_s)
+                          : dialogs.openFile(nullptr, u"Pilih Pangkalan Data Kelumbar"_s,
+                                             u"Pangkalan data Kelumbar (*.db)"_s);
+            if (source.isEmpty())
+                continue;
+            QString problem;
+            if (pick == 1) {
+                // The Access file goes into a file of its own first, which is then copied whole.
+                QTemporaryDir dir;
+                const QString imported = dir.filePath(u"bil air.db"_s);
+                problem = dir.isValid() ? importFile(source, imported, options)
+                                        : u"Folder sementara tidak dapat dicipta."_s;
+                if (problem.isEmpty())
+                    problem = copyFile(imported, *location, options);
+            } else {
+                problem = copyFile(source, *location, options);
+            }
+            if (!problem.isEmpty()) {
+                dialogs.notice(nullptr, u"Mesej"_s, problem, ui::Icon::Critical);
+                continue;
+            }
+            dialogs.notice(
+                nullptr, u"Mesej"_s,
+                pick == 1 ? u"Pangkalan data Access telah diimport ke pelayan. Log masuk dengan "
+                            "kata laluan yang lama."_s
+                          : u"Fail \"%1\" telah disalin ke pelayan. Log masuk dengan kata laluan "
+                            "fail itu."_s.arg(source),
+                ui::Icon::Information);
+            break;
+        }
+        if (pick != 0)
+            return Start::Cancelled;
+        const auto typed = firstPassword(dialogs);
+        if (!typed)
+            return Start::Cancelled;
+        const QString hashed = store::hashPassword(*typed);
+        if (hashed.isEmpty())
+            return fail(u"Kata laluan tidak dapat disulitkan."_s);
+        if (!store::createDatabase(*location, hashed, &error))
+            return fail(error);
+        return Start::Ready;
+    }
+    const QString problem = store::checkDatabase(*location);
+    if (!problem.isEmpty())
+        return fail(problem);
+    // A server's database of an older version is brought up to date as the file is, without the
+    // file's backup first: the server's steps run in one transaction, which leaves the database
+    // as it was when one fails, and the server's own backups are the office's.
+    const int version = store::versionAt(*location, &error);
+    if (version < 0)
+        return fail(error);
+    if (version < store::latestVersion()) {
+        error = backup::runBusy(
+            nullptr, u"Pangkalan data sedang dikemas kini..."_s,
+            [&](const backup::Progress& p) {
+                QString why;
+                return store::upgrade(*location, &why, {}, p) ? QString() : why;
+            },
+            u"Kemas Kini"_s);
+        if (!error.isEmpty())
+            return fail(error);
     }
     return Start::Ready;
 }

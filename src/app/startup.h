@@ -1,9 +1,11 @@
 #pragma once
 
 #include "import/run.h"
+#include "store/server.h"
 #include "ui/dialogs.h"
 
 #include <QString>
+#include <optional>
 
 namespace kelumbar::app {
 
@@ -26,5 +28,19 @@ struct StartOptions
 // database (after asking for the first password twice) or to import the old Access file;
 // otherwise it checks the file without changing it.
 Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOptions& options = {});
+
+// Which database this start opens, as kelumbar.conf chooses: `server` set when it names one, else
+// the file as always. A settings file that cannot serve is told, naming it and the key (Failed);
+// nothing changes.
+Start chooseDatabase(ui::Dialogs& dialogs, std::optional<store::Server>* server,
+                     const QString& conf = store::confPath());
+
+// Makes sure the server's database is sound: opens it, asking for the password in a masked box
+// while libpq has none that the server takes (kept in memory only); a database without the
+// program's tables gets the first-start choice (create, import the Access file, or copy a
+// "bil air.db" onto it); an existing one is checked and brought up to date. `location` is the
+// location the windows open.
+Start prepareServer(store::Server server, ui::Dialogs& dialogs, QString* location,
+                    const StartOptions& options = {});
 
 } // namespace kelumbar::app

@@ -263,6 +263,18 @@ bool createOnServer(const QString& location, const QString& storedPassword, QStr
 
 } // namespace
 
+bool createServerTables(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    for (const QString& sql : pg::tableStatements()) {
+        if (!q.exec(sql)) {
+            err = q.lastError();
+            return false;
+        }
+    }
+    return applySteps(db, 0, err);
+}
+
 bool createDatabase(const QString& path, const QString& storedPassword, QString* error,
                     const FirstValues& v)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -38,6 +40,10 @@ struct FirstValues
 // whole; mode 0600. False with a Malay message on failure, and nothing left behind.
 bool createDatabase(const QString& path, const QString& storedPassword, QString* error,
                     const FirstValues& values = {});
+
+// The program's tables at the latest version, without a row, on a server database that has none,
+// inside the caller's transaction: for a copy that brings its own rows.
+bool createServerTables(QSqlDatabase& db, QSqlError& err);
 
 // A consistent copy of the open database at path into `target` (which must not exist), taken
 // while other connections may write, mode 0600. False with a Malay message on failure, and no

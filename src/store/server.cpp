@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QAtomicInteger>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
@@ -231,6 +233,46 @@ QString counterSchema(const QString& counter)
     while (name.toUtf8().size() > 63)
         name.chop(1);
     return name;
+}
+
+CounterPresence::CounterPresence(QString location) : m_location(std::move(location))
+{
+    static QAtomicInteger<quint64> counter;
+    m_name = u"kelumbar-kaunter-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+}
+
+CounterPresence::~CounterPresence()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    // Closing the connection lets go of the lock.
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool CounterPresence::hold(QString* error)
+{
+    if (m_held)
+        return true;
+    const auto server = serverAt(m_location);
+    if (!server) {
+        if (error)
+            *error = u"Lokasi \"%1\" bukan pelayan PostgreSQL."_s.arg(m_location);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_name)
+                          ? QSqlDatabase::database(m_name, false)
+                          : QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+    if (!db.isOpen() && !openServer(db, *server, error))
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT pg_advisory_lock_shared(hashtext('kelumbar'))"_s)) {
+        if (error)
+            *error = serverFailure(*server, plain(q.lastError().databaseText()));
+        return false;
+    }
+    m_held = true;
+    return true;
 }
 
 } // namespace kelumbar::store

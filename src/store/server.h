@@ -57,4 +57,25 @@ QString counterOf(const QSqlDatabase& db);
 // The schema of a counter's own tables (its selection) on the server.
 QString counterSchema(const QString& counter);
 
+// This counter shown as connected to the server for as long as the program runs: a connection
+// of its own holding the shared advisory lock every running counter holds, which a restore of
+// the server's database must have alone.
+class CounterPresence
+{
+public:
+    explicit CounterPresence(QString location);
+    ~CounterPresence();
+    CounterPresence(const CounterPresence&) = delete;
+    CounterPresence& operator=(const CounterPresence&) = delete;
+
+    // Takes the lock (waiting while a restore has it); false with a Malay message.
+    bool hold(QString* error);
+    bool held() const { return m_held; }
+
+private:
+    QString m_location;
+    QString m_name;
+    bool m_held = false;
+};
+
 } // namespace kelumbar::store

@@ -1,0 +1,114 @@
+// The rights the README gives the counters' role on a server: enough for every store, and no
+// UPDATE, DELETE or TRUNCATE of what is only ever added to.
+#include "store/accounts.h"
+#include "store/connection.h"
+#include "store/server.h"
+#include "store/settings.h"
+#include "support/pg_server.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace kelumbar::store;
+
+class TestRole : public QObject
+{
+    Q_OBJECT
+
+    PgServer* m_server = nullptr;
+    QString m_location;
+
+private Q_SLOTS:
+    // The README shows the very SQL this test runs.
+    void theReadmeShowsTheSql()
+    {
+        QFile role(QStringLiteral(KELUMBAR_ROLE_SQL)), readme(QStringLiteral(KELUMBAR_README));
+        QVERIFY(role.open(QIODevice::ReadOnly) && readme.open(QIODevice::ReadOnly));
+        const QByteArray sql = role.readAll().trimmed();
+        QVERIFY(sql.contains("REVOKE UPDATE, DELETE, TRUNCATE"));
+        QVERIFY(readme.readAll().contains("```sql\n" + sql + "\n```"));
+    }
+
+    // The SQL exactly as the README shows it, run once on a database made by its owner.
+    void initTestCase()
+    {
+        m_server = PgServer::shared();
+        if (!m_server)
+            QSKIP(qPrintable(PgServer::whyNot()));
+        QFile f(QStringLiteral(KELUMBAR_ROLE_SQL));
+        QVERIFY2(f.open(QIODevice::ReadOnly), KELUMBAR_ROLE_SQL);
+        const QString sql = QString::fromUtf8(f.readAll());
+        const auto password = QRegularExpression(u"PASSWORD '([^']+)'"_s).match(sql);
+        QVERIFY(password.hasMatch());
+        const QString name = m_server->newDatabase(true);
+        QVERIFY(!name.isEmpty());
+        QVERIFY(m_server->sql(
+            name, u"INSERT INTO bil_air (\"Nama\", \"Gerai\", \"No\", \"Jumlah_perlu_bayar\") "
+                  "VALUES ('Ali', 'A', '1', '10.00')"_s));
+        QString error;
+        QVERIFY2(m_server->sql(name, sql, &error), qPrintable(error));
+        Server s = m_server->server(name, u"Kaunter 2"_s, u"kelumbar_kaunter"_s);
+        s.password = password.captured(1);
+        m_location = locationOf(s);
+    }
+
+    // A counter of its own (its selection's schema made at its first connection) stores a
+    // payment with its receipt, a setting, and its selection.
+    void theStoresSucceed()
+    {
+        Connection c(m_location);
+        QString error;
+        QVERIFY2(c.open(&error), qPrintable(error));
+        Accounts accounts(c);
+        const auto shown = accounts.read(1, &error);
+        QVERIFY2(shown, qPrintable(error));
+        const Stored paid = accounts.payment(*shown, u"4.00"_s, u"01/12/2026"_s);
+        QVERIFY2(paid.ok(), qPrintable(paid.error));
+        QVERIFY(paid.receipt);
+        QCOMPARE(paid.account.value(u"Jumlah_perlu_bayar"), u"6.00"_s);
+        QVERIFY2(c.write(
+                     [](QSqlDatabase& db, QSqlError& err) {
+                         return settings::setValue(db, u"uji"_s, u"1"_s, u"0"_s, err);
+                     },
+                     &error),
+                 qPrintable(error));
+        QSqlQuery q(c.database());
+        QVERIFY2(
+            q.exec(
+                u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\", \"No\") VALUES ('Ali', 'A', '1')"_s),
+            qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(u"DELETE FROM bil_air_aktif"_s), qPrintable(q.lastError().text()));
+    }
+
+    // Refused by the rights themselves, before any trigger sees them.
+    void whatIsOnlyAddedToCannotBeChanged_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("update journal") << u"UPDATE sejarah SET catatan = 'x'"_s;
+        QTest::newRow("delete journal") << u"DELETE FROM sejarah"_s;
+        QTest::newRow("truncate journal") << u"TRUNCATE sejarah"_s;
+        QTest::newRow("update receipt") << u"UPDATE resit SET amaun = '0.00'"_s;
+        QTest::newRow("delete receipt") << u"DELETE FROM resit"_s;
+        QTest::newRow("truncate cancellations") << u"TRUNCATE resit_batal"_s;
+        QTest::newRow("delete bank payments") << u"DELETE FROM bayaran_bank"_s;
+        QTest::newRow("update notices") << u"UPDATE notis SET pegawai = 'x'"_s;
+        QTest::newRow("delete lost numbers") << u"DELETE FROM resit_hilang"_s;
+    }
+    void whatIsOnlyAddedToCannotBeChanged()
+    {
+        QFETCH(QString, sql);
+        Connection c(m_location);
+        QString error;
+        QVERIFY2(c.open(&error), qPrintable(error));
+        QSqlQuery q(c.database());
+        QVERIFY(!q.exec(sql));
+        QVERIFY2(q.lastError().databaseText().contains(u"permission denied"_s),
+                 qPrintable(q.lastError().databaseText()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRole)
+#include "test_role.moc"
