@@ -2,8 +2,9 @@
 -- Run as the server's superuser, connected to the program's database, after its first start
 -- (the tables are there, owned by the role that made them):
 --     sudo -u postgres psql -d kelumbar -f role.sql
--- Change the password below first.
-CREATE ROLE kelumbar_kaunter LOGIN PASSWORD 'tukar-kata-laluan-ini';
+-- Give the role its password afterwards with psql's \password kelumbar_kaunter (typed there and
+-- kept in no file); each counter then has it in its ~/.pgpass, or types it at the program's start.
+CREATE ROLE kelumbar_kaunter LOGIN;
 
 -- Connecting, and making the counter's own schema (kaunter_<name>) for its selection.
 DO $$ BEGIN

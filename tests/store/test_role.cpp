@@ -7,7 +7,6 @@
 #include "support/pg_server.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -41,8 +40,8 @@ private Q_SLOTS:
         QFile f(QStringLiteral(KELUMBAR_ROLE_SQL));
         QVERIFY2(f.open(QIODevice::ReadOnly), KELUMBAR_ROLE_SQL);
         const QString sql = QString::fromUtf8(f.readAll());
-        const auto password = QRegularExpression(u"PASSWORD '([^']+)'"_s).match(sql);
-        QVERIFY(password.hasMatch());
+        // The file holds no password: one is given afterwards, as the file says.
+        QVERIFY(!sql.contains(u"PASSWORD"_s));
         const QString name = m_server->newDatabase(true);
         QVERIFY(!name.isEmpty());
         QVERIFY(m_server->sql(
@@ -50,8 +49,10 @@ private Q_SLOTS:
                   "VALUES ('Ali', 'A', '1', '10.00')"_s));
         QString error;
         QVERIFY2(m_server->sql(name, sql, &error), qPrintable(error));
+        QVERIFY2(m_server->sql(name, u"ALTER ROLE kelumbar_kaunter PASSWORD 'kaunter-ujian'"_s, &error),
+                 qPrintable(error));
         Server s = m_server->server(name, u"Kaunter 2"_s, u"kelumbar_kaunter"_s);
-        s.password = password.captured(1);
+        s.password = u"kaunter-ujian"_s;
         m_location = locationOf(s);
     }
 
