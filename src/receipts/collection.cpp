@@ -114,14 +114,15 @@ QString wayOf(const Receipt& r)
     return r.bank ? u"Bank"_s : u"Kaunter"_s;
 }
 
-Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
-                   const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds,
-                   const OtherDays& otherDays)
+namespace {
+
+// The receipts counted and cancelled, and the totals of the days, the range and each way.
+void tally(Collection& c, const QList<Receipt>& receipts)
 {
-    Collection c;
-    c.from = from;
-    c.to = to;
-    c.whole.day = from;
+    c.counted.clear();
+    c.cancelled.clear();
+    c.whole = {c.from, 0, 0};
+    c.kaunter = c.bank = {c.from, 0, 0};
     QMap<QDate, DayTotal> days;
     for (const Receipt& r : receipts) {
         if (r.batal) {
@@ -140,8 +141,46 @@ Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& rec
         ++way.count;
         way.sen += senOf(r);
     }
-    c.kaunter.day = c.bank.day = from;
     c.days = days.values();
+}
+
+} // namespace
+
+Collection ofCounter(const Collection& all, const QString& counter)
+{
+    if (counter.isEmpty())
+        return all;
+    QList<Receipt> mine;
+    for (const Receipt& r : all.counted + all.cancelled)
+        if (r.kaunter == counter)
+            mine << r;
+    std::sort(mine.begin(), mine.end(), [](const Receipt& a, const Receipt& b) {
+        return std::pair{a.tahun, a.bilangan} < std::pair{b.tahun, b.bilangan};
+    });
+    Collection c = all;
+    c.counter = counter;
+    tally(c, mine);
+    return c;
+}
+
+Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
+                   const QList<store::resit::Lost>& lost, const std::optional<Bounds>& bounds,
+                   const OtherDays& otherDays)
+{
+    Collection c;
+    c.from = from;
+    c.to = to;
+    tally(c, receipts);
+    QMap<QString, DayTotal> counters;
+    for (const Receipt& r : std::as_const(c.counted))
+        if (!r.kaunter.isEmpty()) {
+            DayTotal& t = counters[r.kaunter];
+            t.day = from;
+            ++t.count;
+            t.sen += senOf(r);
+        }
+    for (auto it = counters.cbegin(); it != counters.cend(); ++it)
+        c.counters.append({it.key(), it.value()});
     if (!receipts.isEmpty()) {
         c.first = receipts.first().number();
         c.last = receipts.last().number();
@@ -157,7 +196,8 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
 {
     QList<Receipt> receipts;
     QList<store::resit::Lost> lost;
-    if (!issuedOn(db, from, to, &receipts, error) || !store::resit::lostOn(db, from, to, &lost, error))
+    if (!issuedOn(db, from, to, &receipts, error) ||
+        !store::resit::lostOn(db, from, to, &lost, error))
         return false;
     // The numbers of the days around the range: a number missing at either end of it shows too.
     Bounds bounds;
@@ -284,10 +324,12 @@ QString lostText(const QList<store::resit::Lost>& lost)
     QStringList parts;
     for (qsizetype i = 0; i < lost.size();) {
         qsizetype j = i;
-        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun && lost[j + 1].bilangan == lost[j].bilangan + 1 &&
+        while (j + 1 < lost.size() && lost[j + 1].tahun == lost[i].tahun &&
+               lost[j + 1].bilangan == lost[j].bilangan + 1 &&
                lost[j + 1].sandaran == lost[i].sandaran)
             ++j;
-        const QString numbers = i == j ? lost[i].number() : u"%1 hingga %2"_s.arg(lost[i].number(), lost[j].number());
+        const QString numbers =
+            i == j ? lost[i].number() : u"%1 hingga %2"_s.arg(lost[i].number(), lost[j].number());
         parts << u"%1 (dalam sandaran %2)"_s.arg(numbers, lost[i].sandaran);
         i = j + 1;
     }
@@ -296,7 +338,8 @@ QString lostText(const QList<store::resit::Lost>& lost)
 
 QString journalEndText(const Collection& c)
 {
-    return u"Akhir sejarah : entri %1, rantai %2"_s.arg(c.journalEnd).arg(c.chain.isEmpty() ? u"-"_s : c.chain);
+    return u"Akhir sejarah : entri %1, rantai %2"_s.arg(c.journalEnd)
+        .arg(c.chain.isEmpty() ? u"-"_s : c.chain);
 }
 
 QStringList summaryLines(const Collection& c)
@@ -306,7 +349,15 @@ QStringList summaryLines(const Collection& c)
         for (const DayTotal& d : c.days)
             lines << u"Jumlah %1 : %2, RM %3"_s.arg(day(d.day), count(d.count), money(d.sen));
     lines << u"Jumlah %1 : %2, RM %3"_s.arg(rangeText(c), count(c.whole.count), money(c.whole.sen));
+    if (!c.counter.isEmpty())
+        lines.last() += u" (kaunter %1)"_s.arg(c.counter);
     lines << waysLine(c);
+    if (c.counter.isEmpty() && !c.counters.isEmpty()) {
+        QStringList each;
+        for (const auto& [name, t] : c.counters)
+            each << u"%1 : %2, RM %3"_s.arg(name, count(t.count), money(t.sen));
+        lines << u"Mengikut kaunter - "_s + each.join(u"    "_s);
+    }
     return lines + numberLines(c);
 }
 
@@ -350,7 +401,8 @@ exporting::Table csvTable(const Collection& c)
         t.rows << exporting::Row{Cell::of(u"Nombor resit tiada"_s),
                                  Cell::of(c.missing.join(u", "_s))};
     if (!c.lost.isEmpty())
-        t.rows << exporting::Row{Cell::of(u"Resit hilang semasa pemulihan"_s), Cell::of(lostText(c.lost))};
+        t.rows << exporting::Row{Cell::of(u"Resit hilang semasa pemulihan"_s),
+                                 Cell::of(lostText(c.lost))};
     if (!c.otherDays.isEmpty())
         t.rows << exporting::Row{Cell::of(u"Resit bertarikh hari lain"_s),
                                  Cell::of(c.otherDays.join(u", "_s))};

@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QStringList>
-
 #include <optional>
 
 // The daily collection: the receipts of a day or of a range of days, what they add up to, the
@@ -46,6 +45,11 @@ struct Collection
     // digits of its chain value, so that a printed day anchors the history on paper.
     qint64 journalEnd = 0;
     QString chain;
+    // On a server: the counters that took the range's receipts, by name, each with its part of
+    // the whole. Empty on the file.
+    QList<std::pair<QString, DayTotal>> counters;
+    // The counter shown alone (ofCounter); empty: every counter.
+    QString counter;
 };
 
 // A year's numbers that the days before and after a range hold, for the gaps at its ends.
@@ -62,6 +66,11 @@ bool readCollection(const QSqlDatabase& db, const QDate& from, const QDate& to, 
 Collection collect(const QDate& from, const QDate& to, const QList<Receipt>& receipts,
                    const QList<store::resit::Lost>& lost = {},
                    const std::optional<Bounds>& bounds = {}, const OtherDays& otherDays = {});
+
+// The same collection for one counter: only its receipts, counted and cancelled, and their
+// totals; the numbers (first, last, missing, lost) stay those of every counter, which share one
+// series. `counter` empty: `all` as it is.
+Collection ofCounter(const Collection& all, const QString& counter);
 
 // "22/12/2026", or "20/12/2026 hingga 22/12/2026".
 QString rangeText(const Collection& c);
@@ -82,7 +91,8 @@ QStringList summaryLines(const Collection& c);
 QStringList numberLines(const Collection& c);
 // The lost numbers as those lines name them: "2026/000101 hingga 2026/000112 (dalam sandaran ...)".
 QString lostText(const QList<store::resit::Lost>& lost);
-// "Akhir sejarah : entri 12345, rantai 0123456789abcdef", the line the printout ends its totals with.
+// "Akhir sejarah : entri 12345, rantai 0123456789abcdef", the line the printout ends its totals
+// with.
 QString journalEndText(const Collection& c);
 // "Kaunter : 10 resit, RM 1,000.00    Bank : 2 resit, RM 234.00": the whole range's two parts.
 QString waysLine(const Collection& c);

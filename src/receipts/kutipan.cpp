@@ -5,6 +5,7 @@
 #include "ui/controls.h"
 #include "ui/print.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -83,6 +84,15 @@ Kutipan::Kutipan(const ui::Context& context, QWidget* parent)
         range->addWidget(l);
         range->addWidget(box);
     }
+    Label7 = label(u"Label7"_s, u"Kaunter"_s);
+    Combo1 = new QComboBox;
+    Combo1->setObjectName(u"Combo1"_s);
+    Combo1->setAccessibleName(u"Kaunter"_s);
+    Label7->setBuddy(Combo1);
+    range->addWidget(Label7);
+    range->addWidget(Combo1);
+    Label7->hide();
+    Combo1->hide();
     range->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command1);
@@ -115,6 +125,7 @@ Kutipan::Kutipan(const ui::Context& context, QWidget* parent)
         }
         reload();
     });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { showCounter(); });
     connect(Command1, &QPushButton::clicked, this, &Kutipan::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Kutipan::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
@@ -154,7 +165,27 @@ void Kutipan::reload()
         m_ctx.dialogs->notice(this, u"Mesej"_s, error, ui::Icon::Critical);
         return;
     }
-    m_collection = std::move(c);
+    m_all = std::move(c);
+    // A server's counters: "Semua" and each that took a receipt of the range; the one chosen
+    // stays chosen while it is there.
+    const QString chosen = Combo1->currentIndex() > 0 ? Combo1->currentText() : QString();
+    {
+        const QSignalBlocker b(Combo1);
+        Combo1->clear();
+        Combo1->addItem(u"Semua"_s);
+        for (const auto& [name, total] : std::as_const(m_all.counters))
+            Combo1->addItem(name);
+        Combo1->setCurrentIndex(std::max(0, Combo1->findText(chosen)));
+    }
+    const bool counters = !m_all.counters.isEmpty();
+    Label7->setVisible(counters);
+    Combo1->setVisible(counters);
+    showCounter();
+}
+
+void Kutipan::showCounter()
+{
+    m_collection = ofCounter(m_all, Combo1->currentIndex() > 0 ? Combo1->currentText() : QString());
     m_receipts.setTable(receiptsTable(m_collection));
     m_cancelled.setTable(cancelledTable(m_collection));
     DataGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);

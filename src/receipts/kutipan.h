@@ -1,12 +1,13 @@
 #pragma once
 
 #include "collection.h"
-#include "ui/table_model.h"
 #include "store/connection.h"
 #include "ui/context.h"
+#include "ui/table_model.h"
 
 #include <QWidget>
 
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
@@ -31,17 +32,22 @@ public:
 private:
     // The collection of the dates in the boxes, read again.
     void reload();
+    // Shows the collection of the counter chosen in Combo1.
+    void showCounter();
     void Command1_Click(); // "Cetak"
     void Command2_Click(); // "Eksport CSV"
     void Command4_Click(); // "Import Bayaran Bank..."
 
     ui::Context m_ctx;
     store::Connection m_conn;
-    Collection m_collection;
+    Collection m_collection; // as shown: every counter's, or one counter's
+    Collection m_all;        // every counter's
     ui::TableModel m_receipts, m_cancelled;
 
     QDateEdit* DTPicker1;  // "Dari"
     QDateEdit* DTPicker2;  // "Hingga"
+    QLabel* Label7;        // "Kaunter"
+    QComboBox* Combo1;     // "Kaunter": "Semua", or one counter of a server's; hidden on the file
     QTableView* DataGrid1; // the receipts counted, in number order
     QLabel* Label5;        // the totals, the first and last number
     QTableView* DataGrid2; // the receipts cancelled, with their reasons

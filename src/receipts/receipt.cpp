@@ -1,6 +1,7 @@
 #include "receipt.h"
 
 #include "store/dialect.h"
+#include "store/journal.h"
 #include "store/numbers.h"
 #include "store/settings.h"
 
@@ -19,12 +20,15 @@ namespace {
 QString columns(const QSqlDatabase& db)
 {
     const bool bank = store::dialect::hasTable(db, u"bayaran_bank"_s);
+    const bool counter = store::journal::hasCounter(db);
     return u"r.tahun, r.bilangan, r.sejarah, r.masa, r.turutan, r.\"No\", r.\"Gerai\", r.\"Nama\", "
            u"r.amaun, "
-           "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab, %1 "
-           "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan%2"_s
+           "r.sebelum, r.baki, r.kod_hasil, r.pegawai, b.sejarah, b.masa, b.sebab, %1, %3 "
+           "FROM resit r LEFT JOIN resit_batal b ON b.tahun = r.tahun AND b.bilangan = r.bilangan%2%4"_s
                .arg(bank ? u"k.id_bank, k.fail"_s : u"NULL, NULL"_s,
-                    bank ? u" LEFT JOIN bayaran_bank k ON k.sejarah = r.sejarah"_s : QString());
+                    bank ? u" LEFT JOIN bayaran_bank k ON k.sejarah = r.sejarah"_s : QString(),
+                    counter ? u"j.kaunter"_s : u"NULL"_s,
+                    counter ? u" LEFT JOIN sejarah j ON j.id = r.sejarah"_s : QString());
 }
 
 Receipt fromQuery(const QSqlQuery& q)
@@ -48,6 +52,7 @@ Receipt fromQuery(const QSqlQuery& q)
             Cancellation{q.value(13).toLongLong(), q.value(14).toString(), q.value(15).toString()};
     if (!q.value(16).isNull())
         r.bank = store::resit::ThroughBank{q.value(16).toString(), q.value(17).toString()};
+    r.kaunter = q.value(18).toString();
     return r;
 }
 
@@ -103,7 +108,7 @@ bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<
               QString* error)
 {
     // The times are local ISO texts: a day is the texts from its date to the next day's.
-    QString sql = u"SELECT %1 WHERE 1"_s.arg(columns(db));
+    QString sql = u"SELECT %1 WHERE true"_s.arg(columns(db));
     if (from.isValid())
         sql += u" AND r.masa >= ?"_s;
     if (to.isValid())

@@ -172,12 +172,6 @@ Entry fromQuery(const QSqlQuery& q)
     return e;
 }
 
-// Whether the journal names the counter of each entry (from the step of several counters on).
-bool hasCounter(const QSqlDatabase& db)
-{
-    return versionOf(db) >= counterVersion();
-}
-
 QString selectList(const QSqlDatabase& db)
 {
     QStringList cols;
@@ -203,6 +197,11 @@ QList<Entry> readAll(QSqlQuery& q, QString* error)
 }
 
 } // namespace
+
+bool hasCounter(const QSqlDatabase& db)
+{
+    return versionOf(db) >= counterVersion();
+}
 
 QString name(Kind kind)
 {

@@ -170,14 +170,17 @@ struct Check
 };
 Check verify(const QSqlDatabase& db, QString* error = nullptr);
 
+// Whether the journal names the counter of each entry (from the step of several counters on).
+bool hasCounter(const QSqlDatabase& db);
+
 // Every account against what its journal says it holds: its entries replayed in order, from the
 // one that first saw it, field by field. Accounts that differ (a total zeroed in bil_air outside
 // the program), an account with no entry, and one the journal says was deleted but is there.
 struct AccountsCheck
 {
-    qint64 accounts = 0;     // accounts compared
-    qint64 differ = 0;       // how many do not match
-    QStringList first;       // the first few of them, in Malay, naming the field
+    qint64 accounts = 0; // accounts compared
+    qint64 differ = 0;   // how many do not match
+    QStringList first;   // the first few of them, in Malay, naming the field
 };
 AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error = nullptr);
 

@@ -257,7 +257,7 @@ bool read(const QSqlDatabase& db, QList<Notice>* out, QString* error, const QDat
     out->clear();
     if (!kept(db))
         return true;
-    QString sql = u"SELECT %1 FROM notis WHERE 1"_s.arg(kColumns);
+    QString sql = u"SELECT %1 FROM notis WHERE true"_s.arg(kColumns);
     if (to.isValid())
         sql += u" AND masa < ?"_s;
     if (account)

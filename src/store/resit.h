@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -7,8 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
-
-#include "journal.h"
 #include <optional>
 
 // The official receipts of payments, table resit, as the store issues them: every payment
@@ -52,6 +52,7 @@ struct Receipt
     QString kodHasil, pegawai;    // as set when it was issued
     std::optional<Cancellation> batal;
     std::optional<ThroughBank> bank; // a payment through the bank
+    QString kaunter; // the counter that took it, as its journal entry names it; empty on the file
 
     // "2026/000123".
     QString number() const;
@@ -79,7 +80,8 @@ bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err);
 
 // The numbers lost in restores of receipts issued on the local dates from `from` to `to`, in
 // number order. False (with error) when they cannot be read.
-bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out, QString* error = nullptr);
+bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out,
+            QString* error = nullptr);
 
 // The numbers of a year issued (or lost) before the start of day `from`, the highest, and after
 // the end of day `to`, the lowest: what a day's numbers follow and are followed by. 0 / no value
@@ -105,7 +107,8 @@ class Issuer
 {
 public:
     explicit Issuer(const QSqlDatabase& db);
-    std::optional<Receipt> issue(const journal::Entry& payment, QSqlError& err, const QString& pegawai = {});
+    std::optional<Receipt> issue(const journal::Entry& payment, QSqlError& err,
+                                 const QString& pegawai = {});
 
 private:
     bool prepare(QSqlError& err);
@@ -114,7 +117,6 @@ private:
     QSqlQuery m_setting, m_highest, m_firstOfYear, m_insert;
     bool m_prepared = false;
     bool m_counter = false; // the server's receipt counter of each year
-
 };
 
 // The highest number of a year ever issued in this file, the lost ones included.

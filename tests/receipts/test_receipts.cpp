@@ -382,7 +382,8 @@ private Q_SLOTS:
             list << receipts::Receipt{
                 2026,      n,      n,        1,         u"2026-12-22T09:00:00+08:00"_s,
                 u"1"_s,    u"A"_s, u"Ali"_s, u"1.00"_s, u"1.00"_s,
-                u"0.00"_s, {},     {},       {},        {}};
+                u"0.00"_s, {},     {},       {},        {},
+                {}};
         const auto c = receipts::collect(QDate(2026, 12, 22), QDate(2026, 12, 22), list);
         QCOMPARE(c.missing, (QStringList{u"2026/000006"_s, u"2026/000007"_s}));
         QCOMPARE(receipts::summaryLines(c).last(),
@@ -408,20 +409,24 @@ private Q_SLOTS:
         QVERIFY(conn.open(nullptr));
         receipts::Collection c;
         QString error;
-        QVERIFY2(receipts::readCollection(conn.database(), QDate(2026, 12, 22), QDate(2026, 12, 22), &c, &error),
+        QVERIFY2(receipts::readCollection(conn.database(), QDate(2026, 12, 22), QDate(2026, 12, 22),
+                                          &c, &error),
                  qPrintable(error));
         QCOMPARE(c.missing, (QStringList{u"2026/000002"_s, u"2026/000004"_s}));
         QVERIFY(c.lost.isEmpty());
-        QVERIFY2(receipts::readCollection(conn.database(), QDate(2026, 12, 23), QDate(2026, 12, 23), &c, &error),
+        QVERIFY2(receipts::readCollection(conn.database(), QDate(2026, 12, 23), QDate(2026, 12, 23),
+                                          &c, &error),
                  qPrintable(error));
         QCOMPARE(c.missing, QStringList{u"2026/000004"_s}); // at the start of the 23rd
         QCOMPARE(c.lost.size(), 1);
-        QCOMPARE(receipts::numberLines(c).last(),
-                 u"Resit hilang semasa pemulihan : 2026/000006 (dalam sandaran bil air-20261223-120000.db)"_s);
+        QCOMPARE(
+            receipts::numberLines(c).last(),
+            u"Resit hilang semasa pemulihan : 2026/000006 (dalam sandaran bil air-20261223-120000.db)"_s);
         // The day's printout ends its totals with the journal's end.
         QVERIFY(c.journalEnd > 0);
         QCOMPARE(c.chain.size(), 16);
-        QCOMPARE(receipts::journalEndText(c), u"Akhir sejarah : entri %1, rantai %2"_s.arg(c.journalEnd).arg(c.chain));
+        QCOMPARE(receipts::journalEndText(c),
+                 u"Akhir sejarah : entri %1, rantai %2"_s.arg(c.journalEnd).arg(c.chain));
     }
 
     void csvHoldsTheWholeReport()

@@ -1,17 +1,24 @@
 // Several counters on one PostgreSQL server, each with a connection of its own (and, where it
 // matters, a process of its own): nothing one stores is lost or applied twice by another.
+#include "printing/recording_surface.h"
+#include "receipts/collection.h"
+#include "receipts/kutipan.h"
 #include "store/accounts.h"
 #include "store/connection.h"
 #include "store/journal.h"
 #include "store/money.h"
 #include "store/server.h"
 #include "support/pg_server.h"
+#include "support/scripted_dialogs.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 #include <atomic>
 #include <barrier>
@@ -268,6 +275,63 @@ private Q_SLOTS:
         QCOMPARE(count(two, u"SELECT COUNT(*) FROM bil_air"_s), 1);
     }
 
+    // The day's collection of every counter names each counter's part; one counter's shows its
+    // receipts alone with the numbers of the one series; the window chooses between them.
+    void theCollectionByCounter()
+    {
+        Connection one(at(u"Kaunter 1"_s)), two(at(u"Kaunter 2"_s));
+        QVERIFY(one.open(nullptr) && two.open(nullptr));
+        const qint64 key = addAccount(one, u"Ali"_s, u"100.00"_s);
+        Accounts a(one), b(two);
+        for (auto [accounts, amount] :
+             {std::pair{&a, u"10.00"_s}, {&b, u"5.00"_s}, {&a, u"2.50"_s}}) {
+            const auto shown = accounts->read(key);
+            QVERIFY(shown);
+            const Stored s = accounts->payment(*shown, amount, u"01/12/2026"_s);
+            QVERIFY2(s.ok(), qPrintable(s.error));
+        }
+        const QDate today = QDate::currentDate();
+        kelumbar::receipts::Collection all;
+        QString error;
+        QVERIFY2(kelumbar::receipts::readCollection(one.database(), today, today, &all, &error),
+                 qPrintable(error));
+        QCOMPARE(all.whole.count, 3);
+        QCOMPARE(all.counters.size(), 2);
+        QCOMPARE(all.counters[0].first, u"Kaunter 1"_s);
+        QCOMPARE(all.counters[0].second.count, 2);
+        QCOMPARE(all.counters[0].second.sen, 1250);
+        QCOMPARE(all.counters[1].first, u"Kaunter 2"_s);
+        QCOMPARE(all.counters[1].second.sen, 500);
+        QVERIFY(kelumbar::receipts::summaryLines(all).join(u'\n').contains(
+            u"Mengikut kaunter - Kaunter 1 : 2 resit, RM 12.50    Kaunter 2 : 1 resit, RM 5.00"_s));
+        const auto mine = kelumbar::receipts::ofCounter(all, u"Kaunter 2"_s);
+        QCOMPARE(mine.counted.size(), 1);
+        QCOMPARE(mine.counted[0].bilangan, 2);
+        QCOMPARE(mine.whole.sen, 500);
+        QCOMPARE(mine.first, all.first);
+        QCOMPARE(mine.last, all.last);
+        QVERIFY(mine.missing.isEmpty());
+
+        ScriptedDialogs d;
+        kelumbar::printing::RecordingSurface paper;
+        kelumbar::receipts::Kutipan w(kelumbar::ui::Context{
+            at(u"Kaunter 1"_s), &d, [&](const QString& what) { return paper.job(what); }});
+        QVERIFY(w.load());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* counter = w.findChild<QComboBox*>(u"Combo1"_s);
+        QVERIFY(counter && counter->isVisible());
+        QCOMPARE(counter->accessibleName(), u"Kaunter"_s);
+        QCOMPARE(counter->count(), 3);
+        QCOMPARE(counter->itemText(0), u"Semua"_s);
+        auto* grid = w.findChild<QTableView*>(u"DataGrid1"_s);
+        QCOMPARE(grid->model()->rowCount(), 3);
+        counter->setCurrentIndex(counter->findText(u"Kaunter 1"_s));
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(w.collection().whole.sen, 1250);
+        QVERIFY(w.findChild<QLabel*>(u"Label5"_s)->text().contains(u"(kaunter Kaunter 1)"_s));
+    }
+
     // A counter killed in the middle of its stores: every payment that reached the server has its
     // row, its journal entry and its receipt, and none has only part.
     void aKilledCounterLeavesAllOrNothing()
@@ -342,7 +406,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(kChildLocation))
         return payForever(qEnvironmentVariable(kChildLocation),
                           qEnvironmentVariable("KELUMBAR_COUNTER_KEY").toLongLong());
