@@ -1,6 +1,8 @@
 // The report window: its controls, the block lists, "Lihat", "Bersih", "Keluar", the close
 // box, the title and the block totals.
 #include "form2_window.h"
+#include "store/connection.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,6 +21,22 @@ void addBlocks(TestDb& db, const QStringList& blocks, const QString& table = u"b
     QHash<QString, int> seen;
     for (const QString& g : blocks)
         db.addAccount({{u"Gerai"_s, g}, {u"Nama"_s, g + QString::number(++seen[g])}}, table);
+}
+
+// A change written straight into the tables stands for another window's store. On a server a
+// window hears of another's stores by the journal's end, which every store moves: a store of a
+// setting moves it here too.
+void storedElsewhere(const TestDb& db, const QString& sql)
+{
+    db.exec(sql);
+    if (!TestDb::onServer())
+        return;
+    static int n = 0;
+    kelumbar::store::Connection c(db.path());
+    QString error;
+    QVERIFY2(c.open(&error), qPrintable(error));
+    QVERIFY2(kelumbar::store::settings::store(c, u"uji"_s, QString::number(++n), QString(), &error),
+             qPrintable(error));
 }
 
 // Another connection stores, then checkpoints the journal and starts it again from its
@@ -170,7 +188,8 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowActive(&menu));
             if (round == 1) { // changed meanwhile by another window
                 addBlocks(w.db, {u"C"_s});
-                w.db.exec(u"UPDATE bil_air SET \"Gerai\" = 'D' WHERE \"Nama\" = 'A1'"_s);
+                storedElsewhere(w.db,
+                                u"UPDATE bil_air SET \"Gerai\" = 'D' WHERE \"Nama\" = 'A1'"_s);
             }
             w.combo1()->setEditText(u"B"_s);
             w.form->activateWindow();
@@ -191,7 +210,7 @@ private Q_SLOTS:
         w.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form));
 
-        w.db.exec(u"UPDATE bil_air SET \"Gerai\" = 'D' WHERE \"Nama\" = 'A1'"_s); // another window
+        storedElsewhere(w.db, u"UPDATE bil_air SET \"Gerai\" = 'D' WHERE \"Nama\" = 'A1'"_s);
         w.lihat(u"Semua"_s);
         QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"D"_s, u"B"_s}));
         QCOMPARE(Form2Window::items(w.combo1()), (QStringList{u"Semua"_s, u"D"_s, u"B"_s}));
@@ -202,7 +221,7 @@ private Q_SLOTS:
         menu.show();
         menu.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&menu));
-        w.db.exec(u"DELETE FROM bil_air_aktif WHERE \"Gerai\" = 'D'"_s);
+        storedElsewhere(w.db, u"DELETE FROM bil_air_aktif WHERE \"Gerai\" = 'D'"_s);
         w.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form));
         QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"B"_s});
@@ -498,10 +517,12 @@ private Q_SLOTS:
         QCOMPARE(w.db.count(u"bil_air"_s), 2);
         QVERIFY(w.dialogs.shown.isEmpty());
         QVERIFY(w.form && w.form->isVisible());
-        // The emptying appended an empty row before deleting every row: it took a key.
+        // The keys of the rows emptied are not given again: on the file the emptying appended an
+        // empty row before deleting every row, and it took a key; a server's sequence never goes
+        // back.
         w.lihat(u"A"_s, true);
         QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"turutan"_s).toLongLong(),
-                 lastKey.toLongLong() + 2);
+                 lastKey.toLongLong() + (TestDb::onServer() ? 1 : 2));
     }
 
     void keluarEmptiesAndCloses_data()
