@@ -97,6 +97,9 @@ private Q_SLOTS:
 
     void moneyInSql()
     {
+        if (TestDb::onServer())
+            QSKIP("a function of SQLite's own: a server's database keeps the last payment "
+                  "unformatted");
         TestDb db;
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
@@ -137,8 +140,8 @@ private Q_SLOTS:
         QFETCH(QStringList, selection);
         TestDb db;
         if (!values.isEmpty()) {
-            db.exec(u"INSERT INTO bil_air (Gerai) VALUES "_s + values);
-            db.exec(u"INSERT INTO bil_air_aktif (Gerai) VALUES "_s + values);
+            db.exec(u"INSERT INTO bil_air (\"Gerai\") VALUES "_s + values);
+            db.exec(u"INSERT INTO bil_air_aktif (\"Gerai\") VALUES "_s + values);
         }
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
