@@ -426,7 +426,7 @@ void Form2::Command2_Click()
         beginReport(surface, settings->orientation);
         // One read of the whole selection in its order: a move per account re-reads the row.
         QSqlQuery rows(m_store.database());
-        rows.setForwardOnly(true);
+        rows.setForwardOnly(!store::dialect::onServer(m_store.database()));
         failure.clear();
         const QString fields = u"\"%1\""_s.arg(reportFields().join(u"\", \""_s));
         if (rows.exec(u"SELECT %1 FROM \"%2\" ORDER BY \"%3\""_s.arg(
@@ -486,7 +486,7 @@ void Form2::cetakBil()
         if (!conn.open(&failure))
             return;
         QSqlQuery rows(conn.database());
-        rows.setForwardOnly(true);
+        rows.setForwardOnly(!store::dialect::onServer(conn.database()));
         if (!rows.exec(u"SELECT * FROM \"%1\" ORDER BY \"%2\""_s.arg(store::bilAirAktif().name,
                                                                      store::kKey))) {
             failure = store::storeFailure(rows.lastError());

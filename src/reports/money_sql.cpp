@@ -1,19 +1,21 @@
 #include "money_sql.h"
 
-#include "store/sqlite_handle.h"
 #include "store/numbers.h"
-
-#include <sqlite3.h>
+#include "store/sqlite_handle.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace kelumbar::reports {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The common case, an amount written "-?digits[.digits]" as the screens store it, worked
 // out on its bytes by the same steps as numbers::money (round the third decimal half away
@@ -196,9 +198,9 @@ std::optional<double> readDoubleUtf8(QByteArrayView text)
 bool registerMoneyFunction(const QSqlDatabase& db)
 {
     sqlite3* h = store::sqliteHandle(db);
-    return h && sqlite3_create_function_v2(h, kMoneyFunction, 1,
-                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                           nullptr, moneySql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return h && sqlite3_create_function_v2(
+                    h, kMoneyFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                    nullptr, moneySql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace kelumbar::reports

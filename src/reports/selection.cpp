@@ -3,6 +3,7 @@
 #include "blocks.h"
 #include "money_sql.h"
 #include "store/blocks.h"
+#include "store/dialect.h"
 #include "store/kept.h"
 #include "store/order.h"
 #include "store/schema.h"
@@ -31,6 +32,9 @@ bool emptyIn(QSqlDatabase& db, QSqlError& err)
 {
     const QString& t = store::bilAirAktif().name;
     QSqlQuery q(db);
+    if (store::dialect::onServer(db)) // the counter's own selection
+        return exec(q, u"DELETE FROM \"%1\""_s.arg(t), err) &&
+               (!store::kept::available(db) || store::kept::selectionEmptied(db, err));
     // Freed pages of the selection need not be overwritten with zeros: the same accounts
     // stand in bil_air. Overwriting them made emptying a large selection slow.
     return exec(q, u"PRAGMA secure_delete = FAST"_s, err) &&
@@ -147,7 +151,8 @@ bool copyBlockIn(QSqlDatabase& db, const QString& block, QSqlError& err)
 
 bool moneyFunction(QSqlDatabase& db, QSqlError& err)
 {
-    if (registerMoneyFunction(db))
+    // A server's database keeps the last payment as it was paid: the copy needs no function.
+    if (store::dialect::onServer(db) || registerMoneyFunction(db))
         return true;
     err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s,
                     u"Fungsi format wang tidak dapat didaftarkan."_s);

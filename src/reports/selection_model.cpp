@@ -1,12 +1,15 @@
 #include "selection_model.h"
 
+#include "store/dialect.h"
 #include "store/kept.h"
 #include "store/numbers.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -41,15 +44,25 @@ const QStringList& SelectionModel::headings()
 
 namespace {
 
-// One statement, finalized whatever happens: the read ends with it.
+// One statement, finalized whatever happens: the read ends with it. On the SQLite file it is
+// SQLite's own statement; on a server a QtSql query whose rows are all fetched at once, so that
+// another read on the connection cannot cut it off.
 class Statement
 {
 public:
-    Statement(sqlite3* h, const QString& sql) : m_h(h)
+    Statement(const QSqlDatabase& db, const QString& sql)
     {
+        if (store::dialect::onServer(db)) {
+            m_q.emplace(db);
+            m_q->setForwardOnly(false);
+            if (!m_q->prepare(QString(sql).replace(u"?1"_s, u"?"_s).replace(u"?2"_s, u"?"_s)))
+                m_rc = SQLITE_ERROR;
+            return;
+        }
+        m_h = store::sqliteHandle(db);
         const QByteArray text = sql.toUtf8();
-        if (!h ||
-            sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
+        if (!m_h || sqlite3_prepare_v2(m_h, text.constData(), int(text.size()), &m_st, nullptr) !=
+                        SQLITE_OK)
             m_rc = SQLITE_ERROR;
     }
     ~Statement() { sqlite3_finalize(m_st); }
@@ -58,6 +71,10 @@ public:
 
     bool bind(int i, qint64 v)
     {
+        if (m_q) {
+            m_q->bindValue(i - 1, v);
+            return m_rc == SQLITE_OK;
+        }
         if (m_rc == SQLITE_OK)
             m_rc = sqlite3_bind_int64(m_st, i, v);
         return m_rc == SQLITE_OK;
@@ -66,18 +83,38 @@ public:
     {
         if (m_rc != SQLITE_OK && m_rc != SQLITE_ROW)
             return false;
+        if (m_q) {
+            if (!m_executed) {
+                m_executed = true;
+                if (!m_q->exec()) {
+                    m_rc = SQLITE_ERROR;
+                    return false;
+                }
+            }
+            m_rc = m_q->next() ? SQLITE_ROW : SQLITE_DONE;
+            return m_rc == SQLITE_ROW;
+        }
         m_rc = sqlite3_step(m_st);
         return m_rc == SQLITE_ROW;
     }
     bool done() const { return m_rc == SQLITE_DONE; }
-    qint64 number(int column = 0) const { return sqlite3_column_int64(m_st, column); }
+    qint64 number(int column = 0) const
+    {
+        if (m_q)
+            return m_q->value(column).toLongLong();
+        return sqlite3_column_int64(m_st, column);
+    }
     QString text(int column) const
     {
+        if (m_q)
+            return m_q->value(column).toString();
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
         return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
     }
     QString failure() const
     {
+        if (m_q)
+            return store::storeFailure(m_q->lastError());
         if (!m_h)
             return u"Pangkalan data tidak dibuka."_s;
         return store::storeFailure(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)),
@@ -86,9 +123,11 @@ public:
     }
 
 private:
-    sqlite3* m_h;
+    sqlite3* m_h = nullptr;
     sqlite3_stmt* m_st = nullptr;
     int m_rc = SQLITE_OK;
+    std::optional<QSqlQuery> m_q; // on a server
+    bool m_executed = false;
 };
 
 } // namespace
@@ -116,7 +155,7 @@ bool SelectionModel::load(QString* error)
 
 bool SelectionModel::readKeys(QString* error)
 {
-    sqlite3* h = store::sqliteHandle(m_conn.database());
+    const QSqlDatabase& db = m_conn.database();
     const QString& table = store::bilAirAktif().name;
     {
         // The first and the last key are found at once, the count by a walk that reads less
@@ -126,8 +165,8 @@ bool SelectionModel::readKeys(QString* error)
                                     ? u"SELECT COALESCE(SUM(bilangan), 0) FROM pilihan_jumlah"_s
                                     : u"SELECT COUNT(*) FROM \"%1\""_s.arg(table);
         Statement q(
-            h, u"SELECT (%3), (SELECT MIN(\"%2\") FROM \"%1\"), (SELECT MAX(\"%2\") FROM \"%1\")"_s
-                   .arg(table, store::kKey, counted));
+            db, u"SELECT (%3), (SELECT MIN(\"%2\") FROM \"%1\"), (SELECT MAX(\"%2\") FROM \"%1\")"_s
+                    .arg(table, store::kKey, counted));
         if (!q.next()) {
             if (error)
                 *error = q.failure();
@@ -140,7 +179,7 @@ bool SelectionModel::readKeys(QString* error)
             return true;
         }
     }
-    Statement q(h, u"SELECT \"%1\" FROM \"%2\" ORDER BY \"%1\""_s.arg(store::kKey, table));
+    Statement q(db, u"SELECT \"%1\" FROM \"%2\" ORDER BY \"%1\""_s.arg(store::kKey, table));
     m_keys.reserve(m_count);
     while (q.next())
         m_keys.push_back(q.number());
@@ -199,7 +238,7 @@ const SelectionModel::Page* SelectionModel::page(qsizetype number) const
     QStringList cols{u"\"%1\""_s.arg(store::kKey)};
     for (const QString& f : SelectionModel::fields())
         cols << u"\"%1\""_s.arg(f);
-    Statement q(store::sqliteHandle(m_conn.database()),
+    Statement q(m_conn.database(),
                 u"SELECT %1 FROM \"%2\" WHERE \"%3\" BETWEEN ?1 AND ?2 ORDER BY \"%3\""_s.arg(
                     cols.join(u','), store::bilAirAktif().name, store::kKey));
     q.bind(1, key(first));

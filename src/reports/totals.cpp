@@ -2,6 +2,7 @@
 
 #include "money_sql.h"
 #include "store/connection.h"
+#include "store/dialect.h"
 #include "store/kept.h"
 #include "store/numbers.h"
 #include "store/schema.h"
@@ -9,6 +10,7 @@
 
 #include <QSet>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -57,12 +59,52 @@ QString BlockTotals::shown(size_t i) const
 
 namespace {
 
+// sumSelection on a server, through QtSql: the same rows, the same sums to the sen. The rows
+// are fetched at once, so that no other read on the connection cuts the read off.
+bool sumSelectionOnServer(const QSqlDatabase& db, const QString& name, BlockTotals* block,
+                          BlockTotals* whole, QString* error)
+{
+    QStringList cols;
+    for (const auto& f : totalFields())
+        cols << u"\"%1\""_s.arg(f);
+    const QString sql = whole ? u"SELECT %1, COALESCE(\"Gerai\", '') = ? FROM \"%2\""_s
+                              : u"SELECT %1, TRUE FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = ?"_s;
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    if (!q.prepare(sql.arg(cols.join(u','), store::bilAirAktif().name))) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return false;
+    }
+    q.addBindValue(name);
+    if (!q.exec()) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return false;
+    }
+    const int n = int(totalFields().size());
+    while (q.next()) {
+        const bool inBlock = block && q.value(n).toBool();
+        for (int c = 0; c < n; ++c) {
+            const QVariant v = q.value(c);
+            const money::Read amount = money::stored(v.isNull() ? QString() : v.toString());
+            if (inBlock)
+                block->add(size_t(c), amount);
+            if (whole)
+                whole->add(size_t(c), amount);
+        }
+    }
+    return true;
+}
+
 // Every row of the selection read once, straight from SQLite (a large selection has many rows,
 // and each field is read once): those of the block into `block` when given, all of them into
 // `whole` when given. Gerai is compared exactly (byte for byte); no value is the empty name.
 bool sumSelection(const QSqlDatabase& db, const QString& name, BlockTotals* block,
                   BlockTotals* whole, QString* error)
 {
+    if (store::dialect::onServer(db))
+        return sumSelectionOnServer(db, name, block, whole, error);
     sqlite3* h = store::sqliteHandle(db);
     if (!h) {
         if (error)

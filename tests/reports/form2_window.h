@@ -18,6 +18,33 @@
 #include <QTableView>
 #include <QtTest>
 
+// A trigger "rosak" that refuses `event` (INSERT, UPDATE, DELETE) on the table, for the rows
+// where `when` holds (an SQL condition on NEW or OLD; empty: every row), on either engine.
+inline void refuse(const TestDb& db, const QString& table, const QString& event,
+                   const QString& when = {})
+{
+    if (TestDb::onServer()) {
+        db.exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION rosak() RETURNS trigger LANGUAGE plpgsql "
+                           "AS $$BEGIN RAISE EXCEPTION 'rosak'; END$$"));
+        db.exec(QStringLiteral("CREATE TRIGGER rosak BEFORE %1 ON \"%2\" FOR EACH ROW %3 EXECUTE "
+                               "FUNCTION rosak()")
+                    .arg(event, table,
+                         when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+        return;
+    }
+    db.exec(
+        QStringLiteral("CREATE TRIGGER rosak BEFORE %1 ON \"%2\" %3 BEGIN SELECT RAISE(ABORT, "
+                       "'rosak'); END")
+            .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
+}
+// The trigger of refuse() taken away again.
+inline void allow(const TestDb& db, const QString& table)
+{
+    db.exec(TestDb::onServer() ? QStringLiteral("DROP TRIGGER rosak ON \"%1\"").arg(table)
+                               : QStringLiteral("DROP TRIGGER rosak"));
+}
+
 struct Form2Window
 {
     TestDb db;
@@ -26,7 +53,8 @@ struct Form2Window
     kelumbar::ui::PrinterFactory printers;
     QPointer<kelumbar::reports::Form2> form;
 
-    explicit Form2Window(float portrait = 16000, float landscape = 11200) : printed(portrait, landscape)
+    explicit Form2Window(float portrait = 16000, float landscape = 11200)
+        : printed(portrait, landscape)
     {
         printers = [this](const QString& what) { return printed.job(what); };
     }
@@ -36,8 +64,7 @@ struct Form2Window
     bool open()
     {
         delete form;
-        form = new kelumbar::reports::Form2(
-            kelumbar::ui::Context{db.path(), &dialogs, printers});
+        form = new kelumbar::reports::Form2(kelumbar::ui::Context{db.path(), &dialogs, printers});
         if (!form->load())
             return false;
         form->show();

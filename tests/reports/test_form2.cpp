@@ -1,6 +1,8 @@
 // The report window: its controls, the block lists, "Lihat", "Bersih", "Keluar", the close
 // box, the title and the block totals.
 #include "form2_window.h"
+#include "store/connection.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,6 +21,22 @@ void addBlocks(TestDb& db, const QStringList& blocks, const QString& table = u"b
     QHash<QString, int> seen;
     for (const QString& g : blocks)
         db.addAccount({{u"Gerai"_s, g}, {u"Nama"_s, g + QString::number(++seen[g])}}, table);
+}
+
+// A change written straight into the tables stands for another window's store. On a server a
+// window hears of another's stores by the journal's end, which every store moves: a store of a
+// setting moves it here too.
+void storedElsewhere(const TestDb& db, const QString& sql)
+{
+    db.exec(sql);
+    if (!TestDb::onServer())
+        return;
+    static int n = 0;
+    kelumbar::store::Connection c(db.path());
+    QString error;
+    QVERIFY2(c.open(&error), qPrintable(error));
+    QVERIFY2(kelumbar::store::settings::store(c, u"uji"_s, QString::number(++n), QString(), &error),
+             qPrintable(error));
 }
 
 // Another connection stores, then checkpoints the journal and starts it again from its
@@ -170,7 +188,8 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowActive(&menu));
             if (round == 1) { // changed meanwhile by another window
                 addBlocks(w.db, {u"C"_s});
-                w.db.exec(u"UPDATE bil_air SET Gerai = 'D' WHERE Nama = 'A1'"_s);
+                storedElsewhere(w.db,
+                                u"UPDATE bil_air SET \"Gerai\" = 'D' WHERE \"Nama\" = 'A1'"_s);
             }
             w.combo1()->setEditText(u"B"_s);
             w.form->activateWindow();
@@ -191,7 +210,7 @@ private Q_SLOTS:
         w.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form));
 
-        w.db.exec(u"UPDATE bil_air SET Gerai = 'D' WHERE Nama = 'A1'"_s); // another window
+        storedElsewhere(w.db, u"UPDATE bil_air SET \"Gerai\" = 'D' WHERE \"Nama\" = 'A1'"_s);
         w.lihat(u"Semua"_s);
         QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"D"_s, u"B"_s}));
         QCOMPARE(Form2Window::items(w.combo1()), (QStringList{u"Semua"_s, u"D"_s, u"B"_s}));
@@ -202,7 +221,7 @@ private Q_SLOTS:
         menu.show();
         menu.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&menu));
-        w.db.exec(u"DELETE FROM bil_air_aktif WHERE Gerai = 'D'"_s);
+        storedElsewhere(w.db, u"DELETE FROM bil_air_aktif WHERE \"Gerai\" = 'D'"_s);
         w.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form));
         QCOMPARE(Form2Window::items(w.combo2()), QStringList{u"B"_s});
@@ -381,7 +400,7 @@ private Q_SLOTS:
         Form2Window w;
         w.db.exec(
             u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
-            "INSERT INTO bil_air_aktif (turutan, Nama, Gerai, BTRM) SELECT i, 'A' || i, 'A', i || '.00' FROM n"_s);
+            "INSERT INTO bil_air_aktif (turutan, \"Nama\", \"Gerai\", \"BTRM\") SELECT i, 'A' || i, 'A', i || '.00' FROM n"_s);
         if (!gaps.isEmpty())
             w.db.exec(gaps);
         const QStringList names = w.db.column(u"bil_air_aktif"_s, u"Nama"_s);
@@ -409,12 +428,15 @@ private Q_SLOTS:
     void noReadOutlivesALoad()
     {
         QFETCH(QString, step);
+        if (TestDb::onServer())
+            QSKIP("about the write-ahead journal of the SQLite file");
         Form2Window w;
         // More rows than a grid reads at once.
-        w.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                  "INSERT INTO bil_air (Nama, No, Gerai) SELECT 'A' || i, i, 'A' FROM n"_s);
         w.db.exec(
-            u"INSERT INTO bil_air_aktif (Nama, No, Gerai) SELECT Nama, No, Gerai FROM bil_air ORDER BY turutan"_s);
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+            "INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\") SELECT 'A' || i, i, 'A' FROM n"_s);
+        w.db.exec(
+            u"INSERT INTO bil_air_aktif (\"Nama\", \"No\", \"Gerai\") SELECT \"Nama\", \"No\", \"Gerai\" FROM bil_air ORDER BY turutan"_s);
         QVERIFY(w.open());
         QVERIFY(QTest::qWaitForWindowExposed(w.form));
         auto* view = w.get<QTableView>(u"DataGrid1"_s);
@@ -495,10 +517,12 @@ private Q_SLOTS:
         QCOMPARE(w.db.count(u"bil_air"_s), 2);
         QVERIFY(w.dialogs.shown.isEmpty());
         QVERIFY(w.form && w.form->isVisible());
-        // The emptying appended an empty row before deleting every row: it took a key.
+        // The keys of the rows emptied are not given again: on the file the emptying appended an
+        // empty row before deleting every row, and it took a key; a server's sequence never goes
+        // back.
         w.lihat(u"A"_s, true);
         QCOMPARE(w.db.value(u"bil_air_aktif"_s, u"turutan"_s).toLongLong(),
-                 lastKey.toLongLong() + 2);
+                 lastKey.toLongLong() + (TestDb::onServer() ? 1 : 2));
     }
 
     void keluarEmptiesAndCloses_data()
@@ -572,8 +596,7 @@ private Q_SLOTS:
         addBlocks(w.db, {u"A"_s});
         addBlocks(w.db, {u"A"_s}, u"bil_air_aktif"_s);
         const QString stored = w.db.value(u"Harga"_s, u"tanda"_s);
-        w.db.exec(
-            u"CREATE TRIGGER rosak BEFORE UPDATE ON Harga BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s);
+        refuse(w.db, u"Harga"_s, u"UPDATE"_s);
         QVERIFY(w.open());
         w.text1()->selectAll();
         QTest::keyClicks(w.text1(), u"Tajuk Baru"_s);
@@ -586,7 +609,7 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.shown.size(), 2);
         QVERIFY(w.form && w.form->isVisible());
         QCOMPARE(w.db.value(u"Harga"_s, u"tanda"_s), stored);
-        w.db.exec(u"DROP TRIGGER rosak"_s);
+        allow(w.db, u"Harga"_s);
         w.form->close();
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.db.value(u"Harga"_s, u"tanda"_s), u"Tajuk Baru"_s);
@@ -595,29 +618,28 @@ private Q_SLOTS:
     // A failed store leaves the old selection whole and says so; nothing half-done.
     void failedStoreLeavesTheSelection_data()
     {
-        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("refused"); // the change of bil_air_aktif refused
+        QTest::addColumn<QString>("when");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("tambah");
-        const QString midCopy = u"CREATE TRIGGER rosak BEFORE INSERT ON bil_air_aktif "
-                                "WHEN NEW.Nama = 'B2' BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s;
-        const QString noDelete = u"CREATE TRIGGER rosak BEFORE DELETE ON bil_air_aktif "
-                                 "BEGIN SELECT RAISE(ABORT, 'rosak'); END"_s;
-        QTest::newRow("Lihat fails mid-copy") << midCopy << u"Command1"_s << false;
-        QTest::newRow("Lihat ticked fails mid-copy") << midCopy << u"Command1"_s << true;
-        QTest::newRow("Lihat cannot empty") << noDelete << u"Command1"_s << false;
-        QTest::newRow("Bersih cannot empty") << noDelete << u"Command3"_s << false;
-        QTest::newRow("Keluar cannot empty") << noDelete << u"Command4"_s << false;
+        const QString b2 = u"NEW.\"Nama\" = 'B2'"_s;
+        QTest::newRow("Lihat fails mid-copy") << u"INSERT"_s << b2 << u"Command1"_s << false;
+        QTest::newRow("Lihat ticked fails mid-copy") << u"INSERT"_s << b2 << u"Command1"_s << true;
+        QTest::newRow("Lihat cannot empty") << u"DELETE"_s << QString() << u"Command1"_s << false;
+        QTest::newRow("Bersih cannot empty") << u"DELETE"_s << QString() << u"Command3"_s << false;
+        QTest::newRow("Keluar cannot empty") << u"DELETE"_s << QString() << u"Command4"_s << false;
     }
     void failedStoreLeavesTheSelection()
     {
-        QFETCH(QString, trigger);
+        QFETCH(QString, refused);
+        QFETCH(QString, when);
         QFETCH(QString, button);
         QFETCH(bool, tambah);
         Form2Window w;
         addBlocks(w.db, {u"B"_s, u"B"_s, u"B"_s});
         addBlocks(w.db, {u"A"_s}, u"bil_air_aktif"_s);
         const auto before = w.rows(u"bil_air_aktif"_s);
-        w.db.exec(trigger);
+        refuse(w.db, u"bil_air_aktif"_s, refused, when);
         QVERIFY(w.open());
         w.combo1()->setEditText(u"Semua"_s);
         w.check1()->setChecked(tambah);

@@ -206,7 +206,7 @@ private Q_SLOTS:
         Mixed w;
         QVERIFY(w.open());
         w.lihat(u"B"_s);
-        w.db.exec(u"DELETE FROM bil_air_aktif WHERE Nama IN ('B2', 'B3')"_s);
+        w.db.exec(u"DELETE FROM bil_air_aktif WHERE \"Nama\" IN ('B2', 'B3')"_s);
         w.dialogs.yes();
         w.click(u"Command5"_s);
         QVERIFY(!w.semakan());
@@ -242,7 +242,7 @@ private Q_SLOTS:
 
         // A selection with nothing to name says so.
         w.lihat(u"B"_s);
-        w.db.exec(u"DELETE FROM bil_air_aktif WHERE Nama IN ('B2', 'B3')"_s);
+        w.db.exec(u"DELETE FROM bil_air_aktif WHERE \"Nama\" IN ('B2', 'B3')"_s);
         w.click(u"Command7"_s);
         QVERIFY(!w.semakan());
         QCOMPARE(w.dialogs.shown.size(), 1);
@@ -255,7 +255,7 @@ private Q_SLOTS:
     void eksport()
     {
         Mixed w;
-        w.db.exec(u"UPDATE bil_air SET Nama = 'Abu, \"Pak\" Long' WHERE Nama = 'A2'"_s);
+        w.db.exec(u"UPDATE bil_air SET \"Nama\" = 'Abu, \"Pak\" Long' WHERE \"Nama\" = 'A2'"_s);
         QVERIFY(w.open());
         w.lihat(u"A"_s);
         w.click(u"Command5"_s);
@@ -299,7 +299,8 @@ private Q_SLOTS:
         Mixed w;
         QVERIFY(w.open());
         w.lihat(u"B"_s);
-        w.db.exec(u"DELETE FROM bil_air_aktif WHERE Nama IN ('B2', 'B3')"_s); // nothing else to say
+        w.db.exec(
+            u"DELETE FROM bil_air_aktif WHERE \"Nama\" IN ('B2', 'B3')"_s); // nothing else to say
         {
             store::Connection c(w.db.path());
             QVERIFY(c.open(nullptr));

@@ -139,7 +139,7 @@ private Q_SLOTS:
             QVERIFY(!err.isValid());
         }
         // "Lihat Semula" copies the same blocks again, each once whatever its spellings.
-        w.db.exec(u"UPDATE bil_air SET Bil_semasa = '1.00'"_s);
+        w.db.exec(u"UPDATE bil_air SET \"Bil_semasa\" = '1.00'"_s);
         w.click(u"Command5"_s); // "Cetak Bil": the accounts changed since "Lihat" are named
         QVERIFY(w.inSemakan(u"Lihat Semula"_s));
         QCOMPARE(namesIn(w), names);

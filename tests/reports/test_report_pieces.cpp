@@ -10,10 +10,9 @@
 #include "support/testdb.h"
 
 #include <QRandomGenerator>
-
-#include <cstring>
 #include <QSqlQuery>
 #include <QtTest>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -51,8 +50,9 @@ private Q_SLOTS:
         QTest::newRow("group too long") << u"1234,567"_s << u"1234,567"_s;
         QTest::newRow("minus point") << u"-.5"_s << u"-0.50"_s;
         QTest::newRow("point alone") << u"."_s << u"."_s;
-        QTest::newRow("long fraction") << u"1.0000000000000000000000000000000000000000000000000000000000000000005"_s
-                                       << u"1.00"_s;
+        QTest::newRow("long fraction")
+            << u"1.0000000000000000000000000000000000000000000000000000000000000000005"_s
+            << u"1.00"_s;
     }
     void moneyAsTheNumberRules()
     {
@@ -74,7 +74,8 @@ private Q_SLOTS:
                 t = numbers::money(double(rng.bounded(100000000)) / 100.0 - 500000.0);
             } else if (i % 2 == 0) {
                 t = QString::number(rng.bounded(2000000) - 1000000) + u'.' +
-                    QString::number(rng.bounded(100000)).rightJustified(int(rng.bounded(1, 6)), u'0');
+                    QString::number(rng.bounded(100000))
+                        .rightJustified(int(rng.bounded(1, 6)), u'0');
             } else {
                 const int n = int(rng.bounded(0, 14));
                 for (int k = 0; k < n; ++k)
@@ -83,24 +84,30 @@ private Q_SLOTS:
             const QByteArray got = reports::moneyOrSameUtf8(t.toUtf8());
             const QByteArray want = numbers::moneyOrSame(t).toUtf8();
             if (got != want)
-                QFAIL(qPrintable(u"\"%1\": %2 instead of %3"_s.arg(t, QString::fromUtf8(got), QString::fromUtf8(want))));
+                QFAIL(qPrintable(u"\"%1\": %2 instead of %3"_s.arg(t, QString::fromUtf8(got),
+                                                                   QString::fromUtf8(want))));
             // The totals read amounts by the same rule.
             const auto read = reports::readDoubleUtf8(t.toUtf8());
             const auto rule = numbers::readDouble(t);
-            if (read.has_value() != rule.has_value() || (read && std::memcmp(&*read, &*rule, sizeof(double)) != 0))
+            if (read.has_value() != rule.has_value() ||
+                (read && std::memcmp(&*read, &*rule, sizeof(double)) != 0))
                 QFAIL(qPrintable(u"\"%1\" read differently"_s.arg(t)));
         }
     }
 
     void moneyInSql()
     {
+        if (TestDb::onServer())
+            QSKIP("a function of SQLite's own: a server's database keeps the last payment "
+                  "unformatted");
         TestDb db;
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         QVERIFY(reports::registerMoneyFunction(conn.database()));
         QSqlQuery q(conn.database());
-        QVERIFY(q.exec(u"SELECT kelumbar_money('1234.5'), kelumbar_money('tiada'), kelumbar_money(NULL), "
-                       "kelumbar_money('')"_s));
+        QVERIFY(q.exec(
+            u"SELECT kelumbar_money('1234.5'), kelumbar_money('tiada'), kelumbar_money(NULL), "
+            "kelumbar_money('')"_s));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), u"1,234.50"_s);
         QCOMPARE(q.value(1).toString(), u"tiada"_s);
@@ -114,10 +121,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("values"); // SQL values of Gerai, in order of adding
         QTest::addColumn<QStringList>("all");
         QTest::addColumn<QStringList>("selection");
-        QTest::newRow("runs") << u"('A'),('A'),('B'),('A')"_s << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"A"_s}
+        QTest::newRow("runs") << u"('A'),('A'),('B'),('A')"_s
+                              << QStringList{u"Semua"_s, u"A"_s, u"B"_s, u"A"_s}
                               << QStringList{u"A"_s, u"B"_s, u"A"_s};
         QTest::newRow("no value and empty are one block")
-            << u"(NULL),(''),('B'),(NULL)"_s << QStringList{u"Semua"_s, QString(), u"B"_s, QString()}
+            << u"(NULL),(''),('B'),(NULL)"_s
+            << QStringList{u"Semua"_s, QString(), u"B"_s, QString()}
             << QStringList{QString(), u"B"_s, QString()};
         QTest::newRow("not ASCII") << u"('Pekan Ł'),('Pekan Ł'),('Pekan L')"_s
                                    << QStringList{u"Semua"_s, u"Pekan Ł"_s, u"Pekan L"_s}
@@ -131,13 +140,14 @@ private Q_SLOTS:
         QFETCH(QStringList, selection);
         TestDb db;
         if (!values.isEmpty()) {
-            db.exec(u"INSERT INTO bil_air (Gerai) VALUES "_s + values);
-            db.exec(u"INSERT INTO bil_air_aktif (Gerai) VALUES "_s + values);
+            db.exec(u"INSERT INTO bil_air (\"Gerai\") VALUES "_s + values);
+            db.exec(u"INSERT INTO bil_air_aktif (\"Gerai\") VALUES "_s + values);
         }
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         QCOMPARE(reports::readBlockList(conn.database(), u"bil_air"_s, reports::kSemua), all);
-        QCOMPARE(reports::readBlockList(conn.database(), u"bil_air_aktif"_s, std::nullopt), selection);
+        QCOMPARE(reports::readBlockList(conn.database(), u"bil_air_aktif"_s, std::nullopt),
+                 selection);
         QVERIFY(!reports::readBlockList(conn.database(), u"tiada"_s, std::nullopt));
     }
 
@@ -148,7 +158,9 @@ private Q_SLOTS:
         TestDb db;
         const QString huge = u"1"_s + QString(308, u'0');
         for (int i = 0; i < 2; ++i)
-            db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Nama"_s, u"Besar"_s}, {u"Bil_semasa"_s, huge},
+            db.addAccount({{u"Gerai"_s, u"A"_s},
+                           {u"Nama"_s, u"Besar"_s},
+                           {u"Bil_semasa"_s, huge},
                            {u"Tunggakan"_s, u"1.00"_s}},
                           u"bil_air_aktif"_s);
         store::Connection conn(db.path());
@@ -168,7 +180,7 @@ private Q_SLOTS:
         paper.EndDoc();
         const auto texts = paper.allTexts();
         QVERIFY(!texts.isEmpty());
-        QCOMPARE(texts.last().joined(), u"0.00"_s);        // BTRM total, the last item
+        QCOMPARE(texts.last().joined(), u"0.00"_s);         // BTRM total, the last item
         QCOMPARE(texts[texts.size() - 5].joined(), u"-"_s); // the current charges' total
         QCOMPARE(texts[texts.size() - 4].joined(), u"2.00"_s);
     }
