@@ -175,16 +175,70 @@ bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const Q
     return exec(empty, err);
 }
 
+// The totals of the rows `select` reads (the block, then the five fields) written into `table`,
+// through QtSql on a server; the rows fetched at once.
+bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QString& table,
+                            QSqlError& err)
+{
+    QSqlQuery rows(db);
+    rows.setForwardOnly(false);
+    if (!rows.exec(select)) {
+        err = rows.lastError();
+        return false;
+    }
+    struct Sums
+    {
+        qint64 count = 0;
+        qint64 sen[kSums] = {};
+        qint64 large[kSums] = {};
+    };
+    QHash<QString, Sums> sums;
+    QList<QString> order;
+    while (rows.next()) {
+        const QString g = rows.value(0).toString();
+        if (!sums.contains(g))
+            order << g;
+        Sums& at = sums[g];
+        ++at.count;
+        for (int i = 0; i < kSums; ++i) {
+            const QVariant v = rows.value(1 + i);
+            const auto r = money::stored(v.isNull() ? QString() : v.toString());
+            if (r)
+                at.sen[i] += r->count();
+            else if (r.why == money::Why::TooLarge)
+                ++at.large[i];
+        }
+    }
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4)"_s.arg(
+        table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums)));
+    for (const QString& g : std::as_const(order)) {
+        const Sums& t = sums[g];
+        q.addBindValue(name(g));
+        q.addBindValue(t.count);
+        for (const qint64 v : t.sen)
+            q.addBindValue(v);
+        for (const qint64 v : t.large)
+            q.addBindValue(v);
+        if (!exec(q, err))
+            return false;
+    }
+    return true;
+}
+
 // The totals of every block of `source` made again from its rows into `table`, straight from
 // SQLite: a whole table is read once.
 bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& table, QSqlError& err)
 {
     if (!exec(db, u"DELETE FROM %1"_s.arg(table), err))
         return false;
-    sqlite3* h = sqliteHandle(db);
     QStringList cols{u"COALESCE(\"Gerai\", '')"_s};
     for (const QString& f : fields())
         cols << u"\"%1\""_s.arg(f);
+    if (dialect::onServer(db))
+        return totalsFromRowsOnServer(db, u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source),
+                                      table, err);
+    sqlite3* h = sqliteHandle(db);
     const QByteArray sql = u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source).toUtf8();
     sqlite3_stmt* st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
@@ -251,6 +305,30 @@ bool runsFromRows(QSqlDatabase& db, QSqlError& err)
 {
     if (!exec(db, u"DELETE FROM gerai_larian"_s, err))
         return false;
+    if (dialect::onServer(db)) {
+        QSqlQuery rows(db);
+        rows.setForwardOnly(false);
+        if (!rows.exec(u"SELECT susunan, turutan, COALESCE(\"Gerai\", '') FROM bil_air ORDER BY "
+                       u"susunan, turutan"_s)) {
+            err = rows.lastError();
+            return false;
+        }
+        QSqlQuery insert(db);
+        insert.prepare(u"INSERT INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?)"_s);
+        std::optional<QString> previous;
+        while (rows.next()) {
+            const QString g = rows.value(2).toString();
+            if (previous == g)
+                continue;
+            previous = g;
+            insert.bindValue(0, rows.value(0).toLongLong());
+            insert.bindValue(1, rows.value(1).toLongLong());
+            insert.bindValue(2, name(g));
+            if (!exec(insert, err))
+                return false;
+        }
+        return true;
+    }
     sqlite3* h = sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
     const char* sql =
