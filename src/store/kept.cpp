@@ -71,12 +71,13 @@ std::optional<Neighbour> neighbour(const QSqlDatabase& db, qint64 susunan, qint6
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The account itself is left out: after a move it may stand on the other side of its old place.
-    q.prepare(after ? u"SELECT turutan, susunan, COALESCE(\"Gerai\", '') FROM bil_air WHERE (susunan, "
-                      u"turutan) > (?, ?) "
-                      "AND turutan <> ? ORDER BY susunan, turutan LIMIT 1"_s
-                    : u"SELECT turutan, susunan, COALESCE(\"Gerai\", '') FROM bil_air WHERE (susunan, "
-                      u"turutan) < (?, ?) "
-                      "AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s);
+    q.prepare(
+        after ? u"SELECT turutan, susunan, COALESCE(\"Gerai\", '') FROM bil_air WHERE (susunan, "
+                u"turutan) > (?, ?) "
+                "AND turutan <> ? ORDER BY susunan, turutan LIMIT 1"_s
+              : u"SELECT turutan, susunan, COALESCE(\"Gerai\", '') FROM bil_air WHERE (susunan, "
+                u"turutan) < (?, ?) "
+                "AND turutan <> ? ORDER BY susunan DESC, turutan DESC LIMIT 1"_s);
     q.addBindValue(susunan);
     q.addBindValue(key);
     q.addBindValue(key);
@@ -444,12 +445,15 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
     next.setForwardOnly(true);
     const QString byBlock = dialect::indexedBy(db, u"bil_air_gerai"_s);
     // NULL comes first on SQLite; on the server, which puts it last, it is asked for first.
-    first.prepare(dialect::onServer(db)
-                      ? u"SELECT NULL::text FROM bil_air WHERE \"Gerai\" IS NULL UNION ALL (SELECT \"Gerai\" FROM "
-                        "bil_air WHERE \"Gerai\" IS NOT NULL ORDER BY \"Gerai\" LIMIT 1) LIMIT 1"_s
-                      : u"SELECT \"Gerai\" FROM bil_air%1 ORDER BY \"Gerai\" LIMIT 1"_s.arg(byBlock));
+    first.prepare(
+        dialect::onServer(db)
+            ? u"SELECT NULL::text FROM bil_air WHERE \"Gerai\" IS NULL UNION ALL (SELECT \"Gerai\" "
+              u"FROM "
+              "bil_air WHERE \"Gerai\" IS NOT NULL ORDER BY \"Gerai\" LIMIT 1) LIMIT 1"_s
+            : u"SELECT \"Gerai\" FROM bil_air%1 ORDER BY \"Gerai\" LIMIT 1"_s.arg(byBlock));
     next.prepare(
-        u"SELECT \"Gerai\" FROM bil_air%1 WHERE \"Gerai\" > ? ORDER BY \"Gerai\" LIMIT 1"_s.arg(byBlock));
+        u"SELECT \"Gerai\" FROM bil_air%1 WHERE \"Gerai\" > ? ORDER BY \"Gerai\" LIMIT 1"_s.arg(
+            byBlock));
     QStringList out;
     if (!first.exec()) {
         if (error)
@@ -464,8 +468,8 @@ std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error)
         out << QString();
         QSqlQuery q(db);
         if (!q.exec(
-                u"SELECT \"Gerai\" FROM bil_air%1 WHERE \"Gerai\" IS NOT NULL ORDER BY \"Gerai\" LIMIT 1"_s.arg(
-                    byBlock))) {
+                u"SELECT \"Gerai\" FROM bil_air%1 WHERE \"Gerai\" IS NOT NULL ORDER BY \"Gerai\" LIMIT 1"_s
+                    .arg(byBlock))) {
             if (error)
                 *error = storeFailure(q.lastError());
             return std::nullopt;
@@ -521,9 +525,8 @@ bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qi
     const QString byBlock = dialect::indexedBy(db, u"bil_air_gerai"_s);
     q.prepare(u"SELECT turutan, susunan FROM bil_air%1 WHERE \"Gerai\" = ? "
               "ORDER BY susunan, turutan LIMIT 1"_s.arg(byBlock));
-    none.prepare(
-        u"SELECT turutan, susunan FROM bil_air%1 WHERE \"Gerai\" IS NULL "
-        "ORDER BY susunan, turutan LIMIT 1"_s.arg(byBlock));
+    none.prepare(u"SELECT turutan, susunan FROM bil_air%1 WHERE \"Gerai\" IS NULL "
+                 "ORDER BY susunan, turutan LIMIT 1"_s.arg(byBlock));
     std::optional<std::pair<qint64, qint64>> best;
     for (const QString& n : *names) {
         for (QSqlQuery* at : {&q, &none}) {
