@@ -176,6 +176,36 @@ bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const Q
     return exec(empty, err);
 }
 
+// One block's totals as they are added up from its rows: its accounts, and of each field the
+// sen and the amounts too large to add.
+struct Sums
+{
+    qint64 count = 0;
+    qint64 sen[kSums] = {};
+    qint64 large[kSums] = {};
+};
+
+// The totals of the blocks, in the order met, written into `table`.
+bool writeTotals(QSqlDatabase& db, const QString& table, const QList<QString>& order,
+                 const QHash<QString, Sums>& sums, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4)"_s.arg(
+        table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums)));
+    for (const QString& g : order) {
+        const Sums& t = sums[g];
+        q.addBindValue(name(g));
+        q.addBindValue(t.count);
+        for (const qint64 v : t.sen)
+            q.addBindValue(v);
+        for (const qint64 v : t.large)
+            q.addBindValue(v);
+        if (!exec(q, err))
+            return false;
+    }
+    return true;
+}
+
 // The totals of the rows `select` reads (the block, then the five fields) written into `table`,
 // through QtSql on a server; the rows fetched at once.
 bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QString& table,
@@ -187,12 +217,6 @@ bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QStri
         err = rows.lastError();
         return false;
     }
-    struct Sums
-    {
-        qint64 count = 0;
-        qint64 sen[kSums] = {};
-        qint64 large[kSums] = {};
-    };
     QHash<QString, Sums> sums;
     QList<QString> order;
     while (rows.next()) {
@@ -210,21 +234,7 @@ bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QStri
                 ++at.large[i];
         }
     }
-    QSqlQuery q(db);
-    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4)"_s.arg(
-        table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums)));
-    for (const QString& g : std::as_const(order)) {
-        const Sums& t = sums[g];
-        q.addBindValue(name(g));
-        q.addBindValue(t.count);
-        for (const qint64 v : t.sen)
-            q.addBindValue(v);
-        for (const qint64 v : t.large)
-            q.addBindValue(v);
-        if (!exec(q, err))
-            return false;
-    }
-    return true;
+    return writeTotals(db, table, order, sums, err);
 }
 
 // The totals of every block of `source` made again from its rows into `table`, straight from
@@ -247,12 +257,6 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
         sqlite3_finalize(st);
         return false;
     }
-    struct Sums
-    {
-        qint64 count = 0;
-        qint64 sen[kSums] = {};
-        qint64 large[kSums] = {};
-    };
     QHash<QString, Sums> sums;
     QList<QString> order;
     int rc;
@@ -284,21 +288,7 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
         err = failure(QString::fromUtf8(sqlite3_errmsg(h)));
         return false;
     }
-    QSqlQuery q(db);
-    q.prepare(u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4)"_s.arg(
-        table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums)));
-    for (const QString& g : std::as_const(order)) {
-        const Sums& t = sums[g];
-        q.addBindValue(name(g));
-        q.addBindValue(t.count);
-        for (const qint64 v : t.sen)
-            q.addBindValue(v);
-        for (const qint64 v : t.large)
-            q.addBindValue(v);
-        if (!exec(q, err))
-            return false;
-    }
-    return true;
+    return writeTotals(db, table, order, sums, err);
 }
 
 // The runs of bil_air made again from one walk in the kept order.

@@ -56,12 +56,6 @@ class TestStartupServer : public QObject
 
     PgServer* m_server = nullptr;
 
-    bool haveServer()
-    {
-        m_server = PgServer::shared();
-        return m_server != nullptr;
-    }
-
 private Q_SLOTS:
     // Without the file, or with jenis=sqlite, the start is the file's; a file that cannot serve
     // is told and ends the start.
@@ -138,8 +132,7 @@ private Q_SLOTS:
     // for the windows' connections.
     void thePasswordIsAskedAgainAfterAWrongOne()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         QVERIFY(m_server->sql(
             u"postgres"_s, u"ALTER DATABASE %1 OWNER TO %2"_s.arg(name, PgServer::passwordUser())));
@@ -169,8 +162,7 @@ private Q_SLOTS:
 
     void cancellingThePasswordEndsTheStart()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         store::Server s = m_server->server(name, u"K1"_s, PgServer::passwordUser());
         s.password.clear();
@@ -186,8 +178,7 @@ private Q_SLOTS:
     // password stored hashed.
     void anEmptyDatabaseGetsTheFourButtonChoice()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         ScriptedDialogs d;
         d.pick(0).type(u"Rahsia1"_s).type(u"Rahsia1"_s);
@@ -217,8 +208,7 @@ private Q_SLOTS:
     void cancelLeavesTheDatabaseWithoutTables()
     {
         QFETCH(int, step);
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         ScriptedDialogs d;
         if (step == 0)
@@ -237,8 +227,7 @@ private Q_SLOTS:
     // "Salin Dari Fail": a chosen bil air.db copied onto the server, then its password logs in.
     void copyFromAFile()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         TestDb file(u"lama"_s);
         QVERIFY(file.ok());
         file.addAccount(u"A"_s, u"Ali"_s);
@@ -263,8 +252,7 @@ private Q_SLOTS:
     // A file that cannot be copied is named, and the choice comes again.
     void aRefusedCopyAsksAgain()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         QTemporaryDir dir;
         const QString bad = dir.filePath(u"rosak.db"_s);
         QFile f(bad);
@@ -288,8 +276,7 @@ private Q_SLOTS:
     // "Import Access": the old file imported, then copied onto the server whole.
     void importTheAccessFileOntoTheServer()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         ScriptedDialogs d;
         d.pick(1).file(fixture(u"bil-air-sample.mdb"_s));
@@ -310,8 +297,7 @@ private Q_SLOTS:
     // An existing database is checked and opens with no question.
     void anExistingDatabaseStartsWithoutAQuestion()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(true);
         ScriptedDialogs d;
         QString location;
@@ -327,8 +313,7 @@ private Q_SLOTS:
     // While the program runs its counter holds the shared lock a restore must have alone.
     void theCounterIsShownConnectedWhileItRuns()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(true);
         const QString location = store::locationOf(m_server->server(name));
         const QString alone = u"SELECT pg_try_advisory_lock(hashtext('kelumbar')) AND "

@@ -218,12 +218,8 @@ private Q_SLOTS:
     // A database on a server is not copied as a file, nor replaced by one: both refuse and say so.
     void aServerIsRefusedWithWhy()
     {
-        PgServer* server = PgServer::shared();
-        if (!server) {
-            if (PgServer::required())
-                QFAIL(qPrintable(PgServer::whyNot()));
-            QSKIP(qPrintable(PgServer::whyNot()));
-        }
+        PgServer* server = nullptr;
+        KELUMBAR_SERVER_OR_SKIP(server);
         const QString name = server->newDatabase(true);
         const QString location = store::locationOf(server->server(name));
         TestDb file;

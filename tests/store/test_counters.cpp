@@ -97,12 +97,7 @@ class TestCounters : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_server = PgServer::shared();
-        if (!m_server) {
-            if (PgServer::required())
-                QFAIL(qPrintable(PgServer::whyNot()));
-            QSKIP(qPrintable(PgServer::whyNot()));
-        }
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         m_database = m_server->newDatabase(true);
         QVERIFY(!m_database.isEmpty());
     }

@@ -34,9 +34,7 @@ private Q_SLOTS:
     // The SQL exactly as the README shows it, run once on a database made by its owner.
     void initTestCase()
     {
-        m_server = PgServer::shared();
-        if (!m_server)
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         QFile f(QStringLiteral(KELUMBAR_ROLE_SQL));
         QVERIFY2(f.open(QIODevice::ReadOnly), KELUMBAR_ROLE_SQL);
         const QString sql = QString::fromUtf8(f.readAll());
@@ -49,8 +47,9 @@ private Q_SLOTS:
                   "VALUES ('Ali', 'A', '1', '10.00')"_s));
         QString error;
         QVERIFY2(m_server->sql(name, sql, &error), qPrintable(error));
-        QVERIFY2(m_server->sql(name, u"ALTER ROLE kelumbar_kaunter PASSWORD 'kaunter-ujian'"_s, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            m_server->sql(name, u"ALTER ROLE kelumbar_kaunter PASSWORD 'kaunter-ujian'"_s, &error),
+            qPrintable(error));
         Server s = m_server->server(name, u"Kaunter 2"_s, u"kelumbar_kaunter"_s);
         s.password = u"kaunter-ujian"_s;
         m_location = locationOf(s);

@@ -37,13 +37,6 @@ class TestServer : public QObject
 
     PgServer* m_server = nullptr;
 
-    // Skips a test that needs the server where none can run (fails where one must).
-    bool haveServer()
-    {
-        m_server = PgServer::shared();
-        return m_server != nullptr;
-    }
-
 private Q_SLOTS:
     void confChoosesTheDatabase_data()
     {
@@ -51,28 +44,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("server");
         QTest::addColumn<QString>("error"); // a part of the message, empty when none
         QTest::newRow("no group") << QByteArray("[lain]\nx=1\n") << false << QString();
-        QTest::newRow("sqlite") << QByteArray("[pangkalan_data]\njenis=sqlite\n") << false << QString();
-        QTest::newRow("server") << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=db.majlis.local\nport=5433\n"
-                                              "nama=kelumbar\npengguna=kaunter\nsslmode=require\nkaunter=Kaunter 2\n")
-                                << true << QString();
-        QTest::newRow("no jenis") << QByteArray("[pangkalan_data]\nhos=x\n") << false << u"kunci \"jenis\" tiada"_s;
+        QTest::newRow("sqlite") << QByteArray("[pangkalan_data]\njenis=sqlite\n") << false
+                                << QString();
+        QTest::newRow("server")
+            << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=db.majlis.local\nport=5433\n"
+                          "nama=kelumbar\npengguna=kaunter\nsslmode=require\nkaunter=Kaunter 2\n")
+            << true << QString();
+        QTest::newRow("no jenis") << QByteArray("[pangkalan_data]\nhos=x\n") << false
+                                  << u"kunci \"jenis\" tiada"_s;
         QTest::newRow("other jenis") << QByteArray("[pangkalan_data]\njenis=mysql\n") << false
                                      << u"\"jenis\" (\"mysql\") tidak boleh digunakan"_s;
-        QTest::newRow("no host") << QByteArray("[pangkalan_data]\njenis=postgresql\nnama=k\npengguna=u\n") << false
-                                 << u"kunci \"hos\" tiada"_s;
-        QTest::newRow("no database") << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=h\npengguna=u\n")
-                                     << false << u"kunci \"nama\" tiada"_s;
-        QTest::newRow("no user") << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\n") << false
-                                 << u"kunci \"pengguna\" tiada"_s;
+        QTest::newRow("no host") << QByteArray(
+                                        "[pangkalan_data]\njenis=postgresql\nnama=k\npengguna=u\n")
+                                 << false << u"kunci \"hos\" tiada"_s;
+        QTest::newRow("no database")
+            << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=h\npengguna=u\n") << false
+            << u"kunci \"nama\" tiada"_s;
+        QTest::newRow("no user") << QByteArray(
+                                        "[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\n")
+                                 << false << u"kunci \"pengguna\" tiada"_s;
         QTest::newRow("port not a number")
-            << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\npengguna=u\nport=lima\n") << false
-            << u"\"port\" (\"lima\") tidak boleh digunakan"_s;
+            << QByteArray(
+                   "[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\npengguna=u\nport=lima\n")
+            << false << u"\"port\" (\"lima\") tidak boleh digunakan"_s;
         QTest::newRow("port too high")
-            << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\npengguna=u\nport=70000\n") << false
-            << u"antara 1 dan 65535"_s;
-        QTest::newRow("unknown sslmode")
-            << QByteArray("[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\npengguna=u\nsslmode=always\n")
-            << false << u"\"sslmode\" (\"always\")"_s;
+            << QByteArray(
+                   "[pangkalan_data]\njenis=postgresql\nhos=h\nnama=k\npengguna=u\nport=70000\n")
+            << false << u"antara 1 dan 65535"_s;
+        QTest::newRow("unknown sslmode") << QByteArray("[pangkalan_data]\njenis=postgresql\nhos="
+                                                       "h\nnama=k\npengguna=u\nsslmode=always\n")
+                                         << false << u"\"sslmode\" (\"always\")"_s;
     }
     void confChoosesTheDatabase()
     {
@@ -108,8 +109,9 @@ private Q_SLOTS:
     void locationKeepsThePasswordApart()
     {
         QTemporaryDir dir;
-        const Choice c = readConf(writeConf(dir, "[pangkalan_data]\njenis=postgresql\nhos=/run/postgresql\n"
-                                                 "nama=kelumbar\npengguna=u\n"));
+        const Choice c =
+            readConf(writeConf(dir, "[pangkalan_data]\njenis=postgresql\nhos=/run/postgresql\n"
+                                    "nama=kelumbar\npengguna=u\n"));
         QVERIFY(c.server);
         QCOMPARE(c.server->counter, QSysInfo::machineHostName());
         Server s = *c.server;
@@ -138,7 +140,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!c.open(&error));
         QVERIFY2(error.contains(u"tidak dapat digunakan"_s), qPrintable(error));
-        QVERIFY2(error.contains(u"No such file or directory"_s) || error.contains(u"could not connect"_s) ||
+        QVERIFY2(error.contains(u"No such file or directory"_s) ||
+                     error.contains(u"could not connect"_s) ||
                      error.contains(u"connection to server"_s),
                  qPrintable(error));
         QVERIFY2(error.contains(dir.path()), qPrintable(error));
@@ -146,8 +149,7 @@ private Q_SLOTS:
 
     void aRoleWithAPasswordAsksForIt()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         Server s = m_server->server(name, u"K1"_s, PgServer::passwordUser());
         s.password.clear();
@@ -170,8 +172,7 @@ private Q_SLOTS:
     // A database without the program's tables is made whole at the latest version, and checked.
     void theSchemaIsMadeOnTheServer()
     {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(false);
         const QString location = locationOf(m_server->server(name));
         QString error;
@@ -197,22 +198,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("why");
-        QTest::newRow("update journal") << u"UPDATE sejarah SET catatan = 'x'"_s << u"Sejarah tidak boleh diubah."_s;
-        QTest::newRow("delete journal") << u"DELETE FROM sejarah"_s << u"Sejarah tidak boleh dipadam."_s;
-        QTest::newRow("truncate journal") << u"TRUNCATE sejarah"_s << u"Sejarah tidak boleh dipadam."_s;
-        QTest::newRow("update receipt") << u"UPDATE resit SET amaun = '0.00'"_s << u"Resit tidak boleh diubah."_s;
-        QTest::newRow("truncate receipts") << u"TRUNCATE resit CASCADE"_s << u"Resit tidak boleh dipadam."_s;
+        QTest::newRow("update journal")
+            << u"UPDATE sejarah SET catatan = 'x'"_s << u"Sejarah tidak boleh diubah."_s;
+        QTest::newRow("delete journal")
+            << u"DELETE FROM sejarah"_s << u"Sejarah tidak boleh dipadam."_s;
+        QTest::newRow("truncate journal")
+            << u"TRUNCATE sejarah"_s << u"Sejarah tidak boleh dipadam."_s;
+        QTest::newRow("update receipt")
+            << u"UPDATE resit SET amaun = '0.00'"_s << u"Resit tidak boleh diubah."_s;
+        QTest::newRow("truncate receipts")
+            << u"TRUNCATE resit CASCADE"_s << u"Resit tidak boleh dipadam."_s;
         QTest::newRow("truncate cancellations")
             << u"TRUNCATE resit_batal"_s << u"Pembatalan resit tidak boleh dipadam."_s;
-        QTest::newRow("truncate bank") << u"TRUNCATE bayaran_bank"_s
-                                       << u"Bayaran bank yang direkod tidak boleh dipadam."_s;
+        QTest::newRow("truncate bank")
+            << u"TRUNCATE bayaran_bank"_s << u"Bayaran bank yang direkod tidak boleh dipadam."_s;
     }
     void appendOnlyTablesRefuseTruncateToo()
     {
         QFETCH(QString, sql);
         QFETCH(QString, why);
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
+        KELUMBAR_SERVER_OR_SKIP(m_server);
         const QString name = m_server->newDatabase(true);
         const QString location = locationOf(m_server->server(name));
         Connection c(location);
@@ -220,7 +225,8 @@ private Q_SLOTS:
         Accounts accounts(c);
         {
             QSqlQuery q(c.database());
-            QVERIFY(q.exec(u"INSERT INTO bil_air (\"Nama\", \"Gerai\", \"No\", \"Jumlah_perlu_bayar\") VALUES ('Ali', "
+            QVERIFY(q.exec(u"INSERT INTO bil_air (\"Nama\", \"Gerai\", \"No\", "
+                           u"\"Jumlah_perlu_bayar\") VALUES ('Ali', "
                            "'A', '1', '10.00') RETURNING turutan"_s) &&
                     q.next());
         }
@@ -232,7 +238,8 @@ private Q_SLOTS:
         QVERIFY(!q.exec(sql));
         QCOMPARE(storeFailure(q.lastError()), why);
         QSqlQuery n(c.database());
-        QVERIFY(n.exec(u"SELECT (SELECT COUNT(*) FROM sejarah), (SELECT COUNT(*) FROM resit)"_s) && n.next());
+        QVERIFY(n.exec(u"SELECT (SELECT COUNT(*) FROM sejarah), (SELECT COUNT(*) FROM resit)"_s) &&
+                n.next());
         QCOMPARE(n.value(0).toInt(), 1);
         QCOMPARE(n.value(1).toInt(), 1);
     }

@@ -143,18 +143,8 @@ class TestTransfer : public QObject
 
     PgServer* m_server = nullptr;
 
-    bool haveServer()
-    {
-        m_server = PgServer::shared();
-        return m_server != nullptr;
-    }
-
 private Q_SLOTS:
-    void init()
-    {
-        if (!haveServer())
-            QSKIP(qPrintable(PgServer::whyNot()));
-    }
+    void init() { KELUMBAR_SERVER_OR_SKIP(m_server); }
 
     // Onto the server and back: every table the same, the chain whole on both, the file only read.
     void aFileGoesOntoTheServerAndBack()

@@ -31,7 +31,8 @@ public:
     QString binFolder() const { return m_bin; }
 
     // The server as kelumbar.conf would name it, on database `name`, for the counter given.
-    kelumbar::store::Server server(const QString& name, const QString& counter = QStringLiteral("Kaunter 1"),
+    kelumbar::store::Server server(const QString& name,
+                                   const QString& counter = QStringLiteral("Kaunter 1"),
                                    const QString& user = superuser()) const;
     // A new database: empty (no table of the program), or made from a template holding the
     // program's schema at the latest version with the first start's values (password "rahsia"
@@ -59,3 +60,15 @@ private:
     int m_next = 0;
     bool m_template = false;
 };
+
+// In a test function: `var` is the test program's server; without one the test skips with the
+// reason, or fails where a server is required (CI).
+#define KELUMBAR_SERVER_OR_SKIP(var)                                                               \
+    do {                                                                                           \
+        (var) = PgServer::shared();                                                                \
+        if (!(var)) {                                                                              \
+            if (PgServer::required())                                                              \
+                QFAIL(qPrintable(PgServer::whyNot()));                                             \
+            QSKIP(qPrintable(PgServer::whyNot()));                                                 \
+        }                                                                                          \
+    } while (false)
