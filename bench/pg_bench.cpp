@@ -247,12 +247,19 @@ double benchLoad(PgServer& server, const QString& database, int size)
         qlonglong(all.stale), qlonglong(all.refused), qlonglong(all.failed));
 
     // What the counters left.
+    // The generated file holds no opening entries: an account that no store touched has no
+    // journal to be matched against, and is named as such; every other account must match.
     QString error;
+    const qint64 unjournaled = count(
+        db,
+        u"SELECT COUNT(*) FROM bil_air WHERE turutan NOT IN (SELECT turutan FROM sejarah WHERE turutan IS NOT NULL)"_s);
     const auto accounts = store::journal::verifyAccounts(db, &error);
-    check(u"every account matches its journal"_s, error.isEmpty() && accounts.differ == 0,
-          u"%1 accounts, %2 differ %3"_s.arg(accounts.accounts)
+    check(u"every journaled account matches its journal"_s,
+          error.isEmpty() && accounts.differ == unjournaled,
+          u"%1 accounts, %2 differ, %3 of them without any entry %4"_s.arg(accounts.accounts)
               .arg(accounts.differ)
-              .arg(accounts.first.join(u"; "_s) + error));
+              .arg(unjournaled)
+              .arg(error));
     error.clear();
     const auto chain = store::journal::verify(db, &error);
     check(u"the journal's chain is whole"_s, error.isEmpty() && chain.whole,
@@ -333,12 +340,6 @@ int pgCounter(const QStringList& args)
         return 1;
     }
     store::Accounts accounts(conn);
-    // The accounts as this counter's screen last showed them: another counter's store since
-    // makes the next store here stale.
-    QHash<qint64, store::Account> shown;
-    for (qint64 key = 1; key <= shared; ++key)
-        if (auto a = accounts.read(key))
-            shown.insert(key, *a);
     while (QDateTime::currentMSecsSinceEpoch() < start)
         QThread::msleep(1);
 
@@ -350,27 +351,27 @@ int pgCounter(const QStringList& args)
         const QString amount =
             u"%1.%2"_s.arg(1 + rng.bounded(9)).arg(rng.bounded(100), 2, 10, QChar(u'0'));
         const int more = 1 + int(rng.bounded(20));
+        // The account as the screen shows it, read again after a stale store: another counter
+        // may store it between this read and the store.
         for (;;) {
-            const store::Account& a = shown[key];
+            const auto shown = accounts.read(key);
+            if (!shown) {
+                ++failed;
+                break;
+            }
             QElapsedTimer t;
             t.start();
             const store::Stored out =
-                payment ? accounts.payment(a, amount, u"22/12/2026"_s)
-                        : accounts.reading(a, nextReading(a, more), u"20/12/2026"_s);
+                payment ? accounts.payment(*shown, amount, u"22/12/2026"_s)
+                        : accounts.reading(*shown, nextReading(*shown, more), u"20/12/2026"_s);
             ms << double(t.nsecsElapsed()) / 1e6;
             if (out.status == store::Stored::Status::Stale) {
-                // The clerk sees the account as stored now and stores again.
                 ++stale;
-                if (auto again = accounts.read(key))
-                    shown[key] = *again;
-                else
-                    break;
                 continue;
             }
             if (out.ok()) {
                 ++stored;
                 payments += payment;
-                shown[key] = out.account;
             } else if (out.status == store::Stored::Status::Refused) {
                 ++refused;
             } else {
