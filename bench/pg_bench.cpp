@@ -32,7 +32,6 @@ namespace bench {
 
 namespace {
 
-constexpr int kCounters = 8;
 constexpr int kStoresEach = 1000;
 constexpr int kShared = 50;
 
@@ -183,8 +182,8 @@ void check(const QString& what, bool good, const QString& detail)
     std::fflush(stdout);
 }
 
-// kCounters counter processes at once on kShared accounts, then the checks of what they left.
-double benchLoad(PgServer& server, const QString& database, int size)
+// `counters` counter processes at once on kShared accounts, then the checks of what they left.
+double benchLoad(PgServer& server, const QString& database, int counters, int size)
 {
     const QString first = store::locationOf(server.server(database, u"Kaunter 1"_s));
     store::Connection c(first);
@@ -201,7 +200,7 @@ double benchLoad(PgServer& server, const QString& database, int size)
     // Every counter starts its first store at the same moment, its connection already open.
     const qint64 start = QDateTime::currentMSecsSinceEpoch() + 5000;
     std::vector<std::unique_ptr<QProcess>> children;
-    for (int n = 1; n <= kCounters; ++n) {
+    for (int n = 1; n <= counters; ++n) {
         auto p = std::make_unique<QProcess>();
         p->start(QCoreApplication::applicationFilePath(),
                  {u"--pg-counter"_s,
@@ -233,17 +232,22 @@ double benchLoad(PgServer& server, const QString& database, int size)
     }
     const double seconds = double(end - start) / 1000.0;
     const double perSecond = seconds > 0 ? double(all.stored) / seconds : 0;
-    report(u"pg load, 8 counters: stores per second"_s, size, summarise({perSecond}), std::nullopt,
-           u"/s"_s);
-    report(u"pg load, 8 counters: latency of a store, median"_s, size, summarise(ms));
-    report(u"pg load, 8 counters: latency of a store, 99th pct"_s, size,
-           summarise({percentile(ms, 0.99)}));
-    report(u"pg load, 8 counters: stale stores refused"_s, size, summarise({double(all.stale)}),
-           std::nullopt, u"stores"_s);
+    report(u"pg load, %1 counter%2: stores per second"_s.arg(counters).arg(
+               counters > 1 ? u"s"_s : QString()),
+           size, summarise({perSecond}), std::nullopt, u"/s"_s);
+    report(u"pg load, %1 counter%2: latency, median"_s.arg(counters).arg(counters > 1 ? u"s"_s
+                                                                                      : QString()),
+           size, summarise(ms));
+    report(u"pg load, %1 counter%2: latency, 99th pct"_s.arg(counters).arg(
+               counters > 1 ? u"s"_s : QString()),
+           size, summarise({percentile(ms, 0.99)}));
+    report(u"pg load, %1 counter%2: stale stores"_s.arg(counters).arg(counters > 1 ? u"s"_s
+                                                                                   : QString()),
+           size, summarise({double(all.stale)}), std::nullopt, u"stores"_s);
     std::printf(
         "pg load: %d of %d counters finished; %lld stored (%lld payments) in %.2f s; %lld stale, "
         "%lld refused, %lld failed\n",
-        finished, kCounters, qlonglong(all.stored), qlonglong(all.payments), seconds,
+        finished, counters, qlonglong(all.stored), qlonglong(all.payments), seconds,
         qlonglong(all.stale), qlonglong(all.refused), qlonglong(all.failed));
 
     // What the counters left.
@@ -423,7 +427,9 @@ void benchPg(const Generated& g, int size)
     QFile::copy(g.path, file);
     benchScreen(g, location, file, size);
 
-    const double stores = benchLoad(*server, database, size);
+    // One counter alone first: what the server gives one store after another.
+    benchLoad(*server, database, 1, size);
+    const double stores = benchLoad(*server, database, 8, size);
     benchYardstick(*server, stores, size);
     server->dropDatabase(database);
 }
