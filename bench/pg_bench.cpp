@@ -88,6 +88,18 @@ struct Screen
                                    nullptr) &&
             key)
             cursor->MoveTo(*key);
+        else
+            std::printf("pg: the block %s was not found on %s\n", qPrintable(block),
+                        qPrintable(location));
+    }
+    // The screen shows what was stored; a store that was not stored is said, as its time is
+    // not a store's.
+    void stored(const store::Stored& out)
+    {
+        if (out.ok())
+            cursor->refreshRow();
+        else
+            std::printf("pg: not stored on %s: %s\n", qPrintable(location), qPrintable(out.error));
     }
 };
 
@@ -128,14 +140,10 @@ void benchScreen(const Generated& g, const QString& location, const QString& fil
         shown = s.store().read(s.cursor->currentKey());
     };
     sideBySide(u"4 store a reading (Simpan)"_s, size, runs * 2, pg, lite, show, [&](Screen& s) {
-        if (s.store().reading(*shown, nextReading(*shown, 7), u"20/12/2026"_s).ok())
-            s.cursor->refreshRow();
+        s.stored(s.store().reading(*shown, nextReading(*shown, 7), u"20/12/2026"_s));
     });
     sideBySide(u"4 store a payment with its receipt"_s, size, runs * 2, pg, lite, show,
-               [&](Screen& s) {
-                   if (s.store().payment(*shown, u"5.00"_s, u"22/12/2026"_s).ok())
-                       s.cursor->refreshRow();
-               });
+               [&](Screen& s) { s.stored(s.store().payment(*shown, u"5.00"_s, u"22/12/2026"_s)); });
 }
 
 // What one counter process said.
