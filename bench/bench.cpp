@@ -645,6 +645,9 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // --pg-counter LOCATION STORES SEED ACCOUNTS START: one counter of the pg group's load.
+    if (argc >= 7 && qstrcmp(argv[1], "--pg-counter") == 0)
+        return bench::pgCounter(app.arguments().mid(2));
     // --generate FOLDER N: only writes the database of N accounts, for profiling by hand.
     if (argc >= 4 && qstrcmp(argv[1], "--generate") == 0) {
         std::printf("%s\n", qPrintable(bench::generate(QString::fromLocal8Bit(argv[2]), atoi(argv[3])).path));
@@ -658,11 +661,11 @@ int main(int argc, char** argv)
             sizes << s.toInt();
     }
     // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank,
-    // arrears,readings runs those groups alone.
+    // arrears,readings,pg runs those groups alone.
     QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,  u"memory"_s,
                      u"wal"_s,     u"journal"_s,  u"blocks"_s,   u"backup"_s, u"receipts"_s,
                      u"checks"_s,  u"bank"_s,     u"arrears"_s,
-                     u"readings"_s};
+                     u"readings"_s, u"pg"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -701,6 +704,8 @@ int main(int argc, char** argv)
             bench::benchReadings(g, size);
         if (size == sizes.last() && only.contains(u"arrears"_s))
             bench::benchArrears(g, size);
+        if (size == sizes.last() && only.contains(u"pg"_s))
+            bench::benchPg(g, size);
         // The same steps on a file whose kept order is far from the order of its keys.
         if (only.contains(u"account"_s) || only.contains(u"report"_s)) {
             currentOrder = u"susun"_s;

@@ -4,6 +4,7 @@
 #include "stats.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The groups of benchmarks beyond the windows' steps, each in a file of its own; every group
@@ -47,5 +48,13 @@ void benchArrears(const Generated& g, int size);
 // stored from it, each beside a bare read of the block; a file of its 2,000 readings imported
 // beside as many readings stored by the store directly.
 void benchReadings(const Generated& g, int size);
+
+// The account screen's steps through the store on a private PostgreSQL server beside the SQLite
+// file of `size` accounts (the file copied onto the server first); 8 counter processes storing
+// readings and payments on 50 shared accounts, and what they left checked; pgbench's
+// simple-update on the same server beside them. Skipped, saying why, where no server can start.
+void benchPg(const Generated& g, int size);
+// A counter process of benchPg: its arguments after --pg-counter.
+int pgCounter(const QStringList& args);
 
 } // namespace bench
