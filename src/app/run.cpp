@@ -2,7 +2,6 @@
 
 #include "backup/busy.h"
 #include "backup/checks.h"
-#include "store/server.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,19 +17,17 @@ int runUntilLastWindowCloses(const ui::Context& context, const std::function<boo
             started = ready();
             if (!started)
                 QCoreApplication::exit(1);
-            else if (!store::isServer(context.databasePath))
+            else
                 backup::Checks::instance().start(context.databasePath);
         });
-    else if (!store::isServer(context.databasePath))
+    else
         backup::Checks::instance().start(context.databasePath);
     // The login window may close first ("Keluar" closes only it): the program, and its
     // backup, end with the last window.
     const int status = QApplication::exec();
     if (!started)
         return 1;
-    // The file's backup of the end; a server's database is not a file to copy.
-    if (store::isServer(context.databasePath))
-        return status;
+    // The file's backup of the end.
     backup::atProgramEnd(context.databasePath, *context.dialogs);
     return status;
 }

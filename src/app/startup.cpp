@@ -93,6 +93,34 @@ QString copyFile(const QString& file, const QString& location, const StartOption
                         });
 }
 
+// The first password asked twice, and an empty database made with it at the location: Ready,
+// Cancelled, or Failed with why in `error`.
+Start createNew(const QString& location, ui::Dialogs& dialogs, QString* error)
+{
+    const auto typed = firstPassword(dialogs);
+    if (!typed)
+        return Start::Cancelled;
+    const QString hashed = store::hashPassword(*typed);
+    if (hashed.isEmpty()) {
+        *error = u"Kata laluan tidak dapat disulitkan."_s;
+        return Start::Failed;
+    }
+    return store::createDatabase(location, hashed, error) ? Start::Ready : Start::Failed;
+}
+
+// The schema steps that bring the database at the location up to date, with their progress;
+// empty when done, else why.
+QString upgradeShown(const QString& location)
+{
+    return backup::runBusy(
+        nullptr, u"Pangkalan data sedang dikemas kini..."_s,
+        [&](const backup::Progress& p) {
+            QString why;
+            return store::upgrade(location, &why, {}, p) ? QString() : why;
+        },
+        u"Kemas Kini"_s);
+}
+
 // A backup of the file as it was, before its first step changes it.
 bool backUp(const QString& path, QString* error)
 {
@@ -137,18 +165,11 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
         }
         if (pick != 0)
             return Start::Cancelled;
-        const auto typed = firstPassword(dialogs);
-        if (!typed)
-            return Start::Cancelled;
         QString error;
-        const QString hashed = store::hashPassword(*typed);
-        if (hashed.isEmpty() || !store::createDatabase(path, hashed, &error)) {
-            dialogs.notice(nullptr, u"Mesej"_s,
-                           error.isEmpty() ? u"Kata laluan tidak dapat disulitkan."_s : error,
-                           ui::Icon::Critical);
-            return Start::Failed;
-        }
-        return Start::Ready;
+        const Start made = createNew(path, dialogs, &error);
+        if (made == Start::Failed)
+            dialogs.notice(nullptr, u"Mesej"_s, error, ui::Icon::Critical);
+        return made;
     }
     const QString problem = store::checkDatabase(path);
     if (!problem.isEmpty()) {
@@ -162,13 +183,7 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
     const int version = store::versionAt(path, &error);
     if (version >= 0 && version < store::latestVersion()) {
         if (backUp(path, &error))
-            error = backup::runBusy(
-                nullptr, u"Pangkalan data sedang dikemas kini..."_s,
-                [&](const backup::Progress& p) {
-                    QString why;
-                    return store::upgrade(path, &why, {}, p) ? QString() : why;
-                },
-                u"Kemas Kini"_s);
+            error = upgradeShown(path);
     }
     if (!error.isEmpty()) {
         dialogs.notice(nullptr, u"Mesej"_s, error + u"\r\nProgram akan ditutup."_s,
@@ -292,15 +307,8 @@ Start prepareServer(store::Server server, ui::Dialogs& dialogs, QString* locatio
         }
         if (pick != 0)
             return Start::Cancelled;
-        const auto typed = firstPassword(dialogs);
-        if (!typed)
-            return Start::Cancelled;
-        const QString hashed = store::hashPassword(*typed);
-        if (hashed.isEmpty())
-            return fail(u"Kata laluan tidak dapat disulitkan."_s);
-        if (!store::createDatabase(*location, hashed, &error))
-            return fail(error);
-        return Start::Ready;
+        const Start made = createNew(*location, dialogs, &error);
+        return made == Start::Failed ? fail(error) : made;
     }
     const QString problem = store::checkDatabase(*location);
     if (!problem.isEmpty())
@@ -312,13 +320,7 @@ Start prepareServer(store::Server server, ui::Dialogs& dialogs, QString* locatio
     if (version < 0)
         return fail(error);
     if (version < store::latestVersion()) {
-        error = backup::runBusy(
-            nullptr, u"Pangkalan data sedang dikemas kini..."_s,
-            [&](const backup::Progress& p) {
-                QString why;
-                return store::upgrade(*location, &why, {}, p) ? QString() : why;
-            },
-            u"Kemas Kini"_s);
+        error = upgradeShown(*location);
         if (!error.isEmpty())
             return fail(error);
     }

@@ -1,6 +1,7 @@
 #include "busy.h"
 
 #include "checks.h"
+#include "store/server.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -53,6 +54,8 @@ QString runBusy(QWidget* parent, const QString& label,
 
 void atProgramEnd(const QString& databasePath, ui::Dialogs& dialogs)
 {
+    if (store::isServer(databasePath)) // a server's database is no file to copy
+        return;
     // A backup made without waiting for its check counts only once it passed: the check ends
     // before the program does, and what failed is told.
     Checks& checks = Checks::instance();
