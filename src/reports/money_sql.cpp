@@ -1,12 +1,11 @@
 #include "money_sql.h"
 
 #include "store/numbers.h"
-#include "store/sqlite_handle.h"
+#include "store/sqlite_statement.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace kelumbar::reports {
 
@@ -153,27 +152,20 @@ bool plainDouble(QByteArrayView text, std::optional<double>& value)
     return true;
 }
 
-void moneySql(sqlite3_context* ctx, int, sqlite3_value** argv)
+bool moneySql(QByteArrayView in, store::sqlite::TextOut& out)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int n = sqlite3_value_bytes(argv[0]);
     char plain[kPlainMax];
     qsizetype len = 0;
-    if (plainMoney(QByteArrayView(p, n), plain, len)) {
-        sqlite3_result_text(ctx, plain, int(len), SQLITE_TRANSIENT);
-        return;
+    if (plainMoney(in, plain, len)) {
+        out.append(plain, len);
+        return true;
     }
-    const auto m = numbers::money(QString::fromUtf8(p, n));
-    if (!m) {
-        sqlite3_result_value(ctx, argv[0]); // no amount: copied as it is
-        return;
-    }
-    const QByteArray out = m->toUtf8();
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    const auto m = numbers::money(QString::fromUtf8(in));
+    if (!m)
+        return false; // no amount: copied as it is
+    const QByteArray text = m->toUtf8();
+    out.append(text.constData(), text.size());
+    return true;
 }
 
 } // namespace
@@ -197,10 +189,7 @@ std::optional<double> readDoubleUtf8(QByteArrayView text)
 
 bool registerMoneyFunction(const QSqlDatabase& db)
 {
-    sqlite3* h = store::sqliteHandle(db);
-    return h && sqlite3_create_function_v2(
-                    h, kMoneyFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                    nullptr, moneySql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return store::sqlite::addTextFunction(db, kMoneyFunction, moneySql);
 }
 
 } // namespace kelumbar::reports

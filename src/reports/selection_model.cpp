@@ -1,16 +1,16 @@
 #include "selection_model.h"
 
+#include "store/connection.h"
 #include "store/dialect.h"
 #include "store/kept.h"
 #include "store/numbers.h"
 #include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/sqlite_statement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,79 +55,53 @@ public:
         if (store::dialect::onServer(db)) {
             m_q.emplace(db);
             m_q->setForwardOnly(false);
-            if (!m_q->prepare(QString(sql).replace(u"?1"_s, u"?"_s).replace(u"?2"_s, u"?"_s)))
-                m_rc = SQLITE_ERROR;
+            m_ok = m_q->prepare(QString(sql).replace(u"?1"_s, u"?"_s).replace(u"?2"_s, u"?"_s));
             return;
         }
-        m_h = store::sqliteHandle(db);
-        const QByteArray text = sql.toUtf8();
-        if (!m_h || sqlite3_prepare_v2(m_h, text.constData(), int(text.size()), &m_st, nullptr) !=
-                        SQLITE_OK)
-            m_rc = SQLITE_ERROR;
+        m_st.emplace(db, sql.toUtf8());
     }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
     bool bind(int i, qint64 v)
     {
-        if (m_q) {
-            m_q->bindValue(i - 1, v);
-            return m_rc == SQLITE_OK;
-        }
-        if (m_rc == SQLITE_OK)
-            m_rc = sqlite3_bind_int64(m_st, i, v);
-        return m_rc == SQLITE_OK;
+        if (m_st)
+            return m_st->bind(i, v);
+        m_q->bindValue(i - 1, v);
+        return m_ok;
     }
     bool next()
     {
-        if (m_rc != SQLITE_OK && m_rc != SQLITE_ROW)
+        if (m_st)
+            return m_st->next();
+        if (!m_ok)
             return false;
-        if (m_q) {
-            if (!m_executed) {
-                m_executed = true;
-                if (!m_q->exec()) {
-                    m_rc = SQLITE_ERROR;
-                    return false;
-                }
+        if (!m_executed) {
+            m_executed = true;
+            if (!m_q->exec()) {
+                m_ok = false;
+                return false;
             }
-            m_rc = m_q->next() ? SQLITE_ROW : SQLITE_DONE;
-            return m_rc == SQLITE_ROW;
         }
-        m_rc = sqlite3_step(m_st);
-        return m_rc == SQLITE_ROW;
+        m_atEnd = !m_q->next();
+        return !m_atEnd;
     }
-    bool done() const { return m_rc == SQLITE_DONE; }
+    bool done() const { return m_st ? m_st->done() : m_ok && m_atEnd; }
     qint64 number(int column = 0) const
     {
-        if (m_q)
-            return m_q->value(column).toLongLong();
-        return sqlite3_column_int64(m_st, column);
+        return m_st ? m_st->int64(column) : m_q->value(column).toLongLong();
     }
     QString text(int column) const
     {
-        if (m_q)
-            return m_q->value(column).toString();
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
-        return QString::fromUtf8(p, sqlite3_column_bytes(m_st, column));
+        return m_st ? m_st->text(column) : m_q->value(column).toString();
     }
     QString failure() const
     {
-        if (m_q)
-            return store::storeFailure(m_q->lastError());
-        if (!m_h)
-            return u"Pangkalan data tidak dibuka."_s;
-        return store::storeFailure(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)),
-                                             QSqlError::StatementError,
-                                             QString::number(sqlite3_extended_errcode(m_h))));
+        return m_st ? m_st->failure() : store::storeFailure(m_q->lastError());
     }
 
 private:
-    sqlite3* m_h = nullptr;
-    sqlite3_stmt* m_st = nullptr;
-    int m_rc = SQLITE_OK;
-    std::optional<QSqlQuery> m_q; // on a server
-    bool m_executed = false;
+    std::optional<store::sqlite::Statement> m_st; // on the file
+    std::optional<QSqlQuery> m_q;                 // on a server
+    bool m_ok = true, m_executed = false, m_atEnd = false;
 };
 
 } // namespace

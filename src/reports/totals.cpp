@@ -6,12 +6,11 @@
 #include "store/kept.h"
 #include "store/numbers.h"
 #include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/sqlite_statement.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -105,48 +104,29 @@ bool sumSelection(const QSqlDatabase& db, const QString& name, BlockTotals* bloc
 {
     if (store::dialect::onServer(db))
         return sumSelectionOnServer(db, name, block, whole, error);
-    sqlite3* h = store::sqliteHandle(db);
-    if (!h) {
-        if (error)
-            *error = u"Pangkalan data tidak dibuka."_s;
-        return false;
-    }
     QStringList cols;
     for (const auto& f : totalFields())
         cols << u"\"%1\""_s.arg(f);
     const QString sql = whole ? u"SELECT %1, COALESCE(\"Gerai\", '') = ?1 FROM \"%2\""_s
                               : u"SELECT %1, 1 FROM \"%2\" WHERE COALESCE(\"Gerai\", '') = ?1"_s;
-    const QByteArray text = sql.arg(cols.join(u','), store::bilAirAktif().name).toUtf8();
-    const QByteArray bound = name.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+    store::sqlite::Statement st(db, sql.arg(cols.join(u','), store::bilAirAktif().name).toUtf8());
+    st.bind(1, name.toUtf8());
     const int n = int(totalFields().size());
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW)
-            break;
-        const bool inBlock = block && sqlite3_column_int(st, n) != 0;
+    while (st.next()) {
+        const bool inBlock = block && st.int64(n) != 0;
         for (int c = 0; c < n; ++c) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const money::Read amount =
-                money::stored(QByteArrayView(p, sqlite3_column_bytes(st, c)));
+            const money::Read amount = money::stored(st.bytes(c));
             if (inBlock)
                 block->add(size_t(c), amount);
             if (whole)
                 whole->add(size_t(c), amount);
         }
     }
-    if (rc != SQLITE_DONE) {
+    if (!st.done()) {
         if (error)
-            *error = store::storeFailure(QSqlError(QString::fromUtf8(sqlite3_errmsg(h)),
-                                                   QString::fromUtf8(sqlite3_errmsg(h)),
-                                                   QSqlError::StatementError, QString::number(rc)));
-        sqlite3_finalize(st);
+            *error = st.failure();
         return false;
     }
-    sqlite3_finalize(st);
     return true;
 }
 

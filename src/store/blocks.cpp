@@ -7,7 +7,7 @@
 #include "kept.h"
 #include "order.h"
 #include "schema.h"
-#include "sqlite_handle.h"
+#include "sqlite_statement.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -53,27 +52,14 @@ bool walk(const QSqlDatabase& db, const QByteArray& columns, Each&& each, QStrin
         }
         return true;
     }
-    sqlite3* h = sqliteHandle(db);
-    sqlite3_stmt* st = nullptr;
-    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s;
-        sqlite3_finalize(st);
-        return false;
-    }
-    const auto text = [st](int c) {
-        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                              sqlite3_column_bytes(st, c));
-    };
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        if (!each(sqlite3_column_int64(st, 0), text))
-            break;
-    const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-    if (!ok && error)
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-    sqlite3_finalize(st);
-    return ok;
+    sqlite::Statement st(db, sql);
+    const auto text = [&st](int c) { return st.bytes(c); };
+    while (st.next())
+        if (!each(st.int64(0), text))
+            return true;
+    if (!st.done() && error)
+        *error = st.message();
+    return st.done();
 }
 
 // The keys of the block's accounts, compared in upper case as the go-to compares it, in their

@@ -3,14 +3,13 @@
 #include "dialect.h"
 #include "pg_schema.h"
 #include "server.h"
-#include "sqlite_handle.h"
+#include "sqlite_statement.h"
 
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -68,10 +67,7 @@ bool configure(QSqlDatabase& db, QSqlError* error)
 {
     // A name in double quotes is a name: a column that is not there is an error, never read as
     // the text of its name (SQLite's old leniency would show a missing field as its own name).
-    if (sqlite3* h = sqliteHandle(db)) {
-        sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    }
+    sqlite::configure(db);
     QSqlQuery q(db);
     // WAL keeps readers and the one writer apart and survives a killed process whole;
     // FULL syncs every commit, so a store reported as done is on the disk.

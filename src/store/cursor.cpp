@@ -9,7 +9,6 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 

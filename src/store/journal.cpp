@@ -8,7 +8,7 @@
 #include "order.h"
 #include "schema.h"
 #include "server.h"
-#include "sqlite_handle.h"
+#include "sqlite_statement.h"
 #include "versions.h"
 
 #include <QJsonArray>
@@ -21,7 +21,6 @@
 #include <array>
 #include <limits>
 #include <sodium.h>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -548,32 +547,13 @@ Check verify(const QSqlDatabase& db, QString* error)
         return verifyOnServer(db, error);
     Check result;
     const bool withCounter = hasCounter(db);
-    sqlite3* h = sqliteHandle(db);
-    if (!h) {
-        if (error)
-            *error = u"Pangkalan data tidak dibuka."_s;
-        result.whole = false;
-        return result;
-    }
     // Straight from SQLite, on the bytes as stored: one pass, nothing copied.
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList(db)).toUtf8();
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(h));
-        result.whole = false;
-        return result;
-    }
+    sqlite::Statement st(db, u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList(db)).toUtf8());
     QByteArray previous;
     qint64 lastId = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(st, 0);
+    while (st.next()) {
+        const qint64 id = st.int64(0);
         ++result.entries;
-        auto bytes = [&](int c) {
-            return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                  sqlite3_column_bytes(st, c));
-        };
         if (id != lastId + 1) {
             result = {false, result.entries, lastId + 1,
                       u"Entri %1 tiada: entri telah dibuang daripada sejarah."_s.arg(lastId + 1)};
@@ -581,11 +561,11 @@ Check verify(const QSqlDatabase& db, QString* error)
         }
         Hasher hash(previous);
         for (int c = 0; c < kContentColumns; ++c)
-            hash.field(bytes(c));
-        if (withCounter && sqlite3_column_bytes(st, kContentColumns + 1) > 0)
-            hash.field(bytes(kContentColumns + 1));
+            hash.field(st.bytes(c));
+        if (withCounter && !st.bytes(kContentColumns + 1).isEmpty())
+            hash.field(st.bytes(kContentColumns + 1));
         const QByteArray expected = hash.hex();
-        if (bytes(kContentColumns) != expected) {
+        if (st.bytes(kContentColumns) != expected) {
             result = {
                 false, result.entries, id,
                 u"Entri %1 tidak sepadan dengan rantaian: entri ini atau yang sebelumnya telah "
@@ -595,10 +575,9 @@ Check verify(const QSqlDatabase& db, QString* error)
         previous = expected;
         lastId = id;
     }
-    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    const bool failed = !st.ok();
     if (failed && error)
-        *error = QString::fromUtf8(sqlite3_errmsg(h));
-    sqlite3_finalize(st);
+        *error = st.message();
     if (failed) {
         result.whole = false;
         return result;

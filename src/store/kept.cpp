@@ -3,12 +3,11 @@
 #include "connection.h"
 #include "dialect.h"
 #include "schema.h"
-#include "sqlite_handle.h"
+#include "sqlite_statement.h"
 #include "versions.h"
 
 #include <QSqlQuery>
 #include <QVariant>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -249,22 +248,13 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
     if (dialect::onServer(db))
         return totalsFromRowsOnServer(db, u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source),
                                       table, err);
-    sqlite3* h = sqliteHandle(db);
-    const QByteArray sql = u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        err = failure(h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s);
-        sqlite3_finalize(st);
-        return false;
-    }
+    sqlite::Statement st(db, u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source).toUtf8());
     QHash<QString, Sums> sums;
     QList<QString> order;
-    int rc;
     QByteArray previous;
     Sums* at = nullptr;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QByteArrayView g(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                               sqlite3_column_bytes(st, 0));
+    while (st.next()) {
+        const QByteArrayView g = st.bytes(0);
         if (!at || previous != g) {
             previous = g.toByteArray();
             const QString name = QString::fromUtf8(previous);
@@ -274,18 +264,15 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
         }
         ++at->count;
         for (int i = 0; i < kSums; ++i) {
-            const auto r = money::stored(
-                QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, 1 + i)),
-                               sqlite3_column_bytes(st, 1 + i)));
+            const auto r = money::stored(st.bytes(1 + i));
             if (r)
                 at->sen[i] += r->count();
             else if (r.why == money::Why::TooLarge)
                 ++at->large[i];
         }
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        err = failure(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (!st.done()) {
+        err = failure(st.message());
         return false;
     }
     return writeTotals(db, table, order, sums, err);
@@ -320,38 +307,27 @@ bool runsFromRows(QSqlDatabase& db, QSqlError& err)
         }
         return true;
     }
-    sqlite3* h = sqliteHandle(db);
-    sqlite3_stmt* st = nullptr;
-    const char* sql =
-        "SELECT susunan, turutan, COALESCE(\"Gerai\", '') FROM bil_air ORDER BY susunan, turutan";
-    if (!h || sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
-        err = failure(h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s);
-        sqlite3_finalize(st);
-        return false;
-    }
+    sqlite::Statement st(
+        db,
+        "SELECT susunan, turutan, COALESCE(\"Gerai\", '') FROM bil_air ORDER BY susunan, turutan");
     QSqlQuery insert(db);
     insert.prepare(u"INSERT INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?)"_s);
     QByteArray previous;
     bool any = false;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QByteArrayView g(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                               sqlite3_column_bytes(st, 2));
+    while (st.next()) {
+        const QByteArrayView g = st.bytes(2);
         if (any && previous == g)
             continue;
         previous = g.toByteArray();
         any = true;
-        insert.bindValue(0, qint64(sqlite3_column_int64(st, 0)));
-        insert.bindValue(1, qint64(sqlite3_column_int64(st, 1)));
+        insert.bindValue(0, st.int64(0));
+        insert.bindValue(1, st.int64(1));
         insert.bindValue(2, name(QString::fromUtf8(previous)));
-        if (!exec(insert, err)) {
-            sqlite3_finalize(st);
+        if (!exec(insert, err))
             return false;
-        }
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        err = failure(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (!st.done()) {
+        err = failure(st.message());
         return false;
     }
     return true;

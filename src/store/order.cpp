@@ -4,7 +4,7 @@
 #include "dialect.h"
 #include "journal.h"
 #include "kept.h"
-#include "sqlite_handle.h"
+#include "sqlite_statement.h"
 #include "versions.h"
 
 #include <QSqlQuery>
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,13 +20,6 @@ namespace kelumbar::store::order {
 namespace {
 
 constexpr int kKeptFromVersion = 3;
-
-QSqlError sqliteError(sqlite3* h)
-{
-    return QSqlError(
-        QString(), h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s,
-        QSqlError::StatementError, h ? QString::number(sqlite3_extended_errcode(h)) : QString());
-}
 
 } // namespace
 
@@ -138,27 +130,38 @@ std::optional<Placed> placeInBlock(QSqlDatabase& db, const QString& gerai, qint6
 
 bool renumber(QSqlDatabase& db, const std::vector<qint64>& keys, QSqlError& err)
 {
-    // One prepared statement straight on SQLite: a whole file is renumbered at a time.
-    sqlite3* h = sqliteHandle(db);
-    sqlite3_stmt* st = nullptr;
-    if (!h || sqlite3_prepare_v2(h, "UPDATE bil_air SET susunan = ?1 WHERE turutan = ?2", -1, &st,
-                                 nullptr) != SQLITE_OK) {
-        err = sqliteError(h);
-        sqlite3_finalize(st);
-        return false;
-    }
     qint64 at = 0;
-    for (qint64 key : keys) {
-        sqlite3_bind_int64(st, 1, at += kGap);
-        sqlite3_bind_int64(st, 2, key);
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            err = sqliteError(h);
-            sqlite3_finalize(st);
+    if (dialect::onServer(db)) {
+        QSqlQuery q(db);
+        if (!q.prepare(u"UPDATE bil_air SET susunan = ? WHERE turutan = ?"_s)) {
+            err = q.lastError();
             return false;
         }
-        sqlite3_reset(st);
+        for (qint64 key : keys) {
+            q.bindValue(0, at += kGap);
+            q.bindValue(1, key);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+        }
+    } else {
+        // One prepared statement straight on SQLite: a whole file is renumbered at a time.
+        sqlite::Statement st(db, "UPDATE bil_air SET susunan = ?1 WHERE turutan = ?2");
+        for (qint64 key : keys) {
+            st.bind(1, at += kGap);
+            st.bind(2, key);
+            if (!st.run()) {
+                err = st.error();
+                return false;
+            }
+            st.reset();
+        }
+        if (!st.ok()) {
+            err = st.error();
+            return false;
+        }
     }
-    sqlite3_finalize(st);
     // The runs the store keeps name their accounts by their places, which all changed.
     return !kept::available(db) || kept::rebuildRuns(db, err);
 }
@@ -220,8 +223,7 @@ std::pair<qint64, qint64> stateOf(const QSqlDatabase& db)
     const qint64 version = dialect::dataVersion(db);
     if (dialect::onServer(db)) // every change there moves the journal's end
         return {version, -1};
-    sqlite3* h = sqliteHandle(db);
-    return {version, h ? qint64(sqlite3_total_changes64(h)) : -1};
+    return {version, sqlite::totalChanges(db)};
 }
 
 } // namespace
