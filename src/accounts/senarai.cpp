@@ -3,7 +3,7 @@
 #include "store/blocks.h"
 #include "store/kept.h"
 #include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/order.h"
 
 namespace kelumbar::accounts {
 bool geraiRuns(store::Connection& connection, QStringList* gerai, QString* error)

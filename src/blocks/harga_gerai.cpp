@@ -3,7 +3,7 @@
 #include "store/blocks.h"
 #include "store/numbers.h"
 #include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/order.h"
 #include "ui/context.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "store/kept.h"
 #include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/order.h"
 
 namespace kelumbar::reports {
 

@@ -15,7 +15,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -214,9 +213,16 @@ QList<Found> find(const QSqlDatabase& db, const QString& typed, int limit, int* 
     };
     if (text.size() < 3 || !hasSearch(db)) {
         // Too short for the trigrams: the kept order walked, the first `limit` kept.
-        walkMatching(text.size() < 3 ? limit : std::numeric_limits<int>::max());
-        if (atLeast && text.size() < 3 && *total >= limit)
+        // Without the index (a server, an older file) the count is as exact as with it: up to
+        // kExactUpTo, then "more than".
+        walkMatching(text.size() < 3 ? limit : kExactUpTo + 1);
+        if (text.size() >= 3 && *total > kExactUpTo) {
+            *total = kExactUpTo;
+            if (atLeast)
+                *atLeast = true;
+        } else if (atLeast && text.size() < 3 && *total >= limit) {
             *atLeast = true;
+        }
         return out;
     }
     // The index's candidates, as many as the exact count needs; each checked as above.

@@ -262,10 +262,12 @@ bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied)
     Plan done;
     const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
-            // Nothing written since the plan was made on this connection: it holds; else it is
-            // made again on the file as this transaction sees it.
+            // Nothing written to the file since the plan was made on this connection: it holds;
+            // else, and always on a server (a row written there by another program moves
+            // nothing this connection can see), it is made again as this transaction sees it.
             if (const auto [version, changes] = stateOf(db);
-                version >= 0 && version == shown.dataVersion && changes == shown.changes) {
+                version >= 0 && changes >= 0 && version == shown.dataVersion &&
+                changes == shown.changes) {
                 done = shown;
             } else {
                 QString why;
@@ -292,3 +294,46 @@ bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied)
 }
 
 } // namespace kelumbar::store::order
+
+namespace kelumbar::store {
+
+bool walkGeraiRuns(const QSqlDatabase& db, const QString& table,
+                   const std::function<bool(qint64 key, const QString& gerai)>& each,
+                   QString* error)
+{
+    const Table* t = findTable(table);
+    const QString sql = u"SELECT \"%2\", \"Gerai\" FROM \"%1\" ORDER BY %3"_s.arg(
+        table, kKey, t ? order::orderBy(db, *t) : u"\"%1\""_s.arg(kKey));
+    QByteArray previous;
+    bool any = false;
+    // The first row of each run: false when `each` asks to stop.
+    const auto row = [&](qint64 key, QByteArrayView gerai) {
+        if (any && previous == gerai)
+            return true; // the same block as the row before
+        previous = gerai.toByteArray();
+        any = true;
+        return each(key, QString::fromUtf8(previous));
+    };
+    if (dialect::onServer(db)) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            if (error)
+                *error = storeFailure(q.lastError());
+            return false;
+        }
+        while (q.next())
+            if (!row(q.value(0).toLongLong(), q.value(1).toString().toUtf8()))
+                return true;
+        return true;
+    }
+    sqlite::Statement st(db, sql.toUtf8());
+    while (st.next())
+        if (!row(st.int64(0), st.bytes(1)))
+            return true;
+    if (!st.done() && error)
+        *error = st.failure();
+    return st.done();
+}
+
+} // namespace kelumbar::store

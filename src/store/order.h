@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,3 +79,15 @@ std::optional<Plan> plan(const QSqlDatabase& db, QString* error);
 bool apply(Connection& conn, const Plan& shown, QString* error, Plan* applied = nullptr);
 
 } // namespace kelumbar::store::order
+
+namespace kelumbar::store {
+
+// Walks the Gerai of a table in its kept order. The rows of a block mostly follow one another,
+// so each row is compared with the one before on its bytes and only the first row of each run
+// of one block is handed on, with its hidden key; `each` says whether to go on. False, with a
+// Malay message in error, when the table cannot be read.
+bool walkGeraiRuns(const QSqlDatabase& db, const QString& table,
+                   const std::function<bool(qint64 key, const QString& gerai)>& each,
+                   QString* error = nullptr);
+
+} // namespace kelumbar::store

@@ -7,7 +7,6 @@
 #include "store/database.h"
 #include "store/journal.h"
 #include "store/order.h"
-#include "store/sqlite_handle.h"
 #include "store/versions.h"
 #include "support/testdb.h"
 
@@ -159,7 +158,7 @@ private Q_SLOTS:
     {
         TestDb db;
         blocksABA(db);
-        db.exec(u"INSERT INTO bil_air (Nama, Gerai) VALUES ('Luar', 'A')"_s);
+        db.exec(u"INSERT INTO bil_air (\"Nama\", \"Gerai\") VALUES ('Luar', 'A')"_s);
         QCOMPARE(walked(db.path()).last(), u"Luar"_s);
     }
 
@@ -293,14 +292,14 @@ private Q_SLOTS:
         QString error;
         const auto p = order::plan(c.database(), &error);
         QVERIFY(p && order::apply(c, *p, &error)); // the kept order is now by block
-        db.exec(u"UPDATE bil_air SET Nama = 'Baru Bin Lama' WHERE turutan = 5"_s);
+        db.exec(u"UPDATE bil_air SET \"Nama\" = 'Baru Bin Lama' WHERE turutan = 5"_s);
         db.exec(u"DELETE FROM bil_air WHERE turutan = 6"_s);
         // The reference: every account in the kept order, matched as find() says it matches.
         QSqlQuery q(c.database());
         for (const QString& typed : {u"bin"_s, u"BIN A"_s, u"étienne"_s, u"d'cruz"_s, u"\"bin\""_s, u"Baru"_s, u"115"_s,
                                      u"Lee 4"_s, u"tiada"_s}) {
             QStringList expected;
-            q.exec(u"SELECT Nama, \"No\" FROM bil_air ORDER BY susunan, turutan"_s);
+            q.exec(u"SELECT \"Nama\", \"No\" FROM bil_air ORDER BY susunan, turutan"_s);
             while (q.next())
                 if (q.value(1).toString() == typed || q.value(0).toString().contains(typed, Qt::CaseInsensitive))
                     expected << q.value(0).toString();
@@ -325,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(c.write(
             [](QSqlDatabase& d, QSqlError& err) {
                 QSqlQuery q(d);
-                q.prepare(u"INSERT INTO bil_air (Nama, \"No\", Gerai, susunan) VALUES (?, ?, 'A', ?)"_s);
+                q.prepare(u"INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\", susunan) VALUES (?, ?, 'A', ?)"_s);
                 for (int i = 0; i < blocks::kExactUpTo + 50; ++i) {
                     q.addBindValue(u"Ahmad bin %1"_s.arg(i));
                     q.addBindValue(QString::number(i));
@@ -367,8 +366,8 @@ private Q_SLOTS:
         QFETCH(bool, recompute);
         TestDb db;
         blocksABA(db);
-        db.exec(u"UPDATE bil_air SET harga = '0.57', kegunaan = '34.00', Bil_semasa = '19.38', "
-                "Tunggakan = '1.00', lain_lain = '0.00', Jumlah_perlu_bayar = '20.38'"_s);
+        db.exec(u"UPDATE bil_air SET harga = '0.57', kegunaan = '34.00', \"Bil_semasa\" = '19.38', "
+                "\"Tunggakan\" = '1.00', lain_lain = '0.00', \"Jumlah_perlu_bayar\" = '20.38'"_s);
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QCOMPARE(blocks::count(c.database(), u"a"_s), 3);
@@ -397,8 +396,15 @@ private Q_SLOTS:
     {
         TestDb db;
         blocksABA(db);
-        db.exec(u"CREATE TRIGGER gagal BEFORE UPDATE OF harga ON bil_air WHEN old.Nama = 'A3' "
-                "BEGIN SELECT RAISE(ABORT, 'gagal'); END"_s);
+        if (TestDb::onServer()) {
+            db.exec(u"CREATE FUNCTION gagal() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                    "IF OLD.\"Nama\" = 'A3' THEN RAISE EXCEPTION 'gagal'; END IF; RETURN NEW; END $$"_s);
+            db.exec(u"CREATE TRIGGER gagal BEFORE UPDATE OF harga ON bil_air FOR EACH ROW "
+                    "EXECUTE FUNCTION gagal()"_s);
+        } else {
+            db.exec(u"CREATE TRIGGER gagal BEFORE UPDATE OF harga ON bil_air WHEN old.Nama = 'A3' "
+                    "BEGIN SELECT RAISE(ABORT, 'gagal'); END"_s);
+        }
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QString error;
