@@ -1,5 +1,6 @@
 #include "accounts/senarai.h"
 #include "groups.h"
+#include "reports/form2.h"
 #include "store/accounts.h"
 #include "store/blocks.h"
 #include "store/connection.h"
@@ -9,8 +10,11 @@
 #include "store/server.h"
 #include "store/transfer.h"
 #include "support/pg_server.h"
+#include "support/scripted_dialogs.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -144,6 +148,66 @@ void benchScreen(const Generated& g, const QString& location, const QString& fil
     });
     sideBySide(u"4 store a payment with its receipt"_s, size, runs * 2, pg, lite, show,
                [&](Screen& s) { s.stored(s.store().payment(*shown, u"5.00"_s, u"22/12/2026"_s)); });
+}
+
+// The report window's steps, driven through its controls on each engine in turn: "Lihat" with
+// "Semua" (every account into this counter's selection), the totals of the largest block, and
+// the window opened with the whole selection in its grid.
+void benchReportWindow(const Generated& g, const QString& location, const QString& file, int size)
+{
+    const int runs = 7;
+    ScriptedDialogs dialogs;
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    struct Window
+    {
+        std::unique_ptr<reports::Form2> form;
+        QComboBox *combo1 = nullptr, *combo2 = nullptr;
+        QPushButton* lihat = nullptr;
+    };
+    const auto open = [&](const QString& at) {
+        Window w;
+        w.form = std::make_unique<reports::Form2>(ui::Context{at, &dialogs, {}});
+        w.form->load();
+        w.form->show();
+        w.form->activateWindow();
+        settle();
+        w.combo1 = w.form->findChild<QComboBox*>(u"Combo1"_s);
+        w.combo2 = w.form->findChild<QComboBox*>(u"Combo2"_s);
+        w.lihat = w.form->findChild<QPushButton*>(u"Command1"_s);
+        return w;
+    };
+    {
+        Window pg = open(location), lite = open(file);
+        const auto lihat = [&](Window& w) {
+            w.lihat->click();
+            settle();
+        };
+        const auto semua = [](Window& w) { w.combo1->setEditText(u"Semua"_s); };
+        const auto [onServer, onFile] =
+            measureInTurn(runs, [&] { semua(pg); }, [&] { lihat(pg); }, [&] { semua(lite); },
+                          [&] { lihat(lite); });
+        report(u"pg 5 Lihat Semua (postgresql; baseline sqlite)"_s, size, onServer, onFile);
+        const auto totals = [&](Window& w) {
+            const int idx = w.combo2->findText(g.largestBlock);
+            w.combo2->setCurrentIndex(idx);
+            Q_EMIT w.combo2->activated(idx);
+            settle();
+        };
+        const auto [blockOnServer, blockOnFile] =
+            measureInTurn(runs * 2, {}, [&] { totals(pg); }, {}, [&] { totals(lite); });
+        report(u"pg 6 totals of the largest block (postgresql; baseline sqlite)"_s, size,
+               blockOnServer, blockOnFile);
+    }
+    std::optional<Window> shown;
+    const auto [onServer, onFile] = measureInTurn(
+        runs, [&] { shown.reset(); }, [&] { shown = open(location); }, [&] { shown.reset(); },
+        [&] { shown = open(file); });
+    shown.reset();
+    report(u"pg 7 open report window, whole selection (postgresql; baseline sqlite)"_s, size,
+           onServer, onFile);
 }
 
 // What one counter process said.
@@ -434,6 +498,7 @@ void benchPg(const Generated& g, int size)
         QFile::remove(file + s);
     QFile::copy(g.path, file);
     benchScreen(g, location, file, size);
+    benchReportWindow(g, location, file, size);
 
     // One counter alone first: what the server gives one store after another.
     benchLoad(*server, database, 1, size);
