@@ -14,11 +14,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -186,9 +186,9 @@ void benchReportWindow(const Generated& g, const QString& location, const QStrin
             settle();
         };
         const auto semua = [](Window& w) { w.combo1->setEditText(u"Semua"_s); };
-        const auto [onServer, onFile] =
-            measureInTurn(runs, [&] { semua(pg); }, [&] { lihat(pg); }, [&] { semua(lite); },
-                          [&] { lihat(lite); });
+        const auto [onServer, onFile] = measureInTurn(
+            runs, [&] { semua(pg); }, [&] { lihat(pg); }, [&] { semua(lite); },
+            [&] { lihat(lite); });
         report(u"pg 5 Lihat Semua (postgresql; baseline sqlite)"_s, size, onServer, onFile);
         const auto totals = [&](Window& w) {
             const int idx = w.combo2->findText(g.largestBlock);
@@ -196,8 +196,8 @@ void benchReportWindow(const Generated& g, const QString& location, const QStrin
             Q_EMIT w.combo2->activated(idx);
             settle();
         };
-        const auto [blockOnServer, blockOnFile] =
-            measureInTurn(runs * 2, {}, [&] { totals(pg); }, {}, [&] { totals(lite); });
+        const auto [blockOnServer, blockOnFile] = measureInTurn(
+            runs * 2, {}, [&] { totals(pg); }, {}, [&] { totals(lite); });
         report(u"pg 6 totals of the largest block (postgresql; baseline sqlite)"_s, size,
                blockOnServer, blockOnFile);
     }
