@@ -209,8 +209,9 @@ private Q_SLOTS:
     {
         TestDb db;
         threeAccounts(db);
-        db.exec(u"DELETE FROM bil_air WHERE Nama = 'Chong'"_s);
-        db.exec(u"VACUUM"_s);
+        db.exec(u"DELETE FROM bil_air WHERE \"Nama\" = 'Chong'"_s);
+        if (!TestDb::onServer())
+            db.exec(u"VACUUM"_s);
         db.addAccount(u"C"_s, u"Dewi"_s);
         const QStringList keys = db.column(u"bil_air"_s, u"turutan"_s);
         QCOMPARE(keys, (QStringList{u"1"_s, u"2"_s, u"4"_s}));
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(mine.Fields(u"Nama"_s), u"Dewi"_s);
         // A row removed elsewhere: the next move goes on from the row that followed it.
         QVERIFY(mine.MoveFirst() && mine.MoveNext());
-        db.exec(u"DELETE FROM bil_air WHERE Nama = 'Bakar'"_s);
+        db.exec(u"DELETE FROM bil_air WHERE \"Nama\" = 'Bakar'"_s);
         QVERIFY(mine.MoveNext());
         QCOMPARE(mine.Fields(u"Nama"_s), u"Chong"_s);
     }
@@ -292,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(c.open());
         Box nama(c, u"Nama"_s);
         nama.type(u"Ali Bin Abu"_s);
-        db.exec(u"DELETE FROM bil_air WHERE Nama = 'Ali'"_s);
+        db.exec(u"DELETE FROM bil_air WHERE \"Nama\" = 'Ali'"_s);
         QVERIFY(!c.Update());
         QCOMPARE(c.lastError(), u"Rekod ini telah dipadam oleh tetingkap lain."_s);
         QCOMPARE(nama.text(), u"Ali Bin Abu"_s);
@@ -300,6 +301,9 @@ private Q_SLOTS:
 
     void failedStoreKeepsTheRowAndTheTexts()
     {
+        if (TestDb::onServer())
+            QSKIP("Only the file: the file taken away under the program (a server that goes away "
+                  "is tested with several counters).");
         TestDb db;
         threeAccounts(db);
         Cursor c(db.path(), bilAir());
@@ -325,6 +329,8 @@ private Q_SLOTS:
 
     void readingFollowsADatabaseRestoredFromACopy()
     {
+        if (TestDb::onServer())
+            QSKIP("Only the file: a copy of the file put back in its place.");
         TestDb db;
         threeAccounts(db);
         Cursor c(db.path(), bilAir());
@@ -359,8 +365,7 @@ private Q_SLOTS:
         TestDb db;
         threeAccounts(db);
         // Every change to Nama is refused by the database itself.
-        db.exec(u"CREATE TRIGGER no_nama BEFORE UPDATE OF Nama ON bil_air "
-                "BEGIN SELECT RAISE(ABORT, 'tidak'); END"_s);
+        db.refuseUpdatesOf(u"tidak"_s, u"Nama"_s);
         Cursor c(db.path(), bilAir());
         QVERIFY(c.open());
         Box nama(c, u"Nama"_s), no(c, u"No"_s);

@@ -29,8 +29,8 @@ QStringList walkedRuns(const QSqlDatabase& db, const QString& table)
     QStringList out;
     QSqlQuery q(db);
     q.exec(table == u"bil_air"
-               ? u"SELECT COALESCE(Gerai, '') FROM bil_air ORDER BY susunan, turutan"_s
-               : u"SELECT COALESCE(Gerai, '') FROM bil_air_aktif ORDER BY turutan"_s);
+               ? u"SELECT COALESCE(\"Gerai\", '') FROM bil_air ORDER BY susunan, turutan"_s
+               : u"SELECT COALESCE(\"Gerai\", '') FROM bil_air_aktif ORDER BY turutan"_s);
     while (q.next())
         if (out.isEmpty() || out.last() != q.value(0).toString())
             out << q.value(0).toString();
@@ -42,7 +42,8 @@ QMap<QString, Totals> summed(const QSqlDatabase& db, const QString& table)
     QMap<QString, Totals> out;
     QSqlQuery q(db);
     q.exec(
-        u"SELECT COALESCE(Gerai, ''), Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM %1"_s
+        u"SELECT COALESCE(\"Gerai\", ''), \"Bil_semasa\", \"Tunggakan\", lain_lain, "
+        "\"Jumlah_perlu_bayar\", \"BTRM\" FROM %1"_s
             .arg(table));
     while (q.next())
         out[q.value(0).toString()].add({q.value(1).toString(), q.value(2).toString(),
@@ -222,7 +223,8 @@ private Q_SLOTS:
         {
             QSqlQuery q(c.database()); // not through TestDb, which keeps them up
             QVERIFY(q.exec(
-                u"UPDATE bil_air SET Jumlah_perlu_bayar = '99.00', Gerai = 'B' WHERE Nama = 'Ali'"_s));
+                u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '99.00', \"Gerai\" = 'B' "
+                "WHERE \"Nama\" = 'Ali'"_s));
         }
         QVERIFY(!agrees(c.database()).isEmpty());
         QString said;

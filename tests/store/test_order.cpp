@@ -396,15 +396,7 @@ private Q_SLOTS:
     {
         TestDb db;
         blocksABA(db);
-        if (TestDb::onServer()) {
-            db.exec(u"CREATE FUNCTION gagal() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                    "IF OLD.\"Nama\" = 'A3' THEN RAISE EXCEPTION 'gagal'; END IF; RETURN NEW; END $$"_s);
-            db.exec(u"CREATE TRIGGER gagal BEFORE UPDATE OF harga ON bil_air FOR EACH ROW "
-                    "EXECUTE FUNCTION gagal()"_s);
-        } else {
-            db.exec(u"CREATE TRIGGER gagal BEFORE UPDATE OF harga ON bil_air WHEN old.Nama = 'A3' "
-                    "BEGIN SELECT RAISE(ABORT, 'gagal'); END"_s);
-        }
+        db.refuseUpdatesOf(u"gagal"_s, u"harga"_s, u"A3"_s);
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QString error;

@@ -213,6 +213,22 @@ void TestDb::exec(const QString& sql) const
     });
 }
 
+void TestDb::refuseUpdatesOf(const QString& name, const QString& column,
+                             const QString& nama) const
+{
+    if (onServer()) {
+        const QString when = nama.isEmpty() ? u"true"_s : u"OLD.\"Nama\" = '%1'"_s.arg(nama);
+        exec(u"CREATE FUNCTION \"%1\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN "
+             "RAISE EXCEPTION '%1'; END IF; RETURN NEW; END $$"_s.arg(name, when));
+        exec(u"CREATE TRIGGER \"%1\" BEFORE UPDATE OF \"%2\" ON bil_air FOR EACH ROW "
+             "EXECUTE FUNCTION \"%1\"()"_s.arg(name, column));
+        return;
+    }
+    const QString when = nama.isEmpty() ? QString() : u"WHEN old.\"Nama\" = '%1' "_s.arg(nama);
+    exec(u"CREATE TRIGGER \"%1\" BEFORE UPDATE OF \"%2\" ON bil_air %3BEGIN "
+         "SELECT RAISE(ABORT, '%1'); END"_s.arg(name, column, when));
+}
+
 void TestDb::setHarga(const QString& field, const QVariant& value) const
 {
     withDb(m_path, [&](QSqlDatabase& db) {

@@ -42,6 +42,11 @@ public:
     int count(const QString& table) const;
     void exec(const QString& sql) const;
     void setHarga(const QString& field, const QVariant& value) const;
+    // A trigger named `name` that makes the database itself refuse every update of `column` of
+    // bil_air, or only of the rows whose Nama is `nama`, with the message `name`; on either
+    // engine.
+    void refuseUpdatesOf(const QString& name, const QString& column,
+                         const QString& nama = {}) const;
 
 private:
     QTemporaryDir m_dir;
