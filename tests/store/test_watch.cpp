@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("an account")
             << u"42|977|Bayaran|Kaunter 2"_s << true << qint64(42) << false << u"Kaunter 2"_s;
         QTest::newRow("a counter with a bar")
-            << u"7|1|Padam|Kaunter|B"_s << true << qint64(7) << false << u"Kaunter|B"_s;
+            << u"7|977|Padam|Kaunter|B"_s << true << qint64(7) << false << u"Kaunter|B"_s;
         QTest::newRow("every account")
             << u"*|977|Ubah harga|K"_s << true << qint64(0) << true << u"K"_s;
         QTest::newRow("no counter (the file's entries)")
