@@ -17,10 +17,12 @@
 #include "senarai.h"
 #include "store/blocks.h"
 #include "store/numbers.h"
+#include "store/watch.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/print.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -416,6 +418,14 @@ bool Form6::load()
         return false;
     }
     m_accounts = std::make_unique<store::Accounts>(Data1.connection());
+    // Another counter's store on a server: while browsing, the account shown and the go-to list
+    // follow it at once, as they do at each activation; an entry open or a question asked waits.
+    auto* live = new store::Watch(m_ctx.databasePath, &Data1.connection(), this);
+    live->holdWhile([this] { return entryOpen() || QApplication::activeModalWidget(); });
+    connect(live, &store::Watch::changed, this, [this](const store::Changes& c) {
+        if (c.blocks || c.touches(m_shown.key))
+            Form_Activate();
+    });
     text(false);
     Command10->setEnabled(false);
     Check1->hide();

@@ -340,6 +340,8 @@ QMap<QString, QString> expectedTriggers(int version)
             names << t + what;
     if (version >= counterVersion())
         names << u"sejarah_berikut"_s;
+    if (version >= announceVersion())
+        names << u"sejarah_umum"_s;
     // Their names: the text of each is the server's own (a null text, not compared).
     for (const QString& n : names)
         out.insert(n, QString());
@@ -427,7 +429,8 @@ QStringList functionNames()
             u"kelumbar_sejarah_berikut"_s,
             u"kelumbar_notis_bersiri"_s,
             u"kelumbar_notis_entri"_s,
-            u"kelumbar_notis_hilang_bukan_notis"_s};
+            u"kelumbar_notis_hilang_bukan_notis"_s,
+            u"kelumbar_umum"_s};
 }
 
 QMap<QString, QString> triggersIn(const QSqlDatabase& db)

@@ -10,6 +10,7 @@
 #include "pg_schema.h"
 #include "schema.h"
 #include "settings.h"
+#include "watch.h"
 
 #include <QMutex>
 #include <QSqlQuery>
@@ -376,6 +377,34 @@ bool addCounters(QSqlDatabase& db, QSqlError& err)
     return exec(q, u"ALTER TABLE sejarah ADD COLUMN kaunter TEXT"_s, err);
 }
 
+// 14: on a server, every journal entry announced at its transaction's commit on the channel of
+// the changes (watch.h): the account's key, the server process that wrote it, its kind and its
+// counter, so that the other counters' windows show a change at once. Past a number of entries in
+// one transaction (a price for a whole block, the accounts put in order) one announcement says
+// every account. Nothing on the file, which one counter uses.
+bool announceChanges(QSqlDatabase& db, QSqlError& err)
+{
+    if (!dialect::onServer(db))
+        return true;
+    const QString lit = u"'%1'"_s.arg(kChangesChannel);
+    QSqlQuery q(db);
+    return exec(q,
+                u"CREATE FUNCTION kelumbar_umum() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE "
+                "n integer := COALESCE(NULLIF(current_setting('kelumbar.umum', true), ''), "
+                "'0')::integer; tail text := '|' || pg_backend_pid() || '|' || NEW.jenis || '|' || "
+                "COALESCE(NEW.kaunter, ''); BEGIN "
+                "IF n < %2 THEN PERFORM pg_notify(%1, COALESCE(NEW.turutan, 0) || tail); "
+                "ELSIF n = %2 THEN PERFORM pg_notify(%1, '*' || tail); END IF; "
+                "PERFORM set_config('kelumbar.umum', (n + 1)::text, true); RETURN NULL; END $$"_s
+                    .arg(lit)
+                    .arg(kAnnouncedPerTransaction),
+                err) &&
+           exec(q,
+                u"CREATE TRIGGER sejarah_umum AFTER INSERT ON sejarah FOR EACH ROW EXECUTE "
+                "FUNCTION kelumbar_umum()"_s,
+                err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -398,6 +427,7 @@ const QList<Step>& steps()
         {addMeters, {}},
         {addLostNotices, {u"notis_hilang"_s}},
         {addCounters, {}},
+        {announceChanges, {}},
     };
     return list;
 }
@@ -436,6 +466,11 @@ int latestVersion()
 int counterVersion()
 {
     return versionGivenBy(addCounters);
+}
+
+int announceVersion()
+{
+    return versionGivenBy(announceChanges);
 }
 
 bool keepsCopySource(const QSqlDatabase& db)

@@ -35,6 +35,8 @@ inline constexpr int kLostNoticesFromVersion = 12;
 // From this version on every journal entry names its counter (kaunter), and a server's journal
 // has its head row and each year its receipt counter.
 int counterVersion();
+// From this version on a server announces every journal entry at its commit (watch.h).
+int announceVersion();
 
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
