@@ -2,6 +2,7 @@
 // and takes the keyboard where the clerk types.
 #include "screen.h"
 #include "store/schema.h"
+#include "support/pg_server.h"
 
 #include <QApplication>
 
@@ -19,15 +20,22 @@ QStringList row(const Screen& s, int r = 0)
     return out;
 }
 
-// Moves the file away, so that every store fails as "telah hilang"; back() puts it again.
+// Takes the database away, so that every store fails: the file moved aside ("telah hilang"), or
+// the server stopped; back() puts it again.
 struct FileAway
 {
     QString path, away;
     explicit FileAway(const QString& p) : path(p), away(p + u".pergi"_s)
     {
-        QFile::rename(path, away);
+        if (TestDb::onServer())
+            PgServer::shared()->stop();
+        else
+            QFile::rename(path, away);
     }
-    bool back() { return QFile::rename(away, path); }
+    bool back()
+    {
+        return TestDb::onServer() ? PgServer::shared()->start() : QFile::rename(away, path);
+    }
 };
 
 } // namespace

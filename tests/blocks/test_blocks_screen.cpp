@@ -95,9 +95,8 @@ private Q_SLOTS:
         s.click(u"Command6"_s);
         QVERIFY(s.reactivate());
         QCOMPARE(s.items(), (QStringList{QString(), u"PASAR BESAR"_s, u"TAMU"_s}));
-        s.db.exec(u"INSERT INTO bil_air_aktif (Nama, Gerai, Bil_semasa) SELECT Nama, Gerai, "
-                  u"Bil_semasa FROM bil_air "
-                  "ORDER BY susunan"_s);
+        s.db.exec(u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\", \"Bil_semasa\") SELECT \"Nama\", "
+                  u"\"Gerai\", \"Bil_semasa\" FROM bil_air ORDER BY susunan"_s);
         Form2Window r;
         r.form = new kelumbar::reports::Form2(
             kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});

@@ -35,7 +35,7 @@ private Q_SLOTS:
                "entri 3) mengatakan \"3\"."_s;
         // A total zeroed in the accounts' table, the journal untouched: the chain is whole, the
         // account is not what its history says.
-        QTest::newRow("a total zeroed") << u"UPDATE bil_air SET Jumlah_perlu_bayar = '0.00' WHERE Nama = 'Ali'"_s
+        QTest::newRow("a total zeroed") << u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '0.00' WHERE \"Nama\" = 'Ali'"_s
                                         << u"1 akaun tidak sepadan dengan sejarahnya: Akaun turutan 1 (Ali, Pasar 12): "
                                            "Jumlah_perlu_bayar ialah \"0.00\" tetapi sejarah (hingga entri 4) "
                                            "mengatakan \"4\"."_s;
@@ -54,10 +54,8 @@ private Q_SLOTS:
         QVERIFY(win.open(keyOf(win.db)));
         if (!sql.isEmpty()) {
             // Outside the program: the triggers taken away through a raw connection first.
-            win.db.exec(u"DROP TRIGGER sejarah_tiada_ubah"_s);
-            win.db.exec(u"DROP TRIGGER sejarah_tiada_padam"_s);
             const int before = win.db.count(u"sejarah"_s);
-            win.db.exec(sql);
+            win.db.tamper(sql.contains(u"sejarah"_s) ? u"sejarah"_s : u"bil_air"_s, sql);
             store::Connection conn(win.db.path());
             QVERIFY(conn.open(nullptr));
             if (sql.contains(u"sejarah"_s))
@@ -88,8 +86,7 @@ private Q_SLOTS:
         QVERIFY2(win.d.last().text.endsWith(u"Akhir sejarah dalam 1 sandaran masih sama."_s), qPrintable(win.d.last().text));
 
         // Entry 2 rewritten outside the program, and every chain value from it on made again.
-        win.db.exec(u"DROP TRIGGER sejarah_tiada_ubah"_s);
-        win.db.exec(u"UPDATE sejarah SET catatan = 'lain' WHERE id = 2"_s);
+        win.db.tamper(u"sejarah"_s, u"UPDATE sejarah SET catatan = 'lain' WHERE id = 2"_s);
         {
             store::Connection conn(win.db.path());
             QVERIFY(conn.open(nullptr));

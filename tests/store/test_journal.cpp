@@ -50,17 +50,10 @@ QByteArray bytesOf(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// Writes through a raw connection, with the journal's triggers taken away first: what a tool
-// outside the program could do.
+// Writes through a raw connection, with the journal's triggers taken away first.
 void tamper(const TestDb& db, const QString& sql)
 {
-    if (TestDb::onServer()) {
-        db.exec(u"ALTER TABLE sejarah DISABLE TRIGGER USER"_s);
-    } else {
-        db.exec(u"DROP TRIGGER sejarah_tiada_ubah"_s);
-        db.exec(u"DROP TRIGGER sejarah_tiada_padam"_s);
-    }
-    db.exec(sql);
+    db.tamper(u"sejarah"_s, sql);
 }
 
 } // namespace

@@ -213,6 +213,17 @@ void TestDb::exec(const QString& sql) const
     });
 }
 
+void TestDb::tamper(const QString& table, const QString& sql) const
+{
+    if (onServer()) {
+        exec(u"ALTER TABLE \"%1\" DISABLE TRIGGER USER"_s.arg(table));
+    } else {
+        exec(u"DROP TRIGGER IF EXISTS \"%1_tiada_ubah\""_s.arg(table));
+        exec(u"DROP TRIGGER IF EXISTS \"%1_tiada_padam\""_s.arg(table));
+    }
+    exec(sql);
+}
+
 void TestDb::refuseUpdatesOf(const QString& name, const QString& column,
                              const QString& nama) const
 {

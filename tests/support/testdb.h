@@ -42,6 +42,9 @@ public:
     int count(const QString& table) const;
     void exec(const QString& sql) const;
     void setHarga(const QString& field, const QVariant& value) const;
+    // Writes `sql` through a raw connection with the append-only triggers of `table` taken away
+    // first, on either engine: what a tool outside the program could do.
+    void tamper(const QString& table, const QString& sql) const;
     // A trigger named `name` that makes the database itself refuse every update of `column` of
     // bil_air, or only of the rows whose Nama is `nama`, with the message `name`; on either
     // engine.
