@@ -102,15 +102,17 @@ bool readServer(const QSqlDatabase& db, const Query& query, Rows* out, QString* 
         return fail(q);
     // The block's own accounts, its name compared byte for byte, and their journal.
     const QString ofBlock = u" FROM bil_air WHERE COALESCE(\"Gerai\", '') = ?"_s;
+    // "(tiada gerai)" is the empty text, which QtSql would bind as a null.
+    const QString wanted = query.gerai ? (query.gerai->isNull() ? u""_s : *query.gerai) : QString();
     if (query.gerai) {
         q.prepare(u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1"_s.arg(place) +
                   ofBlock);
-        q.addBindValue(*query.gerai);
+        q.addBindValue(wanted);
         if (!q.exec())
             return fail(q);
         while (q.next()) {
             const qint64 key = q.value(0).toLongLong();
-            gathering.shown(placeOf(q, 4, key), readingOf(q, key, *query.gerai, 1, 2, 3));
+            gathering.shown(placeOf(q, 4, key), readingOf(q, key, wanted, 1, 2, 3));
         }
         if (q.lastError().isValid())
             return fail(q);
@@ -125,7 +127,7 @@ bool readServer(const QSqlDatabase& db, const Query& query, Rows* out, QString* 
         q.prepare(journal + u"WHERE turutan IS NOT NULL ORDER BY id"_s);
     } else {
         q.prepare(journal + u"WHERE turutan IN (SELECT turutan"_s + ofBlock + u") ORDER BY id"_s);
-        q.addBindValue(*query.gerai);
+        q.addBindValue(wanted);
     }
     if (!q.exec())
         return fail(q);

@@ -138,13 +138,24 @@ private Q_SLOTS:
                 if (line.startsWith("NOTIS "))
                     reported += line.mid(6).toLongLong();
 
-            QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
-            check.setDatabaseName(o.db.path());
-            QVERIFY(check.open());
+            // On a server, a connection of the store's; the file is looked at as it lies.
+            std::optional<store::Connection> onServer;
+            QSqlDatabase check;
+            if (TestDb::onServer()) {
+                onServer.emplace(o.db.path());
+                QVERIFY(onServer->open(nullptr));
+                check = onServer->database();
+            } else {
+                check = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+                check.setDatabaseName(o.db.path());
+                QVERIFY(check.open());
+            }
             {
                 QSqlQuery q(check);
-                QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
-                QCOMPARE(q.value(0).toString(), u"ok"_s);
+                if (!onServer) {
+                    QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
+                    QCOMPARE(q.value(0).toString(), u"ok"_s);
+                }
                 QString why;
                 recorded = checkSeries(check, &why);
                 QVERIFY2(recorded >= 0, qPrintable(why));
@@ -153,9 +164,13 @@ private Q_SLOTS:
                 const auto chain = store::journal::verify(check);
                 QVERIFY2(chain.whole, qPrintable(chain.why));
             }
-            check.close();
             check = QSqlDatabase();
-            QSqlDatabase::removeDatabase(u"check"_s);
+            if (onServer) {
+                onServer.reset();
+            } else {
+                QSqlDatabase::database(u"check"_s, false).close();
+                QSqlDatabase::removeDatabase(u"check"_s);
+            }
             QVERIFY2(store::checkDatabase(o.db.path()).isEmpty(),
                      qPrintable(store::checkDatabase(o.db.path())));
         }

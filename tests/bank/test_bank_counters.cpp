@@ -104,10 +104,8 @@ private Q_SLOTS:
             QCOMPARE(posted, 2 * kRows);
         }
         QCOMPARE(db.count(u"bayaran_bank"_s), posted);
-        QCOMPARE(QSet<QString>(db.column(u"bayaran_bank"_s, u"id_bank"_s).cbegin(),
-                               db.column(u"bayaran_bank"_s, u"id_bank"_s).cend())
-                     .size(),
-                 posted);
+        const QStringList ids = db.column(u"bayaran_bank"_s, u"id_bank"_s);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), posted);
 
         // The receipts: 2026/000001 on without a gap, each on its own journal entry.
         store::Connection conn(db.path());

@@ -299,7 +299,7 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         QVERIFY(pay(db.path(), keyOf(db), u"100.00"_s, u"1,200.00"_s));
-        db.exec(u"UPDATE bil_air SET Tunggakan = '999.00'"_s);
+        db.exec(u"UPDATE bil_air SET \"Tunggakan\" = '999.00'"_s);
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         QString error;

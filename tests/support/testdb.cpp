@@ -76,6 +76,10 @@ QString addedOrder(const QSqlDatabase& db, const QString& table)
         return u"tahun, bilangan"_s;
     if (table == u"tetapan")
         return u"kunci"_s;
+    if (table == u"notis")
+        return u"sejarah"_s;
+    if (table == u"notis_hilang")
+        return u"dipulihkan, jenis, tahun, bilangan"_s;
     if (table == u"gerai_larian")
         return u"susunan, turutan"_s;
     if (table == u"pilihan_larian")
