@@ -134,9 +134,9 @@ bool readServer(const QSqlDatabase& db, const Query& query, Rows* out, QString* 
     while (q.next()) {
         const int i = index.of(q.value(5).toLongLong());
         if (i >= 0)
-            out->shown[size_t(i)].take(movementOf(q.value(0).toLongLong(), utf8(q, 1), utf8(q, 2),
-                                                  utf8(q, 3), utf8(q, 4)),
-                                       query.pada);
+            out->shown[size_t(i)].take(
+                movementOf(q.value(0).toLongLong(), utf8(q, 1), utf8(q, 2), utf8(q, 3), utf8(q, 4)),
+                query.pada);
     }
     if (q.lastError().isValid())
         return fail(q);

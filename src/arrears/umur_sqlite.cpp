@@ -1,9 +1,8 @@
-#include "umur_read.h"
-
 #include "store/connection.h"
 #include "store/order.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
+#include "umur_read.h"
 
 #include <QSqlError>
 #include <memory>

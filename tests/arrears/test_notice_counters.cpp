@@ -43,9 +43,8 @@ class TestNoticeCounters : public QObject
                 return numbers;
             }
             arrears::Plan plan;
-            if (!arrears::planNotices(conn.database(), u,
-                                      arrears::storedSettings(conn.database()), today, &plan,
-                                      &error)) {
+            if (!arrears::planNotices(conn.database(), u, arrears::storedSettings(conn.database()),
+                                      today, &plan, &error)) {
                 *failed = error;
                 return numbers;
             }
@@ -71,11 +70,10 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("first");
         QTest::addColumn<std::optional<QString>>("second");
         // Each counter its own block: both series of numbers meet in one.
-        QTest::newRow("blocks apart") << std::optional<QString>(u"A"_s)
-                                      << std::optional<QString>(u"B"_s);
+        QTest::newRow("blocks apart")
+            << std::optional<QString>(u"A"_s) << std::optional<QString>(u"B"_s);
         // Both on every account: each account is sent one reminder, by one counter.
-        QTest::newRow("the same accounts")
-            << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("the same accounts") << std::optional<QString>() << std::optional<QString>();
         QTest::newRow("one block and all")
             << std::optional<QString>(u"A"_s) << std::optional<QString>();
     }

@@ -428,7 +428,8 @@ private Q_SLOTS:
             << u"INSERT INTO notis_hilang VALUES ('NP', 2026, 1, 'x', 'x', 'x')"_s
             << u"Nombor notis yang hilang masih ada dalam fail ini."_s;
         QTest::newRow("a lost number given to a notice")
-            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
+            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1, masa, turutan, \"No\", \"Gerai\", "
+               u"\"Nama\", "
                "umur_30, umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, "
                "susulan_tarikh, pegawai FROM notis"_s
             << u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s;

@@ -188,7 +188,8 @@ private Q_SLOTS:
         const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"50.00"_s);
         o.on(QDate(2026, 3, 1));
         o.bill(a, u"20"_s);
-        o.db.exec(u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '100.00' WHERE turutan = %1"_s.arg(a));
+        o.db.exec(
+            u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '100.00' WHERE turutan = %1"_s.arg(a));
         o.on(QDate(2026, 4, 15));
         const auto now = o.umur();
         QCOMPARE(shown(now.accounts[0].ages.jumlah), u"100.00"_s);

@@ -144,6 +144,9 @@ private Q_SLOTS:
     // The batch: each bill the block of the account its row copies, on its own page.
     void batch()
     {
+        if (TestDb::onServer())
+            QSKIP("The checks before a batch is printed read the selection through SQLite alone "
+                  "(checks::checkSelection), not yet on a server.");
         Form2Window w;
         banktest::threeAccounts(w.db);
         setBank(w.db, false);

@@ -79,9 +79,9 @@ private Q_SLOTS:
         threeAccounts(db);
         constexpr int kRows = 12;
         const auto first = previewOf(db, fileOf(u"JP"_s, 1, kRows));
-        const auto second =
-            sameFile ? first
-                     : previewOf(db, fileOf(u"MB"_s, 1, kRows), plainProfile(), u"mbb-20261222.csv"_s);
+        const auto second = sameFile ? first
+                                     : previewOf(db, fileOf(u"MB"_s, 1, kRows), plainProfile(),
+                                                 u"mbb-20261222.csv"_s);
         QVERIFY(first.canPost() && second.canPost());
 
         std::barrier<> start(2);

@@ -343,13 +343,15 @@ private Q_SLOTS:
                  (QStringList{third, u"Pasar / 12"_s, u"Ali"_s, u"90.00"_s}));
         QCOMPARE(rowsOf(c.grid(2)).value(0).last(), u"Salah amaun"_s);
         // On a server each counter's total stands beside the day's.
-        const QString byCounter =
-            TestDb::onServer() ? u"Mengikut kaunter - Kaunter 1 : 1 resit, RM 25.00\n"_s : QString();
-        QVERIFY2(c.label().startsWith((u"Jumlah %1 : 1 resit, RM 25.00\nKaunter : 1 resit, RM 25.00 "
-                                       u"   Bank : 0 resit, RM 0.00\n"_s +
-                                       byCounter + u"Resit pertama : %2    Resit terakhir : %3"_s)
-                                          .arg(today.toString(u"dd/MM/yyyy"_s), second, third)),
-                 qPrintable(c.label()));
+        const QString byCounter = TestDb::onServer()
+                                      ? u"Mengikut kaunter - Kaunter 1 : 1 resit, RM 25.00\n"_s
+                                      : QString();
+        QVERIFY2(
+            c.label().startsWith((u"Jumlah %1 : 1 resit, RM 25.00\nKaunter : 1 resit, RM 25.00 "
+                                  u"   Bank : 0 resit, RM 0.00\n"_s +
+                                  byCounter + u"Resit pertama : %2    Resit terakhir : %3"_s)
+                                     .arg(today.toString(u"dd/MM/yyyy"_s), second, third)),
+            qPrintable(c.label()));
 
         // "Cetak": the report on A4.
         c.d.yes();

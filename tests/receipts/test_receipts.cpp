@@ -403,7 +403,8 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             QVERIFY(pay(db.path(), keyOf(db), u"1.00"_s, u"1,299.00"_s)); // 1 on the 21st, 2-4, 5-6
         // Receipts 2 and 4 taken away outside the program, 6 lost in a restore.
-        db.exec(u"DROP TRIGGER resit_tiada_padam"_s + (TestDb::onServer() ? u" ON resit"_s : QString()));
+        db.exec(u"DROP TRIGGER resit_tiada_padam"_s +
+                (TestDb::onServer() ? u" ON resit"_s : QString()));
         db.exec(u"DELETE FROM resit WHERE bilangan IN (2, 4, 6)"_s);
         db.exec(u"INSERT INTO resit_hilang VALUES (2026, 6, '2026-12-23T09:00:00+08:00', "
                 "'bil air-20261223-120000.db', '2026-12-23T12:00:00+08:00')"_s);
