@@ -129,6 +129,13 @@ bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& s, const
     Plan p;
     QMap<Jenis, qint64> next;
     for (Jenis j : {Jenis::Peringatan, Jenis::Pemotongan}) {
+        // The numbers read with the accounts, where they were: a notice recorded since by another
+        // counter then makes these numbers refused, instead of a second notice to its account.
+        const qint64 read = u.highestNotice[j == Jenis::Peringatan ? 0 : 1];
+        if (u.noticeYear == today.year() && read >= 0) {
+            next[j] = read + 1;
+            continue;
+        }
         QSqlError err;
         const qint64 high = store::notis::highest(db, j, today.year(), &err);
         if (high < 0) {

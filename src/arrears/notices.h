@@ -66,7 +66,8 @@ struct Plan
     bool isEmpty() const { return fresh.isEmpty() && copies.isEmpty(); }
 };
 // `u` must be of today. The numbers follow the highest ever issued in the file, those a restore
-// took out of it included. False with a Malay message when they cannot be read.
+// took out of it included, as read with the accounts of `u`. False with a Malay message when they
+// cannot be read.
 bool planNotices(const QSqlDatabase& db, const Umur& u, const Settings& settings,
                  const QDate& today, Plan* out, QString* error = nullptr);
 // The question before printing: how many of each and the accounts.

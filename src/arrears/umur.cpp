@@ -1,17 +1,15 @@
 #include "umur.h"
 
 #include "store/connection.h"
+#include "store/dialect.h"
 #include "store/order.h"
 #include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "umur_read.h"
 
 #include <QHash>
-#include <QSet>
 #include <QSqlError>
-#include <algorithm>
-#include <limits>
-#include <memory>
-#include <sqlite3.h>
+#include <QSqlQuery>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using kelumbar::exporting::Cell;
@@ -22,191 +20,128 @@ namespace kelumbar::arrears {
 
 namespace {
 
-QString failure(sqlite3* h)
+using read::Gathering;
+using read::Place;
+using read::Reading;
+using read::Rows;
+
+// The rows through QtSql on a server, in one snapshot of the database (see FileHold).
+class ServerHold
 {
-    const QString why =
-        h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"Pangkalan data tidak dibuka."_s;
-    return store::storeFailure(QSqlError(why, why));
-}
-
-QByteArrayView bytes(sqlite3_stmt* st, int column)
-{
-    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                          sqlite3_column_bytes(st, column));
-}
-
-QString text(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(bytes(st, column));
-}
-
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-Statement prepare(sqlite3* h, const QByteArray& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        st = nullptr;
-    }
-    return Statement(st, &sqlite3_finalize);
-}
-
-// One account being read: its story up to the date.
-struct Reading
-{
-    Account account;
-    std::optional<Sen> stored;
-    QDate lastDate;
-    bool closed = false; // an entry after the date was met: the rest is later
-
-    void take(const Movement& m, const QDate& pada)
+public:
+    explicit ServerHold(QSqlDatabase db) : m_db(std::move(db))
     {
-        if (closed)
-            return;
-        if (m.date.isValid() && m.date > pada) {
-            closed = true;
-            return;
-        }
-        account.ledger.apply(m);
-        if (m.date.isValid())
-            lastDate = m.date;
+        m_open = m_db.transaction();
+        if (m_open)
+            QSqlQuery(m_db).exec(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
     }
+    ~ServerHold()
+    {
+        if (m_open)
+            m_db.commit();
+    }
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
 };
 
-// Where an account stands in the kept order.
-struct Place
+QByteArray utf8(const QSqlQuery& q, int column)
 {
-    qint64 place, key;
-    bool operator<(const Place& o) const
-    {
-        return place != o.place ? place < o.place : key < o.key;
-    }
-};
-
-Place placeAt(sqlite3_stmt* st, int column, qint64 key)
-{
-    return {sqlite3_column_type(st, column) == SQLITE_NULL ? std::numeric_limits<qint64>::max()
-                                                           : sqlite3_column_int64(st, column),
-            key};
+    return q.value(column).toString().toUtf8();
 }
 
-Reading readingAt(sqlite3_stmt* st, qint64 key, QByteArrayView gerai, int no, int nama, int jumlah)
+Reading readingOf(const QSqlQuery& q, qint64 key, const QString& gerai, int no, int nama,
+                  int jumlah)
 {
     Reading r;
     r.account.key = key;
-    r.account.no = text(st, no);
-    r.account.gerai = QString::fromUtf8(gerai);
-    r.account.nama = text(st, nama);
+    r.account.no = q.value(no).toString();
+    r.account.gerai = gerai;
+    r.account.nama = q.value(nama).toString();
     // A total that is no amount counts as none, as the report window's totals count it.
-    r.stored = money::stored(bytes(st, jumlah)).sen.value_or(Sen());
+    r.stored = money::stored(utf8(q, jumlah)).sen.value_or(Sen());
     return r;
 }
 
-// The accounts of the block asked for (every one for none) in their kept order, every block in
-// the kept order of its first account, and how many accounts the file has. The rows are read in
-// the order the file holds them, which is quickest, and put in order after.
-bool readAccounts(sqlite3* h, const QSqlDatabase& db, const Query& q, QStringList* blocks,
-                  std::vector<Reading>* shown, qint64* all)
+Place placeOf(const QSqlQuery& q, int column, qint64 key)
 {
+    const QVariant v = q.value(column);
+    return Place::of(v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()), key);
+}
+
+bool readServer(const QSqlDatabase& db, const Query& query, Rows* out, QString* error)
+{
+    const auto fail = [&](const QSqlQuery& q) {
+        if (error)
+            *error = store::storeFailure(q.lastError());
+        return false;
+    };
     const QString place =
         store::order::kept(db, store::bilAir()) ? store::order::kColumn : store::kKey;
-    const Statement rows = prepare(
-        h,
-        (q.gerai
-             ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
-             : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air"_s)
-            .arg(place)
-            .toUtf8());
-    if (!rows)
-        return false;
-    // Each block by its first account; a run of rows of one block compared once.
-    QHash<QByteArray, Place> first;
-    QByteArray previous;
-    Place* previousFirst = nullptr;
-    std::vector<std::pair<Place, size_t>> order;
-    std::vector<Reading> read;
-    int rc;
-    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-        ++*all;
-        const qint64 key = sqlite3_column_int64(rows.get(), 0);
-        const QByteArrayView gerai = bytes(rows.get(), 1);
-        const Place at = placeAt(rows.get(), 2, key);
-        if (!previousFirst || gerai != previous) {
-            previous = gerai.toByteArray();
-            auto it = first.find(previous);
-            if (it == first.end())
-                it = first.insert(previous, at);
-            previousFirst = &*it;
-        }
-        if (at < *previousFirst)
-            *previousFirst = at;
-        if (!q.gerai) {
-            order.push_back({at, read.size()});
-            read.push_back(readingAt(rows.get(), key, gerai, 3, 4, 5));
-        }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec((query.gerai ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
+                             : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", "
+                               "\"Jumlah_perlu_bayar\" FROM bil_air"_s)
+                    .arg(place)))
+        return fail(q);
+    Gathering gathering;
+    while (q.next()) {
+        ++out->all;
+        const qint64 key = q.value(0).toLongLong();
+        const QString gerai = q.value(1).toString();
+        const Place at = placeOf(q, 2, key);
+        gathering.block(gerai.toUtf8(), at);
+        if (!query.gerai)
+            gathering.shown(at, readingOf(q, key, gerai, 3, 4, 5));
     }
-    if (rc != SQLITE_DONE)
-        return false;
-    std::vector<std::pair<Place, QByteArray>> named;
-    for (auto it = first.cbegin(); it != first.cend(); ++it)
-        named.push_back({it.value(), it.key()});
-    std::sort(named.begin(), named.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [at, name] : named)
-        *blocks << QString::fromUtf8(name);
+    if (q.lastError().isValid())
+        return fail(q);
+    // The block's own accounts, its name compared byte for byte, and their journal.
+    const QString ofBlock = u" FROM bil_air WHERE COALESCE(\"Gerai\", '') = ?"_s;
+    // "(tiada gerai)" is the empty text, which QtSql would bind as a null.
+    const QString wanted = query.gerai ? (query.gerai->isNull() ? u""_s : *query.gerai) : QString();
+    if (query.gerai) {
+        q.prepare(u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1"_s.arg(place) +
+                  ofBlock);
+        q.addBindValue(wanted);
+        if (!q.exec())
+            return fail(q);
+        while (q.next()) {
+            const qint64 key = q.value(0).toLongLong();
+            gathering.shown(placeOf(q, 4, key), readingOf(q, key, wanted, 1, 2, 3));
+        }
+        if (q.lastError().isValid())
+            return fail(q);
+    }
+    gathering.finish(&out->blocks, &out->shown);
+    const read::Index& index = out->index.emplace(out->shown);
+    if (out->shown.empty())
+        return true;
 
-    if (q.gerai) {
-        // The block's own accounts, its name compared byte for byte.
-        const Statement one =
-            prepare(h, u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air "
-                       "WHERE COALESCE(\"Gerai\", '') = ?1"_s.arg(place)
-                           .toUtf8());
-        const QByteArray wanted = q.gerai->toUtf8();
-        if (!one || sqlite3_bind_text(one.get(), 1, wanted.constData(), int(wanted.size()),
-                                      SQLITE_STATIC) != SQLITE_OK)
-            return false;
-        while ((rc = sqlite3_step(one.get())) == SQLITE_ROW) {
-            const qint64 key = sqlite3_column_int64(one.get(), 0);
-            order.push_back({placeAt(one.get(), 4, key), read.size()});
-            read.push_back(readingAt(one.get(), key, wanted, 1, 2, 3));
-        }
-        if (rc != SQLITE_DONE)
-            return false;
+    const QString journal = u"SELECT id, masa, jenis, baki, perubahan, turutan FROM sejarah "_s;
+    if (read::walkWhole(*out)) {
+        q.prepare(journal + u"WHERE turutan IS NOT NULL ORDER BY id"_s);
+    } else {
+        q.prepare(journal + u"WHERE turutan IN (SELECT turutan"_s + ofBlock + u") ORDER BY id"_s);
+        q.addBindValue(wanted);
     }
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    shown->reserve(order.size());
-    for (const auto& [at, i] : order)
-        shown->push_back(std::move(read[i]));
+    if (!q.exec())
+        return fail(q);
+    while (q.next()) {
+        const int i = index.of(q.value(5).toLongLong());
+        if (i >= 0)
+            out->shown[size_t(i)].take(
+                movementOf(q.value(0).toLongLong(), utf8(q, 1), utf8(q, 2), utf8(q, 3), utf8(q, 4)),
+                query.pada);
+    }
+    if (q.lastError().isValid())
+        return fail(q);
     return true;
 }
-
-Movement movementAt(sqlite3_stmt* st, int first)
-{
-    return movementOf(sqlite3_column_int64(st, first), bytes(st, first + 1), bytes(st, first + 2),
-                      bytes(st, first + 3), bytes(st, first + 4));
-}
-
-// Holds a read of one state of the file from the first read to the last.
-class ReadTransaction
-{
-public:
-    explicit ReadTransaction(sqlite3* h) : m_h(h)
-    {
-        m_open = h && sqlite3_get_autocommit(h) &&
-                 sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~ReadTransaction()
-    {
-        if (m_open)
-            sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3* m_h;
-    bool m_open = false;
-};
 
 Cell amountCell(Sen s, bool blankWhenZero)
 {
@@ -245,83 +180,43 @@ QString blockText(const Query& q)
 
 bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* out, QString* error)
 {
-    sqlite3* h = store::sqliteHandle(db);
     const auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    if (!h)
-        return fail(failure(h));
-    const ReadTransaction hold(h);
+    // One state of the database from the first read to the last.
+    const bool server = store::dialect::onServer(db);
+    std::optional<ServerHold> serverHold;
+    std::optional<read::FileHold> fileHold;
+    if (server)
+        serverHold.emplace(db);
+    else
+        fileHold.emplace(db);
     Umur u;
     u.query = q;
     u.settled = q.pada >= today;
-
-    qint64 all = 0, highestKey = 0;
-    std::vector<Reading> shown;
-    if (!readAccounts(h, db, q, &u.blocks, &shown, &all))
-        return fail(failure(h));
-    for (const Reading& r : shown)
-        highestKey = std::max(highestKey, r.account.key);
-    int rc;
-
-    // Each key's place among the accounts read.
-    const bool dense = highestKey <= qint64(shown.size()) * 4 + 1024;
-    std::vector<int> byKey(dense ? size_t(highestKey + 1) : 0, -1);
-    QHash<qint64, int> sparse;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        if (dense)
-            byKey[size_t(shown[i].account.key)] = int(i);
-        else
-            sparse.insert(shown[i].account.key, int(i));
-    }
-    const auto indexOf = [&](qint64 key) -> int {
-        if (dense)
-            return key >= 0 && key <= highestKey ? byKey[size_t(key)] : -1;
-        return sparse.value(key, -1);
-    };
-
-    // The journal: for many accounts one walk through it, for a few the entries of each.
-    if (qint64(shown.size()) * 4 > all) {
-        const Statement walk =
-            prepare(h, "SELECT id, masa, jenis, baki, perubahan, turutan FROM sejarah");
-        if (!walk)
-            return fail(failure(h));
-        while ((rc = sqlite3_step(walk.get())) == SQLITE_ROW) {
-            if (sqlite3_column_type(walk.get(), 5) == SQLITE_NULL)
-                continue;
-            const int i = indexOf(sqlite3_column_int64(walk.get(), 5));
-            if (i >= 0)
-                shown[size_t(i)].take(movementAt(walk.get(), 0), q.pada);
-        }
-        if (rc != SQLITE_DONE)
-            return fail(failure(h));
-    } else if (!shown.empty()) {
-        const Statement one = prepare(
-            h,
-            "SELECT id, masa, jenis, baki, perubahan FROM sejarah WHERE turutan = ?1 ORDER BY id");
-        if (!one)
-            return fail(failure(h));
-        for (Reading& r : shown) {
-            sqlite3_bind_int64(one.get(), 1, r.account.key);
-            while ((rc = sqlite3_step(one.get())) == SQLITE_ROW) {
-                r.take(movementAt(one.get(), 0), q.pada);
-                if (r.closed)
-                    break;
-            }
-            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                return fail(failure(h));
-            sqlite3_reset(one.get());
-        }
-    }
+    Rows rows;
+    QString why;
+    if (!(server ? readServer(db, q, &rows, &why) : read::readFile(db, q, &rows, &why)))
+        return fail(why);
+    u.blocks = std::move(rows.blocks);
+    std::vector<Reading>& shown = rows.shown;
+    const read::Index& index = *rows.index;
 
     QList<Notice> notices;
-    QString why;
     if (!store::notis::read(db, &notices, &why, q.pada))
         return fail(why);
+    u.noticeYear = today.year();
+    for (Jenis j : {Jenis::Peringatan, Jenis::Pemotongan}) {
+        QSqlError err;
+        const qint64 high = store::notis::highest(db, j, u.noticeYear, &err);
+        if (high < 0)
+            return fail(store::storeFailure(err));
+        u.highestNotice[j == Jenis::Peringatan ? 0 : 1] = high;
+    }
     for (const Notice& n : notices)
-        if (const int i = indexOf(n.account); i >= 0)
+        if (const int i = index.of(n.account); i >= 0)
             shown[size_t(i)].account.notices << n;
 
     QHash<QString, int> totalOf;

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 // "Umur Tunggakan": the age of every account's arrears on a date, for one block or all, with
@@ -54,6 +55,11 @@ struct Umur
     QList<Account> accounts;   // shown: of the block, reaching the minimum, in kept order
     QList<Totals> blockTotals; // each block shown, in the order it first comes
     Totals all;
+    // The highest notice number of each kind issued in the year of `today`, read with the
+    // accounts: a notice another counter records after this reading takes a number these do not
+    // follow on (notices.h). Reminders, then notices of disconnection; -1 when not read.
+    int noticeYear = 0;
+    std::array<qint64, 2> highestNotice{-1, -1};
 };
 
 // The block chosen as the window names it: "Semua", the block, or "(tiada gerai)" for the accounts

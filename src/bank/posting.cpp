@@ -281,6 +281,7 @@ QString noteOf(const Row& row, const QString& file)
 Posted post(store::Accounts& accounts, const Preview& preview, const QString& pegawai,
             const std::function<void(int, int)>& progress)
 {
+    constexpr int kAttempts = 8;
     Posted out;
     if (!preview.canPost()) {
         out.error = !preview.error.isEmpty() ? preview.error : preview.trailerProblem;
@@ -293,12 +294,20 @@ Posted post(store::Accounts& accounts, const Preview& preview, const QString& pe
         if (r.status != Status::AkanDirekod)
             continue;
         QString error;
-        const auto shown = accounts.read(r.key, &error);
+        std::optional<store::Account> shown;
         store::Stored s;
-        if (shown)
+        // The bank took the payment whatever the account went through meanwhile: an account
+        // another counter changed since it was read is read again and paid on as it now stands.
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            shown = accounts.read(r.key, &error);
+            if (!shown)
+                break;
             s = accounts.payment(*shown, money::text(r.amount), r.masa.toString(u"dd/MM/yyyy"_s),
                                  noteOf(r, preview.file), pegawai,
                                  store::BankPayment{r.masa, r.id, preview.file});
+            if (s.status != store::Stored::Status::Stale)
+                break;
+        }
         if (!shown || !s.ok()) {
             out.failed = int(i);
             out.error = shown ? s.error

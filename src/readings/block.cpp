@@ -183,7 +183,7 @@ bool Block::readRows(QList<Row>& rows, QString* error)
             return true;
         const QStringList marks(names->size(), u"?"_s);
         if (!q.prepare(
-                u"SELECT %1 FROM bil_air WHERE Gerai IN (%2) ORDER BY susunan, turutan"_s.arg(
+                u"SELECT %1 FROM bil_air WHERE \"Gerai\" IN (%2) ORDER BY susunan, turutan"_s.arg(
                     accountColumns(), marks.join(u','))))
             return fail();
         for (const QString& n : *names)

@@ -144,7 +144,7 @@ qint64 highest(const QSqlDatabase& db, Jenis jenis, int year, QSqlError* err)
     q.prepare(
         lost ? u"SELECT COALESCE(MAX(b), 0) FROM (SELECT MAX(bilangan) AS b FROM notis "
                "WHERE jenis = ? AND tahun = ? UNION ALL SELECT MAX(bilangan) "
-               "FROM notis_hilang WHERE jenis = ? AND tahun = ?)"_s
+               "FROM notis_hilang WHERE jenis = ? AND tahun = ?) m"_s
              : u"SELECT COALESCE(MAX(bilangan), 0) FROM notis WHERE jenis = ? AND tahun = ?"_s);
     for (int i = 0; i < (lost ? 2 : 1); ++i) {
         q.addBindValue(code(jenis));

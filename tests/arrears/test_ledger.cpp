@@ -233,8 +233,8 @@ private Q_SLOTS:
                    const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s);
                    o.bill(a, u"100"_s);
                    o.db.exec(
-                       u"UPDATE bil_air SET Jumlah_perlu_bayar = '160.00' WHERE turutan = %1"_s.arg(
-                           a));
+                       u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '160.00' WHERE turutan = %1"_s
+                           .arg(a));
                    o.on(d(2, 5));
                    o.pay(a, u"10"_s);
                    return a;

@@ -357,24 +357,24 @@ private Q_SLOTS:
         QTest::newRow("removed") << u"DELETE FROM notis"_s
                                  << QStringList{u"Notis tidak boleh dipadam."_s};
         QTest::newRow("replaced")
-            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, bilangan, %1, masa, turutan, No, Gerai, Nama, "_s +
+            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, bilangan, %1, masa, turutan, \"No\", \"Gerai\", \"Nama\", "_s +
                    columns
             << QStringList{u"Notis tidak boleh diganti."_s,
                            u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s};
         QTest::newRow("the same entry again")
-            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, 2, sejarah, masa, turutan, No, Gerai, Nama, "_s +
+            << u"INSERT OR REPLACE INTO notis SELECT jenis, tahun, 2, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "_s +
                    columns
             << QStringList{u"Notis tidak boleh diganti."_s};
         QTest::newRow("a number skipped")
-            << u"INSERT INTO notis SELECT jenis, tahun, 3, %1, masa, turutan, No, Gerai, Nama, "_s +
+            << u"INSERT INTO notis SELECT jenis, tahun, 3, %1, masa, turutan, \"No\", \"Gerai\", \"Nama\", "_s +
                    columns
             << QStringList{u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s};
         QTest::newRow("no journal entry")
-            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1 + 100, masa, turutan, No, Gerai, Nama, "_s +
+            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1 + 100, masa, turutan, \"No\", \"Gerai\", \"Nama\", "_s +
                    columns
             << QStringList{u"Notis mesti mempunyai entri sejarahnya."_s};
         QTest::newRow("the entry of another kind")
-            << u"INSERT INTO notis SELECT 'NB', tahun, 1, %1, masa, turutan, No, Gerai, Nama, "_s +
+            << u"INSERT INTO notis SELECT 'NB', tahun, 1, %1, masa, turutan, \"No\", \"Gerai\", \"Nama\", "_s +
                    columns
             << QStringList{u"Notis mesti mempunyai entri sejarahnya."_s};
     }
@@ -382,6 +382,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, sql);
         QFETCH(QStringList, why);
+        if (TestDb::onServer() && sql.startsWith(u"INSERT OR REPLACE"_s))
+            QSKIP("INSERT OR REPLACE is the SQLite file's own; a server has no such statement.");
         Block b;
         Window w(b.o);
         QVERIFY(w.open());
@@ -426,7 +428,8 @@ private Q_SLOTS:
             << u"INSERT INTO notis_hilang VALUES ('NP', 2026, 1, 'x', 'x', 'x')"_s
             << u"Nombor notis yang hilang masih ada dalam fail ini."_s;
         QTest::newRow("a lost number given to a notice")
-            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1, masa, turutan, No, Gerai, Nama, "
+            << u"INSERT INTO notis SELECT jenis, tahun, 2, %1, masa, turutan, \"No\", \"Gerai\", "
+               u"\"Nama\", "
                "umur_30, umur_60, umur_90, umur_120, umur_lebih, jumlah, tarikh_bayar, susulan, "
                "susulan_tarikh, pegawai FROM notis"_s
             << u"Nombor notis mesti nombor berikutnya dalam siri tahunnya."_s;
@@ -435,6 +438,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, sql);
         QFETCH(QString, why);
+        if (TestDb::onServer() && sql.startsWith(u"INSERT OR REPLACE"_s))
+            QSKIP("INSERT OR REPLACE is the SQLite file's own; a server has no such statement.");
         Block b;
         Window w(b.o);
         QVERIFY(w.open());
@@ -473,6 +478,9 @@ private Q_SLOTS:
     // more, the numbers lost the first time stay lost.
     void aRestoreGivesNoNumberOutAgain()
     {
+        if (TestDb::onServer())
+            QSKIP("A backup of a server's database is a dump restored into a new database, "
+                  "not yet the backup here.");
         Block b;
         Window w(b.o);
         QVERIFY(w.open());

@@ -71,7 +71,7 @@ QList<qint64> generate(Office& o, int accounts, int steps, quint32 seed)
             break;
         case 7:
             if (rng.bounded(4) == 0)
-                o.db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '%1' WHERE turutan = %2"_s
+                o.db.exec(u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '%1' WHERE turutan = %2"_s
                               .arg(money::plain(Sen::of(total + qint64(rng.bounded(-500, 2000)))))
                               .arg(key));
             break;
@@ -188,14 +188,15 @@ private Q_SLOTS:
         const qint64 a = o.open(u"Pasar"_s, u"Ali"_s, u"1"_s, u"50.00"_s);
         o.on(QDate(2026, 3, 1));
         o.bill(a, u"20"_s);
-        o.db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = '100.00' WHERE turutan = %1"_s.arg(a));
+        o.db.exec(
+            u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '100.00' WHERE turutan = %1"_s.arg(a));
         o.on(QDate(2026, 4, 15));
         const auto now = o.umur();
         QCOMPARE(shown(now.accounts[0].ages.jumlah), u"100.00"_s);
         QCOMPARE(bucketsOf(now.accounts[0].ages),
                  (QStringList{u"0.00"_s, u"50.00"_s, u"0.00"_s, u"50.00"_s, u"0.00"_s}));
         // A total that is no amount counts as none, as the report window counts it.
-        o.db.exec(u"UPDATE bil_air SET Jumlah_perlu_bayar = 'abc' WHERE turutan = %1"_s.arg(a));
+        o.db.exec(u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = 'abc' WHERE turutan = %1"_s.arg(a));
         QCOMPARE(shown(o.umur().accounts[0].ages.jumlah), u"0.00"_s);
         // Yesterday the journal's own story stands.
         QCOMPARE(shown(o.umur(QDate(2026, 4, 14)).accounts[0].ages.jumlah), u"70.00"_s);

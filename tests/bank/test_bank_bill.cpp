@@ -37,12 +37,17 @@ QString councilCode()
         tlv(u"59"_s, u"MAJLIS DAERAH TEMBULOR"_s) + tlv(u"60"_s, u"TEMBULOR"_s));
 }
 
+void setting(const TestDb& db, const QString& key, const QString& value)
+{
+    db.exec(u"DELETE FROM tetapan WHERE kunci = '%1'"_s.arg(key));
+    db.exec(u"INSERT INTO tetapan (kunci, nilai) VALUES ('%1', '%2')"_s.arg(key, value));
+}
+
 void setBank(const TestDb& db, bool dynamic, const QString& biller = u"12345"_s)
 {
-    db.exec(u"INSERT OR REPLACE INTO tetapan VALUES ('jompay_biller', '%1')"_s.arg(biller));
-    db.exec(u"INSERT OR REPLACE INTO tetapan VALUES ('duitnow_qr', '%1')"_s.arg(councilCode()));
-    db.exec(
-        u"INSERT OR REPLACE INTO tetapan VALUES ('duitnow_dinamik', '%1')"_s.arg(dynamic ? 1 : 0));
+    setting(db, u"jompay_biller"_s, biller);
+    setting(db, u"duitnow_qr"_s, councilCode());
+    setting(db, u"duitnow_dinamik"_s, dynamic ? u"1"_s : u"0"_s);
 }
 
 QList<RecordingSurface::Box> boxesOn(const RecordingSurface::Document& doc, int page)
@@ -139,6 +144,9 @@ private Q_SLOTS:
     // The batch: each bill the block of the account its row copies, on its own page.
     void batch()
     {
+        if (TestDb::onServer())
+            QSKIP("The checks before a batch is printed read the selection through SQLite alone "
+                  "(checks::checkSelection), not yet on a server.");
         Form2Window w;
         banktest::threeAccounts(w.db);
         setBank(w.db, false);

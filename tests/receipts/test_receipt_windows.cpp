@@ -188,8 +188,8 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
         s.db.addAccount(account(u"Abu"_s));
-        s.db.exec(u"CREATE TRIGGER penuh BEFORE UPDATE ON bil_air WHEN new.BTRM = '40.00' "
-                  "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"_s);
+        failWhen(s.db, u"penuh"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '40.00'"_s,
+                 u"database or disk is full"_s, u"FAIL"_s);
         QVERIFY(s.open());
         s.d.yes().yes();
         s.click(u"Command2"_s);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(s.d.unanswered, 0);
         // Once it can be stored (the same "Ok" again), it takes the first number; nothing was
         // used before.
-        s.db.exec(u"DROP TRIGGER penuh"_s);
+        dropFault(s.db, u"penuh"_s, u"bil_air"_s);
         s.d.yes().no();
         s.click(u"Command2"_s);
         QCOMPARE(numbersOf(s.db.path()), QStringList{u"2026/000001"_s});
@@ -342,11 +342,16 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(c.grid(2)).value(0).mid(1, 4),
                  (QStringList{third, u"Pasar / 12"_s, u"Ali"_s, u"90.00"_s}));
         QCOMPARE(rowsOf(c.grid(2)).value(0).last(), u"Salah amaun"_s);
-        QVERIFY2(c.label().startsWith(u"Jumlah %1 : 1 resit, RM 25.00\nKaunter : 1 resit, RM 25.00 "
-                                      u"   Bank : 0 resit, RM 0.00\n"
-                                      u"Resit pertama : %2    Resit terakhir : %3"_s.arg(
-                                          today.toString(u"dd/MM/yyyy"_s), second, third)),
-                 qPrintable(c.label()));
+        // On a server each counter's total stands beside the day's.
+        const QString byCounter = TestDb::onServer()
+                                      ? u"Mengikut kaunter - Kaunter 1 : 1 resit, RM 25.00\n"_s
+                                      : QString();
+        QVERIFY2(
+            c.label().startsWith((u"Jumlah %1 : 1 resit, RM 25.00\nKaunter : 1 resit, RM 25.00 "
+                                  u"   Bank : 0 resit, RM 0.00\n"_s +
+                                  byCounter + u"Resit pertama : %2    Resit terakhir : %3"_s)
+                                     .arg(today.toString(u"dd/MM/yyyy"_s), second, third)),
+            qPrintable(c.label()));
 
         // "Cetak": the report on A4.
         c.d.yes();

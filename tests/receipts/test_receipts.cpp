@@ -156,14 +156,14 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         QVERIFY(pay(db.path(), keyOf(db), u"5.00"_s, u"1,295.00"_s));
-        db.exec(u"CREATE TRIGGER gagal BEFORE UPDATE ON bil_air WHEN new.BTRM = '7.00' "
-                "BEGIN SELECT RAISE(ABORT, 'cakera penuh'); END"_s);
+        failWhen(db, u"gagal"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '7.00'"_s,
+                 u"cakera penuh"_s);
         store::Cursor c(db.path(), store::bilAir());
         QVERIFY(c.open());
         QVERIFY(!pay(c, u"7.00"_s, u"1,288.00"_s));
         QCOMPARE(numbersOf(db.path()), QStringList{u"2026/000001"_s});
         QCOMPARE(db.count(u"sejarah"_s), 1);
-        db.exec(u"DROP TRIGGER gagal"_s);
+        dropFault(db, u"gagal"_s, u"bil_air"_s);
         QVERIFY(c.storeChanges()); // the same payment, stored at the next move
         QCOMPARE(numbersOf(db.path()), (QStringList{u"2026/000001"_s, u"2026/000002"_s}));
         QCOMPARE(receiptsOf(db.path()).value(1).amaun, u"7.00"_s);
@@ -175,8 +175,7 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         const QStringList before = rowOf(db);
-        db.exec(
-            u"CREATE TRIGGER gagal BEFORE INSERT ON resit BEGIN SELECT RAISE(ABORT, 'gagal'); END"_s);
+        failWhen(db, u"gagal"_s, u"BEFORE INSERT"_s, u"resit"_s, {}, u"gagal"_s);
         QVERIFY(!pay(db.path(), keyOf(db), u"5.00"_s, u"1,295.00"_s));
         QCOMPARE(rowOf(db), before);
         QCOMPARE(db.count(u"sejarah"_s), 0);
@@ -299,7 +298,7 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         QVERIFY(pay(db.path(), keyOf(db), u"100.00"_s, u"1,200.00"_s));
-        db.exec(u"UPDATE bil_air SET Tunggakan = '999.00'"_s);
+        db.exec(u"UPDATE bil_air SET \"Tunggakan\" = '999.00'"_s);
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         QString error;
@@ -341,11 +340,14 @@ private Q_SLOTS:
         QCOMPARE(c.first, u"2026/000002"_s);
         QCOMPARE(c.last, u"2026/000004"_s);
         QVERIFY(c.missing.isEmpty());
-        QCOMPARE(receipts::summaryLines(c),
-                 (QStringList{u"Jumlah 22/12/2026 : 2 resit, RM 1,230.20"_s,
-                              u"Kaunter : 2 resit, RM 1,230.20    Bank : 0 resit, RM 0.00"_s,
-                              u"Resit pertama : 2026/000002    Resit terakhir : 2026/000004"_s,
-                              u"Resit dibatalkan : 1 (tidak dikira)"_s}));
+        QStringList summary{u"Jumlah 22/12/2026 : 2 resit, RM 1,230.20"_s,
+                            u"Kaunter : 2 resit, RM 1,230.20    Bank : 0 resit, RM 0.00"_s,
+                            u"Resit pertama : 2026/000002    Resit terakhir : 2026/000004"_s,
+                            u"Resit dibatalkan : 1 (tidak dikira)"_s};
+        // On a server each counter's total stands beside the day's.
+        if (TestDb::onServer())
+            summary.insert(2, u"Mengikut kaunter - Kaunter 1 : 2 resit, RM 1,230.20"_s);
+        QCOMPARE(receipts::summaryLines(c), summary);
         const auto rows = receipts::receiptsTable(c).rows;
         QCOMPARE(rows.size(), 2);
         QCOMPARE((QStringList{rows[1][0].text, rows[1][1].text, rows[1][2].text, rows[1][3].text,
@@ -401,7 +403,8 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             QVERIFY(pay(db.path(), keyOf(db), u"1.00"_s, u"1,299.00"_s)); // 1 on the 21st, 2-4, 5-6
         // Receipts 2 and 4 taken away outside the program, 6 lost in a restore.
-        db.exec(u"DROP TRIGGER resit_tiada_padam"_s);
+        db.exec(u"DROP TRIGGER resit_tiada_padam"_s +
+                (TestDb::onServer() ? u" ON resit"_s : QString()));
         db.exec(u"DELETE FROM resit WHERE bilangan IN (2, 4, 6)"_s);
         db.exec(u"INSERT INTO resit_hilang VALUES (2026, 6, '2026-12-23T09:00:00+08:00', "
                 "'bil air-20261223-120000.db', '2026-12-23T12:00:00+08:00')"_s);

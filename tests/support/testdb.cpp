@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,6 +75,10 @@ QString addedOrder(const QSqlDatabase& db, const QString& table)
         return u"tahun, bilangan"_s;
     if (table == u"tetapan")
         return u"kunci"_s;
+    if (table == u"notis")
+        return u"sejarah"_s;
+    if (table == u"notis_hilang")
+        return u"dipulihkan, jenis, tahun, bilangan"_s;
     if (table == u"gerai_larian")
         return u"susunan, turutan"_s;
     if (table == u"pilihan_larian")
@@ -93,7 +96,8 @@ struct ServerOrSkip
     {
         if (!TestDb::onServer() || PgServer::shared())
             return;
-        std::fprintf(stderr, "Pelayan PostgreSQL ujian tidak dapat dimulakan: %s\n", qPrintable(PgServer::whyNot()));
+        std::fprintf(stderr, "Pelayan PostgreSQL ujian tidak dapat dimulakan: %s\n",
+                     qPrintable(PgServer::whyNot()));
         std::exit(PgServer::required() ? 1 : 77);
     }
 } const serverOrSkip;
@@ -158,8 +162,9 @@ void TestDb::addAccount(const QMap<QString, QString>& fields, const QString& tab
     }
     withDb(m_path, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(t->name, cols.join(u','), marks.join(u','),
-                                                                 kelumbar::store::dialect::returningKey(db)));
+        q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(
+            t->name, cols.join(u','), marks.join(u','),
+            kelumbar::store::dialect::returningKey(db)));
         for (const auto& v : values)
             q.addBindValue(v);
         if (!q.exec())
