@@ -1112,9 +1112,15 @@ void Form6::Command1_Click()
     }
     // The figures the reading gives, worked out on the account shown: what is refused is said
     // before any question.
+    QString unread;
+    const auto kadar = m_accounts->kadarTetap(&unread);
+    if (!kadar) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, unread);
+        focusInto(Text9);
+        return;
+    }
     store::Account trial = m_shown;
-    if (const auto r = store::figures::reading(trial, Text9->text(), Text7->text(),
-                                               m_accounts->kadarTetap())) {
+    if (const auto r = store::figures::reading(trial, Text9->text(), Text7->text(), *kadar)) {
         refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
         return;
     }
@@ -1126,8 +1132,7 @@ void Form6::Command1_Click()
     }
     if (way->rollover) {
         trial = m_shown;
-        store::figures::reading(trial, Text9->text(), Text7->text(), m_accounts->kadarTetap(),
-                                *way);
+        store::figures::reading(trial, Text9->text(), Text7->text(), *kadar, *way);
     }
     // A warning not passed leaves the entry open with the reading typed, to be corrected.
     const auto seen = checks::confirmReading(

@@ -384,9 +384,15 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask)
         }
         before = last.before;
     }
-    const QString kadar = m_accounts.kadarTetap();
+    QString unread;
+    const auto kadar = m_accounts.kadarTetap(&unread);
+    if (!kadar) {
+        r.semakan = unread;
+        r.warning = true;
+        return Result::Refused;
+    }
     store::Account trial = before;
-    if (const auto refused = store::figures::reading(trial, typed, dateText(), kadar)) {
+    if (const auto refused = store::figures::reading(trial, typed, dateText(), *kadar)) {
         r.semakan = refusalText(*refused);
         r.warning = true;
         return Result::Refused;
@@ -403,7 +409,7 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask)
     }
     const store::figures::ReadingWay way{r.rollover};
     trial = before;
-    if (const auto refused = store::figures::reading(trial, typed, dateText(), kadar, way)) {
+    if (const auto refused = store::figures::reading(trial, typed, dateText(), *kadar, way)) {
         r.semakan = refusalText(*refused);
         r.warning = true;
         return Result::Refused;

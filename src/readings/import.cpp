@@ -62,7 +62,10 @@ std::optional<QList<Planned>> plan(store::Connection& conn, const csv::File& fil
                 << q.value(0).toLongLong();
     }
     store::Accounts accounts(conn);
-    const QString kadar = accounts.kadarTetap();
+    const auto read = accounts.kadarTetap(error);
+    if (!read)
+        return std::nullopt;
+    const QString kadar = *read;
     const checks::Limits limits = checks::storedLimits(db);
     checks::BlockUsages ofBlocks(db); // the usages of each block read once for the whole file
     QList<Planned> out;

@@ -280,9 +280,17 @@ std::optional<Account> Accounts::read(qint64 key, QString* error)
     return a;
 }
 
-QString Accounts::kadarTetap() const
+std::optional<QString> Accounts::kadarTetap(QString* error) const
 {
-    return readMinimum(m_conn.database(), nullptr);
+    m_conn.follow();
+    QSqlError err;
+    QString v = readMinimum(m_conn.database(), &err);
+    if (err.isValid()) {
+        if (error)
+            *error = storeFailure(err);
+        return std::nullopt;
+    }
+    return v;
 }
 
 Stored Accounts::change(const Account& shown, journal::Kind kind, const QString& note,

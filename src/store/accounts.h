@@ -125,8 +125,9 @@ public:
     Stored create(const Account& typed);
     Stored remove(const Account& shown);
 
-    // The minimum charge as stored now.
-    QString kadarTetap() const;
+    // The minimum charge as stored now; no value, and the store's reason in Malay, when it cannot
+    // be read (the server gone): a setting unread is never taken for a setting that is no number.
+    std::optional<QString> kadarTetap(QString* error = nullptr) const;
 
 private:
     // The common frame: read, check the version, work out, write, journal.

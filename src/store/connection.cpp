@@ -143,7 +143,7 @@ void Connection::close()
 bool Connection::follow()
 {
     if (m_server)
-        return false;
+        return (!isOpen() || m_reopen) && open(nullptr);
     const quint64 now = inodeOf(m_path);
     return now != 0 && now != m_inode && open(nullptr);
 }

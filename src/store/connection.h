@@ -30,7 +30,8 @@ public:
     // Counts the openings: queries prepared on an earlier one must be prepared again.
     quint64 generation() const { return m_generation; }
     // Reading too follows the file at the path: when another file has been put there (the
-    // database restored from a copy), the connection opens that one. True when it did.
+    // database restored from a copy), the connection opens that one; on a server, a connection
+    // the server dropped is opened again. True when it did.
     bool follow();
 
     // The connection is on a server.
