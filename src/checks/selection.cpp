@@ -14,6 +14,11 @@ namespace kelumbar::checks {
 
 namespace pieces {
 
+QString selectionTable(const QSqlDatabase& db)
+{
+    return store::dialect::ownTable(db, u"bil_air_aktif"_s);
+}
+
 QString selectionColumns(bool copies)
 {
     return u"turutan, %1, \"No\", \"Gerai\", \"Nama\", \"Bacaan_dahulu\", \"Bacaan_semasa\", "
@@ -32,9 +37,9 @@ QString pastReadings()
     return u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
 }
 
-QString namesSql()
+QString namesSql(const QSqlDatabase& db)
 {
-    return u"SELECT \"No\", \"Gerai\", \"Nama\" FROM bil_air_aktif WHERE turutan = ?"_s;
+    return u"SELECT \"No\", \"Gerai\", \"Nama\" FROM %1 WHERE turutan = ?"_s.arg(selectionTable(db));
 }
 
 std::vector<int> Spellings::usual() const
@@ -193,9 +198,10 @@ bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal "
-                "FROM bil_air_aktif a LEFT JOIN bil_air b ON b.turutan = a.asal "
+                "FROM %1 a LEFT JOIN bil_air b ON b.turutan = a.asal "
                 "WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
-                "AND (b.turutan IS NULL OR b.versi IS DISTINCT FROM a.versi_asal)"_s)) {
+                "AND (b.turutan IS NULL OR b.versi IS DISTINCT FROM a.versi_asal)"_s.arg(
+                    selectionTable(db)))) {
         if (error)
             *error = store::storeFailure(q.lastError());
         return false;
@@ -274,7 +280,7 @@ bool readAll(const QSqlDatabase& db, const QString& sql, int columns, Each&& eac
 bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, const QDate& today,
                    Selection& s, QString* error)
 {
-    return readAll(db, u"SELECT %1 FROM bil_air_aktif"_s.arg(selectionColumns(copies)), 15,
+    return readAll(db, u"SELECT %1 FROM %2"_s.arg(selectionColumns(copies), selectionTable(db)), 15,
                    [&](const Fields& v) { takeRow(v, limits, today, s); }, error);
 }
 
@@ -286,8 +292,8 @@ bool readPast(const QSqlDatabase& db, Past& past, QString* error)
         return true;
     std::vector<Seen> seen;
     const QString sql =
-        u"SELECT %1 FROM %2 AND turutan IN (SELECT \"%3\" FROM bil_air_aktif)"_s.arg(
-            pastColumns(), pastReadings(), store::kCopySource);
+        u"SELECT %1 FROM %2 AND turutan IN (SELECT \"%3\" FROM %4)"_s.arg(
+            pastColumns(), pastReadings(), store::kCopySource, selectionTable(db));
     if (!readAll(
             db, sql, 5,
             [&](const Fields& v) {
@@ -304,7 +310,7 @@ bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QS
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(namesSql());
+    bool ok = q.prepare(namesSql(db));
     for (qsizetype i = from; ok && i < listed.size(); ++i) {
         Listed& l = listed[i];
         q.addBindValue(l.row);

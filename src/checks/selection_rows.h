@@ -78,6 +78,9 @@ struct Selection
     QList<Listed> listed;
 };
 
+// The selection's table: this counter's own.
+QString selectionTable(const QSqlDatabase& db);
+
 // The columns the checks read of the selection, in the order takeRow() reads them; `copies`:
 // the selection keeps the account each row copies.
 QString selectionColumns(bool copies);
@@ -123,7 +126,7 @@ template <typename Values> PastReading readingOf(const Values& v)
 }
 
 // The names of a row of the selection, by its key (bound).
-QString namesSql();
+QString namesSql(const QSqlDatabase& db);
 
 // Checks 3 and 4 of the rows that copy an account, against its readings in the journal, oldest
 // first: what they find, by row.

@@ -158,7 +158,7 @@ bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, co
         return false;
     }
     auto each = [&](const Values& v) { takeRow(v, limits, today, s); };
-    return walk(h, selectionColumns(copies), u"bil_air_aktif"_s, each, error);
+    return walk(h, selectionColumns(copies), selectionTable(db), each, error);
 }
 
 // The journal's readings of the accounts that the selection copies. They are walked in ranges of
@@ -212,7 +212,7 @@ bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QS
 {
     sqlite3* h = store::sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = namesSql().toUtf8();
+    const QByteArray sql = namesSql(db).toUtf8();
     bool ok = h && sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
     const auto text = [&](int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
