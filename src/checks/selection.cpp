@@ -39,7 +39,8 @@ QString pastReadings()
 
 QString namesSql(const QSqlDatabase& db)
 {
-    return u"SELECT \"No\", \"Gerai\", \"Nama\" FROM %1 WHERE turutan = ?"_s.arg(selectionTable(db));
+    return u"SELECT \"No\", \"Gerai\", \"Nama\" FROM %1 WHERE turutan = ?"_s.arg(
+        selectionTable(db));
 }
 
 std::vector<int> Spellings::usual() const
@@ -280,8 +281,9 @@ bool readAll(const QSqlDatabase& db, const QString& sql, int columns, Each&& eac
 bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, const QDate& today,
                    Selection& s, QString* error)
 {
-    return readAll(db, u"SELECT %1 FROM %2"_s.arg(selectionColumns(copies), selectionTable(db)), 15,
-                   [&](const Fields& v) { takeRow(v, limits, today, s); }, error);
+    return readAll(
+        db, u"SELECT %1 FROM %2"_s.arg(selectionColumns(copies), selectionTable(db)), 15,
+        [&](const Fields& v) { takeRow(v, limits, today, s); }, error);
 }
 
 // The journal's readings of the accounts the selection copies, in any order, then checked
@@ -291,9 +293,8 @@ bool readPast(const QSqlDatabase& db, Past& past, QString* error)
     if (past.empty())
         return true;
     std::vector<Seen> seen;
-    const QString sql =
-        u"SELECT %1 FROM %2 AND turutan IN (SELECT \"%3\" FROM %4)"_s.arg(
-            pastColumns(), pastReadings(), store::kCopySource, selectionTable(db));
+    const QString sql = u"SELECT %1 FROM %2 AND turutan IN (SELECT \"%3\" FROM %4)"_s.arg(
+        pastColumns(), pastReadings(), store::kCopySource, selectionTable(db));
     if (!readAll(
             db, sql, 5,
             [&](const Fields& v) {

@@ -213,7 +213,8 @@ bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QS
     sqlite3* h = store::sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = namesSql(db).toUtf8();
-    bool ok = h && sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+    bool ok =
+        h && sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
     const auto text = [&](int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                  sqlite3_column_bytes(st, c));

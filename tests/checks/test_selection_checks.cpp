@@ -319,7 +319,8 @@ private Q_SLOTS:
                                   {u"Bil_semasa"_s, u"193.80"_s},
                                   {u"Jumlah_perlu_bayar"_s, u"218.80"_s}});
         };
-        db.addAccount(account(u"Ali"_s, {{u"Gerai"_s, u"A"_s}, {u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));
+        db.addAccount(
+            account(u"Ali"_s, {{u"Gerai"_s, u"A"_s}, {u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));
         db.addAccount(tenfold(u"Bakar"_s, u"A"_s));
         db.addAccount(account(u"Chong"_s, {{u"Gerai"_s, u"B"_s}}));
         db.addAccount(tenfold(u"Dewi"_s, u"B"_s));
@@ -348,10 +349,11 @@ private Q_SLOTS:
         // first.
         db.exec(u"UPDATE bil_air SET \"Nama\" = 'Chong Wei' WHERE turutan = 3"_s);
         QCOMPARE(shown(*checked(db)), first);
-        QCOMPARE(shown(*checked(two)),
-                 QStringList{u"Chong: Berubah selepas Lihat: akaun ini telah diubah selepas senarai "
-                             u"dibuat; bilnya akan dicetak dengan angka semasa Lihat."_s}
-                     << second);
+        QCOMPARE(
+            shown(*checked(two)),
+            QStringList{u"Chong: Berubah selepas Lihat: akaun ini telah diubah selepas senarai "
+                        u"dibuat; bilnya akan dicetak dengan angka semasa Lihat."_s}
+                << second);
     }
 
     // At the reading: the usages of the account's own last six readings, the opening balance
