@@ -276,8 +276,8 @@ bool readAll(const QSqlDatabase& db, const QString& sql, int columns, Each&& eac
     return true;
 }
 
-// The reads of the checks through QtSql, on a server: the selection is this counter's own, in
-// its schema, which the connection's search path names first.
+// The reads of the checks through QtSql, on a server: the selection is this counter's own, named
+// by its schema.
 bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, const QDate& today,
                    Selection& s, QString* error)
 {
