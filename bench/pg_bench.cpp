@@ -1,6 +1,8 @@
 #include "accounts/senarai.h"
+#include "checks/selection.h"
 #include "groups.h"
 #include "reports/form2.h"
+#include "reports/selection.h"
 #include "store/accounts.h"
 #include "store/blocks.h"
 #include "store/connection.h"
@@ -148,6 +150,19 @@ void benchScreen(const Generated& g, const QString& location, const QString& fil
     });
     sideBySide(u"4 store a payment with its receipt"_s, size, runs * 2, pg, lite, show,
                [&](Screen& s) { s.stored(s.store().payment(*shown, u"5.00"_s, u"22/12/2026"_s)); });
+
+    // "Semak" of the report window: the checks before a batch on a selection of every block.
+    for (Screen* s : {&pg, &lite})
+        if (reports::salin(s->cursor->connection(), u"Semua"_s, false, nullptr) !=
+            reports::Salin::Copied)
+            std::printf("pg: Lihat of every block failed on %s\n", qPrintable(s->location));
+    sideBySide(u"5 checks of the whole selection (Semak)"_s, size, 5, pg, lite, {}, [](Screen& s) {
+        const QSqlDatabase db = s.cursor->connection().database();
+        QString error;
+        if (!checks::checkSelection(db, checks::storedLimits(db), QDate(2026, 12, 22), &error))
+            std::printf("pg: the checks failed on %s: %s\n", qPrintable(s.location),
+                        qPrintable(error));
+    });
 }
 
 // The report window's steps, driven through its controls on each engine in turn: "Lihat" with

@@ -1,5 +1,7 @@
 #include "dialect.h"
 
+#include "server.h"
+
 #include <QDateTime>
 #include <QVariant>
 #include <algorithm>
@@ -25,6 +27,15 @@ bool hasTable(const QSqlDatabase& db, const QString& name)
     q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
     q.addBindValue(name);
     return q.exec() && q.next();
+}
+
+QString ownTable(const QSqlDatabase& db, const QString& table)
+{
+    const QString counter = onServer(db) ? counterOf(db) : QString();
+    if (counter.isEmpty())
+        return table;
+    const auto quoted = [](QString name) { return u"\"%1\""_s.arg(name.replace(u'"', u"\"\""_s)); };
+    return quoted(counterSchema(counter)) + u'.' + quoted(table);
 }
 
 QString indexedBy(const QSqlDatabase& db, const QString& index)

@@ -16,6 +16,11 @@ bool onServer(const QSqlDatabase& db);
 // Whether the database has the table (on the server: one the connection's search path finds).
 bool hasTable(const QSqlDatabase& db, const QString& name);
 
+// A table of this counter's own (its selection: bil_air_aktif, pilihan_*) as SQL names it: on a
+// server in the counter's schema, whatever the search path finds first; on SQLite, whose file
+// is one counter's, the name as it is.
+QString ownTable(const QSqlDatabase& db, const QString& table);
+
 // " INDEXED BY <index>" on SQLite, whose planner is told which index serves; nothing on the
 // server.
 QString indexedBy(const QSqlDatabase& db, const QString& index);

@@ -5,6 +5,7 @@
 #include "reports/selection.h"
 #include "store/connection.h"
 #include "store/journal.h"
+#include "store/server.h"
 #include "store/settings.h"
 #include "support/testdb.h"
 
@@ -80,18 +81,41 @@ QList<Past> readings(const QList<int>& usages, int from = 100)
     return out;
 }
 
-std::optional<QList<checks::Listed>> checked(const TestDb& db, QString* error = nullptr)
+std::optional<QList<checks::Listed>> checked(const QString& location, QString* error = nullptr)
 {
-    store::Connection c(db.path());
+    store::Connection c(location);
     if (!c.open(error))
         return std::nullopt;
     return checks::checkSelection(c.database(), checks::storedLimits(c.database()), kToday, error);
 }
+std::optional<QList<checks::Listed>> checked(const TestDb& db, QString* error = nullptr)
+{
+    return checked(db.path(), error);
+}
 
+bool lihat(const QString& location, const QString& block, bool tambah = false)
+{
+    store::Connection c(location);
+    return c.open(nullptr) && reports::salin(c, block, tambah, nullptr) == reports::Salin::Copied;
+}
 bool lihat(const TestDb& db, const QString& block, bool tambah = false)
 {
+    return lihat(db.path(), block, tambah);
+}
+
+// The account each row of the selection copies, in the selection's order; empty where a row
+// keeps none.
+QStringList copied(const TestDb& db)
+{
     store::Connection c(db.path());
-    return c.open(nullptr) && reports::salin(c, block, tambah, nullptr) == reports::Salin::Copied;
+    if (!c.open(nullptr))
+        return {};
+    QSqlQuery q(c.database());
+    q.exec(u"SELECT asal FROM bil_air_aktif ORDER BY turutan"_s);
+    QStringList out;
+    while (q.next())
+        out << (q.isNull(0) ? QString() : q.value(0).toString());
+    return out;
 }
 
 QStringList shown(const QList<checks::Listed>& listed)
@@ -189,8 +213,7 @@ private Q_SLOTS:
         QVERIFY(lihat(db, u"Pasar"_s, true));
         // A row put in the selection by an older program keeps no account: its own figures only.
         db.addAccount(tenfold, u"bil_air_aktif"_s);
-        QCOMPARE(db.column(u"bil_air_aktif"_s, u"asal"_s),
-                 (QStringList{u"2"_s, u"1"_s, QString()}));
+        QCOMPARE(copied(db), (QStringList{u"2"_s, u"1"_s, QString()}));
 
         const auto listed = checked(db);
         QVERIFY(listed);
@@ -281,6 +304,58 @@ private Q_SLOTS:
         QVERIFY2(error.contains(u"bil_air_aktif"_s), qPrintable(error));
     }
 
+    // On a server every counter checks its own selection: its rows, the names of those only their
+    // past names, the accounts changed after its own "Lihat"; never another counter's.
+    void eachCounterChecksItsOwnSelection()
+    {
+        if (!TestDb::onServer())
+            QSKIP("Only on a server: the file is one counter's.");
+        TestDb db;
+        const auto tenfold = [](const QString& nama, const QString& gerai) {
+            return account(nama, {{u"Gerai"_s, gerai},
+                                  {u"Bacaan_dahulu"_s, u"160"_s},
+                                  {u"Bacaan_semasa"_s, u"500"_s},
+                                  {u"kegunaan"_s, u"340.00"_s},
+                                  {u"Bil_semasa"_s, u"193.80"_s},
+                                  {u"Jumlah_perlu_bayar"_s, u"218.80"_s}});
+        };
+        db.addAccount(
+            account(u"Ali"_s, {{u"Gerai"_s, u"A"_s}, {u"Jumlah_perlu_bayar"_s, u"44.39"_s}}));
+        db.addAccount(tenfold(u"Bakar"_s, u"A"_s));
+        db.addAccount(account(u"Chong"_s, {{u"Gerai"_s, u"B"_s}}));
+        db.addAccount(tenfold(u"Dewi"_s, u"B"_s));
+        for (qint64 key : {2, 4})
+            history(db, key, readings({30, 34, 36}));
+        auto other = *store::serverAt(db.path());
+        other.counter = u"Kaunter 2"_s;
+        const QString two = store::locationOf(other);
+        QVERIFY(lihat(db, u"A"_s));
+        QVERIFY(lihat(two, u"B"_s));
+        const QStringList first{
+            u"Ali: Jumlah perlu bayar 44.39 bukan tunggakan 25.00 + bil semasa 19.38 + lain-lain "
+            u"0.00 = 44.38."_s,
+            u"Bakar: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s};
+        const QStringList second{
+            u"Dewi: Kegunaan 340.00 lebih daripada 3 kali median 34.00 bagi 3 bacaan terakhir."_s};
+        QString error;
+        auto listed = checked(db, &error);
+        QVERIFY2(listed, qPrintable(error));
+        QCOMPARE(shown(*listed), first);
+        listed = checked(two, &error);
+        QVERIFY2(listed, qPrintable(error));
+        QCOMPARE(shown(*listed), second);
+
+        // An account of the second counter's selection changed: that counter is told, not the
+        // first.
+        db.exec(u"UPDATE bil_air SET \"Nama\" = 'Chong Wei' WHERE turutan = 3"_s);
+        QCOMPARE(shown(*checked(db)), first);
+        QCOMPARE(
+            shown(*checked(two)),
+            QStringList{u"Chong: Berubah selepas Lihat: akaun ini telah diubah selepas senarai "
+                        u"dibuat; bilnya akan dicetak dengan angka semasa Lihat."_s}
+                << second);
+    }
+
     // At the reading: the usages of the account's own last six readings, the opening balance
     // counted when it carries a usage.
     void pastUsagesOfOneAccount()
@@ -307,6 +382,8 @@ private Q_SLOTS:
     // Both reads of the journal read the index of its readings alone, not the whole journal.
     void readingsReadThroughTheirIndex()
     {
+        if (TestDb::onServer())
+            QSKIP("Only the file: SQLite's plan of the reads, which a server plans its own way.");
         TestDb db;
         store::Connection c(db.path());
         QVERIFY(c.open(nullptr));

@@ -3,7 +3,9 @@
 // The report window on a database of its own, printing on a recording surface.
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
+#include "store/connection.h"
 #include "store/schema.h"
+#include "store/settings.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
@@ -43,6 +45,27 @@ inline void allow(const TestDb& db, const QString& table)
 {
     db.exec(TestDb::onServer() ? QStringLiteral("DROP TRIGGER rosak ON \"%1\"").arg(table)
                                : QStringLiteral("DROP TRIGGER rosak"));
+}
+
+// A change written straight into the tables stands for another window's store. On a server a
+// window hears of another's stores by the journal's end, which every store moves: a store of a
+// setting moves it here too.
+inline void heardElsewhere(const TestDb& db)
+{
+    if (!TestDb::onServer())
+        return;
+    static int n = 0;
+    kelumbar::store::Connection c(db.path());
+    QString error;
+    QVERIFY2(c.open(&error), qPrintable(error));
+    QVERIFY2(kelumbar::store::settings::store(c, QStringLiteral("uji"), QString::number(++n),
+                                              QString(), &error),
+             qPrintable(error));
+}
+inline void storedElsewhere(const TestDb& db, const QString& sql)
+{
+    db.exec(sql);
+    heardElsewhere(db);
 }
 
 struct Form2Window

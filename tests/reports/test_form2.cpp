@@ -23,22 +23,6 @@ void addBlocks(TestDb& db, const QStringList& blocks, const QString& table = u"b
         db.addAccount({{u"Gerai"_s, g}, {u"Nama"_s, g + QString::number(++seen[g])}}, table);
 }
 
-// A change written straight into the tables stands for another window's store. On a server a
-// window hears of another's stores by the journal's end, which every store moves: a store of a
-// setting moves it here too.
-void storedElsewhere(const TestDb& db, const QString& sql)
-{
-    db.exec(sql);
-    if (!TestDb::onServer())
-        return;
-    static int n = 0;
-    kelumbar::store::Connection c(db.path());
-    QString error;
-    QVERIFY2(c.open(&error), qPrintable(error));
-    QVERIFY2(kelumbar::store::settings::store(c, u"uji"_s, QString::number(++n), QString(), &error),
-             qPrintable(error));
-}
-
 // Another connection stores, then checkpoints the journal and starts it again from its
 // beginning, waiting for no one: true when no read of another connection stood in the way.
 bool journalCanBeReset(const TestDb& db)

@@ -220,6 +220,7 @@ private Q_SLOTS:
         // Another window adds to the selection: the grand total follows.
         a[u"Nama"_s] = u"A3"_s;
         w.db.addAccount(a, u"bil_air_aktif"_s);
+        heardElsewhere(w.db);
         w.pick(1);
         QCOMPARE(grand().value(0), u"Keseluruhan : RM 2,038.76"_s);
         // The window loaded afresh shows the captions as designed.
