@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -72,10 +73,21 @@ public:
     bool hold(QString* error);
     bool held() const { return m_held; }
 
+    // For a restore, which must have the database alone: this program's presences on the
+    // location let go of the lock, closing their connections; and take it again afterwards.
+    static void letGo(const QString& location);
+    static bool holdAgain(const QString& location, QString* error);
+    // The server processes of this program's presences on the location, which a restore leaves
+    // out of the counters it names.
+    static QList<qint64> backends(const QString& location);
+
 private:
+    void close();
+
     QString m_location;
     QString m_name;
     bool m_held = false;
+    qint64 m_backend = 0;
 };
 
 } // namespace kelumbar::store
