@@ -123,8 +123,8 @@ int majorOf(const QSqlDatabase& db, QString* error)
     QSqlQuery q(db);
     if (!q.exec(u"SELECT current_setting('server_version_num')::integer"_s) || !q.next()) {
         if (error)
-            *error = u"Versi pelayan PostgreSQL tidak dapat dibaca: %1"_s.arg(
-                serverText(q.lastError()));
+            *error =
+                u"Versi pelayan PostgreSQL tidak dapat dibaca: %1"_s.arg(serverText(q.lastError()));
         return 0;
     }
     return q.value(0).toInt() / 10000;
@@ -143,13 +143,27 @@ QString unescaped(const QByteArray& field)
         }
         const char n = field[++i];
         switch (n) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
-        default: out += n; break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'v':
+            out += '\v';
+            break;
+        default:
+            out += n;
+            break;
         }
     }
     return QString::fromUtf8(out);
@@ -369,8 +383,8 @@ std::optional<Contents> read(const QSqlDatabase& db, QString* error)
 {
     const auto fail = [&](const QSqlQuery& q) -> std::optional<Contents> {
         if (error)
-            *error = u"Pangkalan data pelayan tidak dapat dibaca: %1"_s.arg(
-                serverText(q.lastError()));
+            *error =
+                u"Pangkalan data pelayan tidak dapat dibaca: %1"_s.arg(serverText(q.lastError()));
         return std::nullopt;
     };
     Contents c;
@@ -678,9 +692,9 @@ QString othersText(const QStringList& counters)
 {
     return u"Pangkalan data pelayan tidak dapat dipulihkan kerana %1 %2 masih menggunakannya. "
            "Pemulihan memerlukan pangkalan data itu tanpa kaunter lain: minta %3 menutup program "
-           "Kelumbar dahulu. Tiada apa-apa yang diubah."_s
-        .arg(counters.size() == 1 ? u"kaunter"_s : u"kaunter-kaunter"_s, joined(counters),
-             counters.size() == 1 ? u"kaunter itu"_s : u"kaunter-kaunter itu"_s);
+           "Kelumbar dahulu. Tiada apa-apa yang diubah."_s.arg(
+               counters.size() == 1 ? u"kaunter"_s : u"kaunter-kaunter"_s, joined(counters),
+               counters.size() == 1 ? u"kaunter itu"_s : u"kaunter-kaunter itu"_s);
 }
 
 std::optional<Prepared> prepare(const QString& location, const QString& file, QString* error,
@@ -773,7 +787,8 @@ std::optional<Prepared> prepare(const QString& location, const QString& file, QS
                 difference(*restored, *held)));
         const auto check = store::journal::verify(now.database(), &why);
         if (!why.isEmpty())
-            return undo(u"Sejarah pangkalan data yang dipulihkan tidak dapat disemak: %1"_s.arg(why));
+            return undo(
+                u"Sejarah pangkalan data yang dipulihkan tidak dapat disemak: %1"_s.arg(why));
         if (!check.whole)
             return undo(u"Sejarah sandaran tidak lengkap: %1"_s.arg(check.why));
         out.contents = *restored;
@@ -830,10 +845,10 @@ std::optional<Prepared> prepare(const QString& location, const QString& file, QS
                                      "nombornya tidak akan digunakan lagi."_s.arg(out.lost.size())
                                          .arg(lostRuns(out.lost));
                     if (!out.lostNotices.isEmpty())
-                        d.catatan += u" %1 notis (%2) dikeluarkan selepas sandaran itu dibuat; "
-                                     "nombornya tidak akan digunakan lagi."_s
-                                         .arg(out.lostNotices.size())
-                                         .arg(lostRuns(out.lostNotices));
+                        d.catatan +=
+                            u" %1 notis (%2) dikeluarkan selepas sandaran itu dibuat; "
+                            "nombornya tidak akan digunakan lagi."_s.arg(out.lostNotices.size())
+                                .arg(lostRuns(out.lostNotices));
                     return store::journal::append(db, d, e) != 0;
                 },
                 &why);

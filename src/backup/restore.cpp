@@ -144,8 +144,8 @@ std::optional<QList<LostNotice>> noticesAfter(const QString& databasePath, const
     return noticesAfter(now.database(), then.database(), error);
 }
 
-std::optional<QList<LostNotice>> noticesAfter(const QSqlDatabase& nowDb,
-                                              const QSqlDatabase& thenDb, QString* error)
+std::optional<QList<LostNotice>> noticesAfter(const QSqlDatabase& nowDb, const QSqlDatabase& thenDb,
+                                              QString* error)
 {
     using store::notis::Jenis;
     QList<LostNotice> out;
@@ -219,10 +219,10 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         *replaced = false;
     if (store::isServer(databasePath)) {
         if (error)
-            *error =
-                u"Fail SQLite tidak dipulihkan terus ke pelayan PostgreSQL: pulihkan sandaran "
-                u"pelayan (.dump), atau salin fail itu ke pangkalan data baharu dengan \"Salin Dari "
-                u"Fail\". Tiada apa-apa yang diubah."_s;
+            *error = u"Fail SQLite tidak dipulihkan terus ke pelayan PostgreSQL: pulihkan sandaran "
+                     u"pelayan (.dump), atau salin fail itu ke pangkalan data baharu dengan "
+                     u"\"Salin Dari "
+                     u"Fail\". Tiada apa-apa yang diubah."_s;
         return std::nullopt;
     }
     const auto fail = [&](const QString& why) -> std::optional<Restored> {

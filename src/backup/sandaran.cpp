@@ -35,7 +35,7 @@ struct Name
 {
     QString base;
     QDateTime time;
-    int number = 1; // a second backup of the same second is "-2"
+    int number = 1;    // a second backup of the same second is "-2"
     QString extension; // ".db" of a file, ".dump" of a server's database
 };
 
@@ -255,8 +255,9 @@ std::optional<Made> make(const QString& databasePath, QString* error, const Opti
     const QString target = freeName(folder, stem(databasePath, time), extensionOf(databasePath));
     if (store::isServer(databasePath)) {
         // A dump is read back whole before it counts: nothing is left to check later.
-        const auto held = dump::write(databasePath, target, {options.afterSnapshot, options.afterWrite},
-                                      options.progress, error);
+        const auto held =
+            dump::write(databasePath, target, {options.afterSnapshot, options.afterWrite},
+                        options.progress, error);
         if (!held)
             return std::nullopt;
         prune(databasePath, time.date(), options.keep);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
-
 #include <optional>
 
 // Where the data lives: the SQLite file of the program's data folder (with nothing to set up),
@@ -48,7 +47,8 @@ Server withDatabase(Server server, const QString& name);
 
 // Opens `db` (a QPSQL connection not yet open) on the server: false with libpq's reason in
 // `error`, and in `needsPassword` whether libpq asked for a password it was not given.
-bool openServer(QSqlDatabase& db, const Server& server, QString* error, bool* needsPassword = nullptr);
+bool openServer(QSqlDatabase& db, const Server& server, QString* error,
+                bool* needsPassword = nullptr);
 
 // The text of a failure to reach the server, in Malay with libpq's own words.
 QString serverFailure(const Server& server, const QString& libpqText);
