@@ -62,7 +62,12 @@ public:
         static QAtomicInteger<quint64> counter;
         m_name = u"kelumbar-sandaran-pg-%1"_s.arg(counter.fetchAndAddRelaxed(1));
     }
-    ~Link() { close(); }
+    ~Link()
+    {
+        close();
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::removeDatabase(m_name);
+    }
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
@@ -71,12 +76,11 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
         return store::openServer(db, m_server, error);
     }
+    // Closes the connection; the name goes with the object, once no copy of it is left.
     void close()
     {
-        if (!QSqlDatabase::contains(m_name))
-            return;
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::database(m_name, false).close();
     }
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
     const store::Server& server() const { return m_server; }
@@ -736,17 +740,20 @@ std::optional<Prepared> prepare(const QString& location, const QString& file, QS
     out.location = location;
     out.fresh = databaseName(server->name, u"_pulih_"_s + stamp);
     out.aside = databaseName(server->name, u"_lama_"_s + stamp);
-    QSqlQuery q(m);
-    q.prepare(u"SELECT pg_encoding_to_char(encoding), datcollate, datctype FROM pg_database "
-              "WHERE datname = ?"_s);
-    q.addBindValue(server->name);
-    if (!q.exec() || !q.next())
+    // The new database of the old one's encoding and locale.
+    const QString create = [&] {
+        QSqlQuery q(m);
+        q.prepare(u"SELECT pg_encoding_to_char(encoding), datcollate, datctype FROM pg_database "
+                  "WHERE datname = ?"_s);
+        q.addBindValue(server->name);
+        if (!q.exec() || !q.next())
+            return QString();
+        return u"CREATE DATABASE %1 TEMPLATE template0 ENCODING '%2' LC_COLLATE '%3' LC_CTYPE "
+               "'%4'"_s.arg(quotedName(out.fresh), q.value(0).toString(), q.value(1).toString(),
+                            q.value(2).toString());
+    }();
+    if (create.isEmpty())
         return fail(u"Pangkalan data \"%1\" tidak dijumpai di pelayan."_s.arg(server->name));
-    const QString create =
-        u"CREATE DATABASE %1 TEMPLATE template0 ENCODING '%2' LC_COLLATE '%3' LC_CTYPE '%4'"_s.arg(
-            quotedName(out.fresh), q.value(0).toString(), q.value(1).toString(),
-            q.value(2).toString());
-    q.finish();
     QSqlError err;
     if (!exec(m, create, &err))
         return fail(refusal(err, *server, u"mencipta pangkalan data baharu untuk pemulihan"_s) +
@@ -900,9 +907,12 @@ bool swap(const Prepared& prepared, QString* error)
             again();
             return fail(why);
         }
-        QSqlQuery q(alone.database());
-        if (!q.exec(u"SELECT pg_try_advisory_lock(hashtext('kelumbar'))"_s) || !q.next() ||
-            !q.value(0).toBool()) {
+        const bool locked = [&] {
+            QSqlQuery q(alone.database());
+            return q.exec(u"SELECT pg_try_advisory_lock(hashtext('kelumbar'))"_s) && q.next() &&
+                   q.value(0).toBool();
+        }();
+        if (!locked) {
             alone.close();
             const auto still = othersConnected(prepared.location, &why);
             again();
