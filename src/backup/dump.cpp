@@ -328,25 +328,20 @@ void dropDatabase(const store::Server& server, const QString& name)
         exec(m.database(), u"DROP DATABASE IF EXISTS %1"_s.arg(quotedName(name)), nullptr);
 }
 
-// Why the role may not make or rename a database, before the long steps begin; empty when it
-// may.
-QString rightsMissing(const QSqlDatabase& db, const store::Server& s)
+// Why the role may not rename the database, before the long steps begin: the server is asked to
+// rename it to its own name, which it refuses for the rights first (the owner, CREATEDB) and only
+// then for the name taken. Empty when it may.
+QString renameRefused(const QSqlDatabase& maintenance, const store::Server& s)
 {
-    QSqlQuery q(db);
-    q.prepare(u"SELECT r.rolcreatedb OR r.rolsuper, pg_has_role(d.datdba, 'USAGE') OR r.rolsuper "
-              "FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = ?"_s);
-    q.addBindValue(s.name);
-    if (!q.exec() || !q.next())
+    QSqlQuery q(maintenance);
+    if (q.exec(u"ALTER DATABASE %1 RENAME TO %1"_s.arg(quotedName(s.name))))
+        return {}; // not to be: the name is taken by itself
+    const QSqlError e = q.lastError();
+    if (e.nativeErrorCode() != u"42501")
         return {};
-    if (!q.value(0).toBool())
-        return u"Peranan \"%1\" tidak mempunyai hak CREATEDB di pelayan, maka pangkalan data "
-               "baharu untuk pemulihan tidak dapat dicipta. Pentadbir pelayan boleh memberinya "
-               "dengan ALTER ROLE ... CREATEDB."_s.arg(s.user);
-    if (!q.value(1).toBool())
-        return u"Peranan \"%1\" bukan pemilik pangkalan data \"%2\", maka pangkalan data itu "
-               "tidak dapat ditukar ganti. Pentadbir pelayan boleh menjadikannya pemilik dengan "
-               "ALTER DATABASE ... OWNER TO."_s.arg(s.user, s.name);
-    return {};
+    return u"Peranan \"%1\" tidak dibenarkan menukar nama pangkalan data \"%2\" (pemiliknya, "
+           "dengan hak CREATEDB, diperlukan), maka sandaran tidak dapat dipulihkan ke tempatnya. "
+           "Pelayan berkata: %3"_s.arg(s.user, s.name, serverText(e));
 }
 
 // The server's refusal of a statement on databases, in Malay with its own words.
@@ -728,7 +723,7 @@ std::optional<Prepared> prepare(const QString& location, const QString& file, QS
     if (!openMaintenance(maintenance, &why))
         return fail(why);
     const QSqlDatabase m = maintenance.database();
-    if (const QString missing = rightsMissing(m, *server); !missing.isEmpty())
+    if (const QString missing = renameRefused(m, *server); !missing.isEmpty())
         return fail(missing + u" Tiada apa-apa yang diubah."_s);
     int major = majorOf(m, &why);
     const QString pgRestore = major ? tool(major, u"pg_restore"_s, &why) : QString();

@@ -425,6 +425,38 @@ private Q_SLOTS:
         pg->dropDatabase(prepared->aside);
     }
 
+    // A role that may not rename the database (not its owner, or without CREATEDB) is told so
+    // with the server's reason before anything is restored.
+    void aRoleWithoutTheRightsIsTold_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("bukan pemilik") << false << u"must be owner"_s;
+        QTest::newRow("tanpa CREATEDB") << true << u"permission denied to rename"_s;
+    }
+    void aRoleWithoutTheRightsIsTold()
+    {
+        QFETCH(bool, owner);
+        QFETCH(QString, server);
+        KELUMBAR_SERVER_OR_SKIP(pg);
+        QString name;
+        const QString location = database(2, &name);
+        QString error;
+        const auto made = backup::make(location, &error);
+        QVERIFY2(made, qPrintable(error));
+        if (owner)
+            QVERIFY(pg->sql(u"postgres"_s, u"ALTER DATABASE %1 OWNER TO %2"_s.arg(
+                                               name, PgServer::passwordUser())));
+        const QString theirs =
+            store::locationOf(pg->server(name, u"Kaunter 1"_s, PgServer::passwordUser()));
+        QVERIFY(!backup::dump::prepare(theirs, made->backup.path, &error));
+        QVERIFY2(error.contains(u"tidak dibenarkan"_s), qPrintable(error));
+        QVERIFY2(error.contains(server), qPrintable(error));
+        QVERIFY2(error.contains(PgServer::passwordUser()), qPrintable(error));
+        QVERIFY(databasesLike(pg, name + u"_"_s).isEmpty());
+        pg->dropDatabase(name);
+    }
+
     // Without pg_dump of the server's version the message names the version and the package.
     void aMissingToolNamesItsPackage()
     {
