@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlError>
@@ -357,6 +359,27 @@ QString refusal(const QSqlError& e, const store::Server& s, const QString& what)
     return u"Pelayan tidak dapat %1: %2"_s.arg(what, serverText(e));
 }
 
+// What the dumps hold, by their path, size and time of change.
+struct Known
+{
+    QMutex guard;
+    QHash<QString, Contents> held;
+};
+
+Known& knownDumps()
+{
+    static Known k;
+    return k;
+}
+
+QString knownKey(const QString& file)
+{
+    const QFileInfo f(file);
+    return u"%1|%2|%3"_s.arg(f.absoluteFilePath())
+        .arg(f.size())
+        .arg(f.lastModified().toMSecsSinceEpoch());
+}
+
 } // namespace
 
 QString folderOf(const QString& location)
@@ -515,6 +538,24 @@ std::optional<Contents> readBack(const QString& file, QString* error)
     return c;
 }
 
+std::optional<Contents> known(const QString& file, QString* error)
+{
+    const QString key = knownKey(file);
+    {
+        Known& k = knownDumps();
+        const QMutexLocker lock(&k.guard);
+        if (const auto it = k.held.constFind(key); it != k.held.cend())
+            return *it;
+    }
+    const auto c = readBack(file, error);
+    if (c) {
+        Known& k = knownDumps();
+        const QMutexLocker lock(&k.guard);
+        k.held.insert(key, *c);
+    }
+    return c;
+}
+
 std::optional<Contents> write(const QString& location, const QString& target, const Hooks& hooks,
                               const Progress& progress, QString* error)
 {
@@ -593,6 +634,9 @@ std::optional<Contents> write(const QString& location, const QString& target, co
     if (const int err = store::files::renameNoReplace(temporary, target); err != 0)
         return fail(store::files::writeFailure(err, target));
     store::files::syncFolder(folder);
+    Known& k = knownDumps();
+    const QMutexLocker lock(&k.guard);
+    k.held.insert(knownKey(target), *contents);
     return contents;
 }
 

@@ -36,6 +36,10 @@ std::optional<Contents> read(const QSqlDatabase& db, QString* error);
 // be read whole.
 std::optional<Contents> readBack(const QString& file, QString* error);
 
+// The same for the list of the backups: read back once per dump as it lies (its size and time
+// of change), then remembered for the program's run; a dump made by write() is known already.
+std::optional<Contents> known(const QString& file, QString* error);
+
 struct Hooks
 {
     // For tests: once the snapshot's contents are read and before pg_dump runs; and with the dump

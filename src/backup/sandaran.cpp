@@ -215,7 +215,7 @@ QList<Backup> list(const QString& databasePath)
 std::optional<Contents> contentsOf(const QString& file, QString* error)
 {
     if (file.endsWith(u".dump"_s))
-        return dump::readBack(file, error);
+        return dump::known(file, error);
     snapshot::Db db(file, true);
     if (!db.open(error))
         return std::nullopt;

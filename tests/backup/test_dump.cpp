@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -168,15 +171,29 @@ private Q_SLOTS:
 
         backup::Options o;
         o.time = QDateTime(QDate(2026, 12, 25), QTime(19, 30, 5));
-        int stored = 0;
+        // Another counter keeps storing from the snapshot on until the dump is made: its first
+        // store is committed before pg_dump starts.
+        std::atomic<bool> stop = false;
+        std::atomic<int> stored = 0;
+        QSemaphore first;
+        std::thread other;
         o.afterSnapshot = [&] {
-            addAccounts(location, 100, 7); // another counter stores after the snapshot
-            ++stored;
+            other = std::thread([&] {
+                for (int i = 0; !stop; ++i) {
+                    addAccounts(location, 100 + i, 1);
+                    if (++stored == 1)
+                        first.release();
+                }
+            });
+            first.acquire();
         };
         QString error;
         const auto made = backup::make(location, &error, o);
+        stop = true;
+        if (other.joinable())
+            other.join();
         QVERIFY2(made, qPrintable(error));
-        QCOMPARE(stored, 1);
+        QVERIFY(stored >= 1);
         QVERIFY(made->checked);
         QCOMPARE(made->contents, *before);
         QCOMPARE(made->contents.accounts(), 30);
@@ -185,10 +202,19 @@ private Q_SLOTS:
         QVERIFY(!made->contents.chain.isEmpty());
 
         // Read back, the file holds the snapshot; the server meanwhile holds the later stores.
-        const auto back = backup::contentsOf(made->backup.path, &error);
+        const auto back = backup::dump::readBack(made->backup.path, &error);
         QVERIFY2(back, qPrintable(error));
         QCOMPARE(*back, *before);
-        QCOMPARE(contentsOn(pg->server(name))->accounts(), 37);
+        QCOMPARE(contentsOn(pg->server(name))->accounts(), 30 + stored);
+
+        // Copied elsewhere, it is read back there.
+        QTemporaryDir stick;
+        const QString copy = backup::copyTo(made->backup.path, stick.path(), &error);
+        QVERIFY2(!copy.isEmpty(), qPrintable(error));
+        QCOMPARE(QFileInfo(copy).fileName(), QFileInfo(made->backup.path).fileName());
+        QCOMPARE(hashOf(copy), hashOf(made->backup.path));
+        QCOMPARE(backup::copyTo(made->backup.path, stick.path(), &error),
+                 stick.filePath(name + u"-20261225-193005-2.dump"_s));
 
         const QString folder = backup::folderOf(location);
         QCOMPARE(QFileInfo(folder).absoluteFilePath(),
