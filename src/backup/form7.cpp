@@ -2,10 +2,14 @@
 
 #include "busy.h"
 #include "checks.h"
+#include "dump.h"
 #include "restore.h"
+#include "store/server.h"
+#include "store/transfer.h"
 #include "ui/controls.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,7 +77,8 @@ QString sizeText(qint64 bytes)
 }
 
 Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
-    : QWidget(parent, ui::kFixedWindow), m_ctx(context), m_hooks(std::move(hooks))
+    : QWidget(parent, ui::kFixedWindow), m_ctx(context), m_hooks(std::move(hooks)),
+      m_onServer(store::isServer(context.databasePath))
 {
     setObjectName(u"Form7"_s);
     setWindowTitle(u"Sandaran dan Pemulihan"_s);
@@ -96,9 +101,11 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     Command2 = button(u"Command2"_s, u"Salin Ke..."_s);
     Command3 = button(u"Command3"_s, u"Pulihkan"_s);
     Command4 = button(u"Command4"_s, u"Pulih Dari Fail..."_s);
+    Command5 = button(u"Command5"_s, u"Salin Ke Fail"_s);
+    Command5->setVisible(m_onServer);
 
     auto* row = new QHBoxLayout;
-    for (QPushButton* b : {Command1, Command2, Command3, Command4})
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5})
         row->addWidget(b);
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label1);
@@ -111,6 +118,7 @@ Form7::Form7(const ui::Context& context, Hooks hooks, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form7::Command5_Click);
     connect(&Checks::instance(), &Checks::finished, this, &Form7::checksEnded);
 }
 
@@ -221,6 +229,13 @@ void Form7::Command1_Click()
                               ui::Icon::Critical);
         return;
     }
+    if (made->checked) { // a server's dump, read back whole before it counted
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Sandaran telah dibuat dan disemak:\r\n%1"_s.arg(
+                                  QDir::toNativeSeparators(made->backup.path)),
+                              ui::Icon::Information);
+        return;
+    }
     m_ctx.dialogs->notice(this, u"Mesej"_s,
                           u"Sandaran telah dibuat:\r\n%1\r\nSemakan penuhnya sedang berjalan; "
                           u"sandaran ini hanya boleh "
@@ -264,23 +279,145 @@ void Form7::Command3_Click()
 // "Pulih Dari Fail...": a database file from elsewhere, after the same checks.
 void Form7::Command4_Click()
 {
-    const QString file = m_ctx.dialogs->openFile(this, u"Pilih Fail Pangkalan Data"_s,
-                                                 u"Pangkalan data Kelumbar (*.db)"_s);
+    const QString file = m_onServer
+                             ? m_ctx.dialogs->openFile(this, u"Pilih Sandaran Pelayan"_s,
+                                                       u"Sandaran pelayan Kelumbar (*.dump)"_s)
+                             : m_ctx.dialogs->openFile(this, u"Pilih Fail Pangkalan Data"_s,
+                                                       u"Pangkalan data Kelumbar (*.db)"_s);
     if (!file.isEmpty())
         pulihkan(file, describe(file));
 }
 
-void Form7::pulihkan(const QString& file, const QString& what)
+// "Salin Ke Fail": the whole server database into a new SQLite file the clerk names.
+void Form7::Command5_Click()
 {
-    const QStringList open = m_hooks.openWindows ? m_hooks.openWindows() : QStringList();
-    if (!open.isEmpty()) {
-        m_ctx.dialogs->notice(
-            this, u"Mesej"_s,
-            u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan apabila "
-            "tetingkap itu ditutup."_s.arg(joined(open)),
-            ui::Icon::Exclamation);
+    if (!m_onServer)
+        return;
+    const auto server = store::serverAt(m_ctx.databasePath);
+    const QString target =
+        m_ctx.dialogs->saveFile(this, u"Salin Ke Fail"_s, u"Pangkalan data Kelumbar (*.db)"_s,
+                                (server ? server->name : u"bil air"_s) + u".db"_s);
+    if (target.isEmpty())
+        return;
+    if (QFileInfo::exists(target)) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              u"Fail \"%1\" sudah ada dan tidak akan ditulis ganti. Pilih nama "
+                              "fail yang lain."_s.arg(QDir::toNativeSeparators(target)),
+                              ui::Icon::Exclamation);
         return;
     }
+    const Working working(this);
+    const QString why = runBusy(
+        this, u"Pangkalan data pelayan sedang disalin ke fail..."_s, [&](const Progress& p) {
+            QString error;
+            store::copyServerToFile(m_ctx.databasePath, target, &error,
+                                    [&](qint64 done, qint64 all) {
+                                        if (p)
+                                            p(all > 0 ? int(done * 1000 / all) : -1);
+                                    });
+            return error;
+        });
+    if (!why.isEmpty()) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, why, ui::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs->notice(this, u"Mesej"_s,
+                          u"Pangkalan data pelayan telah disalin dan disemak:\r\n%1"_s.arg(
+                              QDir::toNativeSeparators(target)),
+                          ui::Icon::Information);
+}
+
+bool Form7::othersClosed()
+{
+    const QStringList open = m_hooks.openWindows ? m_hooks.openWindows() : QStringList();
+    if (open.isEmpty())
+        return true;
+    m_ctx.dialogs->notice(this, u"Mesej"_s,
+                          u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan "
+                          "apabila tetingkap itu ditutup."_s.arg(joined(open)),
+                          ui::Icon::Exclamation);
+    return false;
+}
+
+void Form7::pulihkanPelayan(const QString& file, const QString& what)
+{
+    if (!othersClosed())
+        return;
+    const Working working(this);
+    std::optional<Contents> theirs;
+    std::optional<QStringList> others;
+    const QString why = runBusy(this, u"Sandaran sedang disemak..."_s, [&](const Progress&) {
+        QString error;
+        theirs = dump::readBack(file, &error);
+        if (theirs)
+            others = dump::othersConnected(m_ctx.databasePath, &error);
+        return error;
+    });
+    if (!theirs || !others) {
+        m_ctx.dialogs->notice(
+            this, u"Mesej"_s,
+            u"Sandaran ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
+            ui::Icon::Critical);
+        return;
+    }
+    if (!others->isEmpty()) {
+        m_ctx.dialogs->notice(this, u"Mesej"_s, dump::othersText(*others), ui::Icon::Exclamation);
+        return;
+    }
+    const ui::Asking carefully{ui::Icon::None, true};
+    if (!m_ctx.dialogs->question(
+            this, u"Pulihkan"_s,
+            u"Pulihkan %1 ke pelayan?\r\nIa mengandungi %2 akaun.\r\nPangkalan data semasa di "
+            "pelayan tidak dibuang: ia disimpan di pelayan dengan nama lain."_s.arg(
+                what, count(theirs->accounts())),
+            carefully) ||
+        !m_ctx.dialogs->question(
+            this, u"Pulihkan"_s,
+            u"Anda pasti? Pangkalan data pelayan akan digantikan dengan %1 (%2 akaun)."_s.arg(
+                what, count(theirs->accounts())),
+            carefully))
+        return;
+
+    if (m_hooks.release)
+        m_hooks.release();
+    std::optional<dump::Prepared> prepared;
+    QString failure =
+        runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
+            QString error;
+            prepared = dump::prepare(m_ctx.databasePath, file, &error, p);
+            return error;
+        });
+    // The swap is quick, and here: this program's presence on the server lives in this thread.
+    const bool swapped = prepared && dump::swap(*prepared, &failure);
+    if (m_hooks.resume)
+        m_hooks.resume(swapped);
+    if (!swapped) {
+        fill();
+        m_ctx.dialogs->notice(this, u"Mesej"_s, failure, ui::Icon::Critical);
+        return;
+    }
+    QStringList lost;
+    for (const QString& w : {lostWarning(prepared->lost), lostWarning(prepared->lostNotices)})
+        if (!w.isEmpty())
+            lost << w;
+    m_ctx.dialogs->notice(
+        this, u"Mesej"_s,
+        u"Pangkalan data pelayan telah dipulihkan daripada %1.\r\nPangkalan data sebelumnya "
+        "disimpan di pelayan sebagai \"%2\".\r\n"_s.arg(what, prepared->aside) +
+            (lost.isEmpty() ? QString() : lost.join(u"\r\n"_s) + u"\r\n"_s) +
+            u"Sila log masuk semula."_s,
+        ui::Icon::Information);
+    close();
+}
+
+void Form7::pulihkan(const QString& file, const QString& what)
+{
+    if (m_onServer) {
+        pulihkanPelayan(file, what);
+        return;
+    }
+    if (!othersClosed())
+        return;
     const Working working(this);
     const Spare spare(file); // the keeping rule of a check ending meanwhile leaves it
     std::optional<Contents> theirs, ours;

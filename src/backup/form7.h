@@ -45,8 +45,14 @@ private:
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
+    void Command5_Click();
+    // Whether the windows open on the database are closed; else the clerk is told which.
+    bool othersClosed();
     // The restore of a file after its checks and the two questions; `what` names it.
     void pulihkan(const QString& file, const QString& what);
+    // The same of a dump onto the server: into a new database, swapped in while no other counter
+    // is connected.
+    void pulihkanPelayan(const QString& file, const QString& what);
 
     ui::Context m_ctx;
     Hooks m_hooks;
@@ -62,6 +68,8 @@ private:
     QPushButton* Command2; // "Salin Ke..."
     QPushButton* Command3; // "Pulihkan"
     QPushButton* Command4; // "Pulih Dari Fail..."
+    QPushButton* Command5; // "Salin Ke Fail", on a server only
+    bool m_onServer = false;
 };
 
 // The name of a backup for the clerk: "sandaran bertarikh 22/12/2026 17:30:05", or for another

@@ -2,6 +2,7 @@
 
 #include "snapshot.h"
 #include "store/connection.h"
+#include "store/dialect.h"
 #include "store/journal.h"
 #include "store/server.h"
 #include "store/versions.h"
@@ -23,10 +24,7 @@ namespace {
 
 bool hasTable(const QSqlDatabase& db, const QString& name)
 {
-    QSqlQuery q(db);
-    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
-    q.addBindValue(name);
-    return q.exec() && q.next();
+    return store::dialect::hasTable(db, name);
 }
 
 bool hasLostTable(const QSqlDatabase& db)
@@ -62,16 +60,32 @@ template <typename L> QString runs(const QList<L>& lost)
 
 } // namespace
 
+QString lostRuns(const QList<Lost>& lost)
+{
+    return runs(lost);
+}
+
+QString lostRuns(const QList<LostNotice>& lost)
+{
+    return runs(lost);
+}
+
 std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QString& file,
                                          QString* error)
 {
     snapshot::Db now(databasePath, true), then(file, true);
     if (!now.open(error) || !then.open(error))
         return std::nullopt;
+    return receiptsAfter(now.database(), then.database(), error);
+}
+
+std::optional<QList<Lost>> receiptsAfter(const QSqlDatabase& nowDb, const QSqlDatabase& thenDb,
+                                         QString* error)
+{
     QList<Lost> out;
-    QSqlQuery years(now.database());
+    QSqlQuery years(nowDb);
     years.setForwardOnly(true);
-    const bool lostHere = hasLostTable(now.database());
+    const bool lostHere = hasLostTable(nowDb);
     if (!years.exec(
             lostHere ? u"SELECT tahun FROM resit UNION SELECT tahun FROM resit_hilang ORDER BY 1"_s
                      : u"SELECT DISTINCT tahun FROM resit ORDER BY 1"_s)) {
@@ -82,13 +96,13 @@ std::optional<QList<Lost>> receiptsAfter(const QString& databasePath, const QStr
     while (years.next()) {
         const int year = years.value(0).toInt();
         QSqlError err;
-        const qint64 known = store::resit::highest(then.database(), year, &err);
+        const qint64 known = store::resit::highest(thenDb, year, &err);
         if (known < 0) {
             if (error)
                 *error = store::storeFailure(err);
             return std::nullopt;
         }
-        QSqlQuery q(now.database());
+        QSqlQuery q(nowDb);
         q.setForwardOnly(true);
         QString sql =
             u"SELECT bilangan, masa, '' AS sandaran, '' AS dipulihkan FROM resit WHERE tahun = ? AND bilangan > ?"_s;
@@ -124,15 +138,21 @@ QString lostWarning(const QList<Lost>& lost)
 std::optional<QList<LostNotice>> noticesAfter(const QString& databasePath, const QString& file,
                                               QString* error)
 {
-    using store::notis::Jenis;
     snapshot::Db now(databasePath, true), then(file, true);
     if (!now.open(error) || !then.open(error))
         return std::nullopt;
+    return noticesAfter(now.database(), then.database(), error);
+}
+
+std::optional<QList<LostNotice>> noticesAfter(const QSqlDatabase& nowDb, const QSqlDatabase& thenDb,
+                                              QString* error)
+{
+    using store::notis::Jenis;
     QList<LostNotice> out;
-    if (!store::notis::kept(now.database()))
+    if (!store::notis::kept(nowDb))
         return out;
-    const bool lostHere = hasTable(now.database(), store::notis::kLost);
-    QSqlQuery series(now.database());
+    const bool lostHere = hasTable(nowDb, store::notis::kLost);
+    QSqlQuery series(nowDb);
     series.setForwardOnly(true);
     if (!series.exec(lostHere ? u"SELECT jenis, tahun FROM notis UNION SELECT jenis, tahun FROM "
                                 "notis_hilang"_s
@@ -148,13 +168,13 @@ std::optional<QList<LostNotice>> noticesAfter(const QString& databasePath, const
     std::sort(all.begin(), all.end());
     for (const auto& [jenis, year] : std::as_const(all)) {
         QSqlError err;
-        const qint64 known = store::notis::highest(then.database(), jenis, year, &err);
+        const qint64 known = store::notis::highest(thenDb, jenis, year, &err);
         if (known < 0) {
             if (error)
                 *error = store::storeFailure(err);
             return std::nullopt;
         }
-        QSqlQuery q(now.database());
+        QSqlQuery q(nowDb);
         q.setForwardOnly(true);
         QString sql = u"SELECT bilangan, masa, '' AS sandaran, '' AS dipulihkan FROM notis "
                       "WHERE jenis = ? AND tahun = ? AND bilangan > ?"_s;
@@ -199,9 +219,10 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         *replaced = false;
     if (store::isServer(databasePath)) {
         if (error)
-            *error =
-                u"Pangkalan data pada pelayan PostgreSQL belum dapat dipulihkan oleh program ini. "
-                u"Tiada apa-apa yang diubah."_s;
+            *error = u"Fail SQLite tidak dipulihkan terus ke pelayan PostgreSQL: pulihkan sandaran "
+                     u"pelayan (.dump), atau salin fail itu ke pangkalan data baharu dengan "
+                     u"\"Salin Dari "
+                     u"Fail\". Tiada apa-apa yang diubah."_s;
         return std::nullopt;
     }
     const auto fail = [&](const QString& why) -> std::optional<Restored> {

@@ -5,6 +5,7 @@
 #include "store/resit.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,16 @@ struct Restored
 // file cannot be read.
 std::optional<QList<store::resit::Lost>>
 receiptsAfter(const QString& databasePath, const QString& file, QString* error = nullptr);
+
+// The same of two open databases, on either engine: `now`'s receipts that `then` does not know.
+std::optional<QList<store::resit::Lost>>
+receiptsAfter(const QSqlDatabase& now, const QSqlDatabase& then, QString* error = nullptr);
+std::optional<QList<store::notis::Lost>>
+noticesAfter(const QSqlDatabase& now, const QSqlDatabase& then, QString* error = nullptr);
+
+// The numbers by runs: "2026/000101 hingga 2026/000112, 2026/000115".
+QString lostRuns(const QList<store::resit::Lost>& lost);
+QString lostRuns(const QList<store::notis::Lost>& lost);
 
 // "12 resit (2026/000101 hingga 2026/000112) dikeluarkan selepas sandaran ini. Bayaran itu tidak
 // akan ada dalam fail yang dipulihkan."; empty for none.

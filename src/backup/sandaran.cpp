@@ -1,6 +1,7 @@
 #include "sandaran.h"
 
 #include "checks.h"
+#include "dump.h"
 #include "keeping.h"
 #include "snapshot.h"
 #include "store/database.h"
@@ -34,12 +35,26 @@ struct Name
 {
     QString base;
     QDateTime time;
-    int number = 1; // a second backup of the same second is "-2"
+    int number = 1;    // a second backup of the same second is "-2"
+    QString extension; // ".db" of a file, ".dump" of a server's database
 };
+
+// A file's backups are SQLite files; a server's are its own dumps.
+QString extensionOf(const QString& databasePath)
+{
+    return store::isServer(databasePath) ? u".dump"_s : u".db"_s;
+}
+
+QString baseOf(const QString& databasePath)
+{
+    if (const auto server = store::serverAt(databasePath))
+        return server->name;
+    return QFileInfo(databasePath).completeBaseName();
+}
 
 std::optional<Name> parse(const QString& fileName)
 {
-    static const QRegularExpression re(uR"(^(.+)-(\d{8})-(\d{6})(?:-(\d+))?\.db$)"_s);
+    static const QRegularExpression re(uR"(^(.+)-(\d{8})-(\d{6})(?:-(\d+))?(\.db|\.dump)$)"_s);
     const auto m = re.match(fileName);
     if (!m.hasMatch())
         return std::nullopt;
@@ -47,16 +62,17 @@ std::optional<Name> parse(const QString& fileName)
         QDateTime::fromString(m.captured(2) + m.captured(3), u"yyyyMMddHHmmss"_s);
     if (!time.isValid())
         return std::nullopt;
-    return Name{m.captured(1), time, m.captured(4).isEmpty() ? 1 : m.captured(4).toInt()};
+    return Name{m.captured(1), time, m.captured(4).isEmpty() ? 1 : m.captured(4).toInt(),
+                m.captured(5)};
 }
 
 QString stem(const QString& databasePath, const QDateTime& time)
 {
-    return QFileInfo(databasePath).completeBaseName() + u'-' + time.toString(u"yyyyMMdd-HHmmss"_s);
+    return baseOf(databasePath) + u'-' + time.toString(u"yyyyMMdd-HHmmss"_s);
 }
 
 // "stem.db", else "stem-2.db"...: a name no backup has, checked or not, nor one being written.
-QString freeName(const QString& folder, const QString& stem)
+QString freeName(const QString& folder, const QString& stem, const QString& extension)
 {
     const auto taken = [](const QString& name) {
         for (const QString& suffix : {QString(), u".baru"_s, kUnchecked, kUnchecked + u".baru"_s})
@@ -65,9 +81,9 @@ QString freeName(const QString& folder, const QString& stem)
         return false;
     };
     const QDir dir(folder);
-    QString name = dir.filePath(stem + u".db"_s);
+    QString name = dir.filePath(stem + extension);
     for (int n = 2; taken(name); ++n)
-        name = dir.filePath(u"%1-%2.db"_s.arg(stem).arg(n));
+        name = dir.filePath(u"%1-%2%3"_s.arg(stem).arg(n).arg(extension));
     return name;
 }
 
@@ -164,6 +180,8 @@ qint64 Contents::entries() const
 
 QString folderOf(const QString& databasePath)
 {
+    if (store::isServer(databasePath))
+        return dump::folderOf(databasePath);
     return QFileInfo(databasePath).absoluteDir().filePath(u"sandaran"_s);
 }
 
@@ -175,12 +193,13 @@ QDateTime timeOfName(const QString& fileName)
 
 QList<Backup> list(const QString& databasePath)
 {
-    const QString base = QFileInfo(databasePath).completeBaseName();
+    const QString base = baseOf(databasePath);
+    const QString extension = extensionOf(databasePath);
     const QDir dir(folderOf(databasePath));
     QList<std::pair<Name, Backup>> found;
-    for (const QFileInfo& f : dir.entryInfoList({u"*.db"_s}, QDir::Files)) {
+    for (const QFileInfo& f : dir.entryInfoList({u"*"_s + extension}, QDir::Files)) {
         const auto n = parse(f.fileName());
-        if (n && n->base == base)
+        if (n && n->base == base && n->extension == extension)
             found.append({*n, Backup{f.absoluteFilePath(), n->time, f.size()}});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -195,6 +214,8 @@ QList<Backup> list(const QString& databasePath)
 
 std::optional<Contents> contentsOf(const QString& file, QString* error)
 {
+    if (file.endsWith(u".dump"_s))
+        return dump::known(file, error);
     snapshot::Db db(file, true);
     if (!db.open(error))
         return std::nullopt;
@@ -221,19 +242,8 @@ std::optional<Contents> inspect(const QString& file, QString* error)
     return contentsOf(file, error);
 }
 
-QString notOnServerText()
-{
-    return u"Sandaran pangkalan data pada pelayan PostgreSQL belum dapat dibuat oleh program ini. "
-           u"Buat sandaran pelayan dengan pg_dump. Tiada apa-apa yang diubah."_s;
-}
-
 std::optional<Made> make(const QString& databasePath, QString* error, const Options& options)
 {
-    if (store::isServer(databasePath)) {
-        if (error)
-            *error = notOnServerText();
-        return std::nullopt;
-    }
     const QDateTime time = options.time.isValid() ? options.time : QDateTime::currentDateTime();
     const QString folder = folderOf(databasePath);
     if (const QString why = store::files::ownersFolder(folder); !why.isEmpty()) {
@@ -242,7 +252,19 @@ std::optional<Made> make(const QString& databasePath, QString* error, const Opti
         return std::nullopt;
     }
     removeLeftovers(folder);
-    const QString target = freeName(folder, stem(databasePath, time));
+    const QString target = freeName(folder, stem(databasePath, time), extensionOf(databasePath));
+    if (store::isServer(databasePath)) {
+        // A dump is read back whole before it counts: nothing is left to check later.
+        const auto held =
+            dump::write(databasePath, target, {options.afterSnapshot, options.afterWrite},
+                        options.progress, error);
+        if (!held)
+            return std::nullopt;
+        prune(databasePath, time.date(), options.keep);
+        if (options.progress)
+            options.progress(1000);
+        return Made{Backup{target, time, QFileInfo(target).size()}, *held, false, true};
+    }
     snapshot::CopyOptions copy;
     copy.hooks = {options.afterSnapshot, options.whileCopying};
     copy.afterWrite = options.afterWrite;
@@ -289,7 +311,7 @@ QString uncheckedName(const QString& backupPath)
 
 QList<Backup> unchecked(const QString& databasePath)
 {
-    const QString base = QFileInfo(databasePath).completeBaseName();
+    const QString base = baseOf(databasePath);
     const QDir dir(folderOf(databasePath));
     QList<std::pair<Name, Backup>> found;
     for (const QFileInfo& f : dir.entryInfoList({u"*.db"_s + kUnchecked}, QDir::Files)) {
@@ -344,6 +366,8 @@ bool changedSinceNewest(const QString& databasePath)
 QString copyTo(const QString& backupFile, const QString& folder, QString* error,
                const Progress& progress)
 {
+    if (backupFile.endsWith(u".dump"_s))
+        return dump::copyTo(backupFile, folder, error);
     if (!QFileInfo(folder).isDir()) {
         if (error)
             *error = u"Folder \"%1\" tidak dijumpai."_s.arg(QDir::toNativeSeparators(folder));

@@ -121,9 +121,9 @@ private:
 };
 
 // Makes a backup of the database at path, then removes the backups the keeping rule no
-// longer keeps. No value, and a Malay message, when it failed: then nothing was changed.
-// Why no backup of a database on a PostgreSQL server is made (make() refuses with it).
-QString notOnServerText();
+// longer keeps. No value, and a Malay message, when it failed: then nothing was changed. Of a
+// database on a PostgreSQL server the backup is a dump (dump.h), read back before it counts, in
+// the program's data folder; checkLater does not apply to it.
 
 std::optional<Made> make(const QString& databasePath, QString* error = nullptr,
                          const Options& options = {});

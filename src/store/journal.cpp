@@ -514,8 +514,10 @@ Check verifyOnServer(const QSqlDatabase& db, QString* error)
             return result;
         }
         Hasher hash(previous);
+        // A null (an entry of no account) is chained as an empty field, as it was written; the
+        // driver's null of a number reads as "0".
         for (int c = 0; c < kContentColumns; ++c)
-            hash.field(q.value(c).toString().toUtf8());
+            hash.field(q.isNull(c) ? QByteArray() : q.value(c).toString().toUtf8());
         if (withCounter && !q.value(kContentColumns + 1).toString().isEmpty())
             hash.field(q.value(kContentColumns + 1).toString().toUtf8());
         const QByteArray expected = hash.hex();

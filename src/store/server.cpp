@@ -235,19 +235,51 @@ QString counterSchema(const QString& counter)
     return name;
 }
 
+namespace {
+
+// The presences of this program, by location.
+struct Presences
+{
+    QMutex guard;
+    QMultiHash<QString, CounterPresence*> all;
+};
+
+Presences& presences()
+{
+    static Presences p;
+    return p;
+}
+
+} // namespace
+
 CounterPresence::CounterPresence(QString location) : m_location(std::move(location))
 {
     static QAtomicInteger<quint64> counter;
     m_name = u"kelumbar-kaunter-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+    Presences& p = presences();
+    const QMutexLocker lock(&p.guard);
+    p.all.insert(m_location, this);
 }
 
 CounterPresence::~CounterPresence()
 {
-    if (!QSqlDatabase::contains(m_name))
-        return;
+    {
+        Presences& p = presences();
+        const QMutexLocker lock(&p.guard);
+        p.all.remove(m_location, this);
+    }
+    close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void CounterPresence::close()
+{
     // Closing the connection lets go of the lock.
-    QSqlDatabase::database(m_name, false).close();
-    QSqlDatabase::removeDatabase(m_name);
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::database(m_name, false).close();
+    m_held = false;
+    m_backend = 0;
 }
 
 bool CounterPresence::hold(QString* error)
@@ -266,13 +298,44 @@ bool CounterPresence::hold(QString* error)
     if (!db.isOpen() && !openServer(db, *server, error))
         return false;
     QSqlQuery q(db);
-    if (!q.exec(u"SELECT pg_advisory_lock_shared(hashtext('kelumbar'))"_s)) {
+    if (!q.exec(u"SELECT pg_advisory_lock_shared(hashtext('kelumbar')), pg_backend_pid()"_s) ||
+        !q.next()) {
         if (error)
             *error = serverFailure(*server, plain(q.lastError().databaseText()));
         return false;
     }
+    m_backend = q.value(1).toLongLong();
     m_held = true;
     return true;
+}
+
+void CounterPresence::letGo(const QString& location)
+{
+    Presences& p = presences();
+    const QMutexLocker lock(&p.guard);
+    for (CounterPresence* c : p.all.values(location))
+        c->close();
+}
+
+bool CounterPresence::holdAgain(const QString& location, QString* error)
+{
+    Presences& p = presences();
+    const QMutexLocker lock(&p.guard);
+    bool ok = true;
+    for (CounterPresence* c : p.all.values(location))
+        ok = c->hold(error) && ok;
+    return ok;
+}
+
+QList<qint64> CounterPresence::backends(const QString& location)
+{
+    Presences& p = presences();
+    const QMutexLocker lock(&p.guard);
+    QList<qint64> out;
+    for (const CounterPresence* c : p.all.values(location))
+        if (c->m_held)
+            out << c->m_backend;
+    return out;
 }
 
 } // namespace kelumbar::store

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <optional>
 
 // Where the data lives: the SQLite file of the program's data folder (with nothing to set up),
@@ -47,7 +47,8 @@ Server withDatabase(Server server, const QString& name);
 
 // Opens `db` (a QPSQL connection not yet open) on the server: false with libpq's reason in
 // `error`, and in `needsPassword` whether libpq asked for a password it was not given.
-bool openServer(QSqlDatabase& db, const Server& server, QString* error, bool* needsPassword = nullptr);
+bool openServer(QSqlDatabase& db, const Server& server, QString* error,
+                bool* needsPassword = nullptr);
 
 // The text of a failure to reach the server, in Malay with libpq's own words.
 QString serverFailure(const Server& server, const QString& libpqText);
@@ -72,10 +73,21 @@ public:
     bool hold(QString* error);
     bool held() const { return m_held; }
 
+    // For a restore, which must have the database alone: this program's presences on the
+    // location let go of the lock, closing their connections; and take it again afterwards.
+    static void letGo(const QString& location);
+    static bool holdAgain(const QString& location, QString* error);
+    // The server processes of this program's presences on the location, which a restore leaves
+    // out of the counters it names.
+    static QList<qint64> backends(const QString& location);
+
 private:
+    void close();
+
     QString m_location;
     QString m_name;
     bool m_held = false;
+    qint64 m_backend = 0;
 };
 
 } // namespace kelumbar::store

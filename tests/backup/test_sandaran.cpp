@@ -215,8 +215,9 @@ class TestSandaran : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A database on a server is not copied as a file, nor replaced by one: both refuse and say so.
-    void aServerIsRefusedWithWhy()
+    // A database on a server is not replaced by a SQLite file (its backups are dumps, restored by
+    // the server's own restore): the restore refuses and says so.
+    void aFileIsNotRestoredOntoAServer()
     {
         PgServer* server = nullptr;
         KELUMBAR_SERVER_OR_SKIP(server);
@@ -224,11 +225,9 @@ private Q_SLOTS:
         const QString location = store::locationOf(server->server(name));
         TestDb file;
         QString error;
-        QVERIFY(!backup::make(location, &error));
-        QCOMPARE(error, backup::notOnServerText());
         QVERIFY(!backup::changedSinceNewest(location));
         QVERIFY(!backup::restore(location, file.path(), &error));
-        QVERIFY2(error.contains(u"belum dapat dipulihkan"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"tidak dipulihkan terus"_s), qPrintable(error));
         store::Connection c(location);
         QVERIFY(c.open(nullptr));
         QSqlQuery q(c.database());
