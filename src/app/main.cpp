@@ -75,10 +75,11 @@ int main(int argc, char** argv)
     }
 
     ui::Context context{path, &dialogs, printing::systemPrinters(printouts)};
-    if (!server)
-        context.backup = [path](QString* error) {
-            return backup::beforeAChangeToEveryAccount(path, error);
-        };
+    // The safety net before a change to every account: a checked backup of the file, or a dump
+    // of the server's database.
+    context.backup = [path](QString* error) {
+        return backup::beforeAChangeToEveryAccount(path, error);
+    };
     auto* form1 = new app::Form1(context, app::windows(context));
     form1->setEnabled(false);
     form1->show();

@@ -138,7 +138,6 @@ class TestDump : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_data;
     PgServer* pg = nullptr;
 
     // A database of the program on the server with `accounts` accounts, and its location.
@@ -151,12 +150,6 @@ class TestDump : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The dumps go into the program's data folder: one of the test's own.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-    }
-
     // The dump holds exactly what the snapshot held, whatever another counter stores between the
     // snapshot and the end of pg_dump; it is named by its time, its owner's alone, in the folder of
     // the server's database, and listed.
@@ -220,7 +213,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(folder).absoluteFilePath(),
                  QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                      .filePath(u"sandaran/"_s + name));
-        QVERIFY(folder.startsWith(m_data.path()));
+        // The program's data folder, which the test server gives a folder of its own.
+        QVERIFY(folder.startsWith(pg->socketFolder()));
         QCOMPARE(QFileInfo(made->backup.path).fileName(), name + u"-20261225-193005.dump"_s);
         QCOMPARE(filesIn(folder), QStringList{QFileInfo(made->backup.path).fileName()});
         struct stat st

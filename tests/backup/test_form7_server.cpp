@@ -74,12 +74,9 @@ class TestForm7Server : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_data;
     PgServer* pg = nullptr;
 
 private Q_SLOTS:
-    void initTestCase() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
-
     // "Salin Ke Fail": a new SQLite file that holds the server's accounts and journal; an
     // existing file is refused and left as it is; the button shows only on a server.
     void copiesTheServerToAFile()

@@ -324,6 +324,14 @@ private Q_SLOTS:
         QCOMPARE(d.last().icon, Icon::Information);
         const auto backups = kelumbar::backup::list(db.path());
         QCOMPARE(backups.size(), 1);
+        if (TestDb::onServer()) { // a dump of the server's database, read back: from before
+            const auto held = kelumbar::backup::contentsOf(backups[0].path);
+            QVERIFY(held);
+            QCOMPARE(held->entries(), 0);
+            QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Susun semula"_s});
+            delete w;
+            return;
+        }
         Screen before;
         before.dbPath = backups[0].path;
         QVERIFY(before.open());

@@ -158,6 +158,11 @@ PgServer* PgServer::shared()
     }
     g_server = s;
     std::atexit(stopAtExit);
+    // What the program keeps in its data folder for a server's database (its dumps) goes into the
+    // server's own folder, gone with it: never the user's, never another run's.
+    const QString home = s->m_folder + u"/data-home"_s;
+    if (QDir().mkpath(home))
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
     return g_server;
 }
 
