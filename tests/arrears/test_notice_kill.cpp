@@ -2,7 +2,7 @@
 // printed batch, and is killed with SIGKILL at random moments. After every kill each series (kind
 // and year) runs 1, 2, 3... without a gap or a number twice, every notice has its journal entry of
 // its kind and every notice entry its notice, the chain is whole, and every batch the child
-// reported is there. The number of kills is KELUMBAR_NOTICE_KILLS (15).
+// reported is there. The number of kills is KELUMBAR_NOTICE_KILLS (15, on a server 6).
 #include "arrears.h"
 #include "store/database.h"
 #include "store/notis.h"
@@ -27,8 +27,14 @@ constexpr int kAccounts = 200;
 int child(const QString& path)
 {
     store::Connection conn(path);
-    if (!conn.open(nullptr))
+    QString why;
+    if (!conn.open(&why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
+    }
+    // Ready: the kills fall among the stores, not in the opening.
+    std::printf("sedia\n");
+    std::fflush(stdout);
     QRandomGenerator rng(quint32(QCoreApplication::applicationPid()));
     for (;;) {
         QList<store::notis::Notice> batch;
@@ -62,7 +68,8 @@ int killsWanted()
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("KELUMBAR_NOTICE_KILLS", &ok);
-    return ok && n > 0 ? n : 15;
+    // On a server every round opens its connections there: fewer rounds by default.
+    return ok && n > 0 ? n : TestDb::onServer() ? 6 : 15;
 }
 
 // Each series whole and every notice with its entry: the count of notices, or -1 (and why).
@@ -114,9 +121,6 @@ class TestNoticeKill : public QObject
 private Q_SLOTS:
     void killedAtRandomNumbersNothingTwice()
     {
-        if (TestDb::onServer())
-            QSKIP("The child process records no notice on a server before it is killed (not yet "
-                  "understood); a counter killed inside a store is tested in tests/store.");
         Office o;
         for (int i = 0; i < kAccounts; ++i)
             QVERIFY(o.open(u"Blok %1"_s.arg(i / 50), u"Pemilik %1"_s.arg(i + 1),
@@ -132,8 +136,9 @@ private Q_SLOTS:
             QProcess p;
             p.start(QCoreApplication::applicationFilePath(), {u"--child"_s, o.db.path()});
             QVERIFY(p.waitForStarted());
-            // A child on a server first makes its connection there: it is given longer.
-            QTest::qWait(int(TestDb::onServer() ? rng->bounded(300, 900) : rng->bounded(30, 300)));
+            QVERIFY2(p.waitForReadyRead(20000) && p.readLine().trimmed() == "sedia",
+                     p.readAllStandardError().constData());
+            QTest::qWait(int(rng->bounded(30, 300)));
             ::kill(pid_t(p.processId()), SIGKILL);
             QVERIFY(p.waitForFinished(10000));
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);
