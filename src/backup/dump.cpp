@@ -1,6 +1,7 @@
 #include "dump.h"
 
 #include "restore.h"
+#include "snapshot.h"
 #include "store/connection.h"
 #include "store/dialect.h"
 #include "store/files.h"
@@ -227,26 +228,6 @@ std::optional<CopyHead> copyHead(const QString& line)
         }
     }
     return h;
-}
-
-QString difference(const Contents& copy, const Contents& expected)
-{
-    for (auto it = expected.rows.cbegin(); it != expected.rows.cend(); ++it)
-        if (!copy.rows.contains(it.key()))
-            return u"Jadual %1 tiada dalam sandaran."_s.arg(it.key());
-        else if (copy.rows[it.key()] != it.value())
-            return u"Jadual %1 dalam sandaran mempunyai %2 rekod, bukan %3."_s.arg(it.key())
-                .arg(copy.rows[it.key()])
-                .arg(it.value());
-    for (auto it = copy.rows.cbegin(); it != copy.rows.cend(); ++it)
-        if (!expected.rows.contains(it.key()))
-            return u"Sandaran mempunyai jadual %1 yang tiada dalam pangkalan data."_s.arg(it.key());
-    if (copy.journalEnd != expected.journalEnd || copy.chain != expected.chain)
-        return u"Sejarah dalam sandaran tidak berakhir pada entri yang sama (entri %1, bukan %2)."_s
-            .arg(copy.journalEnd)
-            .arg(expected.journalEnd);
-    return u"Versi sandaran (%1) tidak sama dengan versi pangkalan data (%2)."_s.arg(copy.version)
-        .arg(expected.version);
 }
 
 bool syncFile(const QString& path)
@@ -630,7 +611,7 @@ std::optional<Contents> write(const QString& location, const QString& target, co
         return fail(u"Sandaran yang ditulis tidak dapat dibaca semula. %1"_s.arg(why));
     if (*back != *contents)
         return fail(u"Sandaran yang ditulis tidak sama dengan pangkalan data. %1"_s.arg(
-            difference(*back, *contents)));
+            snapshot::difference(*back, *contents, u"sandaran"_s)));
     if (const int err = store::files::renameNoReplace(temporary, target); err != 0)
         return fail(store::files::writeFailure(err, target));
     store::files::syncFolder(folder);
@@ -684,7 +665,8 @@ QString copyTo(const QString& file, const QString& folder, QString* error)
     if (!copied)
         return undo(why);
     if (*copied != *held)
-        return undo(u"Salinan tidak sama dengan sandaran. %1"_s.arg(difference(*copied, *held)));
+        return undo(u"Salinan tidak sama dengan sandaran. %1"_s.arg(
+            snapshot::difference(*copied, *held, u"sandaran"_s)));
     if (const int err = store::files::renameNoReplace(temporary, target); err != 0)
         return undo(store::files::writeFailure(err, target));
     store::files::syncFolder(folder);
@@ -830,7 +812,7 @@ std::optional<Prepared> prepare(const QString& location, const QString& file, QS
             return undo(why);
         if (*restored != *held)
             return undo(u"Pangkalan data yang dipulihkan tidak sama dengan sandaran. %1"_s.arg(
-                difference(*restored, *held)));
+                snapshot::difference(*restored, *held, u"sandaran"_s)));
         const auto check = store::journal::verify(now.database(), &why);
         if (!why.isEmpty())
             return undo(

@@ -143,25 +143,6 @@ std::optional<Taken> takeIn(Db& src, const QString& source, bool readOnly, int f
     return taken;
 }
 
-QString difference(const Contents& copy, const Contents& expected)
-{
-    for (auto it = expected.rows.cbegin(); it != expected.rows.cend(); ++it)
-        if (!copy.rows.contains(it.key()))
-            return u"Jadual %1 tiada dalam salinan."_s.arg(it.key());
-        else if (copy.rows[it.key()] != it.value())
-            return u"Jadual %1 dalam salinan mempunyai %2 rekod, bukan %3."_s.arg(it.key())
-                .arg(copy.rows[it.key()])
-                .arg(it.value());
-    for (auto it = copy.rows.cbegin(); it != copy.rows.cend(); ++it)
-        if (!expected.rows.contains(it.key()))
-            return u"Salinan mempunyai jadual %1 yang tiada dalam pangkalan data."_s.arg(it.key());
-    if (copy.lastKeys != expected.lastKeys)
-        return u"Kunci terakhir jadual dalam salinan tidak sama."_s;
-    if (copy.journalEnd != expected.journalEnd || copy.chain != expected.chain)
-        return u"Sejarah dalam salinan tidak berakhir pada entri yang sama."_s;
-    return u"Versi salinan tidak sama."_s;
-}
-
 } // namespace
 
 Db::Db(QString path, bool readOnly) : m_path(std::move(path)), m_readOnly(readOnly)
@@ -255,6 +236,33 @@ std::optional<Contents> read(const QSqlDatabase& db, const QString& shownPath, Q
     return c;
 }
 
+QString difference(const Contents& copy, const Contents& expected, const QString& what)
+{
+    QString What = what;
+    if (!What.isEmpty())
+        What[0] = What[0].toUpper();
+    for (auto it = expected.rows.cbegin(); it != expected.rows.cend(); ++it)
+        if (!copy.rows.contains(it.key()))
+            return u"Jadual %1 tiada dalam %2."_s.arg(it.key(), what);
+        else if (copy.rows[it.key()] != it.value())
+            return u"Jadual %1 dalam %2 mempunyai %3 rekod, bukan %4."_s.arg(it.key(), what)
+                .arg(copy.rows[it.key()])
+                .arg(it.value());
+    for (auto it = copy.rows.cbegin(); it != copy.rows.cend(); ++it)
+        if (!expected.rows.contains(it.key()))
+            return u"%1 mempunyai jadual %2 yang tiada dalam pangkalan data."_s.arg(What, it.key());
+    if (copy.lastKeys != expected.lastKeys)
+        return u"Kunci terakhir jadual dalam %1 tidak sama."_s.arg(what);
+    if (copy.journalEnd != expected.journalEnd || copy.chain != expected.chain)
+        return u"Sejarah dalam %1 tidak berakhir pada entri yang sama (entri %2, bukan %3)."_s
+            .arg(what)
+            .arg(copy.journalEnd)
+            .arg(expected.journalEnd);
+    return u"Versi %1 (%2) tidak sama dengan versi pangkalan data (%3)."_s.arg(what)
+        .arg(copy.version)
+        .arg(expected.version);
+}
+
 std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QString& target,
                           const Hooks& hooks, const Progress& progress, QString* error)
 {
@@ -314,7 +322,7 @@ QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, b
             found = why;
         if (found.isEmpty())
             if (const auto c = contentsOf(copy, &found); c && *c != taken.contents)
-                found = difference(*c, taken.contents);
+                found = difference(*c, taken.contents, u"salinan"_s);
         const QString sentence =
             u"Salinan tidak sama dengan pangkalan data yang disalin mulai bait %1."_s.arg(differs);
         return found.isEmpty() ? sentence : sentence + u' ' + found;
@@ -324,7 +332,7 @@ QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, b
     if (!why.isEmpty())
         return why;
     if (held && *held != taken.contents)
-        return difference(*held, taken.contents);
+        return difference(*held, taken.contents, u"salinan"_s);
     return {};
 }
 

@@ -34,6 +34,10 @@ private:
 // The contents as the connection sees them; in the caller's transaction when it has one.
 std::optional<Contents> read(const QSqlDatabase& db, const QString& shownPath, QString* error);
 
+// The first way a copy's contents differ from what it should hold, in Malay; `what` names the
+// copy in the sentence ("salinan", "sandaran").
+QString difference(const Contents& copy, const Contents& expected, const QString& what);
+
 struct Hooks
 {
     std::function<void()> afterSnapshot, whileCopying;
