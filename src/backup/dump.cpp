@@ -261,17 +261,11 @@ bool openMaintenance(Link& link, QString* error)
     return false;
 }
 
-// Names of the connections to a database that are not this program's own presences.
-QStringList connectedTo(const QSqlDatabase& maintenance, const QString& database,
-                        const QList<qint64>& own)
+// The connections a query found (pid, application_name, usename), each named by its counter
+// ("kelumbar <kaunter>"), else by its user and process, leaving out this program's own.
+QStringList namesOf(QSqlQuery& q, const QList<qint64>& own)
 {
-    QSqlQuery q(maintenance);
-    q.prepare(u"SELECT pid, application_name, usename FROM pg_stat_activity WHERE datname = ? AND "
-              "pid <> pg_backend_pid()"_s);
-    q.addBindValue(database);
     QStringList out;
-    if (!q.exec())
-        return out;
     while (q.next()) {
         if (own.contains(q.value(0).toLongLong()))
             continue;
@@ -285,6 +279,19 @@ QStringList connectedTo(const QSqlDatabase& maintenance, const QString& database
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Names of the connections to a database that are not this program's own presences.
+QStringList connectedTo(const QSqlDatabase& maintenance, const QString& database,
+                        const QList<qint64>& own)
+{
+    QSqlQuery q(maintenance);
+    q.prepare(u"SELECT pid, application_name, usename FROM pg_stat_activity WHERE datname = ? AND "
+              "pid <> pg_backend_pid()"_s);
+    q.addBindValue(database);
+    if (!q.exec())
+        return {};
+    return namesOf(q, own);
 }
 
 QString joined(const QStringList& names)
@@ -686,7 +693,7 @@ std::optional<QStringList> othersConnected(const QString& location, QString* err
         return std::nullopt;
     // The counters hold the shared advisory lock of one bigint key: its low 32 bits are objid.
     QSqlQuery q(link.database());
-    if (!q.exec(u"SELECT DISTINCT l.pid, a.application_name FROM pg_locks l JOIN "
+    if (!q.exec(u"SELECT DISTINCT l.pid, a.application_name, a.usename FROM pg_locks l JOIN "
                 "pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted "
                 "AND l.objsubid = 1 AND l.database = (SELECT oid FROM pg_database WHERE datname = "
                 "current_database()) AND l.objid::text::bigint = (hashtext('kelumbar')::bigint & "
@@ -697,20 +704,7 @@ std::optional<QStringList> othersConnected(const QString& location, QString* err
         return std::nullopt;
     }
     const QList<qint64> own = store::CounterPresence::backends(location);
-    QStringList out;
-    while (q.next()) {
-        if (own.contains(q.value(0).toLongLong()))
-            continue;
-        QString name = q.value(1).toString();
-        if (name.startsWith(u"kelumbar "_s))
-            name = name.mid(9);
-        if (name.isEmpty())
-            name = u"proses %1"_s.arg(q.value(0).toLongLong());
-        if (!out.contains(name))
-            out << name;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return namesOf(q, own);
 }
 
 QString othersText(const QStringList& counters)
