@@ -10,6 +10,7 @@
 #include "store/journal.h"
 #include "store/server.h"
 #include "support/pg_server.h"
+#include "files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,21 +63,6 @@ void addAccounts(const QString& location, int from, int n)
                  },
                  &error),
              qPrintable(error));
-}
-
-QByteArray hashOf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // A connection of the test's own to a database of the server.

@@ -18,6 +18,7 @@
 #include "store/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
+#include "files.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -36,16 +37,6 @@ using namespace Qt::StringLiterals;
 using namespace kelumbar;
 
 namespace {
-
-QByteArray hashOf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
 
 QDateTime on(const QString& text)
 {

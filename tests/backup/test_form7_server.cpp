@@ -8,6 +8,7 @@
 #include "store/server.h"
 #include "support/pg_server.h"
 #include "support/scripted_dialogs.h"
+#include "files.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,16 +22,6 @@ using namespace Qt::StringLiterals;
 using namespace kelumbar;
 
 namespace {
-
-QByteArray hashOf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
 
 std::optional<backup::Contents> onServer(const store::Server& server)
 {

@@ -16,6 +16,7 @@
 #include "store/versions.h"
 #include "support/pg_server.h"
 #include "support/testdb.h"
+#include "files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,21 +57,6 @@ int modeOf(const QString& path)
     {
     };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QByteArray hashOf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // A database with accounts, each with its journal entry, stored in one transaction.
