@@ -271,8 +271,18 @@ bool Form4::saveSettings()
     if (!settingsAreValid())
         return false;
     Data1.Edit();
+    const QString typed = Data1.typedTexts();
     if (!Data1.Update()) {
-        ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+        if (!Data1.lastWasStale()) {
+            ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
+            return false;
+        }
+        // Changed meanwhile: the stored values are shown, and the notice repeats what was typed.
+        m_ctx.dialogs->notice(this, u"Mesej"_s,
+                              Data1.lastError() +
+                                  u"\r\nYang ditaip tidak disimpan: %1"_s.arg(typed),
+                              ui::Icon::Exclamation);
+        Data1.refreshRow();
         return false;
     }
     if (previewChanged()) {

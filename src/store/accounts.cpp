@@ -122,26 +122,48 @@ QString staleElsewhereText()
     return u"Akaun ini telah diubah di kaunter lain sejak ia dipaparkan."_s;
 }
 
-QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone)
+namespace {
+
+// `here` when the last entry `q` finds is this counter's (or on the file), else `elsewhere`
+// naming that entry: its kind, its counter and its time.
+QString lastChangeSaid(const QSqlDatabase& db, QSqlQuery& q, const QString& here,
+                       const QString& elsewhere)
 {
-    const QString here = gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText();
     const QString mine = counterOf(db);
-    if (mine.isEmpty())
-        return here;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
-    q.addBindValue(key);
-    if (!q.exec() || !q.next())
+    if (mine.isEmpty() || !q.exec() || !q.next())
         return here;
     const QString counter = q.value(1).toString();
     if (counter.isEmpty() || counter == mine)
         return here;
     const QDateTime when = QDateTime::fromString(q.value(0).toString(), Qt::ISODate);
     return u"%1\r\nPerubahan itu: %2 di kaunter %3 pada %4."_s.arg(
-        gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s : staleElsewhereText(),
-        q.value(2).toString(), counter,
+        elsewhere, q.value(2).toString(), counter,
         when.isValid() ? when.toString(u"dd/MM/yyyy HH:mm:ss"_s) : q.value(0).toString());
+}
+
+} // namespace
+
+QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+    q.addBindValue(key);
+    return lastChangeSaid(
+        db, q, gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText(),
+        gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s : staleElsewhereText());
+}
+
+QString settingsChangedSinceShown(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan IS NULL AND jenis IN (?, ?) "
+              "ORDER BY id DESC LIMIT 1"_s);
+    q.addBindValue(journal::name(journal::Kind::CajMinimum));
+    q.addBindValue(journal::name(journal::Kind::Tetapan));
+    return lastChangeSaid(db, q, u"Tetapan sistem telah diubah di tetingkap lain sejak ia dipaparkan."_s,
+                          u"Tetapan sistem telah diubah di kaunter lain sejak ia dipaparkan."_s);
 }
 
 namespace {

@@ -54,6 +54,9 @@ QString staleElsewhereText();
 // last entry is another counter's, that text naming the change (its kind, counter and time);
 // else staleText() (or that the account was deleted meanwhile, when `gone`).
 QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone);
+// The same for the system values (the Harga row): "Tetapan sistem telah diubah di tetingkap lain
+// sejak ia dipaparkan.", or at another counter, naming its last entry of the system values.
+QString settingsChangedSinceShown(const QSqlDatabase& db);
 
 // A payment the bank received: when (its journal entry and its receipt carry that time), the
 // bank's transaction id (kept in bayaran_bank, so that it is never posted twice) and the name of

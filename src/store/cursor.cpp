@@ -1,5 +1,6 @@
 #include "cursor.h"
 
+#include "accounts.h"
 #include "dialect.h"
 #include "kept.h"
 #include "order.h"
@@ -337,6 +338,15 @@ bool Cursor::MoveTo(qint64 key)
     });
 }
 
+QString Cursor::typedTexts() const
+{
+    QStringList out;
+    for (const Binding* b : m_bindings)
+        if (b->isChanged())
+            out << u"%1 \"%2\""_s.arg(b->name(), b->text());
+    return out.join(u", ");
+}
+
 QString Cursor::Fields(QStringView name) const
 {
     const int i = m_table->indexOf(name);
@@ -459,6 +469,7 @@ bool Cursor::Update(const Event& given)
     const bool named = given.kind || given.also || !given.note.isEmpty();
     const Event event = named ? given : m_pendingEvent.value_or(Event{});
     m_error.clear();
+    m_stale = false;
     if (!m_open)
         return fail(u"Pangkalan data tidak dibuka."_s);
     if (!m_adding && !hasRow())
@@ -533,6 +544,14 @@ bool Cursor::Update(const Event& given)
                 for (int i = 0; i < m_table->fields.size(); ++i)
                     before << q.value(i).toString();
                 q.finish();
+                // The system values are one row that every window and counter may change: one
+                // changed since this cursor showed it is refused, never overwritten field by
+                // field.
+                if (m_table == &harga() && before != m_values) {
+                    m_stale = true;
+                    err = refusal(settingsChangedSinceShown(db));
+                    return false;
+                }
                 after = before;
             }
             for (int i : order)
@@ -601,8 +620,13 @@ bool Cursor::Update(const Event& given)
         },
         &m_error);
     if (!ok) {
-        if (named || m_pendingEvent)
+        if (m_stale) { // what was typed is not stored later over the changed row either
+            m_assigned.clear();
+            m_editing = false;
+            m_pendingEvent.reset();
+        } else if (named || m_pendingEvent) {
             m_pendingEvent = event; // the next store of these changes is the same event
+        }
         return false;
     }
     m_pendingEvent.reset();

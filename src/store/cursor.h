@@ -43,6 +43,8 @@ public:
     const QString& field() const { return m_field; }
     bool isChanged() const { return m_changed; }
     virtual QString text() const = 0;
+    // What the clerk knows the box by: its field's name unless the box says otherwise.
+    virtual QString name() const { return m_field; }
 
 protected:
     virtual void setText(const QString& text) = 0;
@@ -122,6 +124,11 @@ public:
     qint64 lastEntry() const { return m_lastEntry; }
     bool hasPendingChanges() const;
     const QString& lastError() const { return m_error; }
+    // Whether the last Update was refused because the row had changed since it was shown (the
+    // system values' row): the boxes still hold what was typed.
+    bool lastWasStale() const { return m_stale; }
+    // What the changed boxes hold, each as `name "text"`, for a notice that repeats them.
+    QString typedTexts() const;
 
     // The connection the cursor reads on, for stores that the window makes beside it.
     Connection& connection() { return m_conn; }
@@ -178,6 +185,7 @@ private:
     quint64 m_movesGeneration = 0; // the opening of the connection they were prepared on
     QString m_error;
     std::optional<Event> m_pendingEvent; // of a store that failed
+    bool m_stale = false;
     // The journal's writer on this connection, and whether the file has a journal, as known
     // for the connection's current opening.
     std::unique_ptr<journal::Writer> m_journal;

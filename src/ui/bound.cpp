@@ -32,4 +32,14 @@ void BoundComboBox::setText(const QString& text)
     m_box->setCurrentIndex(i);
 }
 
+QString BoundLineEdit::name() const
+{
+    return m_box->accessibleName().isEmpty() ? Binding::name() : m_box->accessibleName();
+}
+
+QString BoundComboBox::name() const
+{
+    return m_box->accessibleName().isEmpty() ? Binding::name() : m_box->accessibleName();
+}
+
 } // namespace kelumbar::ui

@@ -14,6 +14,7 @@ class BoundLineEdit : public store::Binding
 public:
     BoundLineEdit(QLineEdit* box, store::Cursor& cursor, const QString& field);
     QString text() const override { return m_box->text(); }
+    QString name() const override;
 
 protected:
     void setText(const QString& text) override;
@@ -28,6 +29,7 @@ class BoundComboBox : public store::Binding
 public:
     BoundComboBox(QComboBox* box, store::Cursor& cursor, const QString& field);
     QString text() const override { return m_box->currentText(); }
+    QString name() const override;
 
 protected:
     void setText(const QString& text) override;

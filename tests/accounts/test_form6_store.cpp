@@ -130,8 +130,9 @@ private Q_SLOTS:
         QCOMPARE(s.t(17), u"60.00"_s);
     }
 
-    // The journal's "before" is what the store's transaction read: with the settings window and
-    // the screen open together, 3 to 5 on the screen, then 4 in the settings window, is "5 to 4".
+    // With the settings window and the screen open together, 3 to 5 on the screen, then 4 in the
+    // settings window: the settings window's store is refused, as the values changed since it
+    // showed them, and shows 5; 4 typed again is "5 to 4".
     void minimumChangedInTwoWindows()
     {
         Screen s;
@@ -144,7 +145,15 @@ private Q_SLOTS:
         QVERIFY(s.open());
         s.d.type(u"5"_s);
         QTest::mouseDClick(s.label(u"Label12"_s), Qt::LeftButton);
-        w4->findChild<QLineEdit*>(u"Text3"_s)->setText(u"4"_s);
+        auto* text3 = w4->findChild<QLineEdit*>(u"Text3"_s);
+        text3->setText(u"4"_s);
+        w4->findChild<QPushButton*>(u"Command1"_s)->click();
+        QVERIFY(w4);
+        QVERIFY2(d4.last().text.startsWith(u"Tetapan sistem telah diubah di tetingkap lain"_s),
+                 qPrintable(d4.last().text));
+        QCOMPARE(text3->text(), u"5"_s);
+        QCOMPARE(journalOf(s.db, 0).size(), 1);
+        text3->setText(u"4"_s);
         w4->findChild<QPushButton*>(u"Command1"_s)->click();
         QTRY_VERIFY(!w4);
         const auto e = journalOf(s.db, 0);

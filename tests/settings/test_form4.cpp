@@ -1,6 +1,9 @@
 #include "printing/recording_surface.h"
 #include "settings/form4.h"
 #include "store/connection.h"
+#include "store/cursor.h"
+#include "store/schema.h"
+#include "store/server.h"
 #include "store/journal.h"
 #include "store/password.h"
 #include "store/settings.h"
@@ -578,6 +581,69 @@ private Q_SLOTS:
         w.press(u"Command1"_s);
         QTRY_VERIFY(!w.form);
         QCOMPARE(w.harga(u"kiri"_s), u"55"_s);
+    }
+
+    // The system values changed in another window since this one showed them: "Ok" stores none
+    // of what was typed over them, shows the values as stored, repeats what was typed, and stores
+    // it once typed again.
+    void changedElsewhereIsNotOverwritten()
+    {
+        Settings a, b;
+        delete b.form; // b's window on a's database
+        ui::Context ctx{a.db.path(), &b.dialogs, {}};
+        b.form = new settings::Form4(ctx);
+        QVERIFY(b.form->load());
+        b.form->show();
+        a.box(u"Text3"_s)->setText(u"4.50"_s);
+        a.press(u"Command1"_s);
+        QTRY_VERIFY(!a.form);
+        QCOMPARE(a.harga(u"kadar_tetap"_s), u"4.50"_s);
+
+        b.box(u"Text1"_s)->setText(u"150"_s);
+        b.press(u"Command1"_s);
+        QVERIFY(b.form && b.form->isVisible());
+        QCOMPARE(b.dialogs.last().icon, ui::Icon::Exclamation);
+        QCOMPARE(b.dialogs.last().text,
+                 u"Tetapan sistem telah diubah di tetingkap lain sejak ia dipaparkan.\r\n"
+                 "Yang ditaip tidak disimpan: Dari kiri \"150\""_s);
+        QCOMPARE(b.box(u"Text3"_s)->text(), u"4.50"_s);
+        QCOMPARE(b.box(u"Text1"_s)->text(), u"0"_s);
+        QCOMPARE(a.harga(u"kiri"_s), u"0"_s);
+        QCOMPARE(a.harga(u"kadar_tetap"_s), u"4.50"_s);
+
+        b.box(u"Text1"_s)->setText(u"150"_s);
+        b.press(u"Command1"_s);
+        QTRY_VERIFY(!b.form);
+        QCOMPARE(a.harga(u"kiri"_s), u"150"_s);
+        QCOMPARE(a.harga(u"kadar_tetap"_s), u"4.50"_s);
+    }
+
+    // On a server the change of another counter is named: its kind, its counter and its time.
+    void changedAtAnotherCounterIsNamed()
+    {
+        if (!TestDb::onServer())
+            QSKIP("Only on a server: the file has one counter.");
+        Settings w;
+        auto other = store::serverAt(w.db.path());
+        QVERIFY(other);
+        other->counter = u"Kaunter 2"_s;
+        {
+            store::Cursor c(store::locationOf(*other), store::harga());
+            QVERIFY(c.open());
+            c.Edit();
+            c.setField(u"kadar_tetap"_s, u"5.00"_s);
+            QVERIFY2(c.Update(), qPrintable(c.lastError()));
+        }
+        w.box(u"Text1"_s)->setText(u"10"_s);
+        w.press(u"Command1"_s);
+        QVERIFY(w.form && w.form->isVisible());
+        const QString said = w.dialogs.last().text;
+        QVERIFY2(said.startsWith(u"Tetapan sistem telah diubah di kaunter lain sejak ia "
+                                 "dipaparkan.\r\nPerubahan itu: Caj minimum di kaunter Kaunter 2 pada "_s),
+                 qPrintable(said));
+        QVERIFY(said.endsWith(u"Yang ditaip tidak disimpan: Dari kiri \"10\""_s));
+        QCOMPARE(w.box(u"Text3"_s)->text(), u"5.00"_s);
+        QCOMPARE(w.harga(u"kiri"_s), u"0"_s);
     }
 };
 
