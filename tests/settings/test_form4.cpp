@@ -2,10 +2,10 @@
 #include "settings/form4.h"
 #include "store/connection.h"
 #include "store/cursor.h"
-#include "store/schema.h"
-#include "store/server.h"
 #include "store/journal.h"
 #include "store/password.h"
+#include "store/schema.h"
+#include "store/server.h"
 #include "store/settings.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -638,8 +638,9 @@ private Q_SLOTS:
         w.press(u"Command1"_s);
         QVERIFY(w.form && w.form->isVisible());
         const QString said = w.dialogs.last().text;
-        QVERIFY2(said.startsWith(u"Tetapan sistem telah diubah di kaunter lain sejak ia "
-                                 "dipaparkan.\r\nPerubahan itu: Caj minimum di kaunter Kaunter 2 pada "_s),
+        QVERIFY2(said.startsWith(
+                     u"Tetapan sistem telah diubah di kaunter lain sejak ia "
+                     "dipaparkan.\r\nPerubahan itu: Caj minimum di kaunter Kaunter 2 pada "_s),
                  qPrintable(said));
         QVERIFY(said.endsWith(u"Yang ditaip tidak disimpan: Dari kiri \"10\""_s));
         QCOMPARE(w.box(u"Text3"_s)->text(), u"5.00"_s);
