@@ -387,11 +387,8 @@ private Q_SLOTS:
         QCOMPARE(receipts::money(c.kaunter.sen), u"6.00"_s);
         QCOMPARE(c.otherDays, QStringList());
         // A number really missing is still named.
-        const QString on = TestDb::onServer() ? u" ON %1"_s : QString();
-        db.exec(u"DROP TRIGGER resit_tiada_padam"_s + on.arg(u"resit"_s));
-        db.exec(u"DROP TRIGGER bayaran_bank_tiada_padam"_s + on.arg(u"bayaran_bank"_s));
-        db.exec(u"DELETE FROM bayaran_bank WHERE bilangan = 3"_s);
-        db.exec(u"DELETE FROM resit WHERE bilangan = 3"_s);
+        db.tamper(u"bayaran_bank"_s, u"DELETE FROM bayaran_bank WHERE bilangan = 3"_s);
+        db.tamper(u"resit"_s, u"DELETE FROM resit WHERE bilangan = 3"_s);
         QVERIFY(receipts::readCollection(conn.database(), QDate(2026, 12, 22), QDate(2026, 12, 22),
                                          &c));
         QCOMPARE(c.missing, QStringList{u"2026/000003"_s});

@@ -66,33 +66,3 @@ inline QStringList numbersOf(const QString& path)
     return out;
 }
 
-// A trigger of the test's own that refuses a write with `message` where `when` holds (empty:
-// always), on either engine: `event` is "BEFORE UPDATE" and the like, `when` names the columns of
-// the new row quoted (new."BTRM" = '7.00').
-inline void failWhen(const TestDb& db, const QString& name, const QString& event,
-                     const QString& table, const QString& when, const QString& message,
-                     const QString& raise = QStringLiteral("ABORT"))
-{
-    using namespace Qt::StringLiterals;
-    if (!TestDb::onServer()) {
-        db.exec(u"CREATE TRIGGER %1 %2 ON %3 %4BEGIN SELECT RAISE(%5, '%6'); END"_s.arg(
-            name, event, table, when.isEmpty() ? QString() : u"WHEN "_s + when + u' ', raise,
-            message));
-        return;
-    }
-    db.exec(u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
-            "'%2'; END $$"_s.arg(name, message));
-    db.exec(u"CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW %4EXECUTE FUNCTION %1()"_s.arg(
-        name, event, table, when.isEmpty() ? QString() : u"WHEN (%1) "_s.arg(when)));
-}
-
-inline void dropFault(const TestDb& db, const QString& name, const QString& table)
-{
-    using namespace Qt::StringLiterals;
-    if (!TestDb::onServer()) {
-        db.exec(u"DROP TRIGGER %1"_s.arg(name));
-        return;
-    }
-    db.exec(u"DROP TRIGGER %1 ON %2"_s.arg(name, table));
-    db.exec(u"DROP FUNCTION %1()"_s.arg(name));
-}

@@ -188,7 +188,7 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Jumlah_perlu_bayar"_s, u"100.00"_s}}));
         s.db.addAccount(account(u"Abu"_s));
-        failWhen(s.db, u"penuh"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '40.00'"_s,
+        s.db.failWhen(u"penuh"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '40.00'"_s,
                  u"database or disk is full"_s, u"FAIL"_s);
         QVERIFY(s.open());
         s.d.yes().yes();
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(s.d.unanswered, 0);
         // Once it can be stored (the same "Ok" again), it takes the first number; nothing was
         // used before.
-        dropFault(s.db, u"penuh"_s, u"bil_air"_s);
+        s.db.dropFault(u"penuh"_s, u"bil_air"_s);
         s.d.yes().no();
         s.click(u"Command2"_s);
         QCOMPARE(numbersOf(s.db.path()), QStringList{u"2026/000001"_s});

@@ -156,14 +156,14 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         QVERIFY(pay(db.path(), keyOf(db), u"5.00"_s, u"1,295.00"_s));
-        failWhen(db, u"gagal"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '7.00'"_s,
+        db.failWhen(u"gagal"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '7.00'"_s,
                  u"cakera penuh"_s);
         store::Cursor c(db.path(), store::bilAir());
         QVERIFY(c.open());
         QVERIFY(!pay(c, u"7.00"_s, u"1,288.00"_s));
         QCOMPARE(numbersOf(db.path()), QStringList{u"2026/000001"_s});
         QCOMPARE(db.count(u"sejarah"_s), 1);
-        dropFault(db, u"gagal"_s, u"bil_air"_s);
+        db.dropFault(u"gagal"_s, u"bil_air"_s);
         QVERIFY(c.storeChanges()); // the same payment, stored at the next move
         QCOMPARE(numbersOf(db.path()), (QStringList{u"2026/000001"_s, u"2026/000002"_s}));
         QCOMPARE(receiptsOf(db.path()).value(1).amaun, u"7.00"_s);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(ali());
         const QStringList before = rowOf(db);
-        failWhen(db, u"gagal"_s, u"BEFORE INSERT"_s, u"resit"_s, {}, u"gagal"_s);
+        db.failWhen(u"gagal"_s, u"BEFORE INSERT"_s, u"resit"_s, {}, u"gagal"_s);
         QVERIFY(!pay(db.path(), keyOf(db), u"5.00"_s, u"1,295.00"_s));
         QCOMPARE(rowOf(db), before);
         QCOMPARE(db.count(u"sejarah"_s), 0);
@@ -403,9 +403,7 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             QVERIFY(pay(db.path(), keyOf(db), u"1.00"_s, u"1,299.00"_s)); // 1 on the 21st, 2-4, 5-6
         // Receipts 2 and 4 taken away outside the program, 6 lost in a restore.
-        db.exec(u"DROP TRIGGER resit_tiada_padam"_s +
-                (TestDb::onServer() ? u" ON resit"_s : QString()));
-        db.exec(u"DELETE FROM resit WHERE bilangan IN (2, 4, 6)"_s);
+        db.tamper(u"resit"_s, u"DELETE FROM resit WHERE bilangan IN (2, 4, 6)"_s);
         db.exec(u"INSERT INTO resit_hilang VALUES (2026, 6, '2026-12-23T09:00:00+08:00', "
                 "'bil air-20261223-120000.db', '2026-12-23T12:00:00+08:00')"_s);
         store::Connection conn(db.path());

@@ -365,7 +365,7 @@ private Q_SLOTS:
         TestDb db;
         threeAccounts(db);
         // Every change to Nama is refused by the database itself.
-        db.refuseUpdatesOf(u"tidak"_s, u"Nama"_s);
+        db.failWhen(u"no_nama"_s, u"BEFORE UPDATE OF \"Nama\""_s, u"bil_air"_s, {}, u"tidak"_s);
         Cursor c(db.path(), bilAir());
         QVERIFY(c.open());
         Box nama(c, u"Nama"_s), no(c, u"No"_s);

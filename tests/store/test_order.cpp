@@ -396,7 +396,8 @@ private Q_SLOTS:
     {
         TestDb db;
         blocksABA(db);
-        db.refuseUpdatesOf(u"gagal"_s, u"harga"_s, u"A3"_s);
+        db.failWhen(u"gagal"_s, u"BEFORE UPDATE OF harga"_s, u"bil_air"_s,
+                    u"old.\"Nama\" = 'A3'"_s, u"gagal"_s);
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QString error;

@@ -308,9 +308,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(8192, 'x'));
         } else {
-            file.exec(u"DROP TRIGGER IF EXISTS sejarah_tiada_ubah"_s);
-            file.exec(u"DROP TRIGGER IF EXISTS sejarah_tiada_padam"_s);
-            file.exec(breakage);
+            file.tamper(u"sejarah"_s, breakage);
         }
         const QString location = locationOf(m_server->server(m_server->newDatabase(false)));
         QString error;

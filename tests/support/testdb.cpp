@@ -229,20 +229,29 @@ void TestDb::tamper(const QString& table, const QString& sql) const
     exec(sql);
 }
 
-void TestDb::refuseUpdatesOf(const QString& name, const QString& column,
-                             const QString& nama) const
+void TestDb::failWhen(const QString& name, const QString& event, const QString& table,
+                      const QString& when, const QString& message, const QString& raise) const
 {
-    if (onServer()) {
-        const QString when = nama.isEmpty() ? u"true"_s : u"OLD.\"Nama\" = '%1'"_s.arg(nama);
-        exec(u"CREATE FUNCTION \"%1\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN "
-             "RAISE EXCEPTION '%1'; END IF; RETURN NEW; END $$"_s.arg(name, when));
-        exec(u"CREATE TRIGGER \"%1\" BEFORE UPDATE OF \"%2\" ON bil_air FOR EACH ROW "
-             "EXECUTE FUNCTION \"%1\"()"_s.arg(name, column));
+    if (!onServer()) {
+        exec(u"CREATE TRIGGER %1 %2 ON %3 %4BEGIN SELECT RAISE(%5, '%6'); END"_s.arg(
+            name, event, table, when.isEmpty() ? QString() : u"WHEN "_s + when + u' ', raise,
+            message));
         return;
     }
-    const QString when = nama.isEmpty() ? QString() : u"WHEN old.\"Nama\" = '%1' "_s.arg(nama);
-    exec(u"CREATE TRIGGER \"%1\" BEFORE UPDATE OF \"%2\" ON bil_air %3BEGIN "
-         "SELECT RAISE(ABORT, '%1'); END"_s.arg(name, column, when));
+    exec(u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+         "'%2'; END $$"_s.arg(name, message));
+    exec(u"CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW %4EXECUTE FUNCTION %1()"_s.arg(
+        name, event, table, when.isEmpty() ? QString() : u"WHEN (%1) "_s.arg(when)));
+}
+
+void TestDb::dropFault(const QString& name, const QString& table) const
+{
+    if (!onServer()) {
+        exec(u"DROP TRIGGER %1"_s.arg(name));
+        return;
+    }
+    exec(u"DROP TRIGGER %1 ON %2"_s.arg(name, table));
+    exec(u"DROP FUNCTION %1()"_s.arg(name));
 }
 
 void TestDb::setHarga(const QString& field, const QVariant& value) const

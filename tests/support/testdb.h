@@ -45,11 +45,14 @@ public:
     // Writes `sql` through a raw connection with the append-only triggers of `table` taken away
     // first, on either engine: what a tool outside the program could do.
     void tamper(const QString& table, const QString& sql) const;
-    // A trigger named `name` that makes the database itself refuse every update of `column` of
-    // bil_air, or only of the rows whose Nama is `nama`, with the message `name`; on either
-    // engine.
-    void refuseUpdatesOf(const QString& name, const QString& column,
-                         const QString& nama = {}) const;
+    // A trigger of the test's own, named `name`, that makes the database itself refuse a write
+    // with `message` where `when` holds (empty: always), on either engine: `event` is "BEFORE
+    // UPDATE OF harga" and the like, `when` names the rows' columns quoted (new."BTRM" = '7.00').
+    // `raise` is SQLite's way of refusing (ABORT, FAIL...). dropFault() takes it away again.
+    void failWhen(const QString& name, const QString& event, const QString& table,
+                  const QString& when, const QString& message,
+                  const QString& raise = QStringLiteral("ABORT")) const;
+    void dropFault(const QString& name, const QString& table) const;
 
 private:
     QTemporaryDir m_dir;
