@@ -275,9 +275,15 @@ CounterPresence::~CounterPresence()
 
 void CounterPresence::close()
 {
-    // Closing the connection lets go of the lock.
-    if (QSqlDatabase::contains(m_name))
-        QSqlDatabase::database(m_name, false).close();
+    // The lock is let go of before the connection closes: the server ends a closed connection's
+    // session in its own time, and whoever asks next (a restore's exclusive lock) must find the
+    // lock free at once.
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (m_held && db.isOpen())
+            QSqlQuery(db).exec(u"SELECT pg_advisory_unlock_shared(hashtext('kelumbar'))"_s);
+        db.close();
+    }
     m_held = false;
     m_backend = 0;
 }
