@@ -19,6 +19,16 @@ using namespace Qt::StringLiterals;
 using namespace kelumbar;
 using namespace banktest;
 
+// The journal's clock stopped at one time for the life of the object.
+struct FixedClock
+{
+    explicit FixedClock(const QDateTime& at)
+    {
+        store::journal::setClock([at] { return at; });
+    }
+    ~FixedClock() { store::journal::setClock({}); }
+};
+
 class TestBankPosting : public QObject
 {
     Q_OBJECT
@@ -91,6 +101,8 @@ private Q_SLOTS:
     // officer, its entry and receipt naming the transaction and the file; kept by id.
     void postedAsPaymentsOfTheirOwn()
     {
+        // The counter's payment on the morning after the bank's first: the same year's series.
+        const FixedClock clock(QDateTime(QDate(2026, 12, 22), QTime(7, 30)));
         TestDb db;
         threeAccounts(db);
         QVERIFY(pay(db, 3, u"5.00"_s)); // a counter payment first: receipt 1
@@ -341,15 +353,7 @@ private Q_SLOTS:
     {
         TestDb db;
         threeAccounts(db);
-        struct Clock
-        {
-            Clock()
-            {
-                store::journal::setClock(
-                    [] { return QDateTime(QDate(2026, 12, 22), QTime(9, 0)); });
-            }
-            ~Clock() { store::journal::setClock({}); }
-        } clock;
+        const FixedClock clock(QDateTime(QDate(2026, 12, 22), QTime(9, 0)));
         QVERIFY(pay(db, 3, u"5.00"_s)); // 2026/000001 on the 22nd at 09:00
         const auto p = previewOf(
             db, (heading() + line(u"Y1"_s, u"21/12/2026 15:00:00"_s, u"30.00"_s, bank::ref1(1)) +

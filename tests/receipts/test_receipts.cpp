@@ -148,16 +148,50 @@ private Q_SLOTS:
             QVERIFY(pay(db.path(), keyOf(db), amount, u"0.00"_s));
         QCOMPARE(numbersOf(db.path()), (QStringList{u"2026/000001"_s, u"2026/000002"_s,
                                                     u"2027/000001"_s, u"2027/000002"_s}));
+
+        // Each day's collection is whole on its own: its receipts, no gap invented at the turn
+        // of the year, and the two days together add up.
+        store::Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        const auto dayOf = [&](const QDate& from, const QDate& to) {
+            receipts::Collection c;
+            QString error;
+            if (!receipts::readCollection(conn.database(), from, to, &c, &error))
+                qWarning("%s", qPrintable(error));
+            return c;
+        };
+        const auto numbers = [](const receipts::Collection& c) {
+            QStringList out;
+            for (const auto& r : c.counted)
+                out << r.number();
+            return out;
+        };
+        const auto last = dayOf(QDate(2026, 12, 31), QDate(2026, 12, 31));
+        QCOMPARE(numbers(last), (QStringList{u"2026/000001"_s, u"2026/000002"_s}));
+        QCOMPARE(receipts::money(last.whole.sen), u"3.00"_s);
+        QCOMPARE((QStringList{last.first, last.last}),
+                 (QStringList{u"2026/000001"_s, u"2026/000002"_s}));
+        QVERIFY2(last.missing.isEmpty(), qPrintable(last.missing.join(u", "_s)));
+        const auto first = dayOf(QDate(2027, 1, 1), QDate(2027, 1, 1));
+        QCOMPARE(numbers(first), (QStringList{u"2027/000001"_s, u"2027/000002"_s}));
+        QCOMPARE(receipts::money(first.whole.sen), u"7.00"_s);
+        QVERIFY2(first.missing.isEmpty(), qPrintable(first.missing.join(u", "_s)));
+        const auto both = dayOf(QDate(2026, 12, 31), QDate(2027, 1, 1));
+        QCOMPARE(both.whole.count, 4);
+        QCOMPARE(receipts::money(both.whole.sen), u"10.00"_s);
+        QCOMPARE(both.days.size(), 2);
+        QVERIFY2(both.missing.isEmpty(), qPrintable(both.missing.join(u", "_s)));
     }
 
     // A store that fails takes no number; the payment stored after takes the next one.
     void aFailedStoreUsesNoNumber()
     {
+        Clock clock({at(2026, 12, 22, 9, 0)});
         TestDb db;
         db.addAccount(ali());
         QVERIFY(pay(db.path(), keyOf(db), u"5.00"_s, u"1,295.00"_s));
         db.failWhen(u"gagal"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, u"new.\"BTRM\" = '7.00'"_s,
-                 u"cakera penuh"_s);
+                    u"cakera penuh"_s);
         store::Cursor c(db.path(), store::bilAir());
         QVERIFY(c.open());
         QVERIFY(!pay(c, u"7.00"_s, u"1,288.00"_s));
