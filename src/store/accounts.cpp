@@ -96,7 +96,7 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
     }
     QSqlQuery q(db);
     q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)%3"_s.arg(cols.join(u','), marks.join(u','),
-                                                               dialect::returningKey(db)));
+                                                              dialect::returningKey(db)));
     for (int i = 0; i < t.fields.size(); ++i)
         q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
     if (susunan)
@@ -147,11 +147,13 @@ QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+    q.prepare(
+        u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
     q.addBindValue(key);
-    return lastChangeSaid(
-        db, q, gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText(),
-        gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s : staleElsewhereText());
+    return lastChangeSaid(db, q,
+                          gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText(),
+                          gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s
+                               : staleElsewhereText());
 }
 
 QString settingsChangedSinceShown(const QSqlDatabase& db)
@@ -162,7 +164,8 @@ QString settingsChangedSinceShown(const QSqlDatabase& db)
               "ORDER BY id DESC LIMIT 1"_s);
     q.addBindValue(journal::name(journal::Kind::CajMinimum));
     q.addBindValue(journal::name(journal::Kind::Tetapan));
-    return lastChangeSaid(db, q, u"Tetapan sistem telah diubah di tetingkap lain sejak ia dipaparkan."_s,
+    return lastChangeSaid(db, q,
+                          u"Tetapan sistem telah diubah di tetingkap lain sejak ia dipaparkan."_s,
                           u"Tetapan sistem telah diubah di kaunter lain sejak ia dipaparkan."_s);
 }
 
@@ -375,18 +378,100 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             return true;
         },
         &out.error);
-    out.status = ok ? Stored::Status::Stored
-                    : (stale ? Stored::Status::Stale
-                             : (refused ? Stored::Status::Refused : Stored::Status::Failed));
+    bool done = ok;
+    settled(out, done, kind, shown.key);
+    out.status =
+        done ? Stored::Status::Stored
+             : (stale ? Stored::Status::Stale : (refused ? Stored::Status::Refused : out.status));
     if (stale)
         out.error = staleWhy;
     if (refused)
         out.error.clear();
-    if (!ok) {
+    if (!done) {
         out.receipt.reset();
         out.entry = 0;
     }
     return out;
+}
+
+void Accounts::reuseStoreId(const QString& id)
+{
+    m_conn.reuseStoreId(id);
+}
+
+namespace {
+
+// What a store of this kind is, in the question of its outcome.
+QString whatIs(journal::Kind kind)
+{
+    using K = journal::Kind;
+    switch (kind) {
+    case K::Bayaran:
+        return u"bayaran"_s;
+    case K::BacaanBaru:
+    case K::PembetulanBacaan:
+    case K::BacaanAnggaran:
+        return u"bacaan"_s;
+    case K::BilTetap:
+        return u"bil"_s;
+    case K::UbahHarga:
+        return u"harga"_s;
+    case K::AkaunBaru:
+        return u"akaun baru"_s;
+    case K::Padam:
+        return u"pemadaman"_s;
+    case K::BatalBacaan:
+        return u"pembatalan"_s;
+    default:
+        return u"perubahan"_s;
+    }
+}
+
+} // namespace
+
+void Accounts::settled(Stored& out, bool& ok, journal::Kind kind, qint64 key)
+{
+    out.storeId = m_conn.storeId();
+    if (!ok) {
+        out.status = Stored::Status::Failed;
+        if (m_conn.outcome() == Connection::Outcome::Unknown) {
+            out.status = Stored::Status::Unknown;
+            const qsizetype detail = out.error.indexOf(u"\n\n"_s);
+            out.error = unknownOutcome(whatIs(kind), m_conn.onServer()) +
+                        (detail >= 0 ? out.error.mid(detail) : QString());
+        }
+        return;
+    }
+    if (!m_conn.foundStored())
+        return;
+    // Stored already, by the first try of this entry: what it stored, as the file holds it.
+    QString why;
+    const QSqlDatabase db = m_conn.database();
+    const auto entries = journal::entriesOfStore(db, out.storeId, &why);
+    std::optional<journal::Entry> mine;
+    if (entries)
+        for (const journal::Entry& e : *entries)
+            if (!key || e.account == key)
+                mine = e;
+    if (!mine) {
+        ok = false;
+        out.status = Stored::Status::Failed;
+        out.error = why.isEmpty() ? u"Entri simpanan ini tidak dapat dibaca."_s : why;
+        return;
+    }
+    out.entry = mine->id;
+    out.error.clear();
+    out.refusal.reset();
+    if (kind != journal::Kind::Padam) {
+        QString readWhy;
+        if (const auto now = read(mine->account, &readWhy))
+            out.account = *now;
+    }
+    if (kind == journal::Kind::Bayaran) {
+        out.receipt = resit::ofEntry(db, mine->id);
+        if (const auto baki = money::stored(mine->baki))
+            out.balance = *baki;
+    }
 }
 
 Stored Accounts::reading(const Account& shown, const QString& reading, const QString& date,
@@ -528,11 +613,12 @@ Stored Accounts::create(const Account& typed)
             return true;
         },
         &out.error);
-    out.status =
-        ok ? Stored::Status::Stored : (refused ? Stored::Status::Refused : Stored::Status::Failed);
+    bool done = ok;
+    settled(out, done, journal::Kind::AkaunBaru, 0);
+    out.status = done ? Stored::Status::Stored : (refused ? Stored::Status::Refused : out.status);
     if (refused)
         out.error.clear();
-    if (!ok) {
+    if (!done) {
         out.entry = 0;
         out.follows = -1;
         out.account = {};
@@ -580,11 +666,12 @@ Stored Accounts::remove(const Account& shown)
             return out.entry != 0;
         },
         &out.error);
-    out.status =
-        ok ? Stored::Status::Stored : (stale ? Stored::Status::Stale : Stored::Status::Failed);
+    bool done = ok;
+    settled(out, done, journal::Kind::Padam, shown.key);
+    out.status = done ? Stored::Status::Stored : (stale ? Stored::Status::Stale : out.status);
     if (stale)
         out.error = staleWhy;
-    if (!ok)
+    if (!done)
         out.entry = 0;
     return out;
 }
@@ -956,15 +1043,16 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
             return true;
         },
         &out.error);
-    out.status =
-        ok ? Stored::Status::Stored
-           : (stale ? Stored::Status::Stale
-                    : (!refusal.isEmpty() ? Stored::Status::Refused : Stored::Status::Failed));
+    bool done = ok;
+    settled(out, done, journal::Kind::BatalBacaan, 0);
+    out.status = done ? Stored::Status::Stored
+                      : (stale ? Stored::Status::Stale
+                               : (!refusal.isEmpty() ? Stored::Status::Refused : out.status));
     if (!refusal.isEmpty())
         out.error = refusal;
     if (stale)
         out.error = staleText();
-    if (!ok)
+    if (!done)
         out.entry = 0;
     return out;
 }

@@ -28,6 +28,10 @@ struct Stored
         Stale,   // the account changed (or went) since it was shown: nothing stored
         Refused, // the figures refused (a text that is no number, an amount not allowed)
         Failed,  // the database refused or failed
+        // The database failed at the commit and could not be read afterwards: the store may or
+        // may not be in it. The entry keeps storeId, and stores again with it (reuseStoreId), so
+        // that it can never be stored twice.
+        Unknown,
     };
     Status status = Status::Failed;
     // As stored now: after the store, or, when stale, as another window left it (invalid when
@@ -42,6 +46,7 @@ struct Stored
     // Where a new or moved account now stands: the key of the account it follows (0 when it is
     // first); -1 when it did not move.
     qint64 follows = -1;
+    QString storeId; // the id the store was written with, or tried
 
     bool ok() const { return status == Status::Stored; }
 };
@@ -128,6 +133,10 @@ public:
     Stored create(const Account& typed);
     Stored remove(const Account& shown);
 
+    // The next operation stores with the id of an earlier one whose outcome was not known: when
+    // that one is in the database, the operation stores nothing and gives what it stored.
+    void reuseStoreId(const QString& id);
+
     // The minimum charge as stored now; no value, and the store's reason in Malay, when it cannot
     // be read (the server gone): a setting unread is never taken for a setting that is no number.
     std::optional<QString> kadarTetap(QString* error = nullptr) const;
@@ -137,12 +146,17 @@ private:
     // A refusal of the figures, or a failure of the database in err.
     using Work = std::function<std::optional<figures::Refusal>(Account& next, Stored& out,
                                                                QSqlDatabase& db, QSqlError& err)>;
-    using After = std::function<bool(QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err)>;
+    using After = std::function<bool(QSqlDatabase& db, const journal::Entry& entry, Stored& out,
+                                     QSqlError& err)>;
     // `masa`: the time of the entry, where it is not now. `noteOf`, when given, gives the entry's
     // note once the work is done.
     Stored change(const Account& shown, journal::Kind kind, const QString& note, const Work& work,
                   const After& after = {}, const QDateTime& masa = {},
                   const std::function<QString()>& noteOf = {});
+
+    // What the connection's settlement of the write says: the id, a store found done already
+    // read back, an outcome not known told so.
+    void settled(Stored& out, bool& ok, journal::Kind kind, qint64 key);
 
     // The statements every store runs, prepared once for each opening of the connection.
     struct Statements;

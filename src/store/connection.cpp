@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "dialect.h"
+#include "journal.h"
 #include "pg_schema.h"
 #include "server.h"
 #include "sqlite_statement.h"
@@ -10,7 +11,12 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QUuid>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -200,9 +206,114 @@ bool Connection::beginOnServer(bool journalHead, QSqlError& err)
     return true;
 }
 
+namespace {
+
+QString newStoreId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// SQLite's primary result code; -1 for an error that is no SQLite error.
+int sqliteCode(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok && code.size() <= 4 ? (n & 0xff) : -1;
+}
+
+// A failure after which a store may be in the database although it was reported failed.
+bool uncertain(const QSqlError& e, bool server)
+{
+    if (server)
+        return dialect::connectionLost(e);
+    switch (sqliteCode(e)) {
+    case 10: // SQLITE_IOERR
+    case 11: // SQLITE_CORRUPT
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 15: // SQLITE_PROTOCOL
+    case 26: // SQLITE_NOTADB
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether an entry of the store is in the journal; no value when it cannot be read.
+std::optional<bool> storeIsIn(const QSqlDatabase& db, const QString& id)
+{
+    if (!journal::hasStoreIds(db))
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(u"SELECT 1 FROM sejarah WHERE simpanan = ? LIMIT 1"_s))
+        return std::nullopt;
+    q.addBindValue(id);
+    if (!q.exec())
+        return std::nullopt;
+    return q.next();
+}
+
+// Syncs a file of the database, when it is there.
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+QString unknownOutcome(const QString& what, bool onServer)
+{
+    return u"Tidak dapat dipastikan sama ada %1 ini telah disimpan. Jangan masukkan semula; semak "
+           u"akaun ini selepas %2."_s.arg(what, onServer ? u"pelayan dapat dihubungi semula"_s
+                                                         : u"fail dapat dibaca"_s);
+}
+
+bool Connection::settle(const QSqlError& failure, QString* error)
+{
+    const QString why = storeFailure(failure);
+    const auto unknown = [&] {
+        m_outcome = Outcome::Unknown;
+        m_reopen = true;
+        if (error)
+            *error = unknownOutcome(u"perubahan"_s, m_server) + u"\n\n"_s + why;
+        return false;
+    };
+    // The connection that failed is not trusted with the answer: it ends, and the database is
+    // opened again as the next start would open it.
+    close();
+    QString openWhy;
+    if (!open(&openWhy))
+        return unknown();
+    const auto found = storeIsIn(database(), m_storeId);
+    if (!found)
+        return unknown();
+    if (*found) {
+        // In the file after all: made to stay there before it is called done.
+        if (!m_server && !(syncFile(m_path + u"-wal"_s) && syncFile(m_path)))
+            return unknown();
+        m_outcome = Outcome::Stored;
+        return true;
+    }
+    m_outcome = Outcome::NotStored;
+    if (error)
+        *error = why;
+    return false;
+}
+
 bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
                        bool journalHead)
 {
+    m_outcome = Outcome::NotStored;
+    m_foundStored = false;
+    const QString given = std::exchange(m_reuse, QString());
+    m_storeId = given.isEmpty() ? newStoreId() : given;
     if (!fileIsStillOurs(error))
         return false;
     QSqlDatabase db = database();
@@ -227,33 +338,50 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
             }
             db = database();
         }
-        if (work(db, e) && db.commit())
-            return true;
-        if (!e.isValid())
-            e = db.lastError();
-        db.rollback();
-        m_reopen = dialect::connectionLost(e);
-        if (error)
-            *error = storeFailure(e);
-        return false;
-    }
-    // IMMEDIATE: the write lock is taken at the start, so that a store that reads first and
-    // then writes cannot be refused as busy half-way, after another connection wrote between.
-    {
+    } else {
+        // IMMEDIATE: the write lock is taken at the start, so that a store that reads first and
+        // then writes cannot be refused as busy half-way, after another connection wrote between.
         QSqlQuery begin(db);
         if (!begin.exec(u"BEGIN IMMEDIATE"_s)) {
-            m_reopen = (begin.lastError().nativeErrorCode().toInt() & 0xff) == 8;
+            m_reopen = sqliteCode(begin.lastError()) == 8;
             if (error)
                 *error = storeFailure(begin.lastError());
             return false;
         }
     }
-    if (work(db, e) && db.commit())
+    // A store given again: done already when its id is in the journal.
+    if (!given.isEmpty()) {
+        const auto found = storeIsIn(db, given);
+        if (!found || *found) {
+            db.rollback();
+            if (!found) {
+                if (error)
+                    *error = unknownOutcome(u"perubahan"_s, m_server);
+                m_outcome = Outcome::Unknown;
+                m_reopen = true;
+                return false;
+            }
+            m_foundStored = true;
+            m_outcome = Outcome::Stored;
+            return true;
+        }
+    }
+    journal::setStoreId(db, m_storeId);
+    const bool worked = work(db, e);
+    const bool wrote = journal::storeWroteEntry(db);
+    const bool committed = worked && db.commit();
+    journal::setStoreId(db, {});
+    if (committed) {
+        m_outcome = Outcome::Stored;
         return true;
+    }
     if (!e.isValid())
         e = db.lastError();
     db.rollback();
-    m_reopen = (e.nativeErrorCode().toInt() & 0xff) == 8; // SQLITE_READONLY
+    // Reported failed, but perhaps in the database: looked up, never guessed.
+    if (wrote && (worked || uncertain(e, m_server)))
+        return settle(e, error);
+    m_reopen = m_server ? dialect::connectionLost(e) : sqliteCode(e) == 8; // SQLITE_READONLY
     if (error)
         *error = storeFailure(e);
     return false;
@@ -266,33 +394,40 @@ QSqlError refusal(const QString& text)
 
 QString storeFailure(const QSqlError& error)
 {
-    if (const auto onServer = dialect::serverFailure(error))
-        return *onServer;
-    const int code = error.nativeErrorCode().toInt() & 0xff; // primary result code
+    const int code = sqliteCode(error); // primary result code
+    // SQLite's own words go to the details, under what the clerk can do.
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const auto withDetail = [&](const QString& text) {
+        return detail.trimmed().isEmpty() ? text : text + u"\nButiran: "_s + detail.trimmed();
+    };
     switch (code) {
     case 8: // SQLITE_READONLY
         return u"Fail pangkalan data tidak boleh ditulis (hanya untuk dibaca)."_s;
     case 13: // SQLITE_FULL
-        return u"Ruang cakera telah penuh."_s;
+        return withDetail(u"Cakera penuh. Kosongkan ruang pada cakera, kemudian cuba lagi."_s);
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
         return u"Pangkalan data sedang digunakan oleh program lain."_s;
     case 10: // SQLITE_IOERR
+        return withDetail(u"Ralat cakera semasa menyimpan. Semak cakera dan cuba lagi; jika ralat "
+                          u"berulang, buat sandaran dan hubungi pegawai sistem."_s);
     case 14: // SQLITE_CANTOPEN
-        return u"Fail pangkalan data tidak dapat dibaca atau ditulis."_s;
+        return withDetail(u"Fail pangkalan data tidak dapat dibaca atau ditulis."_s);
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB
-        return u"Fail pangkalan data rosak."_s;
+        return withDetail(u"Fail pangkalan data rosak."_s);
     case 19: // SQLITE_CONSTRAINT
         return u"Nilai tidak diterima oleh pangkalan data."_s;
     default:
         break;
     }
+    if (code < 0)
+        if (const auto onServer = dialect::serverFailure(error))
+            return *onServer;
     // The store's own refusal: a Malay text with no error of the database behind it.
     if (error.nativeErrorCode().isEmpty() && error.databaseText().isEmpty() &&
         !error.driverText().isEmpty())
         return error.driverText();
-    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return u"Ralat pangkalan data: %1"_s.arg(detail);
 }
 

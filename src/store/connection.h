@@ -43,10 +43,35 @@ public:
     // first takes the journal's head row, which every store takes first: stores of every
     // counter follow one another in one order, and none waits for another in a circle.
     // `journalHead` false: a write of the counter's own tables (its selection) takes no part.
+    //
+    // Every write carries an id of its own, written in the journal entries it appends. When a
+    // write that appended an entry fails at its commit, or on a failure of the disk or the
+    // connection, its outcome is not guessed: the connection is ended and opened again and the id
+    // looked up. Found: the store is done and write() returns true (outcome() Stored). Not found:
+    // nothing is stored (NotStored). Not readable: Unknown, and error says so.
     bool write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
                bool journalHead = true);
 
+    enum class Outcome
+    {
+        Stored,
+        NotStored,
+        Unknown, // the store may or may not be in the database: it could not be read
+    };
+    // What the last write did.
+    Outcome outcome() const { return m_outcome; }
+    // The id of the last write.
+    const QString& storeId() const { return m_storeId; }
+    // The next write carries this id (an entry whose store's outcome was not known, stored
+    // again): when a store with it is in the database already, that write does nothing and
+    // returns true with foundStored().
+    void reuseStoreId(const QString& id) { m_reuse = id; }
+    // The last write found its id stored already and did nothing.
+    bool foundStored() const { return m_foundStored; }
+
 private:
+    // After a failed commit: the connection ended and opened again, the store looked up.
+    bool settle(const QSqlError& failure, QString* error);
     bool fileIsStillOurs(QString* error);
     bool openOnServer(QString* error);
     bool beginOnServer(bool journalHead, QSqlError& err);
@@ -61,7 +86,14 @@ private:
     bool m_reopen = false;
     bool m_server = false;
     bool m_hasHead = false; // the server's database has the journal's head row
+    Outcome m_outcome = Outcome::NotStored;
+    QString m_storeId, m_reuse;
+    bool m_foundStored = false;
 };
+
+// "Tidak dapat dipastikan sama ada <what> ini telah disimpan. Jangan masukkan semula; semak
+// akaun ini selepas fail dapat dibaca." (on a server: once the server answers again).
+QString unknownOutcome(const QString& what, bool onServer);
 
 // The store's own refusal, a Malay text, as an error that storeFailure passes on as it is.
 QSqlError refusal(const QString& text);

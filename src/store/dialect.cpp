@@ -92,6 +92,11 @@ bool isSqlState(const QString& code)
 bool connectionLost(const QSqlError& e)
 {
     const QString code = e.nativeErrorCode();
+    // SQLite's result codes are numbers of at most four digits: a file has no connection to lose,
+    // whatever type Qt gives its error.
+    if (!code.isEmpty() && code.size() <= 4 &&
+        std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c.isDigit(); }))
+        return false;
     if (code.startsWith(u"08"_s) || code.startsWith(u"57P0"_s))
         return true;
     if (e.type() == QSqlError::ConnectionError)

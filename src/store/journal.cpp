@@ -11,9 +11,11 @@
 #include "sqlite_statement.h"
 #include "versions.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimeZone>
@@ -202,6 +204,77 @@ bool hasCounter(const QSqlDatabase& db)
     return versionOf(db) >= counterVersion();
 }
 
+namespace {
+
+struct StoreUnderWay
+{
+    QString id;
+    bool written = false;
+};
+
+QMutex& storesGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+// By connection name: the stores under way.
+QHash<QString, StoreUnderWay>& stores()
+{
+    static QHash<QString, StoreUnderWay> map;
+    return map;
+}
+
+} // namespace
+
+void setStoreId(const QSqlDatabase& db, const QString& id)
+{
+    const QMutexLocker lock(&storesGuard());
+    if (id.isEmpty())
+        stores().remove(db.connectionName());
+    else
+        stores().insert(db.connectionName(), {id, false});
+}
+
+QString storeIdOf(const QSqlDatabase& db)
+{
+    const QMutexLocker lock(&storesGuard());
+    return stores().value(db.connectionName()).id;
+}
+
+bool storeWroteEntry(const QSqlDatabase& db)
+{
+    const QMutexLocker lock(&storesGuard());
+    return stores().value(db.connectionName()).written;
+}
+
+bool hasStoreIds(const QSqlDatabase& db)
+{
+    return versionOf(db) >= storeIdVersion();
+}
+
+std::optional<QList<Entry>> entriesOfStore(const QSqlDatabase& db, const QString& id,
+                                           QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(
+            u"SELECT %1 FROM sejarah WHERE simpanan = ? ORDER BY id"_s.arg(selectList(db)))) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    q.addBindValue(id);
+    QString why;
+    QList<Entry> out = readAll(q, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    return out;
+}
+
 QString name(Kind kind)
 {
     for (const auto& [k, n] : kNames)
@@ -296,8 +369,9 @@ bool Writer::start(QSqlError& err)
     if (!m_prepared) {
         m_server = dialect::onServer(m_db);
         m_withCounter = hasCounter(m_db);
+        m_withStoreId = hasStoreIds(m_db);
         m_kaunter = counterOf(m_db);
-        const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0);
+        const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withStoreId ? 1 : 0);
         QStringList marks;
         for (int i = 0; i < columns; ++i)
             marks << u"?"_s;
@@ -308,8 +382,8 @@ bool Writer::start(QSqlError& err)
                 m_server ? u"SELECT id, rantai FROM sejarah_kepala WHERE satu = 1"_s
                          : u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
                            "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
-            m_insert.prepare(
-                u"INSERT INTO sejarah (%1) VALUES (%2)"_s.arg(selectList(m_db), marks.join(u',')));
+            m_insert.prepare(u"INSERT INTO sejarah (%1%2) VALUES (%3)"_s.arg(
+                selectList(m_db), m_withStoreId ? u",simpanan"_s : QString(), marks.join(u',')));
         if (!m_prepared) {
             err = m_head.lastError().isValid() ? m_head.lastError() : m_insert.lastError();
             return false;
@@ -364,9 +438,22 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
     m_insert.bindValue(kContentColumns, e.rantai);
     if (m_withCounter)
         m_insert.bindValue(kContentColumns + 1, e.kaunter);
+    QString store;
+    if (m_withStoreId) {
+        store = storeIdOf(m_db);
+        m_insert.bindValue(kContentColumns + 1 + (m_withCounter ? 1 : 0),
+                           store.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(store));
+    }
     if (!m_insert.exec()) {
         err = m_insert.lastError();
         return 0;
+    }
+    if (!store.isEmpty()) {
+        const QMutexLocker lock(&storesGuard());
+        auto it = stores().find(m_db.connectionName());
+        if (it != stores().end() && it->id == store)
+            it->written = true;
     }
     m_previous = e.rantai;
     if (written)

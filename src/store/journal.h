@@ -135,6 +135,7 @@ private:
     bool m_started = false;
     bool m_server = false;
     bool m_withCounter = false;
+    bool m_withStoreId = false;
     QString m_kaunter;
     QDateTime m_time; // the server's time at the transaction's first entry
     qint64 m_next = 0;
@@ -172,6 +173,20 @@ Check verify(const QSqlDatabase& db, QString* error = nullptr);
 
 // Whether the journal names the counter of each entry (from the step of several counters on).
 bool hasCounter(const QSqlDatabase& db);
+
+// Every store carries an id of its own (Connection::write gives it): each entry the store appends
+// on that connection is written with it (simpanan), so that a store whose commit was reported
+// failed can be looked up afterwards. Empty: the connection has no store under way.
+void setStoreId(const QSqlDatabase& db, const QString& id);
+QString storeIdOf(const QSqlDatabase& db);
+// Whether the store under way on the connection has appended an entry with its id.
+bool storeWroteEntry(const QSqlDatabase& db);
+// Whether the journal names the store of each entry (from the step of the store ids on).
+bool hasStoreIds(const QSqlDatabase& db);
+// The entries a store wrote, oldest first; none when it is not in the journal. No value (and
+// error) when the journal cannot be read.
+std::optional<QList<Entry>> entriesOfStore(const QSqlDatabase& db, const QString& id,
+                                           QString* error = nullptr);
 
 // Every account against what its journal says it holds: its entries replayed in order, from the
 // one that first saw it, field by field. Accounts that differ (a total zeroed in bil_air outside

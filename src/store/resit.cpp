@@ -46,7 +46,8 @@ QDateTime Receipt::time() const
     return QDateTime::fromString(masa, Qt::ISODate);
 }
 
-bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out, QString* error)
+bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out,
+            QString* error)
 {
     out->clear();
     QSqlQuery q(db);
@@ -54,7 +55,8 @@ bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lo
     // A file from before lost numbers were kept has none.
     if (!dialect::hasTable(db, kLost))
         return true;
-    q.prepare(u"SELECT tahun, bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE masa >= ? AND masa < ? "
+    q.prepare(u"SELECT tahun, bilangan, masa, sandaran, dipulihkan FROM resit_hilang WHERE masa >= "
+              u"? AND masa < ? "
               "ORDER BY tahun, bilangan"_s);
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.addDays(1).toString(Qt::ISODate));
@@ -64,12 +66,13 @@ bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lo
         return false;
     }
     while (q.next())
-        out->append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString()});
+        out->append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString(),
+                     q.value(3).toString(), q.value(4).toString()});
     return true;
 }
 
-Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const QDate& to, QString* error)
+Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const QDate& to,
+                      QString* error)
 {
     Neighbours n;
     const QString start = from.toString(Qt::ISODate), end = to.addDays(1).toString(Qt::ISODate);
@@ -79,12 +82,15 @@ Neighbours neighbours(const QSqlDatabase& db, int year, const QDate& from, const
     const QString byTime = dialect::indexedBy(db, u"resit_masa"_s);
     // Numbers follow the times they were issued at: the last number before the day and the first
     // after it, each one step of the index of times, within the year's own times.
-    const QString yearStart = QDate(year, 1, 1).toString(Qt::ISODate), yearEnd = QDate(year + 1, 1, 1).toString(Qt::ISODate);
-    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit%1 WHERE tahun = ? AND masa >= ? "
+    const QString yearStart = QDate(year, 1, 1).toString(Qt::ISODate),
+                  yearEnd = QDate(year + 1, 1, 1).toString(Qt::ISODate);
+    QString sql = u"SELECT (SELECT MAX(b) FROM (SELECT (SELECT bilangan FROM resit%1 WHERE tahun = "
+                  u"? AND masa >= ? "
                   "AND masa < ? ORDER BY masa DESC LIMIT 1) AS b"_s.arg(byTime);
     if (lost)
         sql += u" UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ? AND masa < ?"_s;
-    sql += u") m), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit%1 WHERE tahun = ? AND masa >= ? AND masa < ? "
+    sql += u") m), (SELECT MIN(b) FROM (SELECT (SELECT bilangan FROM resit%1 WHERE tahun = ? AND "
+           u"masa >= ? AND masa < ? "
            "ORDER BY masa LIMIT 1) AS b"_s.arg(byTime);
     if (lost)
         sql += u" UNION ALL SELECT MIN(bilangan) FROM resit_hilang WHERE tahun = ? AND masa >= ?"_s;
@@ -136,7 +142,8 @@ qint64 highest(const QSqlDatabase& db, int year, QSqlError* err)
 {
     QSqlQuery q(db);
     if (dialect::hasTable(db, kLost)) {
-        q.prepare(u"SELECT COALESCE(MAX(b), 0) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
+        q.prepare(u"SELECT COALESCE(MAX(b), 0) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE "
+                  u"tahun = ? "
                   "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?) m"_s);
         q.addBindValue(year);
         q.addBindValue(year);
@@ -158,7 +165,8 @@ std::optional<Receipt> issue(QSqlDatabase& db, qint64 entry, QSqlError& err, con
     QString why;
     const auto e = entry ? journal::entry(db, entry, &why) : std::nullopt;
     if (!e) {
-        const QString t = why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why;
+        const QString t =
+            why.isEmpty() ? u"Bayaran ini tiada entri sejarah untuk resitnya."_s : why;
         err = store::refusal(t);
         return std::nullopt;
     }
@@ -182,22 +190,29 @@ bool Issuer::prepare(QSqlError& err)
     m_prepared =
         m_setting.prepare(u"SELECT nilai FROM tetapan WHERE kunci = ?"_s) &&
         m_highest.prepare(
-            m_counter ? u"UPDATE resit_kiraan SET bilangan = GREATEST(bilangan, COALESCE((SELECT MAX(bilangan) FROM "
-                        "resit_hilang WHERE tahun = ?), 0)) + 1 WHERE tahun = ? RETURNING bilangan - 1"_s
+            m_counter
+                ? u"UPDATE resit_kiraan SET bilangan = GREATEST(bilangan, COALESCE((SELECT "
+                  u"MAX(bilangan) FROM "
+                  "resit_hilang WHERE tahun = ?), 0)) + 1 WHERE tahun = ? RETURNING bilangan - 1"_s
             : lost ? u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
                      "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?) m"_s
                    : u"SELECT MAX(bilangan), ? FROM resit WHERE tahun = ?"_s) &&
-        (!m_counter || m_firstOfYear.prepare(u"INSERT INTO resit_kiraan (tahun, bilangan) VALUES (?, ?)"_s)) &&
-        m_insert.prepare(u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", "
-                         "amaun, sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        (!m_counter ||
+         m_firstOfYear.prepare(u"INSERT INTO resit_kiraan (tahun, bilangan) VALUES (?, ?)"_s)) &&
+        m_insert.prepare(
+            u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", "
+            u"\"Nama\", "
+            "amaun, sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     if (!m_prepared)
-        err = m_setting.lastError().isValid() ? m_setting.lastError()
-                                              : (m_highest.lastError().isValid() ? m_highest.lastError()
-                                                                                 : m_insert.lastError());
+        err =
+            m_setting.lastError().isValid()
+                ? m_setting.lastError()
+                : (m_highest.lastError().isValid() ? m_highest.lastError() : m_insert.lastError());
     return m_prepared;
 }
 
-std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err, const QString& pegawai)
+std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err,
+                                     const QString& pegawai)
 {
     if (!prepare(err))
         return std::nullopt;
@@ -246,15 +261,48 @@ std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err, co
     }
     m_highest.finish();
     int i = 0;
-    for (const QVariant& v : {QVariant(r.tahun), QVariant(r.bilangan), QVariant(r.entry), QVariant(text(r.masa)),
-                              QVariant(r.account), QVariant(text(r.no)), QVariant(text(r.gerai)), QVariant(text(r.nama)),
-                              QVariant(text(r.amaun)), QVariant(text(r.sebelum)), QVariant(text(r.baki)),
-                              QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))})
+    for (const QVariant& v :
+         {QVariant(r.tahun), QVariant(r.bilangan), QVariant(r.entry), QVariant(text(r.masa)),
+          QVariant(r.account), QVariant(text(r.no)), QVariant(text(r.gerai)),
+          QVariant(text(r.nama)), QVariant(text(r.amaun)), QVariant(text(r.sebelum)),
+          QVariant(text(r.baki)), QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))})
         m_insert.bindValue(i++, v);
     if (!m_insert.exec()) {
         err = m_insert.lastError();
         return std::nullopt;
     }
+    return r;
+}
+
+std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(
+        u"SELECT tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", amaun, "
+        "sebelum, baki, kod_hasil, pegawai FROM resit WHERE sejarah = ?"_s);
+    q.addBindValue(entry);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    Receipt r;
+    r.tahun = q.value(0).toInt();
+    r.bilangan = q.value(1).toLongLong();
+    r.entry = q.value(2).toLongLong();
+    r.masa = q.value(3).toString();
+    r.account = q.value(4).toLongLong();
+    r.no = q.value(5).toString();
+    r.gerai = q.value(6).toString();
+    r.nama = q.value(7).toString();
+    r.amaun = q.value(8).toString();
+    r.sebelum = q.value(9).toString();
+    r.baki = q.value(10).toString();
+    r.kodHasil = q.value(11).toString();
+    r.pegawai = q.value(12).toString();
     return r;
 }
 

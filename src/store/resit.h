@@ -119,6 +119,10 @@ private:
     bool m_counter = false; // the server's receipt counter of each year
 };
 
+// The receipt of a payment's entry as stored (its figures, officer and code); no value when
+// the entry has none or it cannot be read (and error).
+std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error = nullptr);
+
 // The highest number of a year ever issued in this file, the lost ones included.
 qint64 highest(const QSqlDatabase& db, int year, QSqlError* err = nullptr);
 

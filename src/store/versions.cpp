@@ -405,6 +405,17 @@ bool announceChanges(QSqlDatabase& db, QSqlError& err)
                 err);
 }
 
+// 15: every store carries an id of its own, written in its journal entries (simpanan), so that a
+// store whose commit was reported failed can be looked up: in the file after all, or not.
+bool addStoreIds(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    return exec(q, u"ALTER TABLE sejarah ADD COLUMN simpanan TEXT"_s, err) &&
+           exec(q,
+                u"CREATE INDEX sejarah_simpanan ON sejarah (simpanan) WHERE simpanan IS NOT NULL"_s,
+                err);
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -428,6 +439,7 @@ const QList<Step>& steps()
         {addLostNotices, {u"notis_hilang"_s}},
         {addCounters, {}},
         {announceChanges, {}},
+        {addStoreIds, {}},
     };
     return list;
 }
@@ -471,6 +483,11 @@ int counterVersion()
 int announceVersion()
 {
     return versionGivenBy(announceChanges);
+}
+
+int storeIdVersion()
+{
+    return versionGivenBy(addStoreIds);
 }
 
 bool keepsCopySource(const QSqlDatabase& db)
@@ -554,7 +571,8 @@ QString checkTriggers(const QSqlDatabase& db)
     if (version < 0)
         return u"Versi fail tidak dapat dibaca."_s;
     const bool server = dialect::onServer(db);
-    const QMap<QString, QString> expected = server ? pg::expectedTriggers(version) : triggersOfVersion(version);
+    const QMap<QString, QString> expected =
+        server ? pg::expectedTriggers(version) : triggersOfVersion(version);
     const QMap<QString, QString> found = server ? pg::triggersIn(db) : triggersIn(db);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (!found.contains(it.key()))
@@ -619,7 +637,8 @@ bool upgrade(const QString& path, QString* error, const std::function<bool(int)>
         const bool server = conn.onServer();
         const bool ok = conn.write(
             [&](QSqlDatabase& db, QSqlError& e) {
-                return server ? applySteps(db, from, e) : steps()[v - 1].run(db, e) && setVersion(db, v, e);
+                return server ? applySteps(db, from, e)
+                              : steps()[v - 1].run(db, e) && setVersion(db, v, e);
             },
             error, false);
         if (ok && server)

@@ -37,6 +37,8 @@ inline constexpr int kLostNoticesFromVersion = 12;
 int counterVersion();
 // From this version on a server announces every journal entry at its commit (watch.h).
 int announceVersion();
+// From this version on every journal entry names the store that wrote it (simpanan).
+int storeIdVersion();
 
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
