@@ -4,12 +4,14 @@
 #include "journal.h"
 #include "pg_schema.h"
 #include "server.h"
+#include "sqlite_handle.h"
 #include "sqlite_statement.h"
 
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 #include <cerrno>
@@ -107,6 +109,11 @@ bool Connection::openOnServer(QString* error)
             *error = storeFailure(e);
         db.close();
         return false;
+    }
+    {
+        QSqlQuery q(db);
+        if (q.exec(u"SELECT pg_backend_pid()"_s) && q.next())
+            m_backend = q.value(0).toLongLong();
     }
     m_reopen = false;
     ++m_generation;
@@ -268,6 +275,32 @@ bool syncFile(const QString& path)
 
 } // namespace
 
+bool Connection::sessionEnded(qint64 backend)
+{
+    QSqlQuery q(database());
+    q.prepare(u"SELECT count(*) FROM pg_stat_activity WHERE pid = ?"_s);
+    for (int i = 0; i < 50; ++i) {
+        q.addBindValue(backend);
+        if (!q.exec() || !q.next())
+            return false;
+        if (q.value(0).toInt() == 0)
+            return true;
+        q.finish();
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+bool Connection::emptyWal()
+{
+    QSqlQuery q(database());
+    if (!q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) || !q.next())
+        return false;
+    const bool done = q.value(0).toInt() == 0 && q.value(1).toInt() == 0;
+    q.finish();
+    return done && syncFile(m_path + u"-wal"_s);
+}
+
 QString unknownOutcome(const QString& what, bool onServer)
 {
     return u"Tidak dapat dipastikan sama ada %1 ini telah disimpan. Jangan masukkan semula; semak "
@@ -288,8 +321,13 @@ bool Connection::settle(const QSqlError& failure, QString* error)
     // The connection that failed is not trusted with the answer: it ends, and the database is
     // opened again as the next start would open it.
     close();
+    const qint64 before = m_backend;
     QString openWhy;
     if (!open(&openWhy))
+        return unknown();
+    // On a server the session that lost its client may still be finishing its COMMIT: it is
+    // looked up only once that session has ended.
+    if (m_server && before && !sessionEnded(before))
         return unknown();
     const auto found = storeIsIn(database(), m_storeId);
     if (!found)
@@ -301,6 +339,12 @@ bool Connection::settle(const QSqlError& failure, QString* error)
         m_outcome = Outcome::Stored;
         return true;
     }
+    // Not in the file as this process sees it; but the frames of a commit whose sync failed can
+    // still lie at the end of the WAL, and the next start's recovery would take them up. The WAL
+    // is checkpointed and emptied, so that they are gone for good before nothing is called
+    // stored.
+    if (!m_server && !emptyWal())
+        return unknown();
     m_outcome = Outcome::NotStored;
     if (error)
         *error = why;
@@ -377,6 +421,11 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
     }
     if (!e.isValid())
         e = db.lastError();
+    // Qt's driver gives a failed commit no code: SQLite's own, so that the failure is told for
+    // what it is.
+    if (!m_server && e.nativeErrorCode().isEmpty())
+        if (const int code = lastSqliteError(db))
+            e = QSqlError(e.driverText(), e.databaseText(), e.type(), QString::number(code));
     db.rollback();
     // Reported failed, but perhaps in the database: looked up, never guessed.
     if (wrote && (worked || uncertain(e, m_server)))

@@ -72,6 +72,10 @@ public:
 private:
     // After a failed commit: the connection ended and opened again, the store looked up.
     bool settle(const QSqlError& failure, QString* error);
+    // The file's WAL checkpointed and emptied, every reader of it let go first.
+    bool emptyWal();
+    // Whether the server's session of that process has ended (waiting a few seconds for it).
+    bool sessionEnded(qint64 backend);
     bool fileIsStillOurs(QString* error);
     bool openOnServer(QString* error);
     bool beginOnServer(bool journalHead, QSqlError& err);
@@ -89,6 +93,7 @@ private:
     Outcome m_outcome = Outcome::NotStored;
     QString m_storeId, m_reuse;
     bool m_foundStored = false;
+    qint64 m_backend = 0; // the server's process of the connection
 };
 
 // "Tidak dapat dipastikan sama ada <what> ini telah disimpan. Jangan masukkan semula; semak

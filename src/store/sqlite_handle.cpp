@@ -17,4 +17,10 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+int lastSqliteError(const QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteHandle(db);
+    return handle ? sqlite3_extended_errcode(handle) : 0;
+}
+
 } // namespace kelumbar::store
