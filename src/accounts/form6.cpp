@@ -599,6 +599,9 @@ Form6::Result Form6::stored(const store::Stored& s, const QString& typedTexts)
         else
             moved(Data1.MoveTo(m_shown.key)); // gone: the account that followed it
         return Result::Stale;
+    case S::Unknown: // says itself that it may have been stored
+        m_ctx.dialogs->notice(this, kMesej, s.error, ui::Icon::Critical);
+        return Result::Failed;
     case S::Failed:
         break;
     }
@@ -1064,7 +1067,9 @@ void Form6::closeEntry(QPushButton* button, const QString& caption,
                        std::initializer_list<QLineEdit*> entry)
 {
     butang(true);
+    m_unsettled.clear();
     for (QLineEdit* box : entry) {
+        box->setReadOnly(false);
         box->setEnabled(false);
         ui::setBackground(box, ui::kWhite);
     }
@@ -1085,6 +1090,16 @@ bool Form6::endEntry(const store::Stored& s, std::initializer_list<QLineEdit*> e
     if (s.status == store::Stored::Status::Failed) {
         stored(s, typedTexts);
         focusInto(*entry.begin());
+        return false;
+    }
+    // Not known whether it was stored: the entry stays open as typed, locked to its store's id,
+    // and "Ok" stores it again with that id, so that it can never be stored twice.
+    if (s.status == store::Stored::Status::Unknown) {
+        m_unsettled = s.storeId;
+        for (QLineEdit* box : entry)
+            box->setReadOnly(true);
+        stored(s, typedTexts);
+        button->setFocus();
         return false;
     }
     closeEntry(button, caption, entry);
@@ -1149,6 +1164,8 @@ void Form6::Command1_Click()
         return;
     }
     const QString date = Text7->text();
+    if (!m_unsettled.isEmpty())
+        m_accounts->reuseStoreId(m_unsettled);
     const store::Stored s = m_accounts->reading(m_shown, Text9->text(), date, *seen, *way);
     if (!endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7}))
         return;
@@ -1247,6 +1264,8 @@ void Form6::Command4_Click()
         cancelBilTetap();
         return;
     }
+    if (!m_unsettled.isEmpty())
+        m_accounts->reuseStoreId(m_unsettled);
     const store::Stored s = m_accounts->fixedBill(m_shown, Text14->text(), m_bilTetapNote);
     endEntry(s, {Text14}, Command4, kBilTetap, &Form6::cancelBilTetap, {14});
 }
@@ -1292,6 +1311,8 @@ void Form6::Command2_Click()
         return;
     }
     const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
+    if (!m_unsettled.isEmpty())
+        m_accounts->reuseStoreId(m_unsettled);
     const store::Stored s = m_accounts->payment(m_shown, amount, today, *seen);
     if (!s.ok()) {
         endEntry(s, {Text18}, Command2, kBayaran, &Form6::cancelBayaran, {18});
@@ -1349,6 +1370,8 @@ void Form6::Command12_Click()
         bentuk(false);
         return;
     }
+    if (!m_unsettled.isEmpty())
+        m_accounts->reuseStoreId(m_unsettled);
     const store::Stored s = m_accounts->price(m_shown, price);
     endEntry(s, {Text12}, Command12, kUbahHarga, &Form6::cancelHarga, {12});
 }

@@ -189,6 +189,8 @@ private:
     QString m_bilTetap14, m_bilTetapNote;                             // "Bil Tetap"
     QString m_bayaran18;                                              // "Bayaran"
     QString m_harga12;                                                // "Ubah Harga"
+    // The store id of the open entry whose outcome was not known: "Ok" stores it again with it.
+    QString m_unsettled;
 };
 
 } // namespace kelumbar::accounts

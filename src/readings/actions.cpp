@@ -68,6 +68,10 @@ bool cancelReading(const ui::Context& context, QWidget* parent, store::Connectio
     }
     store::Accounts accounts(conn);
     const store::Stored s = accounts.cancelReading(entry.id, reason, version);
+    if (s.status == store::Stored::Status::Unknown) { // says itself that it may have been stored
+        context.dialogs->notice(parent, u"Mesej"_s, s.error, ui::Icon::Critical);
+        return false;
+    }
     if (s.status == store::Stored::Status::Failed) {
         ui::tellStoreFailure(*context.dialogs, parent, s.error);
         return false;
@@ -124,6 +128,9 @@ std::optional<store::Account> anggaran(const ui::Context& context, QWidget* pare
         return s.account.isValid() ? std::optional(s.account) : std::nullopt;
     case S::Refused:
         tell(context, parent, s.refusal ? refusalText(*s.refusal) : s.error);
+        return std::nullopt;
+    case S::Unknown: // says itself that it may have been stored
+        context.dialogs->notice(parent, u"Mesej"_s, s.error, ui::Icon::Critical);
         return std::nullopt;
     case S::Failed:
         break;

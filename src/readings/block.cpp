@@ -490,10 +490,12 @@ Block::Result Block::finish(Row& r, const store::Stored& s)
         r.warning = true;
         return Result::Refused;
     case S::Failed:
+    case S::Unknown:
         break;
     }
     m_error = s.error;
-    r.semakan = u"Tidak disimpan: %1"_s.arg(s.error);
+    // An outcome not known says so itself: it may have been stored.
+    r.semakan = s.status == S::Unknown ? s.error : u"Tidak disimpan: %1"_s.arg(s.error);
     r.warning = true;
     return Result::Failed;
 }

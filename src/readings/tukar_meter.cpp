@@ -105,6 +105,9 @@ void TukarMeter::Command1_Click()
             Q_EMIT stored(s.account);
         close();
         return;
+    case S::Unknown: // says itself that it may have been stored
+        m_ctx.dialogs->notice(this, u"Mesej"_s, s.error, ui::Icon::Critical);
+        return;
     case S::Failed:
         break;
     }

@@ -10,6 +10,7 @@
 #include "settings/form4.h"
 #include "store/files.h"
 #include "store/password.h"
+#include "support/failing_vfs.h"
 #include "support/faults.h"
 
 #include <QCryptographicHash>
@@ -496,6 +497,55 @@ private Q_SLOTS:
         QVERIFY(f.unfill());
         QVERIFY2(kelumbar::backup::make(db.path(), &error, o), qPrintable(error));
         QCOMPARE(kelumbar::backup::list(db.path()).size(), 3);
+    }
+
+    // A payment whose commit failed and whose outcome could not be read back: said so, never
+    // "Telah Dibayar" nor "not stored"; the entry stays open as typed and locked, and its "Ok",
+    // once the disk works, stores it once with one receipt.
+    void aPaymentWhoseOutcomeIsNotKnown()
+    {
+        failing_vfs::install();
+        bool seen = false;
+        // The Nth sync of the store is its commit's, N by whether the WAL starts afresh.
+        for (int n = 1; n <= 3 && !seen; ++n) {
+            Screen s;
+            s.db.addAccount({{u"Gerai"_s, u"Pasar"_s},
+                             {u"Nama"_s, u"Ali"_s},
+                             {u"Jumlah_perlu_bayar"_s, u"100.00"_s}});
+            QVERIFY(s.open());
+            s.d.yes();
+            s.click(u"Command2"_s);
+            s.type(18, u"40"_s);
+            s.d.shown.clear();
+            s.d.yes(); // "Anda pasti dengan nilai yang telah dimasukkan?"
+            failing_vfs::arm({failing_vfs::Op::Sync, n, failing_vfs::Error::Io, true});
+            s.click(u"Command2"_s);
+            failing_vfs::disarm();
+            const QString told = s.d.shown.isEmpty() ? QString() : s.d.last().text;
+            if (!told.startsWith(u"Tidak dapat dipastikan"_s))
+                continue;
+            seen = true;
+            QVERIFY2(told.startsWith(u"Tidak dapat dipastikan sama ada bayaran ini telah disimpan. "
+                                     "Jangan masukkan semula; semak akaun ini selepas fail dapat "
+                                     "dibaca."_s),
+                     qPrintable(told));
+            QCOMPARE(s.button(u"Command2"_s)->text(), u"Ok"_s);
+            QCOMPARE(s.t(18), u"40"_s);
+            QVERIFY(s.box(18)->isReadOnly()); // locked to its store
+            // Typing cannot change what it stores.
+            QTest::keyClick(s.box(18), Qt::Key_Backspace);
+            QCOMPARE(s.t(18), u"40"_s);
+            s.d.shown.clear();
+            s.d.yes().no(); // sure of the figures; no receipt printed now
+            s.click(u"Command2"_s);
+            QVERIFY2(!s.d.shown.isEmpty() && s.d.shown.last().text.startsWith(u"Telah Dibayar."_s),
+                     qPrintable(s.d.shown.isEmpty() ? QString() : s.d.last().text));
+            QCOMPARE(s.button(u"Command2"_s)->text(), u"Bayaran"_s);
+            QVERIFY(!s.box(18)->isReadOnly());
+            QCOMPARE(s.db.column(u"resit"_s, u"amaun"_s), QStringList{u"40.00"_s});
+            QCOMPARE(s.db.column(u"sejarah"_s, u"jenis"_s), QStringList{u"Bayaran"_s});
+        }
+        QVERIFY2(seen, "No sync of the payment left its outcome unknown.");
     }
 };
 
