@@ -93,6 +93,8 @@ private Q_SLOTS:
     // an outcome not known is said so, and the entry stored again stores once.
     void aPaymentWhoseCommitFails()
     {
+        if (TestDb::onServer())
+            QSKIP("The disk of a file.");
         QFETCH(Plan, plan);
         QFETCH(bool, otherWindow);
         TestDb db;
@@ -161,6 +163,8 @@ private Q_SLOTS:
     // id, nothing is stored a second time and the screen gets the first store's receipt.
     void anEntryStoredAgainFindsItsFirstStore()
     {
+        if (TestDb::onServer())
+            QSKIP("The disk of a file.");
         TestDb db;
         db.addAccount(u"Pasar"_s, u"Ali"_s, u"12"_s);
         store::Connection conn(db.path());
@@ -194,6 +198,37 @@ private Q_SLOTS:
         QCOMPARE(again.account.value(u"Jumlah_perlu_bayar"), after.balance);
         // Whether the first store was found or stored now, one entry stored once.
         QVERIFY(found.payments == 0 || found.payments == 1);
+    }
+
+    // The server's session ends while COMMIT runs (as when the network goes): the store is
+    // looked up on a new connection once the old session has ended, and told as it is.
+    void aConnectionLostDuringTheCommit()
+    {
+        if (!TestDb::onServer())
+            QSKIP("A server's connection.");
+        TestDb db;
+        db.addAccount(u"Pasar"_s, u"Ali"_s, u"12"_s);
+        db.exec(u"CREATE FUNCTION putus() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END $$"_s);
+        db.exec(u"CREATE CONSTRAINT TRIGGER putus AFTER INSERT ON resit DEFERRABLE INITIALLY "
+                "DEFERRED FOR EACH ROW EXECUTE FUNCTION putus()"_s);
+        store::Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        store::Accounts accounts(conn);
+        const auto shown = accounts.read(1);
+        QVERIFY(shown);
+        const store::Stored s = accounts.payment(*shown, u"12.34"_s, u"04/01/2027"_s);
+        QCOMPARE(s.status, Status::Failed);
+        QVERIFY2(s.error.contains(u"Sambungan ke pelayan pangkalan data terputus"_s),
+                 qPrintable(s.error));
+        QCOMPARE(db.count(u"resit"_s), 0);
+        QCOMPARE(db.value(u"bil_air"_s, u"Jumlah_perlu_bayar"_s),
+                 shown->value(u"Jumlah_perlu_bayar"));
+        db.exec(u"DROP TRIGGER putus ON resit"_s);
+        db.exec(u"DROP FUNCTION putus()"_s);
+        const store::Stored again = accounts.payment(*shown, u"12.34"_s, u"04/01/2027"_s);
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(db.count(u"resit"_s), 1);
     }
 };
 
