@@ -467,7 +467,10 @@ bool setCounters(QSqlDatabase& db, const QSqlDatabase& file, const QString& coun
 
 // The highest key the server ever gave through the sequence of `table`'s `column` (the table as
 // this counter's search path finds it); 0 when it has none or gave none. The sequence itself is
-// read where the role may; else its last value, which the server gives once a key was taken.
+// read where the role may (the owner); the counters' role, with USAGE only, has its last value
+// from pg_sequence_last_value, which knows none while the sequence stands where setval(..., false)
+// left it (a database copied from a file before its counters were carried): then the highest
+// key copied stands.
 bool serverLastKey(const QSqlDatabase& server, const QString& table, const QString& column,
                    qint64* out, QSqlError& err)
 {
