@@ -1,8 +1,7 @@
 #include "server.h"
 
-#include <algorithm>
-
 #include <QAtomicInteger>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -13,6 +12,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +21,27 @@ namespace kelumbar::store {
 namespace {
 
 constexpr auto kScheme = u"postgresql:";
+
+// The bytes of a name PostgreSQL keeps (NAMEDATALEN - 1); it cuts a longer one there.
+constexpr qsizetype kNameBytes = 63;
+
+// The longest beginning of `text` in whole letters (code points) whose UTF-8 has at most `bytes`.
+QString clippedToBytes(const QString& text, qsizetype bytes)
+{
+    qsizetype used = 0, end = 0;
+    while (end < text.size()) {
+        const qsizetype width =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
+                ? 2
+                : 1;
+        const qsizetype size = QStringView(text).mid(end, width).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += width;
+    }
+    return text.left(end);
+}
 
 struct Registry
 {
@@ -79,7 +100,8 @@ Choice readConf(const QString& file)
     const QStringList keys = ini.childKeys();
     const auto text = [&](const QString& key) { return ini.value(key).toString().trimmed(); };
     const auto missing = [&](const QString& key) {
-        return u"Fail tetapan \"%1\": kunci \"%2\" tiada dalam kumpulan [pangkalan_data]."_s.arg(file, key);
+        return u"Fail tetapan \"%1\": kunci \"%2\" tiada dalam kumpulan [pangkalan_data]."_s.arg(
+            file, key);
     };
     const auto wrong = [&](const QString& key, const QString& why) {
         return u"Fail tetapan \"%1\": nilai kunci \"%2\" (\"%3\") tidak boleh digunakan: %4"_s.arg(
@@ -120,14 +142,16 @@ Choice readConf(const QString& file)
     if (keys.contains(u"sslmode"_s)) {
         s.sslmode = text(u"sslmode"_s);
         if (!sslModes().contains(s.sslmode)) {
-            out.error = wrong(u"sslmode"_s, u"hanya salah satu daripada %1."_s.arg(sslModes().join(u", ")));
+            out.error =
+                wrong(u"sslmode"_s, u"hanya salah satu daripada %1."_s.arg(sslModes().join(u", ")));
             return out;
         }
     }
     s.counter = keys.contains(u"kaunter"_s) ? text(u"kaunter"_s) : QSysInfo::machineHostName();
     if (s.counter.isEmpty() || s.counter.size() > 40 ||
         std::any_of(s.counter.cbegin(), s.counter.cend(), [](QChar c) { return !c.isPrint(); })) {
-        out.error = wrong(u"kaunter"_s, u"nama kaunter mesti 1 hingga 40 aksara yang boleh dicetak."_s);
+        out.error =
+            wrong(u"kaunter"_s, u"nama kaunter mesti 1 hingga 40 aksara yang boleh dicetak."_s);
         return out;
     }
     out.server = s;
@@ -187,19 +211,21 @@ bool openServer(QSqlDatabase& db, const Server& s, QString* error, bool* needsPa
     db.setDatabaseName(s.name);
     db.setUserName(s.user);
     db.setPassword(s.password);
-    QStringList options{u"connect_timeout=10"_s,
-                        u"application_name=%1"_s.arg(quoted((u"kelumbar "_s + s.counter).left(60)))};
+    QStringList options{u"connect_timeout=10"_s, u"application_name=%1"_s.arg(quoted(clippedToBytes(
+                                                     u"kelumbar "_s + s.counter, kNameBytes)))};
     if (!s.sslmode.isEmpty())
         options << u"sslmode=%1"_s.arg(quoted(s.sslmode));
     db.setConnectOptions(options.join(u';'));
     if (needsPassword)
         *needsPassword = false;
     if (!db.open()) {
-        const QString why = plain(db.lastError().databaseText().isEmpty() ? db.lastError().text()
-                                                                          : db.lastError().databaseText());
+        const QString why =
+            plain(db.lastError().databaseText().isEmpty() ? db.lastError().text()
+                                                          : db.lastError().databaseText());
         if (needsPassword)
-            *needsPassword = why.contains(u"no password supplied"_s) ||
-                             (!s.password.isEmpty() && why.contains(u"password authentication failed"_s));
+            *needsPassword =
+                why.contains(u"no password supplied"_s) ||
+                (!s.password.isEmpty() && why.contains(u"password authentication failed"_s));
         if (error)
             *error = serverFailure(s, why);
         return false;
@@ -212,10 +238,10 @@ bool openServer(QSqlDatabase& db, const Server& s, QString* error, bool* needsPa
 
 QString serverFailure(const Server& s, const QString& libpqText)
 {
-    const QString where = s.host.startsWith(u'/') ? u"soket %1"_s.arg(s.host)
-                                                   : u"%1:%2"_s.arg(s.host).arg(s.port);
-    return u"Pangkalan data \"%1\" pada pelayan PostgreSQL (%2, pengguna %3) tidak dapat digunakan: %4"_s.arg(
-        s.name, where, s.user, libpqText);
+    const QString where =
+        s.host.startsWith(u'/') ? u"soket %1"_s.arg(s.host) : u"%1:%2"_s.arg(s.host).arg(s.port);
+    return u"Pangkalan data \"%1\" pada pelayan PostgreSQL (%2, pengguna %3) tidak dapat digunakan: %4"_s
+        .arg(s.name, where, s.user, libpqText);
 }
 
 QString counterOf(const QSqlDatabase& db)
@@ -229,10 +255,17 @@ QString counterOf(const QSqlDatabase& db)
 
 QString counterSchema(const QString& counter)
 {
-    QString name = u"kaunter_"_s + counter;
-    while (name.toUtf8().size() > 63)
-        name.chop(1);
-    return name;
+    // A name that fits is "kaunter_" and the counter's name, as it always was: the schemas a
+    // server already holds stay the counters' own. A longer one keeps what fits of the name, in
+    // whole letters, before a hash of the whole name; it begins "kaunter-", as no schema of a
+    // name that fits does.
+    const QString plain = u"kaunter_"_s + counter;
+    if (plain.toUtf8().size() <= kNameBytes)
+        return plain;
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(counter.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    const QString head = u"kaunter-"_s;
+    return head + clippedToBytes(counter, kNameBytes - head.size() - 1 - hash.size()) + u'-' + hash;
 }
 
 namespace {

@@ -55,7 +55,9 @@ QString serverFailure(const Server& server, const QString& libpqText);
 
 // This connection's counter: the server's counter, empty on the SQLite file.
 QString counterOf(const QSqlDatabase& db);
-// The schema of a counter's own tables (its selection) on the server.
+// The schema of a counter's own tables (its selection) on the server: "kaunter_" and the name when
+// that fits in PostgreSQL's 63 bytes; else a beginning of the name and a hash of all of it, so that
+// names sharing their first bytes have schemas of their own.
 QString counterSchema(const QString& counter);
 
 // This counter shown as connected to the server for as long as the program runs: a connection

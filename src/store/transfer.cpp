@@ -399,10 +399,33 @@ bool makeCounterTables(QSqlDatabase& db, const QString& counter, QSqlError& err)
     return true;
 }
 
-// After rows that came with their keys: every key the server gives next follows the highest
-// copied, and each year's receipt counter stands on its last number.
-bool setCounters(QSqlDatabase& db, const QString& counter, QSqlError& err)
+// The highest key the file ever gave in each table, as its key counter remembers it: the keys of
+// rows deleted since are among them.
+bool fileLastKeys(const QSqlDatabase& file, QMap<QString, qint64>* out, QSqlError& err)
 {
+    if (!dialect::hasTable(file, u"sqlite_sequence"_s))
+        return true;
+    QSqlQuery q(file);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT name, seq FROM sqlite_sequence"_s)) {
+        err = q.lastError();
+        return false;
+    }
+    while (q.next())
+        out->insert(q.value(0).toString(), q.value(1).toLongLong());
+    return true;
+}
+
+// After rows that came with their keys: every key the server gives next follows the highest the
+// file ever gave (a deleted account's key, and with it its Ref-1, is never given again), or the
+// highest copied where the file kept no counter; and each year's receipt counter stands on its
+// last number. The sequence is left on the highest given, as nextval leaves it, so that a copy
+// back to a file reads it as given.
+bool setCounters(QSqlDatabase& db, const QSqlDatabase& file, const QString& counter, QSqlError& err)
+{
+    QMap<QString, qint64> given;
+    if (!fileLastKeys(file, &given, err))
+        return false;
     QSqlQuery q(db);
     q.prepare(u"SELECT table_schema, table_name, column_name FROM information_schema.columns WHERE "
               "is_identity = 'YES' AND table_schema IN ('public', ?)"_s);
@@ -417,11 +440,13 @@ bool setCounters(QSqlDatabase& db, const QString& counter, QSqlError& err)
     for (const QStringList& k : std::as_const(keys)) {
         const QString table = quotedName(k[0]) + u'.' + quotedName(k[1]);
         QSqlQuery s(db);
-        s.prepare(u"SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT MAX(%1) FROM %2), "
-                  u"0) + 1, "
-                  "false)"_s.arg(quotedName(k[2]), table));
+        s.prepare(
+            u"SELECT CASE WHEN h > 0 THEN setval(seq, h, true) ELSE setval(seq, 1, false) END "
+            "FROM (SELECT pg_get_serial_sequence(?, ?) AS seq, GREATEST(COALESCE((SELECT "
+            "MAX(%1) FROM %2), 0), ?) AS h) k"_s.arg(quotedName(k[2]), table));
         s.addBindValue(table);
         s.addBindValue(k[2]);
+        s.addBindValue(given.value(k[1], 0));
         if (!s.exec()) {
             err = s.lastError();
             return false;
@@ -436,6 +461,91 @@ bool setCounters(QSqlDatabase& db, const QString& counter, QSqlError& err)
             "resit_hilang GROUP BY tahun) m GROUP BY tahun"_s)) {
         err = q.lastError();
         return false;
+    }
+    return true;
+}
+
+// The highest key the server ever gave through the sequence of `table`'s `column` (the table as
+// this counter's search path finds it); 0 when it has none or gave none. The sequence itself is
+// read where the role may (the owner); the counters' role, with USAGE only, has its last value
+// from pg_sequence_last_value, which knows none while the sequence stands where setval(..., false)
+// left it (a database copied from a file before its counters were carried): then the highest
+// key copied stands.
+bool serverLastKey(const QSqlDatabase& server, const QString& table, const QString& column,
+                   qint64* out, QSqlError& err)
+{
+    *out = 0;
+    QSqlQuery q(server);
+    q.setForwardOnly(true);
+    q.prepare(
+        u"SELECT seq, has_sequence_privilege(seq, 'SELECT'), pg_sequence_last_value(seq::regclass) "
+        "FROM (SELECT pg_get_serial_sequence(?, ?) AS seq) s WHERE seq IS NOT NULL"_s);
+    q.addBindValue(quotedName(table));
+    q.addBindValue(column);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    const QString sequence = q.value(0).toString();
+    if (!q.value(1).toBool()) {
+        *out = q.value(2).toLongLong();
+        return true;
+    }
+    q.finish();
+    // pg_get_serial_sequence names the sequence quoted as it must be.
+    if (!q.exec(u"SELECT last_value, is_called FROM %1"_s.arg(sequence)) || !q.next()) {
+        err = q.lastError();
+        return false;
+    }
+    *out = q.value(1).toBool() ? q.value(0).toLongLong() : q.value(0).toLongLong() - 1;
+    return true;
+}
+
+// After rows that came with their keys: the file's key counter of each table stands on the highest
+// key the server ever gave, not only on the highest copied, so that the file never gives a key of
+// a row deleted on the server.
+bool carryLastKeys(const QSqlDatabase& server, QSqlDatabase& file, QSqlError& err)
+{
+    QSqlQuery q(file);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE "
+                "'%AUTOINCREMENT%'"_s)) {
+        err = q.lastError();
+        return false;
+    }
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    q.finish();
+    for (const QString& table : std::as_const(tables)) {
+        const QStringList key = keyOf(file, table);
+        if (key.size() != 1)
+            continue;
+        qint64 last = 0;
+        if (!serverLastKey(server, table, key.first(), &last, err))
+            return false;
+        if (last <= 0)
+            continue;
+        QSqlQuery w(file);
+        w.prepare(u"UPDATE sqlite_sequence SET seq = ? WHERE name = ? AND seq < ?"_s);
+        w.addBindValue(last);
+        w.addBindValue(table);
+        w.addBindValue(last);
+        if (!w.exec()) {
+            err = w.lastError();
+            return false;
+        }
+        w.prepare(u"INSERT INTO sqlite_sequence (name, seq) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 "
+                  "FROM sqlite_sequence WHERE name = ?)"_s);
+        w.addBindValue(table);
+        w.addBindValue(last);
+        w.addBindValue(table);
+        if (!w.exec()) {
+            err = w.lastError();
+            return false;
+        }
     }
     return true;
 }
@@ -515,7 +625,7 @@ bool copyFileToServer(const QString& file, const QString& location, QString* err
                 err = refusal(reason);
                 return false;
             }
-            if (!setCounters(db, server->counter, err))
+            if (!setCounters(db, source.database(), server->counter, err))
                 return false;
             if (!c.check(&reason)) {
                 err = refusal(reason);
@@ -582,8 +692,13 @@ bool copyServerToFile(const QString& location, const QString& target, QString* e
                                             return false;
                                         Copier c({from, db, db}, progress);
                                         QStringList tables;
-                                        if (!c.plan(&tables, &reason) || !c.copy(tables, &reason) ||
-                                            !c.check(&reason)) {
+                                        if (!c.plan(&tables, &reason) || !c.copy(tables, &reason)) {
+                                            err = refusal(reason);
+                                            return false;
+                                        }
+                                        if (!carryLastKeys(from, db, err))
+                                            return false;
+                                        if (!c.check(&reason)) {
                                             err = refusal(reason);
                                             return false;
                                         }

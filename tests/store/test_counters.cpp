@@ -270,6 +270,98 @@ private Q_SLOTS:
         QCOMPARE(count(two, u"SELECT COUNT(*) FROM bil_air"_s), 1);
     }
 
+    // A counter's schema is its own whatever its name: names that share their first 55 bytes
+    // (all PostgreSQL would keep of "kaunter_" and the name) keep separate selections, a name of
+    // two-byte letters is not cut inside a letter, and a short name keeps the schema it always had.
+    void aLongNameKeepsItsOwnSelection_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("plain"); // the schemas are "kaunter_" and the name
+        const QString common = u"Kaunter Pasar Besar Kelumbar, Tingkat Bawah, Blok Timur"_s;
+        QCOMPARE(common.toUtf8().size(), 55);
+        QTest::newRow("short names") << u"Kaunter 1"_s << u"Kaunter 2"_s << true;
+        QTest::newRow("sixty letters") << common + u" (1)"_s.leftJustified(5, u'.')
+                                       << common + u" (2)"_s.leftJustified(5, u'.') << false;
+        // 27 letters of two bytes, then two letters sharing their first byte: the first 55
+        // bytes are the same, the 55th inside a letter.
+        const QString jawi = QString(27, QChar(0x06A4));
+        QTest::newRow("two-byte letters")
+            << jawi + QChar(0x06A4) + QString(32, QChar(0x0627))
+            << jawi + QChar(0x06A5) + QString(32, QChar(0x0627)) << false;
+        // Forty letters, as long as kelumbar.conf lets a name be, of three bytes each.
+        const QString han = QString(18, QChar(0x67DC));
+        QTest::newRow("forty three-byte letters")
+            << han + QChar(0x67DC) + QString(21, QChar(0x53F0))
+            << han + QChar(0x67DD) + QString(21, QChar(0x53F0)) << false;
+    }
+    void aLongNameKeepsItsOwnSelection()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, plain);
+        if (!plain) {
+            QVERIFY(first.size() <= 60);
+            QCOMPARE(first.toUtf8().left(55), second.toUtf8().left(55));
+        }
+        Connection one(at(first)), two(at(second));
+        QString error;
+        QVERIFY2(one.open(&error), qPrintable(error));
+        QVERIFY2(two.open(&error), qPrintable(error));
+        const auto select = [](Connection& c, int rows) {
+            QString why;
+            const bool ok = c.write(
+                [&](QSqlDatabase& db, QSqlError& err) {
+                    QSqlQuery q(db);
+                    for (int i = 0; i < rows; ++i)
+                        if (!q.exec(u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\") VALUES "
+                                    "('Ali', 'A')"_s)) {
+                            err = q.lastError();
+                            return false;
+                        }
+                    return true;
+                },
+                &why, false);
+            if (!ok)
+                qWarning("%s", qPrintable(why));
+            return ok;
+        };
+        QVERIFY(select(one, 1));
+        QVERIFY(select(two, 2));
+        QCOMPARE(count(one, u"SELECT COUNT(*) FROM bil_air_aktif"_s), 1);
+        QCOMPARE(count(two, u"SELECT COUNT(*) FROM bil_air_aktif"_s), 2);
+        // "Bersih" at one counter leaves the other's selection.
+        QVERIFY(one.write(
+            [](QSqlDatabase& db, QSqlError& err) {
+                QSqlQuery q(db);
+                if (q.exec(u"DELETE FROM bil_air_aktif"_s))
+                    return true;
+                err = q.lastError();
+                return false;
+            },
+            nullptr, false));
+        QCOMPARE(count(one, u"SELECT COUNT(*) FROM bil_air_aktif"_s), 0);
+        QCOMPARE(count(two, u"SELECT COUNT(*) FROM bil_air_aktif"_s), 2);
+
+        // Each schema is on the server under the whole name the program gives it.
+        for (const QString& counter : {first, second}) {
+            const QString schema = counterSchema(counter);
+            QVERIFY2(schema.toUtf8().size() <= 63, qPrintable(schema));
+            QCOMPARE(QString::fromUtf8(schema.toUtf8()), schema); // whole letters only
+            if (plain)
+                QCOMPARE(schema, u"kaunter_"_s + counter);
+            else
+                QVERIFY2(schema.contains(counter.left(10)), qPrintable(schema));
+            QSqlQuery q(one.database());
+            q.prepare(u"SELECT COUNT(*) FROM pg_namespace n JOIN pg_class c ON c.relnamespace = "
+                      "n.oid WHERE n.nspname = ? AND c.relname = 'bil_air_aktif'"_s);
+            q.addBindValue(schema);
+            QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        QVERIFY(counterSchema(first) != counterSchema(second));
+    }
+
     // The day's collection of every counter names each counter's part; one counter's shows its
     // receipts alone with the numbers of the one series; the window chooses between them.
     void theCollectionByCounter()

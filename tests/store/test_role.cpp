@@ -4,10 +4,12 @@
 #include "store/connection.h"
 #include "store/server.h"
 #include "store/settings.h"
+#include "store/transfer.h"
 #include "support/pg_server.h"
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +83,41 @@ private Q_SLOTS:
                 u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\", \"No\") VALUES ('Ali', 'A', '1')"_s),
             qPrintable(q.lastError().text()));
         QVERIFY2(q.exec(u"DELETE FROM bil_air_aktif"_s), qPrintable(q.lastError().text()));
+    }
+
+    // "Salin Ke Fail" with the counter's rights, which read the keys' sequences only through
+    // the server's functions: the file goes on after the highest key the server ever gave, not
+    // after the highest left, so that a deleted account's key is not given again.
+    void aCopyToAFileGoesOnAfterTheServersKeys()
+    {
+        Connection c(m_location);
+        QString error;
+        QVERIFY2(c.open(&error), qPrintable(error));
+        const auto made = [](Connection& at) {
+            Accounts accounts(at);
+            Account typed = Account::blank();
+            typed.set(u"Gerai", u"B"_s);
+            typed.set(u"Nama", u"Baharu"_s);
+            const Stored s = accounts.create(typed);
+            if (!s.ok())
+                qWarning("%s", qPrintable(s.error));
+            return s.ok() ? s.account.key : qint64(0);
+        };
+        const qint64 key = made(c);
+        QVERIFY(key > 1);
+        {
+            Accounts accounts(c);
+            const auto shown = accounts.read(key, &error);
+            QVERIFY2(shown, qPrintable(error));
+            const Stored gone = accounts.remove(*shown);
+            QVERIFY2(gone.ok(), qPrintable(gone.error));
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"bil air.db"_s);
+        QVERIFY2(copyServerToFile(m_location, file, &error), qPrintable(error));
+        Connection copy(file);
+        QVERIFY2(copy.open(&error), qPrintable(error));
+        QCOMPARE(made(copy), key + 1);
     }
 
     // Refused by the rights themselves, before any trigger sees them.

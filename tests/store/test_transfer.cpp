@@ -4,6 +4,7 @@
 #include "store/accounts.h"
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/dialect.h"
 #include "store/journal.h"
 #include "store/resit.h"
 #include "store/server.h"
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -135,6 +137,86 @@ void fill(TestDb& db)
     QVERIFY2(read.ok(), qPrintable(read.error));
 }
 
+// A new account named `nama`, as the clerk adds one; its key (0 when refused).
+qint64 createAccount(const QString& location, const QString& nama)
+{
+    Connection c(location);
+    QString error;
+    if (!c.open(&error)) {
+        qWarning("%s", qPrintable(error));
+        return 0;
+    }
+    Accounts accounts(c);
+    Account typed = Account::blank();
+    typed.set(u"Gerai", u"K"_s);
+    typed.set(u"Nama", nama);
+    const Stored made = accounts.create(typed);
+    if (!made.ok())
+        qWarning("%s", qPrintable(made.error));
+    return made.ok() ? made.account.key : 0;
+}
+
+// Deletes the account as the clerk does; whether it is gone.
+bool removeAccount(const QString& location, qint64 key)
+{
+    Connection c(location);
+    if (!c.open(nullptr))
+        return false;
+    Accounts accounts(c);
+    const auto shown = accounts.read(key);
+    if (!shown)
+        return false;
+    const Stored gone = accounts.remove(*shown);
+    if (!gone.ok())
+        qWarning("%s", qPrintable(gone.error));
+    return gone.ok();
+}
+
+// A row added to the selection (this counter's own on a server); its key (0 when refused).
+qint64 addSelected(const QString& location, const QString& nama)
+{
+    Connection c(location);
+    if (!c.open(nullptr))
+        return 0;
+    qint64 key = 0;
+    QString error;
+    const bool ok = c.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\") VALUES (?, 'K')%1"_s.arg(
+                dialect::returningKey(db)));
+            q.addBindValue(nama);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+            key = dialect::insertedKey(q);
+            return true;
+        },
+        &error, false);
+    if (!ok)
+        qWarning("%s", qPrintable(error));
+    return ok ? key : 0;
+}
+
+bool removeSelected(const QString& location, qint64 key)
+{
+    Connection c(location);
+    if (!c.open(nullptr))
+        return false;
+    return c.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlQuery q(db);
+            q.prepare(u"DELETE FROM bil_air_aktif WHERE turutan = ?"_s);
+            q.addBindValue(key);
+            if (q.exec() && q.numRowsAffected() == 1)
+                return true;
+            err = q.lastError();
+            return false;
+        },
+        nullptr, false);
+}
+
 } // namespace
 
 class TestTransfer : public QObject
@@ -246,6 +328,72 @@ private Q_SLOTS:
                      q.next(),
                  qPrintable(q.lastError().text()));
         QCOMPARE(q.value(0).toLongLong(), qint64(2));
+    }
+
+    // A key once given is never given again, on either engine, across every copy: the next
+    // account after a copy follows the highest key the source ever gave, not the highest left,
+    // so that a deleted account's key (and its Ref-1) never reaches a new holder. The same for
+    // the selection's rows.
+    void aDeletedKeyIsNeverGivenAgain_data()
+    {
+        QTest::addColumn<QStringList>("route"); // the engines the database goes through
+        QTest::newRow("file to server") << QStringList{u"file"_s, u"server"_s};
+        QTest::newRow("server to file") << QStringList{u"server"_s, u"file"_s};
+        QTest::newRow("file, server, file") << QStringList{u"file"_s, u"server"_s, u"file"_s};
+        QTest::newRow("server, file, server") << QStringList{u"server"_s, u"file"_s, u"server"_s};
+    }
+    void aDeletedKeyIsNeverGivenAgain()
+    {
+        QFETCH(QStringList, route);
+        QTemporaryDir dir;
+        std::optional<TestDb> first;
+        QString location;
+        if (route.first() == u"file") {
+            first.emplace();
+            QVERIFY(first->ok());
+            location = first->path();
+        } else {
+            location = locationOf(m_server->server(m_server->newDatabase(true)));
+        }
+        // Three accounts, the last deleted; two rows of the selection, the last taken out.
+        qint64 account = 0, selected = 0;
+        for (int i = 1; i <= 3; ++i) {
+            account = createAccount(location, u"Akaun %1"_s.arg(i));
+            QCOMPARE(account, qint64(i));
+        }
+        QVERIFY(removeAccount(location, account));
+        for (int i = 1; i <= 2; ++i) {
+            selected = addSelected(location, u"Pilihan %1"_s.arg(i));
+            QCOMPARE(selected, qint64(i));
+        }
+        QVERIFY(removeSelected(location, selected));
+
+        for (int hop = 1; hop < route.size(); ++hop) {
+            QString next;
+            QString error;
+            if (route[hop] == u"server") {
+                next = locationOf(m_server->server(m_server->newDatabase(false)));
+                QVERIFY2(copyFileToServer(location, next, &error), qPrintable(error));
+            } else {
+                next = dir.filePath(u"salinan %1/bil air.db"_s.arg(hop));
+                QVERIFY2(copyServerToFile(location, next, &error), qPrintable(error));
+            }
+            QVERIFY2(checkDatabase(next).isEmpty(), qPrintable(checkDatabase(next)));
+            location = next;
+            // The next key follows the last one given; it too is deleted before the next copy.
+            const qint64 made = createAccount(location, u"Selepas salinan %1"_s.arg(hop));
+            QCOMPARE(made, account + 1);
+            account = made;
+            QVERIFY(removeAccount(location, account));
+            const qint64 row = addSelected(location, u"Selepas salinan %1"_s.arg(hop));
+            QCOMPARE(row, selected + 1);
+            selected = row;
+            QVERIFY(removeSelected(location, selected));
+        }
+        Connection c(location);
+        QVERIFY(c.open(nullptr));
+        const journal::Check check = journal::verify(c.database());
+        QVERIFY2(check.whole, qPrintable(check.why));
     }
 
     // An older file is brought up to date on its copy; the file itself stays as it was.
