@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kelumbar::backup {
@@ -63,8 +64,18 @@ QString lostWarning(const QList<store::notis::Lost>& lost);
 // the safety backup, with a "Pemulihan" entry naming both files, in one transaction. The program
 // must hold no connection to the database meanwhile. No value and a Malay message on failure;
 // `replaced` tells whether the file was put in place all the same (its later steps failed).
+// For tests: the steps of a restore that change a file, each told just before it begins with
+// the file it changes.
+enum class Step
+{
+    Versions, // the steps of the file's versions
+    Record,   // the numbers lost and the "Pemulihan" entry
+    Rename,   // the file put in place of the database
+};
+using BeforeStep = std::function<void(Step, const QString& file)>;
+
 std::optional<Restored> restore(const QString& databasePath, const QString& file,
                                 QString* error = nullptr, const Progress& progress = {},
-                                bool* replaced = nullptr);
+                                bool* replaced = nullptr, const BeforeStep& beforeStep = {});
 
 } // namespace kelumbar::backup
