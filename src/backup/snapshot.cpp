@@ -363,7 +363,9 @@ QString syncFolder(const QString& folder)
             err = errno;
         ::close(fd);
     }
-    if (err == 0)
+    // A file system that cannot sync a folder at all (some a USB stick may have) says so: there
+    // is nothing more to be done there, and the copy written is synced itself.
+    if (err == 0 || err == EINVAL || err == ENOTSUP || err == ENOSYS)
         return {};
     return u"Folder \"%1\" tidak dapat disegerakkan ke cakera (%2)."_s.arg(
         shown(folder), QString::fromLocal8Bit(std::strerror(err)));

@@ -420,14 +420,27 @@ private Q_SLOTS:
     // A journal left beside the database by a write in the rollback-journal form that was cut
     // off holds the file's own rollback: it is rolled back into that file before the restore
     // reads it, the safety backup holds the file as it was before that write, and nothing of
-    // it is left beside the file put in place.
+    // it is left beside the file put in place. One that holds nothing (a journal emptied and
+    // left) goes too: it is never left beside the file put in place.
+    void aJournalLeftBesideIsRolledBackFirst_data()
+    {
+        QTest::addColumn<bool>("hot");
+        QTest::newRow("a write cut off") << true;
+        QTest::newRow("an empty journal") << false;
+    }
     void aJournalLeftBesideIsRolledBackFirst()
     {
         Payments p;
         QVERIFY(p.make());
         const QStringList names = p.db.column(u"bil_air"_s, u"Nama"_s);
-        QVERIFY(runChild({u"--hot-journal"_s, p.db.path()}));
-        QVERIFY(QFileInfo(p.db.path() + u"-journal"_s).size() > 0);
+        QFETCH(bool, hot);
+        if (hot) {
+            QVERIFY(runChild({u"--hot-journal"_s, p.db.path()}));
+            QVERIFY(QFileInfo(p.db.path() + u"-journal"_s).size() > 0);
+        } else {
+            QFile empty(p.db.path() + u"-journal"_s);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
         QString error;
         const auto done = backup::restore(p.db.path(), p.chosen, &error);
         QVERIFY2(done, qPrintable(error));
