@@ -242,10 +242,12 @@ int hotJournalChild(const QString& path)
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK)
         return 2;
-    // A cache of a few pages: the update's pages go into the file before its commit.
+    // A cache of a few pages: the write's pages go into the file before its commit.
     for (const char* sql :
          {"PRAGMA journal_mode = DELETE", "PRAGMA cache_size = 2", "BEGIN IMMEDIATE",
-          "UPDATE bil_air SET Nama = Nama || ' (separuh)', Gerai = 'Lain'"})
+          "UPDATE bil_air SET Nama = Nama || ' (separuh)', Gerai = 'Lain'",
+          "CREATE TABLE lebihan AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+          "WHERE i < 2000) SELECT i, randomblob(500) AS b FROM n"})
         if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             return 2;
     ::raise(SIGKILL);
@@ -435,8 +437,10 @@ private Q_SLOTS:
         const QStringList names = p.db.column(u"bil_air"_s, u"Nama"_s);
         QFETCH(bool, hot);
         if (hot) {
+            const QByteArray before = hashOf(p.db.path());
             QVERIFY(runChild({u"--hot-journal"_s, p.db.path()}));
             QVERIFY(QFileInfo(p.db.path() + u"-journal"_s).size() > 0);
+            QVERIFY(hashOf(p.db.path()) != before); // pages of the write are in the file
         } else {
             QFile empty(p.db.path() + u"-journal"_s);
             QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -453,6 +457,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(safety.path()));
         QVERIFY(QFile::copy(done->safety.path, safety.path()));
         QCOMPARE(safety.column(u"bil_air"_s, u"Nama"_s), names);
+        QVERIFY(!backup::contentsOf(safety.path())->rows.contains(u"lebihan"_s));
         QCOMPARE(safety.column(u"resit"_s, u"bilangan"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     }
 
