@@ -588,6 +588,14 @@ std::optional<Contents> write(const QString& location, const QString& target, co
     const auto contents = read(db, &why);
     if (!contents)
         return fail(why);
+    // What a restore refuses is no backup: the chain of the journal pg_dump reads is whole.
+    {
+        const auto check = store::journal::verify(db, &why);
+        if (!why.isEmpty())
+            return fail(u"Sejarah pangkalan data pelayan tidak dapat disemak: %1"_s.arg(why));
+        if (!check.whole)
+            return fail(u"Sejarah pangkalan data pelayan tidak lengkap: %1"_s.arg(check.why));
+    }
     if (hooks.afterSnapshot)
         hooks.afterSnapshot();
     if (progress)
@@ -621,7 +629,11 @@ std::optional<Contents> write(const QString& location, const QString& target, co
             snapshot::difference(*back, *contents, u"sandaran"_s)));
     if (const int err = store::files::renameNoReplace(temporary, target); err != 0)
         return fail(store::files::writeFailure(err, target));
-    store::files::syncFolder(folder);
+    // Its name may not be on the disk: no backup made.
+    if (const QString unsynced = snapshot::syncFolder(folder); !unsynced.isEmpty()) {
+        QFile::remove(target);
+        return fail(unsynced);
+    }
     Known& k = knownDumps();
     const QMutexLocker lock(&k.guard);
     k.held.insert(knownKey(target), *contents);
@@ -676,7 +688,11 @@ QString copyTo(const QString& file, const QString& folder, QString* error)
             snapshot::difference(*copied, *held, u"sandaran"_s)));
     if (const int err = store::files::renameNoReplace(temporary, target); err != 0)
         return undo(store::files::writeFailure(err, target));
-    store::files::syncFolder(folder);
+    if (const QString unsynced = snapshot::syncFolder(folder); !unsynced.isEmpty()) {
+        QFile::remove(target);
+        store::files::syncFolder(folder);
+        return fail(unsynced);
+    }
     return target;
 }
 
@@ -831,6 +847,10 @@ std::optional<Prepared> prepare(const QString& location, const QString& file, QS
         out.lost = *lost;
         out.lostNotices = *lostNotices;
     }
+    // A dump of an older version is brought up to date here, before it takes the old one's
+    // name, as a file's copy is before its rename.
+    if (!store::upgrade(store::locationOf(fresh), &why))
+        return undo(why);
     if (progress)
         progress(850);
 

@@ -3,16 +3,20 @@
 #include "snapshot.h"
 #include "store/connection.h"
 #include "store/dialect.h"
+#include "store/files.h"
 #include "store/journal.h"
 #include "store/server.h"
 #include "store/versions.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using kelumbar::store::resit::Lost;
@@ -212,8 +216,76 @@ QString lostWarning(const QList<LostNotice>& lost)
                .arg(runs(lost));
 }
 
+namespace {
+
+// The journal a write in the rollback-journal form left beside the database when it was cut
+// off belongs to the file at that name, and may hold its rollback: SQLite rolls it back into
+// that file as the first connection that may write reads it, which a read-only one cannot.
+// So the file is opened to be written and locked alone, which rolls a hot journal back; what
+// is left beside it then holds nothing any file needs and goes under the lock, so that no
+// journal of the file replaced is ever read as one of the file put in its place. Empty when
+// done (or when there is no journal), else the Malay reason.
+QString settleJournal(const QString& databasePath)
+{
+    const QString journal = databasePath + u"-journal"_s;
+    if (!QFileInfo::exists(journal))
+        return {};
+    snapshot::Db db(databasePath, false);
+    QString why;
+    if (!db.open(&why))
+        return why;
+    {
+        QSqlQuery q(db.database());
+        if (!q.exec(u"BEGIN EXCLUSIVE"_s) || !q.exec(u"SELECT COUNT(*) FROM sqlite_master"_s) ||
+            !q.next())
+            return store::storeFailure(q.lastError());
+        q.finish();
+        if (::unlink(QFile::encodeName(journal).constData()) != 0 && errno != ENOENT)
+            why = store::files::writeFailure(errno, journal);
+        q.exec(u"ROLLBACK"_s);
+    }
+    return why;
+}
+
+// The numbers lost and the restore's entry, written into the file about to be put in place,
+// in one transaction.
+QString recordLost(const QString& copy, const QString& file, const QString& safetyName,
+                   const QList<Lost>& lost, const QList<LostNotice>& lostNotices)
+{
+    QString why;
+    store::Connection conn(copy);
+    const bool recorded =
+        conn.open(&why) &&
+        conn.write(
+            [&](QSqlDatabase& db, QSqlError& err) {
+                if (!store::resit::recordLost(db, lost, err) ||
+                    !store::notis::recordLost(db, lostNotices, err))
+                    return false;
+                store::journal::Draft d;
+                d.kind = store::journal::Kind::Pemulihan;
+                d.catatan =
+                    u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s
+                        .arg(QFileInfo(file).fileName(), safetyName);
+                if (!lost.isEmpty())
+                    d.catatan +=
+                        u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
+                            .arg(lost.size())
+                            .arg(runs(lost));
+                if (!lostNotices.isEmpty())
+                    d.catatan += u" %1 notis (%2) dikeluarkan selepas fail itu dibuat; nombornya "
+                                 "tidak akan digunakan lagi."_s.arg(lostNotices.size())
+                                     .arg(runs(lostNotices));
+                return store::journal::append(db, d, err) != 0;
+            },
+            &why);
+    return recorded ? QString() : why;
+}
+
+} // namespace
+
 std::optional<Restored> restore(const QString& databasePath, const QString& file, QString* error,
-                                const Progress& progress, bool* replaced)
+                                const Progress& progress, bool* replaced,
+                                const BeforeStep& beforeStep)
 {
     if (replaced)
         *replaced = false;
@@ -234,6 +306,10 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     QString why = trusted(file);
     if (!why.isEmpty())
         return fail(u"Fail ini tidak dapat dipulihkan; pangkalan data tidak diubah. %1"_s.arg(why));
+    why = settleJournal(databasePath);
+    if (!why.isEmpty())
+        return fail(
+            u"Fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
     auto lost = receiptsAfter(databasePath, file, &why);
     if (!lost)
         return fail(
@@ -250,28 +326,16 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         return fail(
             u"Sandaran fail semasa tidak dapat dibuat, maka tiada apa-apa dipulihkan. %1"_s.arg(
                 why));
-    // A connection still open keeps its WAL beside the file; a file put in its place would
-    // then be read with the old file's pages.
-    if (QFileInfo::exists(databasePath + u"-wal"_s))
-        return fail(
-            u"Pangkalan data masih dibuka oleh tetingkap lain, maka tiada apa-apa dipulihkan."_s);
-
-    snapshot::CopyOptions copy;
-    copy.readOnly = true;
-    copy.replace = true;
-    copy.progress = snapshot::part(progress, 450, 950);
-    const auto taken = snapshot::checkedCopy(file, databasePath, copy, &why);
-    if (!taken)
-        return fail(u"Fail \"%1\" tidak dapat dipulihkan; pangkalan data tidak diubah. %2"_s.arg(
-            QDir::toNativeSeparators(file), why));
-    if (replaced)
-        *replaced = true;
-
-    // A copy of an older version is brought up to date as at start, a backup kept before.
-    QString stepError;
-    if (!store::upgrade(databasePath, &stepError,
-                        [&](int) { return make(databasePath, &stepError).has_value(); }))
-        return fail(stepError);
+    // A connection still open keeps its WAL (or its journal) beside the file; a file put in
+    // its place would then be read with the old file's pages.
+    const auto inUse = [&] {
+        return QFileInfo::exists(databasePath + u"-wal"_s) ||
+               QFileInfo::exists(databasePath + u"-journal"_s);
+    };
+    const QString stillOpen =
+        u"Pangkalan data masih dibuka oleh tetingkap lain, maka tiada apa-apa dipulihkan."_s;
+    if (inUse())
+        return fail(stillOpen);
 
     // The numbers issued after the backup are lost to the file put in place: recorded there,
     // so that the series goes on after the highest ever issued, with the restore's entry.
@@ -289,35 +353,72 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         if (l.dipulihkan.isEmpty())
             l.dipulihkan = now;
     }
-    store::Connection conn(databasePath);
-    const bool recorded =
-        conn.open(&why) &&
-        conn.write(
-            [&](QSqlDatabase& db, QSqlError& err) {
-                if (!store::resit::recordLost(db, *lost, err) ||
-                    !store::notis::recordLost(db, *lostNotices, err))
-                    return false;
-                store::journal::Draft d;
-                d.kind = store::journal::Kind::Pemulihan;
-                d.catatan =
-                    u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s
-                        .arg(QFileInfo(file).fileName(), safetyName);
-                if (!lost->isEmpty())
-                    d.catatan +=
-                        u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
-                            .arg(lost->size())
-                            .arg(runs(*lost));
-                if (!lostNotices->isEmpty())
-                    d.catatan += u" %1 notis (%2) dikeluarkan selepas fail itu dibuat; nombornya "
-                                 "tidak akan digunakan lagi."_s.arg(lostNotices->size())
-                                     .arg(runs(*lostNotices));
-                return store::journal::append(db, d, err) != 0;
-            },
-            &why);
-    if (!recorded)
-        return fail(
-            u"Fail telah dipulihkan tetapi resit atau notis yang hilang tidak dapat direkodkan. %1"_s
-                .arg(why));
+
+    // Everything the restore writes is written into the copy before it is renamed over the
+    // database: the steps of its versions (a backup of it kept before the first) and the
+    // numbers lost with the restore's entry. The rename is then the one step that changes
+    // what the program opens; a restore cut off before it leaves the file as it was.
+    enum class Failed
+    {
+        None,
+        Steps,
+        Record,
+        Open
+    } failed = Failed::None;
+    snapshot::CopyOptions copy;
+    copy.readOnly = true;
+    copy.replace = true;
+    copy.progress = snapshot::part(progress, 450, 950);
+    copy.beforeRename = [&](const QString& copyPath) -> QString {
+        if (beforeStep)
+            beforeStep(Step::Versions, copyPath);
+        QString stepError;
+        if (!store::upgrade(copyPath, &stepError, [&](int) {
+                Options before;
+                before.from = copyPath;
+                return make(databasePath, &stepError, before).has_value();
+            })) {
+            failed = Failed::Steps;
+            return stepError;
+        }
+        if (beforeStep)
+            beforeStep(Step::Record, copyPath);
+        if (QString e = recordLost(copyPath, file, safetyName, *lost, *lostNotices); !e.isEmpty()) {
+            failed = Failed::Record;
+            return e;
+        }
+        if (inUse()) {
+            failed = Failed::Open;
+            return stillOpen;
+        }
+        return {};
+    };
+    copy.atRename = [&](const QString& copyPath) {
+        if (beforeStep)
+            beforeStep(Step::Rename, copyPath);
+    };
+    bool renamed = false;
+    const auto taken = snapshot::checkedCopy(file, databasePath, copy, &why, &renamed);
+    if (replaced)
+        *replaced = renamed || taken.has_value();
+    if (!taken) {
+        if (renamed)
+            return fail(u"Fail telah dipulihkan, tetapi penukarannya tidak dapat dipastikan "
+                        "tersimpan di cakera. %1"_s.arg(why));
+        switch (failed) {
+        case Failed::Steps:
+            return fail(u"%1 Tiada apa-apa dipulihkan; pangkalan data tidak diubah."_s.arg(why));
+        case Failed::Record:
+            return fail(u"Resit atau notis yang hilang tidak dapat direkodkan dalam fail yang "
+                        "dipulihkan, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
+        case Failed::Open:
+            return fail(why);
+        case Failed::None:
+            break;
+        }
+        return fail(u"Fail \"%1\" tidak dapat dipulihkan; pangkalan data tidak diubah. %2"_s.arg(
+            QDir::toNativeSeparators(file), why));
+    }
     if (progress)
         progress(1000);
     return Restored{safety->backup, taken->contents, *lost, *lostNotices};

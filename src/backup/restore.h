@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kelumbar::backup {
@@ -55,16 +56,28 @@ noticesAfter(const QString& databasePath, const QString& file, QString* error = 
 QString lostWarning(const QList<store::notis::Lost>& lost);
 
 // Puts `file` (a backup, or a database picked from elsewhere, which is only read) in place of
-// the database at path. First a backup of the current file is made, which never removes `file`;
-// when it fails its checks nothing is restored. Then the file is copied beside the database as
-// one snapshot, synced, checked like a backup and renamed over the database, whole; then the
-// steps of the file's versions it needs are run (with a backup before the first); then the
-// receipts and the notices of arrears the file does not know are recorded in it as lost, naming
-// the safety backup, with a "Pemulihan" entry naming both files, in one transaction. The program
-// must hold no connection to the database meanwhile. No value and a Malay message on failure;
-// `replaced` tells whether the file was put in place all the same (its later steps failed).
+// the database at path. A journal left beside the database by a write cut off is rolled back
+// into it first. Then a backup of the current file is made, which never removes `file`; when it
+// fails its checks nothing is restored. Then the file is copied beside the database as one
+// snapshot, synced and checked like a backup; the steps of the file's versions it needs are run
+// on the copy (with a backup of it before the first), and the receipts and the notices of
+// arrears the file does not know are recorded in it as lost, naming the safety backup, with a
+// "Pemulihan" entry naming both files, in one transaction; only then is the copy renamed over
+// the database, whole, and the folder synced. The program must hold no connection to the
+// database meanwhile. No value and a Malay message on failure; `replaced` tells whether the file
+// was put in place all the same (the folder could not be synced after the rename).
+// For tests: the steps of a restore that change a file, each told just before it begins with
+// the file it changes.
+enum class Step
+{
+    Versions, // the steps of the file's versions
+    Record,   // the numbers lost and the "Pemulihan" entry
+    Rename,   // the file put in place of the database
+};
+using BeforeStep = std::function<void(Step, const QString& file)>;
+
 std::optional<Restored> restore(const QString& databasePath, const QString& file,
                                 QString* error = nullptr, const Progress& progress = {},
-                                bool* replaced = nullptr);
+                                bool* replaced = nullptr, const BeforeStep& beforeStep = {});
 
 } // namespace kelumbar::backup

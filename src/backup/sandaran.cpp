@@ -271,7 +271,8 @@ std::optional<Made> make(const QString& databasePath, QString* error, const Opti
     copy.progress = options.progress;
     copy.integrityLater = options.checkLater;
     const QString into = options.checkLater ? uncheckedName(target) : target;
-    const auto taken = snapshot::checkedCopy(databasePath, into, copy, error);
+    const auto taken = snapshot::checkedCopy(options.from.isEmpty() ? databasePath : options.from,
+                                             into, copy, error);
     if (!taken)
         return std::nullopt;
     if (options.checkLater) {
@@ -335,12 +336,17 @@ QString settle(const QString& databasePath, const QString& uncheckedFile)
     const QString name = QFileInfo(backup).fileName();
     const QString folder = QFileInfo(backup).absolutePath();
     QString why = snapshot::integrity(uncheckedFile);
+    if (why.isEmpty()) // what a restore refuses is no backup
+        why = trusted(uncheckedFile);
     if (why.isEmpty()) {
         if (const int err = store::files::renameNoReplace(uncheckedFile, backup); err == 0) {
-            store::files::syncFolder(folder);
-            // Only now, with a new backup that passed, may older ones go.
-            prune(databasePath, timeOfName(backup).date(), QString());
-            return {};
+            why = snapshot::syncFolder(folder);
+            if (why.isEmpty()) {
+                // Only now, with a new backup that passed, may older ones go.
+                prune(databasePath, timeOfName(backup).date(), QString());
+                return {};
+            }
+            QFile::remove(backup); // its name may not be on the disk: no backup
         } else {
             why = store::files::writeFailure(err, backup);
         }

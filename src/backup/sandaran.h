@@ -87,6 +87,9 @@ struct Options
     std::function<void(const QString& copy)> afterWrite;
     // A backup the keeping rule must not remove now (the one being restored).
     QString keep;
+    // The file copied when it is not the database itself: the copy a restore is about to put in
+    // its place, kept as a backup of the database before the steps of its versions change it.
+    QString from;
     // Only the copy of the snapshot, its bytes read back, the sync and the rename are waited
     // for; its integrity_check then runs in a thread (Checks), and the backup counts, and the
     // keeping rule runs, only once it passed. A backup that is the safety net of a step about

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -302,8 +303,13 @@ QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, b
     std::thread bytes, check;
     if (!taken.pageByPage)
         bytes = std::thread([&] { differs = firstDifference(readFd, taken); });
+    QString guarded;
     if (!integrityLater)
-        check = std::thread([&] { whole = integrity(copy); });
+        check = std::thread([&] {
+            whole = integrity(copy);
+            if (whole.isEmpty()) // what a restore refuses is no backup
+                guarded = trusted(copy);
+        });
     QString why = store::checkDatabase(copy);
     // A copy taken page by page has no bytes read to hold it against: what it holds is held
     // against what the snapshot held.
@@ -333,7 +339,7 @@ QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, b
         return why;
     if (held && *held != taken.contents)
         return difference(*held, taken.contents, u"salinan"_s);
-    return {};
+    return guarded;
 }
 
 } // namespace kelumbar::backup::snapshot
@@ -347,9 +353,29 @@ Progress part(const Progress& whole, int from, int to)
     return [=](int permille) { whole(permille < 0 ? -1 : from + (to - from) * permille / 1000); };
 }
 
-std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& o,
-                                 QString* error)
+QString syncFolder(const QString& folder)
 {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            err = errno;
+        ::close(fd);
+    }
+    // A file system that cannot sync a folder at all (some a USB stick may have) says so: there
+    // is nothing more to be done there, and the copy written is synced itself.
+    if (err == 0 || err == EINVAL || err == ENOTSUP || err == ENOSYS)
+        return {};
+    return u"Folder \"%1\" tidak dapat disegerakkan ke cakera (%2)."_s.arg(
+        shown(folder), QString::fromLocal8Bit(std::strerror(err)));
+}
+
+std::optional<Taken> checkedCopy(const QString& source, const QString& target, const CopyOptions& o,
+                                 QString* error, bool* renamed)
+{
+    if (renamed)
+        *renamed = false;
     const QString temp = target + u".baru"_s;
     store::files::removeWithSides(temp);
     const int fd = store::files::createOwnersFile(temp, error, o.strictModes);
@@ -376,19 +402,54 @@ std::optional<Taken> checkedCopy(const QString& source, const QString& target, c
     ::close(fd);
     if (readFd >= 0)
         ::close(readFd);
+    // What is written into the copy before its rename: on the disk, and nothing left beside it
+    // that the copy would need when it is read under its new name.
+    QString before;
+    if (taken && why.isEmpty() && o.beforeRename) {
+        before = o.beforeRename(temp);
+        for (const QString& side : {u"-journal"_s, u"-wal"_s})
+            if (before.isEmpty() && QFileInfo::exists(temp + side))
+                before = u"Salinan \"%1\" tidak dapat disiapkan: fail \"%2\" masih ada di "
+                         "sisinya."_s.arg(shown(temp), shown(temp + side));
+        if (before.isEmpty()) {
+            const int sync = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CLOEXEC);
+            if (sync < 0 || ::fsync(sync) != 0)
+                before = store::files::writeFailure(errno, temp);
+            if (sync >= 0)
+                ::close(sync);
+        }
+    }
     int err = 0;
-    if (taken && why.isEmpty()) {
+    if (taken && why.isEmpty() && before.isEmpty()) {
+        if (o.atRename)
+            o.atRename(temp);
         const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(target);
         err = o.replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
                         : store::files::renameNoReplace(temp, target);
         if (err == 0) {
-            store::files::syncFolder(QFileInfo(target).absolutePath());
-            return taken;
+            const QString folder = QFileInfo(target).absolutePath();
+            const QString unsynced = syncFolder(folder);
+            if (unsynced.isEmpty())
+                return taken;
+            // The rename may not be on the disk: a copy that took a new name is no copy made
+            // and goes; one that replaced a file is in its place, and the caller is told.
+            if (o.replace) {
+                if (renamed)
+                    *renamed = true;
+            } else {
+                QFile::remove(target);
+                syncFolder(folder);
+            }
+            if (error)
+                *error = unsynced;
+            return std::nullopt;
         }
     }
     store::files::removeWithSides(temp);
     if (error && !why.isEmpty())
         *error = u"Salinan tidak lulus semakan dan telah dibuang. %1"_s.arg(why);
+    else if (error && !before.isEmpty())
+        *error = before;
     else if (error && err)
         *error = store::files::writeFailure(err, target);
     return std::nullopt;

@@ -64,8 +64,9 @@ std::optional<Taken> take(const QString& source, bool readOnly, int fd, const QS
 
 // Syncs the copy to the disk and, meanwhile, checks it: its bytes read back are those read from
 // the snapshot (or, for a copy taken page by page, it holds what the snapshot held), it is a
-// database of this program and, unless `integrityLater`, integrity_check says "ok". `readFd` is
-// the copy open for reading. Empty when it passed, else the Malay reason.
+// database of this program and, unless `integrityLater`, integrity_check says "ok" and it passes
+// the checks of a restore (trusted: its triggers and its journal's chain). `readFd` is the copy
+// open for reading. Empty when it passed, else the Malay reason.
 QString checkCopy(int fd, int readFd, const QString& copy, const Taken& taken, bool integrityLater);
 
 struct CopyOptions
@@ -77,14 +78,27 @@ struct CopyOptions
     bool integrityLater = false;
     Hooks hooks;
     std::function<void(const QString& copy)> afterWrite;
+    // Run on the copy once it passed its checks, before it is renamed: what it writes into the
+    // copy takes the target's place with it, or nothing does. Every connection it opens is
+    // closed when it returns. Empty when done, else the Malay reason.
+    std::function<QString(const QString& copy)> beforeRename;
+    // For tests: called with the copy just before it is renamed into place.
+    std::function<void(const QString& copy)> atRename;
     Progress progress;
 };
 
 // Copies `source` to `target` through a temporary name beside it: written, synced, checked
-// (checkCopy), then renamed into place. The snapshot copied, or no value and the Malay reason;
-// on failure nothing is left at either name and a file at the target is untouched.
+// (checkCopy), then renamed into place and the folder synced. The snapshot copied, or no value
+// and the Malay reason; on failure nothing is left at either name and a file at the target is
+// untouched, except when the folder could not be synced after a copy replaced the file at the
+// target (`replace`): then `renamed` is set, the copy being in place.
 std::optional<Taken> checkedCopy(const QString& source, const QString& target,
-                                 const CopyOptions& options, QString* error);
+                                 const CopyOptions& options, QString* error,
+                                 bool* renamed = nullptr);
+
+// Syncs the folder, so that a rename in it is on the disk: empty when done, else the Malay
+// reason.
+QString syncFolder(const QString& folder);
 
 // Progress of one part of a longer step, as thousandths of the whole.
 Progress part(const Progress& whole, int from, int to);

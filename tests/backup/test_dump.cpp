@@ -5,12 +5,14 @@
 #include "backup/dump.h"
 #include "backup/keeping.h"
 #include "backup/sandaran.h"
+#include "files.h"
+#include "store/accounts.h"
 #include "store/connection.h"
 #include "store/dialect.h"
 #include "store/journal.h"
+#include "store/resit.h"
 #include "store/server.h"
 #include "support/pg_server.h"
-#include "files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -116,6 +118,29 @@ QStringList databasesLike(const PgServer* pg, const QString& prefix)
         while (q.next())
             out << q.value(0).toString();
     return out;
+}
+
+// A payment on account 1 stored as the account screen stores it; its receipt's number.
+QString pay(const QString& location, const QString& amount)
+{
+    store::Connection c(location);
+    if (!c.open(nullptr))
+        return {};
+    store::Accounts accounts(c);
+    const auto a = accounts.read(1);
+    if (!a) {
+        qWarning("pay: no account 1");
+        return {};
+    }
+    const auto s = accounts.payment(*a, amount, u"22/12/2026"_s);
+    if (!s.receipt)
+        qWarning("pay: %s", qPrintable(s.error));
+    return s.receipt ? s.receipt->number() : QString();
+}
+
+QString receipt(int n)
+{
+    return store::resit::number(store::journal::now().date().year(), n);
 }
 
 } // namespace
@@ -267,6 +292,29 @@ private Q_SLOTS:
         QCOMPARE(filesIn(folder), QStringList{QFileInfo(older->backup.path).fileName()});
         QCOMPARE(hashOf(older->backup.path), olderHash);
         QCOMPARE(backup::list(location).size(), 1);
+        pg->dropDatabase(name);
+    }
+
+    // A database whose journal's chain breaks gives no dump: the restore would refuse it.
+    void aBrokenChainGivesNoDump()
+    {
+        KELUMBAR_SERVER_OR_SKIP(pg);
+        QString name;
+        const QString location = database(5, &name);
+        {
+            Peer p(pg->server(name), u"ujian-ubah"_s);
+            QVERIFY(p.ok);
+            QSqlQuery q(p.db());
+            for (const QString& sql : {u"ALTER TABLE sejarah DISABLE TRIGGER USER"_s,
+                                       u"UPDATE sejarah SET \"Nama\" = 'Lain' WHERE id = 2"_s,
+                                       u"ALTER TABLE sejarah ENABLE TRIGGER USER"_s})
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        }
+        QString error;
+        QVERIFY(!backup::make(location, &error));
+        QVERIFY2(error.contains(u"Entri 2 tidak sepadan"_s), qPrintable(error));
+        QCOMPARE(filesIn(backup::folderOf(location)), QStringList());
+        QVERIFY(backup::list(location).isEmpty());
         pg->dropDatabase(name);
     }
 
@@ -427,6 +475,58 @@ private Q_SLOTS:
         QVERIFY(aside);
         QCOMPARE(*aside, *later);
         QVERIFY(!databaseExists(pg, prepared->fresh));
+        pg->dropDatabase(name);
+        pg->dropDatabase(prepared->aside);
+    }
+
+    // The numbers issued after the dump and the restore's entry are in the new database before
+    // it takes the old one's name: a swap that fails right then leaves the database as it was,
+    // and the next restore records them again.
+    void theNumbersLostAreInTheNewDatabaseBeforeTheSwap()
+    {
+        KELUMBAR_SERVER_OR_SKIP(pg);
+        QString name;
+        const QString location = database(3, &name);
+        {
+            Peer p(pg->server(name), u"ujian-tunggakan"_s);
+            QVERIFY(
+                QSqlQuery(p.db()).exec(u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '500.00'"_s));
+        }
+        QCOMPARE(pay(location, u"1.00"_s), receipt(1));
+        QString error;
+        const auto made = backup::make(location, &error);
+        QVERIFY2(made, qPrintable(error));
+        QCOMPARE(pay(location, u"2.00"_s), receipt(2));
+        QCOMPARE(pay(location, u"3.00"_s), receipt(3));
+        const auto lostIn = [&](const QString& database) {
+            Peer p(pg->server(database), u"ujian-hilang"_s);
+            return std::pair{p.number(u"SELECT COUNT(*) FROM resit_hilang"_s),
+                             p.number(u"SELECT COUNT(*) FROM sejarah WHERE jenis = 'Pemulihan'"_s)};
+        };
+
+        store::CounterPresence own(location);
+        QVERIFY2(own.hold(&error), qPrintable(error));
+        auto prepared = backup::dump::prepare(location, made->backup.path, &error);
+        QVERIFY2(prepared, qPrintable(error));
+        QCOMPARE(prepared->lost.size(), 2);
+        QCOMPARE(lostIn(prepared->fresh), std::pair(qint64(2), qint64(1)));
+        {
+            Peer other(pg->server(name, u"Kaunter Empat"_s)); // the swap fails right then
+            QVERIFY(other.ok);
+            QVERIFY(!backup::dump::swap(*prepared, &error));
+        }
+        QVERIFY(!databaseExists(pg, prepared->fresh));
+        QCOMPARE(lostIn(name), std::pair(qint64(0), qint64(0)));
+        {
+            Peer p(pg->server(name), u"ujian-resit"_s);
+            QCOMPARE(p.number(u"SELECT COUNT(*) FROM resit"_s), 3);
+        }
+
+        prepared = backup::dump::prepare(location, made->backup.path, &error);
+        QVERIFY2(prepared, qPrintable(error));
+        QVERIFY2(backup::dump::swap(*prepared, &error), qPrintable(error));
+        QCOMPARE(lostIn(name), std::pair(qint64(2), qint64(1)));
+        QCOMPARE(pay(location, u"4.00"_s), receipt(4));
         pg->dropDatabase(name);
         pg->dropDatabase(prepared->aside);
     }

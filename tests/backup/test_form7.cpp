@@ -168,8 +168,17 @@ private Q_SLOTS:
         Program p;
         QVERIFY(makeAt(p.db.path(), u"2026-12-21 09:15:00"_s));
         p.db.addAccount(u"Tamu"_s, u"Dewi"_s);
-        p.db.exec(
-            u"INSERT INTO sejarah (masa, jenis, perubahan, rantai) VALUES ('x', 'Kemaskini', '{}', 'x')"_s);
+        { // a journal entry as the program writes one: its chain whole, or no backup is made
+            store::Connection c(p.db.path());
+            QVERIFY(c.open(nullptr));
+            QVERIFY(c.write(
+                [](QSqlDatabase& d, QSqlError& err) {
+                    store::journal::Draft draft;
+                    draft.kind = store::journal::Kind::Kemaskini;
+                    return store::journal::append(d, draft, err) != 0;
+                },
+                nullptr));
+        }
         const auto newest = makeAt(p.db.path(), u"2026-12-22 17:30:05"_s);
         QVERIFY(newest);
         p.login(u"rahsia"_s);
