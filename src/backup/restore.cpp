@@ -321,11 +321,19 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     Options first;
     first.progress = snapshot::part(progress, 0, 450);
     first.keep = file; // the backup being restored stays, whatever the keeping rule says
-    const auto safety = make(databasePath, &why, first);
-    if (!safety)
-        return fail(
-            u"Sandaran fail semasa tidak dapat dibuat, maka tiada apa-apa dipulihkan. %1"_s.arg(
-                why));
+    std::optional<Backup> safety;
+    if (const auto made = make(databasePath, &why, first)) {
+        safety = made->backup;
+    } else {
+        // A current file that fails the backup's checks (damaged, its journal broken) is what a
+        // restore is for: it is kept whole as it is before the backup takes its place.
+        QString keepWhy;
+        safety = keepAsItIs(databasePath, &keepWhy);
+        if (!safety)
+            return fail(
+                u"Sandaran fail semasa tidak dapat dibuat, maka tiada apa-apa dipulihkan. %1 %2"_s
+                    .arg(why, keepWhy));
+    }
     // A connection still open keeps its WAL (or its journal) beside the file; a file put in
     // its place would then be read with the old file's pages.
     const auto inUse = [&] {
@@ -339,7 +347,7 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
 
     // The numbers issued after the backup are lost to the file put in place: recorded there,
     // so that the series goes on after the highest ever issued, with the restore's entry.
-    const QString safetyName = QFileInfo(safety->backup.path).fileName();
+    const QString safetyName = QFileInfo(safety->path).fileName();
     const QString now = store::journal::isoTime(store::journal::now());
     for (Lost& l : *lost) {
         if (l.sandaran.isEmpty())
@@ -421,7 +429,7 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     }
     if (progress)
         progress(1000);
-    return Restored{safety->backup, taken->contents, *lost, *lostNotices};
+    return Restored{*safety, taken->contents, *lost, *lostNotices};
 }
 
 } // namespace kelumbar::backup

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <mutex>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -189,6 +190,64 @@ QDateTime timeOfName(const QString& fileName)
 {
     const auto n = parse(QFileInfo(fileName).fileName());
     return n ? n->time : QDateTime();
+}
+
+namespace {
+
+// Copies a file's bytes into a new file of its owner's alone, synced; empty when done.
+QString copyBytes(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return u"Fail \"%1\" tidak dapat dibaca (%2)."_s.arg(QDir::toNativeSeparators(from),
+                                                             in.errorString());
+    QString why;
+    const int fd = store::files::createOwnersFile(to, &why);
+    if (fd < 0)
+        return why;
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return store::files::incompleteWrite(to);
+    }
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(1 << 20);
+        if (piece.isEmpty() && in.error() != QFileDevice::NoError)
+            return u"Fail \"%1\" tidak dapat dibaca (%2)."_s.arg(QDir::toNativeSeparators(from),
+                                                                 in.errorString());
+        if (out.write(piece) != piece.size())
+            return store::files::writeFailure(errno, to);
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return store::files::writeFailure(errno, to);
+    return {};
+}
+
+} // namespace
+
+std::optional<Backup> keepAsItIs(const QString& databasePath, QString* error)
+{
+    const QString folder = folderOf(databasePath);
+    QString why = store::files::ownersFolder(folder);
+    const QDateTime now = QDateTime::currentDateTime();
+    QString path = QDir(folder).filePath(stem(databasePath, now) + u".rosak"_s);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(u"%1-%2.rosak"_s.arg(stem(databasePath, now)).arg(n));
+    if (why.isEmpty())
+        why = copyBytes(databasePath, path);
+    for (const QString& side : {u"-wal"_s, u"-journal"_s})
+        if (why.isEmpty() && QFileInfo::exists(databasePath + side))
+            why = copyBytes(databasePath + side, path + side);
+    if (why.isEmpty())
+        why = snapshot::syncFolder(folder);
+    if (!why.isEmpty()) {
+        for (const QString& side : {QString(), u"-wal"_s, u"-journal"_s})
+            QFile::remove(path + side);
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    return Backup{path, now, QFileInfo(path).size()};
 }
 
 QList<Backup> list(const QString& databasePath)

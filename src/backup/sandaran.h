@@ -51,6 +51,12 @@ struct Backup
 // The folder of the backups of the database at path.
 QString folderOf(const QString& databasePath);
 
+// A file that fails a backup's checks (damaged, its journal broken) kept whole all the same
+// before anything is put in its place: its bytes as they are, with its WAL and rollback journal,
+// in the backups' folder under "<stem>.rosak" (never listed, never restored, never removed by the
+// keeping rule), synced with the folder. No value and the Malay reason when it cannot be kept.
+std::optional<Backup> keepAsItIs(const QString& databasePath, QString* error = nullptr);
+
 // The backups of the database, newest first. Files of a backup under way, or of one cut
 // off, are not among them.
 QList<Backup> list(const QString& databasePath);

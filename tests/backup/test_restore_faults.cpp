@@ -516,6 +516,39 @@ private Q_SLOTS:
         QVERIFY(backup::unchecked(db.path()).isEmpty());
         QCOMPARE(filesIn(backup::folderOf(db.path())), QStringList());
     }
+
+    // The current file is what needs a restore: its journal broken, no backup of it can pass
+    // the checks. It is kept whole as it is, never listed, and the backup is put in its place.
+    void aFileNoBackupCanBeMadeOfIsKeptAsItIs()
+    {
+        Payments p;
+        QVERIFY(p.make());
+        p.db.tamper(u"sejarah"_s, u"UPDATE sejarah SET \"Nama\" = 'Lain' WHERE id = 2"_s);
+        const auto own = store::triggersOfVersion(store::latestVersion());
+        for (const QString& t : {u"sejarah_tiada_ubah"_s, u"sejarah_tiada_padam"_s})
+            if (own.contains(t))
+                p.db.exec(own.value(t));
+        QVERIFY(!backup::inspect(p.db.path()));
+        QFile current(p.db.path());
+        QVERIFY(current.open(QIODevice::ReadOnly));
+        const QByteArray bytes = current.readAll();
+        current.close();
+        const int listed = int(backup::list(p.db.path()).size());
+
+        QString error;
+        const auto done = backup::restore(p.db.path(), p.chosen, &error);
+        QVERIFY2(done, qPrintable(error));
+        QVERIFY2(done->safety.path.endsWith(u".rosak"_s), qPrintable(done->safety.path));
+        QFile kept(done->safety.path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+        QCOMPARE(int(backup::list(p.db.path()).size()), listed);
+        // The receipts the broken file issued are lost to the restored one, naming what keeps them.
+        QCOMPARE(p.db.column(u"resit_hilang"_s, u"bilangan"_s), (QStringList{u"2"_s, u"3"_s}));
+        QCOMPARE(p.db.column(u"resit_hilang"_s, u"sandaran"_s).value(0),
+                 QFileInfo(done->safety.path).fileName());
+        QCOMPARE(pay(p.db.path(), u"40.00"_s), receipt(4));
+    }
 };
 
 int main(int argc, char** argv)
