@@ -213,6 +213,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Combo1->setAccessibleName(u"Pergi Ke"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setCompleter(nullptr); // the block typed is matched as typed, not completed
     Combo1->setMinimumContentsLength(16);
     Combo1->installEventFilter(this); // Enter presses the go-to's "Ok"; the keys come to the box
 

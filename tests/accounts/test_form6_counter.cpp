@@ -78,10 +78,9 @@ private Q_SLOTS:
         QTest::newRow("blanks at the ends") << u"  Pasar Besar "_s << u"Abu"_s << QString();
         QTest::newRow("no such block")
             << u"Tiada"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
+        // Typed on the keyboard too, the start of a block is not completed into the block.
         QTest::newRow("part of a block")
-            << u"BESAR"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
-        // The box completes a block's name as its start is typed: Enter goes to the block shown.
-        QTest::newRow("the start of a block, completed") << u"PASAR"_s << u"Abu"_s << QString();
+            << u"PASAR"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
     }
     void goTo()
     {
