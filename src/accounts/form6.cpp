@@ -213,8 +213,9 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Combo1->setAccessibleName(u"Pergi Ke"_s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setCompleter(nullptr); // the block typed is matched as typed, not completed
     Combo1->setMinimumContentsLength(16);
-    Combo1->lineEdit()->installEventFilter(this); // Enter presses the go-to's "Ok"
+    Combo1->installEventFilter(this); // Enter presses the go-to's "Ok"; the keys come to the box
 
     // The account data.
     auto* data = ruled(u"Shape1"_s);
@@ -851,7 +852,7 @@ bool Form6::eventFilter(QObject* watched, QEvent* event)
 bool Form6::keyPressed(QObject* watched, int key)
 {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == Combo1->lineEdit()) {
+    if (watched == Combo1) {
         if (enter && Command7->isEnabled())
             Command7->click();
         return enter;
@@ -980,6 +981,7 @@ void Form6::Command6_Click()
         for (int n = 1; n <= 19; ++n)
             m_box[size_t(n)]->setText(n <= 3 ? u"-"_s : u"0"_s);
         m_usageBox = 10;
+        Label27->clear(); // no Ref-1 until the new account is stored
         Command6->setEnabled(true);
         Command6->setText(kOk);
         bentuk(false);
@@ -1009,11 +1011,8 @@ void Form6::Command6_Click()
         return;
     }
     Data1.placed(s.account.key);
-    display(s.account);
-    text(false);
-    butang(true);
-    Command6->setText(kBaru);
-    bentuk(false);
+    m_shown = s.account;
+    cancelBaru(); // the entry closes showing the account stored, with its Ref-1
 }
 
 void Form6::cancelBaru()

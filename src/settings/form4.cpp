@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -203,6 +204,9 @@ Form4::Form4(const ui::Context& context, QWidget* parent)
     connect(Command4, &QPushButton::clicked, this, [this] { ui::tentang(*m_ctx.dialogs, this); });
     connect(Command5, &QPushButton::clicked, this, &Form4::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &Form4::Command6_Click);
+    // Escape, wherever the keyboard is on the window, closes it as the close box does: when
+    // anything changed it asks "Simpan perubahan?", whose "Tidak" is what "Batal" does.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { close(); });
 }
 
 Form4::~Form4() = default;

@@ -7,6 +7,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -105,10 +106,25 @@ struct Screen
         return w->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(n));
     }
     QString t(int n) const { return box(n)->text(); }
+    // The clerk clicks into the box and types over what it held: the keys go where the
+    // keyboard sends them, to the box only when the click gave it the focus.
     void type(int n, const QString& text) const
     {
         box(n)->clear();
-        QTest::keyClicks(box(n), text);
+        if (!w->isActiveWindow()) { // the click makes the window active, as a desktop's does
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        }
+        QTest::mouseClick(box(n), Qt::LeftButton);
+        QVERIFY2(QApplication::focusWidget() == box(n),
+                 qPrintable(QStringLiteral("Text%1 did not take the focus").arg(n)));
+        keys(text);
+    }
+    // Keys as the keyboard sends them: to the widget that has the focus.
+    static void keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
     }
     QPushButton* button(const QString& name) const { return w->findChild<QPushButton*>(name); }
     void click(const QString& name) const

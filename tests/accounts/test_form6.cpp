@@ -1,3 +1,4 @@
+#include "bank/ref1.h"
 #include "screen.h"
 #include "store/numbers.h"
 #include "store/schema.h"
@@ -522,6 +523,39 @@ private Q_SLOTS:
         QCOMPARE(s.t(1), u"Chong"_s);
         s.click(u"Command14"_s);
         QCOMPARE(s.t(1), u"Ali"_s);
+    }
+
+    // A new account has no Ref-1 until it is stored: "Baru" shows none, the way back shows the
+    // account shown's again, and once stored the new account's own is shown.
+    void baruShowsNoRef1UntilStored()
+    {
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s));
+        s.db.addAccount(account(u"Abu"_s));
+        QVERIFY(s.open());
+        s.click(u"Command15"_s);
+        QCOMPARE(s.t(1), u"Abu"_s);
+        QLabel* ref = s.label(u"Label27"_s);
+        const auto refOf = [&](int row) {
+            return u"Ref-1 : %1"_s.arg(kelumbar::bank::ref1(
+                s.db.value(u"bil_air"_s, kelumbar::store::kKey, row).toLongLong()));
+        };
+        const QString abu = refOf(1);
+        QCOMPARE(ref->text(), abu);
+        s.click(u"Command6"_s);
+        QCOMPARE(ref->text(), QString());
+        Screen::key(Qt::Key_Escape);
+        QCOMPARE(s.button(u"Command6"_s)->text(), u"Baru"_s);
+        QCOMPARE(ref->text(), abu);
+        s.click(u"Command6"_s);
+        QCOMPARE(ref->text(), QString());
+        s.type(1, u"Chong"_s);
+        s.click(u"Command6"_s);
+        QCOMPARE(s.button(u"Command6"_s)->text(), u"Baru"_s);
+        QCOMPARE(s.t(1), u"Chong"_s);
+        QCOMPARE(s.stored(u"Nama"_s, 2), u"Chong"_s);
+        QVERIFY(refOf(2) != abu);
+        QCOMPARE(ref->text(), refOf(2));
     }
 
     void baruAtOnceStoresDashesAndZeros()

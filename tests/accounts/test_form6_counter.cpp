@@ -67,7 +67,8 @@ private Q_SLOTS:
     // --- Ways out ---------------------------------------------------------------------------
 
     // Enter in "Pergi Ke" does what its "Ok" does: the block matched in upper case, blanks at
-    // its ends ignored. A block without an account leaves the account shown and says so.
+    // its ends ignored. A block without an account leaves the account shown and says so. The
+    // keys go where the keyboard sends them: to the box, which has the focus.
     void goTo_data()
     {
         QTest::addColumn<QString>("typed");
@@ -77,6 +78,7 @@ private Q_SLOTS:
         QTest::newRow("blanks at the ends") << u"  Pasar Besar "_s << u"Abu"_s << QString();
         QTest::newRow("no such block")
             << u"Tiada"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
+        // Typed on the keyboard too, the start of a block is not completed into the block.
         QTest::newRow("part of a block")
             << u"PASAR"_s << u"Bala"_s << u"Tiada akaun bagi gerai ini."_s;
     }
@@ -94,10 +96,12 @@ private Q_SLOTS:
         s.click(u"Command15"_s);
         s.click(u"Command15"_s);
         QCOMPARE(s.t(1), u"Bala"_s);
-        QLineEdit* box = s.combo()->lineEdit();
-        box->clear();
-        QTest::keyClicks(box, typed);
-        QTest::keyClick(box, Qt::Key_Return);
+        // Clicked into and typed over, with the keys going where the keyboard sends them.
+        s.combo()->lineEdit()->clear();
+        QTest::mouseClick(s.combo()->lineEdit(), Qt::LeftButton);
+        QVERIFY(s.combo()->hasFocus());
+        Screen::keys(typed);
+        Screen::key(Qt::Key_Return);
         QCOMPARE(s.t(1), shown);
         if (said.isEmpty()) {
             QVERIFY(s.d.shown.isEmpty());
@@ -121,15 +125,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asks");
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("idle");
-        QTest::addColumn<bool>("onTheWindow"); // Escape with the keyboard on the window, not a box
+        QTest::addColumn<bool>("onItsButton"); // Escape with the keyboard on a button, not a box
         QTest::newRow("Kemaskini") << u"Command5"_s << false << 1 << u"Kemaskini"_s << false;
-        QTest::newRow("Kemaskini, on the window")
+        QTest::newRow("Kemaskini, on its button")
             << u"Command5"_s << false << 3 << u"Kemaskini"_s << true;
         QTest::newRow("Baru") << u"Command6"_s << false << 1 << u"Baru"_s << false;
         QTest::newRow("Ubah Harga") << u"Command12"_s << false << 12 << u"Ubah Harga"_s << false;
         QTest::newRow("Bil Tetap") << u"Command4"_s << true << 14 << u"Bil Tetap"_s << false;
         QTest::newRow("Bacaan Baru") << u"Command1"_s << true << 9 << u"Bacaan Baru"_s << false;
-        QTest::newRow("Bacaan Baru, on the window")
+        QTest::newRow("Bacaan Baru, on its button")
             << u"Command1"_s << true << 7 << u"Bacaan Baru"_s << true;
         QTest::newRow("Bayaran") << u"Command2"_s << true << 18 << u"Bayaran"_s << false;
     }
@@ -139,7 +143,7 @@ private Q_SLOTS:
         QFETCH(bool, asks);
         QFETCH(int, box);
         QFETCH(QString, idle);
-        QFETCH(bool, onTheWindow);
+        QFETCH(bool, onItsButton);
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         s.db.addAccount(account(u"Abu"_s));
@@ -151,10 +155,9 @@ private Q_SLOTS:
         s.click(button);
         QVERIFY(s.button(button)->text() != idle);
         s.type(box, u"77"_s);
-        if (onTheWindow)
-            QTest::keyClick(s.w, Qt::Key_Escape);
-        else
-            QTest::keyClick(s.box(box), Qt::Key_Escape);
+        if (onItsButton)
+            s.button(button)->setFocus(Qt::TabFocusReason); // tabbed on to the entry's button
+        Screen::key(Qt::Key_Escape);
         QCOMPARE(s.button(button)->text(), idle);
         QCOMPARE(s.texts(), shown);
         QCOMPARE(storedRow(s), stored);
@@ -551,7 +554,7 @@ private Q_SLOTS:
         QCOMPARE(s.t(7), u"22/12/2026"_s);
         QVERIFY(s.box(7)->hasFocus());
         QCOMPARE(s.box(7)->selectedText(), u"22/12/2026"_s);
-        QTest::keyClicks(s.box(7), u"18/12/2026"_s); // typed over what was offered
+        Screen::keys(u"18/12/2026"_s); // typed over what was offered
         QCOMPARE(s.t(7), u"18/12/2026"_s);
         s.type(9, u"154"_s);
         s.d.yes();
@@ -563,7 +566,8 @@ private Q_SLOTS:
         s.click(u"Command1"_s);
         QCOMPARE(s.t(7), u"18/12/2026"_s);
         QCOMPARE(s.box(7)->selectedText(), u"18/12/2026"_s);
-        QTest::keyClick(s.box(7), Qt::Key_Escape);
+        QVERIFY(s.box(7)->hasFocus());
+        Screen::key(Qt::Key_Escape);
         QCOMPARE(s.t(7), u"01/11/2026"_s);
         s.click(u"Command15"_s);
         s.d.yes();
@@ -599,11 +603,11 @@ private Q_SLOTS:
         for (const QString& reading : {u"154"_s, u"160"_s, u"170"_s}) {
             const QString name = s.t(1);
             QVERIFY2(s.box(7)->hasFocus(), qPrintable(name));
-            QTest::keyClick(s.box(7), Qt::Key_Return);
+            Screen::key(Qt::Key_Return);
             QVERIFY(s.box(9)->hasFocus());
-            QTest::keyClicks(s.box(9), reading);
+            Screen::keys(reading);
             s.d.yes();
-            QTest::keyClick(s.box(9), Qt::Key_Return);
+            Screen::key(Qt::Key_Return);
         }
         QCOMPARE(s.db.column(u"bil_air"_s, u"Bacaan_semasa"_s),
                  (QStringList{u"154"_s, u"160"_s, u"170"_s}));

@@ -111,7 +111,8 @@ private Q_SLOTS:
             QCOMPARE(s.t(17), u"25.00"_s);
             QVERIFY(file.back());
         }
-        QTest::keyClick(s.box(18), Qt::Key_Escape);
+        QVERIFY(s.box(18)->hasFocus());
+        Screen::key(Qt::Key_Escape);
         QCOMPARE(s.button(u"Command2"_s)->text(), u"Bayaran"_s);
         s.d.yes().yes();
         s.click(u"Command1"_s);
@@ -289,7 +290,7 @@ private Q_SLOTS:
         const QString idle = s.button(button)->text();
         s.click(button);
         s.type(box, typed);
-        QTest::keyClick(s.box(box), Qt::Key_Return);
+        Screen::key(Qt::Key_Return);
         QCOMPARE(s.button(button)->text(), idle);
         QCOMPARE(s.stored(field), stored);
         QCOMPARE(s.d.pending(), 0);
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(s.open());
         s.click(u"Command6"_s);
         s.type(1, u"Siti"_s);
-        QTest::keyClick(s.box(1), Qt::Key_Enter);
+        Screen::key(Qt::Key_Enter);
         QCOMPARE(s.button(u"Command6"_s)->text(), u"Baru"_s);
         QCOMPARE(s.stored(u"Nama"_s), u"Siti"_s);
     }
@@ -315,7 +316,7 @@ private Q_SLOTS:
         s.d.yes();
         s.click(u"Command1"_s);
         s.type(7, u"01/12/2026"_s);
-        QTest::keyClick(s.box(7), Qt::Key_Return);
+        Screen::key(Qt::Key_Return);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
         QCOMPARE(QApplication::focusWidget(), s.box(9));
         QVERIFY(s.d.shown.size() == 1);
@@ -342,7 +343,7 @@ private Q_SLOTS:
         s.d.yes();
         s.click(button);
         s.type(box, u"77"_s);
-        QTest::keyClick(s.box(box), Qt::Key_Escape);
+        Screen::key(Qt::Key_Escape);
         QCOMPARE(s.button(button)->text(), idle);
         QCOMPARE(s.texts(), before);
         QCOMPARE(s.d.shown.size(), 1); // no further question
@@ -356,8 +357,10 @@ private Q_SLOTS:
         s.db.addAccount(account(u"Abu"_s, u"Tamu"_s));
         QVERIFY(s.open());
         s.combo()->lineEdit()->clear();
-        QTest::keyClicks(s.combo()->lineEdit(), u"tamu"_s);
-        QTest::keyClick(s.combo()->lineEdit(), Qt::Key_Return);
+        QTest::mouseClick(s.combo()->lineEdit(), Qt::LeftButton);
+        QVERIFY(s.combo()->hasFocus());
+        Screen::keys(u"tamu"_s);
+        Screen::key(Qt::Key_Return);
         QCOMPARE(s.t(1), u"Abu"_s);
     }
 

@@ -5,6 +5,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,16 +147,19 @@ private Q_SLOTS:
     {
         QFETCH(Qt::Key, key);
         Login w(store::hashPassword(u"Rahsia"_s));
-        QVERIFY(QTest::qWaitForWindowExposed(w.form));
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form));
         auto* text1 = w.get<QLineEdit>(u"Text1"_s);
-        QTest::keyClicks(text1, u"rahsia"_s);
-        QTest::keyClick(text1, key);
+        // The keys go where the keyboard sends them: the password box has it from the start.
+        QCOMPARE(QApplication::focusWidget(), text1);
+        QTest::keyClicks(QApplication::focusWidget(), u"rahsia"_s);
+        QTest::keyClick(QApplication::focusWidget(), key);
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Cuba sekali lagi"_s);
         QVERIFY(!w.menuEnabled());
         QCOMPARE(text1->text(), QString()); // cleared: the next try is not typed after it
-        QVERIFY(text1->hasFocus());
-        QTest::keyClicks(text1, u"Rahsia"_s);
-        QTest::keyClick(text1, key);
+        QCOMPARE(QApplication::focusWidget(), text1);
+        QTest::keyClicks(QApplication::focusWidget(), u"Rahsia"_s);
+        QTest::keyClick(QApplication::focusWidget(), key);
         QVERIFY(w.menuEnabled());
         QCOMPARE(w.get<QLabel>(u"Label2"_s)->text(), u"Kelumbar"_s);
         QVERIFY(!text1->isVisible());

@@ -122,19 +122,22 @@ private Q_SLOTS:
         auto* list = s.w->findChild<QTreeWidget*>(u"ListCari"_s);
         QVERIFY(box && list);
         QCOMPARE(box->accessibleName(), u"Cari"_s);
-        QTest::keyClicks(box, u"jos"_s);
+        QTest::mouseClick(box, Qt::LeftButton); // clicked into, then typed
+        QCOMPARE(QApplication::focusWidget(), box);
+        Screen::keys(u"jos"_s);
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(2), u"José D'Cruz"_s);
         QCOMPARE(list->topLevelItem(0)->text(0), u"12"_s);
         QCOMPARE(list->topLevelItem(0)->text(3), u"25.00"_s);
         // The account chosen is shown as stored; nothing typed outside an entry is stored.
         s.box(1)->setText(u"Ali bin Abu"_s);
-        QTest::keyClick(box, Qt::Key_Return);
+        Screen::key(Qt::Key_Return);
         QCOMPARE(s.t(1), u"José D'Cruz"_s);
         QCOMPARE(s.stored(u"Nama"_s), u"Ali"_s);
         // By stall number, then a double click.
         box->clear();
-        QTest::keyClicks(box, u"2"_s);
+        QTest::mouseClick(box, Qt::LeftButton);
+        Screen::keys(u"2"_s);
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(2), u"Abu"_s);
         const QRect r = list->visualItemRect(list->topLevelItem(0));
@@ -143,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(s.t(1), u"Abu"_s);
         // Any letter case, blanks at the ends ignored.
         box->clear();
-        QTest::keyClicks(box, u" SITI "_s);
+        QTest::mouseClick(box, Qt::LeftButton);
+        Screen::keys(u" SITI "_s);
         QCOMPARE(list->topLevelItemCount(), 1);
     }
 

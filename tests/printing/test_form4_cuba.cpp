@@ -4,6 +4,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -40,11 +41,17 @@ class TestForm4Cuba : public QObject
         }
         ~Window() { delete form; }
         template <typename T> T* get(const QString& name) { return form->findChild<T*>(name); }
+        // Typed over as the clerk does: the box clicked into, all of it selected and typed
+        // over, the keys going where the keyboard sends them.
         void type(const QString& box, const QString& text)
         {
             auto* e = get<QLineEdit>(box);
-            e->selectAll();
-            QTest::keyClicks(e, text);
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form));
+            QTest::mouseClick(e, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), e);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), text);
         }
         void cuba() { QTest::mouseClick(get<QPushButton>(u"Command2"_s), Qt::LeftButton); }
         // The start points of the guide lines of the only document printed.

@@ -219,7 +219,8 @@ private Q_SLOTS:
         QVERIFY(lift(f, fault, path));
         d.shown.clear();
         view->setCurrentIndex(reading);
-        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY2(d.shown.isEmpty(), qPrintable(d.last().text));
         QCOMPARE(db.value(u"bil_air"_s, u"Bacaan_semasa"_s), u"12"_s);
         QCOMPARE(db.count(u"sejarah"_s), entries + 1);

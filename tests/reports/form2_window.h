@@ -10,6 +10,7 @@
 #include "support/testdb.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -99,6 +100,17 @@ struct Form2Window
     QComboBox* combo2() const { return get<QComboBox>(QStringLiteral("Combo2")); }
     QCheckBox* check1() const { return get<QCheckBox>(QStringLiteral("Check1")); }
     QLineEdit* text1() const { return get<QLineEdit>(QStringLiteral("Text1")); }
+    // The title typed over as the clerk does: the window active, the box clicked into, all of it
+    // selected and typed over, the keys going where the keyboard sends them.
+    void typeTitle(const QString& text) const
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::mouseClick(text1(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), text1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
     QAbstractItemModel* grid() const
     {
         auto* m = get<QTableView>(QStringLiteral("DataGrid1"))->model();

@@ -559,8 +559,7 @@ private Q_SLOTS:
         Form2Window w;
         addBlocks(w.db, {u"A"_s});
         QVERIFY(w.open());
-        w.text1()->selectAll();
-        QTest::keyClicks(w.text1(), u"Laporan Pasar Mac"_s);
+        w.typeTitle(u"Laporan Pasar Mac"_s);
         w.combo1()->setEditText(
             u"A"_s); // "Lihat" of a block that has accounts loads the window afresh
         if (how.isEmpty())
@@ -582,8 +581,7 @@ private Q_SLOTS:
         const QString stored = w.db.value(u"Harga"_s, u"tanda"_s);
         refuse(w.db, u"Harga"_s, u"UPDATE"_s);
         QVERIFY(w.open());
-        w.text1()->selectAll();
-        QTest::keyClicks(w.text1(), u"Tajuk Baru"_s);
+        w.typeTitle(u"Tajuk Baru"_s);
         w.click(u"Command3"_s); // "Bersih" still empties, then keeps the title to store later
         QCOMPARE(w.db.count(u"bil_air_aktif"_s), 0);
         QCOMPARE(w.dialogs.shown.size(), 1);

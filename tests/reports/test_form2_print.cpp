@@ -92,8 +92,7 @@ private Q_SLOTS:
         addAccount(w.db, u"A"_s, u"A2"_s, u"2"_s);
         addAccount(w.db, u"B"_s, u"B1"_s, u"1234.5"_s);
         QVERIFY(w.open());
-        w.text1()->selectAll();
-        QTest::keyClicks(w.text1(), u"Laporan Mac"_s); // not stored yet: printed as shown
+        w.typeTitle(u"Laporan Mac"_s); // not stored yet: printed as shown
         w.dialogs.yes();
         w.click(u"Command2"_s);
 
@@ -181,8 +180,7 @@ private Q_SLOTS:
                         u"bil_air_aktif"_s);
         const auto before = w.rows(u"bil_air_aktif"_s);
         QVERIFY(w.open());
-        w.text1()->selectAll();
-        QTest::keyClicks(w.text1(), u"Laporan Bil Air Gerai Majlis Daerah Tembulor "_s.repeated(2));
+        w.typeTitle(u"Laporan Bil Air Gerai Majlis Daerah Tembulor "_s.repeated(2));
         w.dialogs.yes();
         w.click(u"Command2"_s);
         QCOMPARE(w.printed.documents.size(), 1);
@@ -588,8 +586,7 @@ private Q_SLOTS:
             addAccount(w.db, u"A"_s, n, u"1"_s);
         const QString stored = w.db.value(u"Harga"_s, u"tanda"_s);
         QVERIFY(w.open());
-        w.text1()->selectAll();
-        QTest::keyClicks(w.text1(), u"Tajuk Ditaip"_s);
+        w.typeTitle(u"Tajuk Ditaip"_s);
 
         QPointer<settings::Form4> tetapan =
             new settings::Form4(ui::Context{w.db.path(), &w.dialogs, w.printers});

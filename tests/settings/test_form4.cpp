@@ -10,6 +10,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -399,7 +400,16 @@ private Q_SLOTS:
             << u"TextSelepas"_s << u"45"_s << 1 << true << u"0"_s << 1;
         QTest::newRow("the bank's group") << u"Text21"_s << u"12345"_s << 1 << true << u"0"_s << 1;
     }
-    void closeBoxAsks()
+    void closeBoxAsks() { closeAndCheck(false); }
+
+    // Escape closes the window as the close box does, with the keyboard wherever it is on it:
+    // nothing changed, it closes without a question; anything changed, it asks "Simpan
+    // perubahan?", whose "Tidak" closes as "Batal" does, storing nothing.
+    void escapeAsksAsTheCloseBox_data() { closeBoxAsks_data(); }
+    void escapeAsksAsTheCloseBox() { closeAndCheck(true); }
+
+private:
+    void closeAndCheck(bool escape)
     {
         QFETCH(QString, box);
         QFETCH(QString, text);
@@ -414,7 +424,15 @@ private Q_SLOTS:
             w.box(box)->setText(text);
         if (answer >= 0)
             w.dialogs.pick(answer);
-        w.form->close();
+        if (escape) {
+            w.form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.form));
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && w.form->isAncestorOf(focus));
+            QTest::keyClick(focus, Qt::Key_Escape);
+        } else {
+            w.form->close();
+        }
         if (closed)
             QTRY_VERIFY(!w.form);
         else
@@ -442,6 +460,8 @@ private Q_SLOTS:
             QCOMPARE(w.harga(u"atas"_s), atas);
         }
     }
+
+private Q_SLOTS:
 
     void pilihanShowsTheAboutBox()
     {

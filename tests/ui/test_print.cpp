@@ -310,7 +310,10 @@ private Q_SLOTS:
                     b->click();
             where << label->text();
             if (button.isEmpty()) {
-                QTest::keyClick(box, Qt::Key_Escape);
+                // Escape where the keyboard sends it: to the widget of the box with the focus.
+                QTRY_VERIFY(box->isActiveWindow());
+                QVERIFY(box->isAncestorOf(QApplication::focusWidget()));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                 return;
             }
             for (QPushButton* b : box->findChildren<QPushButton*>())
