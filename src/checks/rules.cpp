@@ -37,27 +37,6 @@ QString shown(QStringView text)
     return numbers::money(text).value_or(text.trimmed().toString());
 }
 
-// An amount in whole sen, rounded as the money format rounds it; none for no amount or one
-// beyond what 18 digits hold.
-std::optional<qint64> senOf(QStringView text)
-{
-    const auto m = numbers::money(text);
-    if (!m)
-        return std::nullopt;
-    QByteArray digits;
-    for (QChar c : *m)
-        if (c != u',' && c != u'.')
-            digits += char(c.unicode());
-    if (digits.size() > 18)
-        return std::nullopt;
-    qint64 v = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.constData(), digits.constData() + digits.size(), v);
-    if (ec != std::errc() || end != digits.constData() + digits.size())
-        return std::nullopt;
-    return v;
-}
-
 Finding finding(Rule rule, const QString& reason)
 {
     return {rule, reason};
@@ -185,17 +164,8 @@ std::optional<double> number(QByteArrayView text)
 
 std::optional<qint64> sen(QByteArrayView text)
 {
-    Plain p;
-    if (!plain(text, p) || p.whole > 16)
-        return senOf(QString::fromUtf8(text));
-    qint64 v = 0;
-    for (int i = 0; i < p.whole; ++i)
-        v = v * 10 + (p.digits[i] - '0');
-    const char* f = p.digits + p.whole;
-    v = v * 100 + (p.fraction > 0 ? f[0] - '0' : 0) * 10 + (p.fraction > 1 ? f[1] - '0' : 0);
-    if (p.fraction > 2 && f[2] >= '5') // halves away from zero, on the decimal text
-        ++v;
-    return p.negative ? -v : v;
+    const auto r = money::stored(text);
+    return r ? std::optional(r->count()) : std::nullopt;
 }
 
 std::optional<QDate> date(QByteArrayView text)
@@ -409,9 +379,13 @@ Findings money(const Money& m)
         {&m.jumlah, u"Jumlah perlu bayar"},
         {m.btrm ? &*m.btrm : nullptr, u"Bayaran Terakhir RM"}};
     bool amounts = true; // the four of the sum; the last payment is no part of it
+    money::Read read[5];
     for (int i = 0; i < 5; ++i) {
         const auto& [text, label] = fields[i];
-        if (!text || numbers::money(*text))
+        if (!text)
+            continue;
+        read[i] = money::stored(*text);
+        if (read[i])
             continue;
         amounts = amounts && i == 4;
         const QString name = QString::fromUtf16(label);
@@ -422,24 +396,16 @@ Findings money(const Money& m)
     }
     if (!amounts)
         return found;
-    const auto a = senOf(m.tunggakan), b = senOf(m.bil), c = senOf(m.lainLain),
-               total = senOf(m.jumlah);
-    if (a && b && c && total && *a + *b + *c != *total) {
-        // The charge rule adds in single precision: a large total keeps fewer decimals.
-        const auto fa = numbers::readSingle(m.tunggakan), fb = numbers::readSingle(m.bil),
-                   fc = numbers::readSingle(m.lainLain);
-        const bool byRule =
-            fa && fb && fc && senOf(numbers::writeSingle((*fa + *fb) + *fc)) == total;
-        if (!byRule) {
-            const QString sum = money::text(money::Sen::of(*a + *b + *c));
-            found << finding(
-                Rule::JumlahTakSepadan,
-                u"Jumlah perlu bayar %1 bukan tunggakan %2 + bil semasa %3 + lain-lain %4 = %5."_s
-                    .arg(shown(m.jumlah), shown(m.tunggakan), shown(m.bil), shown(m.lainLain),
-                         sum));
-        }
-    }
-    if (total && *total < 0)
+    // In sen: three amounts of the program's range add up exactly in 64 bits.
+    const qint64 a = read[0]->count(), b = read[1]->count(), c = read[2]->count(),
+                 total = read[3]->count();
+    if (a + b + c != total)
+        found << finding(
+            Rule::JumlahTakSepadan,
+            u"Jumlah perlu bayar %1 bukan tunggakan %2 + bil semasa %3 + lain-lain %4 = %5."_s.arg(
+                shown(m.jumlah), shown(m.tunggakan), shown(m.bil), shown(m.lainLain),
+                money::text(money::Sen::of(a + b + c))));
+    if (total < 0)
         found << finding(
             Rule::Kredit,
             u"Jumlah perlu bayar %1 negatif: akaun ini berbaki kredit."_s.arg(shown(m.jumlah)));

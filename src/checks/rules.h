@@ -77,7 +77,7 @@ std::optional<QDate> readDate(QStringView text);
 // text is read by the rules above. Each gives what the reading of its text as a QString gives.
 namespace bytes {
 std::optional<double> number(QByteArrayView text); // numbers::readDouble
-std::optional<qint64> sen(QByteArrayView text);    // the amount of numbers::money, in sen
+std::optional<qint64> sen(QByteArrayView text);    // money::stored, in sen
 std::optional<QDate> date(QByteArrayView text);    // readDate
 } // namespace bytes
 
@@ -122,9 +122,8 @@ struct Money
     QString tunggakan, bil, lainLain, jumlah;
     std::optional<QString> btrm; // the last payment, where there is one to look at
 };
-// 6 and 7. A money field that holds no amount; a total payable that is, to the sen, neither
-// arrears + bill + other charges nor what the charge rule's sum in single precision gives;
-// a negative total, a credit.
+// 6 and 7. A money field that holds no amount (as money::stored reads it); a total payable that
+// is not, to the sen, arrears + bill + other charges; a negative total, a credit.
 Findings money(const Money& m);
 
 // 8. A payment that is negative, or more than twice the total payable.

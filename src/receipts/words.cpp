@@ -1,6 +1,6 @@
 #include "words.h"
 
-#include "store/numbers.h"
+#include "store/money.h"
 
 #include <QStringList>
 #include <array>
@@ -66,15 +66,8 @@ QStringList ringgit(qint64 n)
 
 std::optional<qint64> sen(QStringView text)
 {
-    const auto formatted = numbers::money(text);
-    if (!formatted)
-        return std::nullopt;
-    const auto d = numbers::parseDecimal(*formatted);
-    if (!d || d->whole.size() > 15)
-        return std::nullopt;
-    const qint64 value =
-        d->whole.toLongLong() * 100 + d->fraction.left(2).leftJustified(2, u'0').toLongLong();
-    return d->negative ? -value : value;
+    const auto r = money::stored(text);
+    return r ? std::optional(r->count()) : std::nullopt;
 }
 
 QString money(qint64 sen)

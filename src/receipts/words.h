@@ -8,7 +8,8 @@
 namespace kelumbar::receipts {
 
 // An amount in sen from a money text ("1,234.50", "30", "-5.00"): the decimal as written,
-// rounded half away from zero to the sen. No value when it is no number or too large.
+// rounded half away from zero to the sen, as money::stored reads a stored amount. No value when
+// it is no number or too large.
 std::optional<qint64> sen(QStringView text);
 // The text of an amount in sen in the money format: 123450 gives "1,234.50".
 QString money(qint64 sen);

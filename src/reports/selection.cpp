@@ -43,20 +43,26 @@ bool emptyIn(QSqlDatabase& db, QSqlError& err)
            (!store::kept::available(db) || store::kept::selectionEmptied(db, err));
 }
 
-// Column list of the copy and the matching SELECT list, every field as the account holds it
-// (the last payment is put in the money format where it is shown); with the hidden column asal,
-// the key of the account each row copies, where the file has it.
+bool isLastPayment(const QString& field)
+{
+    return field.compare(u"BTRM", Qt::CaseInsensitive) == 0;
+}
+
+// Column list of the copy and the matching SELECT list, every field as the account holds it but
+// the last payment, which the file's copy puts in the money format through the SQL function
+// (a server's copy puts it so after, formatLastPayments); with the hidden column asal, the key
+// of the account each row copies, where the file has it.
 std::pair<QString, QString> copyColumns(const QSqlDatabase& db)
 {
     QStringList cols, values;
     const store::Table& source = store::bilAir();
-    const bool formatted = store::versionOf(db) < kRawLastPaymentFromVersion;
+    const bool function = !store::dialect::onServer(db);
     for (const auto& f : store::bilAirAktif().fields) {
         if (source.indexOf(f.name) < 0)
             continue;
         const QString col = u"\"%1\""_s.arg(f.name);
         cols << col;
-        values << (formatted && f.name.compare(u"BTRM", Qt::CaseInsensitive) == 0
+        values << (function && isLastPayment(f.name)
                        ? u"%1(%2)"_s.arg(QLatin1StringView(kMoneyFunction), col)
                        : col);
     }
@@ -104,6 +110,45 @@ bool emptySelection(store::Connection& conn, QString* error)
 
 namespace {
 
+// On a server: the last payments of the selection not yet in the money format put in it, as the
+// file's SQL function puts them (a text that is no amount stays as it is). Those the program
+// wrote are in it already and are not read.
+bool formatLastPayments(QSqlDatabase& db, QSqlError& err)
+{
+    const QString& t = store::bilAirAktif().name;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT \"%1\", \"BTRM\" FROM \"%2\" WHERE \"BTRM\" = '-0.00' OR \"BTRM\" !~ "
+                "'^-?(0|[1-9][0-9]{0,2}(,[0-9]{3})*)[.][0-9]{2}$'"_s.arg(store::kKey, t))) {
+        err = q.lastError();
+        return false;
+    }
+    QList<std::pair<qint64, QString>> changed;
+    while (q.next()) {
+        const QString stored = q.value(1).toString();
+        const QString formatted = QString::fromUtf8(moneyOrSameUtf8(stored.toUtf8()));
+        if (formatted != stored)
+            changed.append({q.value(0).toLongLong(), formatted});
+    }
+    q.finish();
+    if (changed.isEmpty())
+        return true;
+    QSqlQuery update(db);
+    if (!update.prepare(u"UPDATE \"%1\" SET \"BTRM\" = ? WHERE \"%2\" = ?"_s.arg(t, store::kKey))) {
+        err = update.lastError();
+        return false;
+    }
+    for (const auto& [key, text] : std::as_const(changed)) {
+        update.bindValue(0, text);
+        update.bindValue(1, key);
+        if (!update.exec()) {
+            err = update.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The copy of the accounts of a block, in every spelling given (every account when none is
 // given), into the selection, in the caller's transaction.
 bool copyIn(QSqlDatabase& db, const QStringList& spellings, QSqlError& err)
@@ -127,6 +172,8 @@ bool copyIn(QSqlDatabase& db, const QStringList& spellings, QSqlError& err)
         err = q.lastError();
         return false;
     }
+    if (store::dialect::onServer(db) && !formatLastPayments(db, err))
+        return false;
     // The summary of the selection, from what the accounts keep; the rows of two spellings
     // interleave in the kept order, so their runs are read from the rows.
     if (!store::kept::available(db))
@@ -151,7 +198,7 @@ bool copyBlockIn(QSqlDatabase& db, const QString& block, QSqlError& err)
 
 bool moneyFunction(QSqlDatabase& db, QSqlError& err)
 {
-    // A server's database keeps the last payment as it was paid: the copy needs no function.
+    // A server's copy formats the last payment after it (formatLastPayments).
     if (store::dialect::onServer(db) || registerMoneyFunction(db))
         return true;
     err = QSqlError(u"Fungsi format wang tidak dapat didaftarkan."_s,

@@ -9,10 +9,6 @@
 // in one transaction, so that a failure leaves the selection as it was.
 namespace kelumbar::reports {
 
-// From this version of the file on, the copy takes the last payment as it is and the windows
-// put it in the money format where they show it.
-inline constexpr int kRawLastPaymentFromVersion = 8;
-
 // Empties the selection the way the system always has: an empty row is appended and then
 // every row is deleted, the added one included.
 bool emptySelection(store::Connection& conn, QString* error);
@@ -28,11 +24,11 @@ enum class Salin
 // bil_air, into the selection; without `tambah` the selection is emptied first. The block is
 // matched as the go-to matches it: blanks at the ends ignored, in upper case, so that "Pasar
 // Besar" typed copies PASAR BESAR, and every spelling of it. Every field but JD is copied
-// unchanged (BTRM too from version 8 of the file: the grid, the report, the bills and the
-// export show it in the money format); each row keeps the key of the account it copies in the
-// hidden column asal. A block text that is empty or names no account gives NoAccount and
-// leaves the selection as it was, so that a second press of "Lihat" on the reloaded window,
-// whose block box is empty, does not lose the selection.
+// unchanged, except BTRM, which the selection holds in the money format "#,##0.00" (1234.5 is
+// copied as 1,234.50; a text that is no amount as it is), on a file and on a server alike; each
+// row keeps the key of the account it copies in the hidden column asal. A block text that is empty
+// or names no account gives NoAccount and leaves the selection as it was, so that a second press of
+// "Lihat" on the reloaded window, whose block box is empty, does not lose the selection.
 Salin salin(store::Connection& conn, const QString& block, bool tambah, QString* error);
 
 // Whether the selection holds accounts of the block named (matched as salin matches it);

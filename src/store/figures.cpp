@@ -158,6 +158,17 @@ public:
     Outcome refusal;
 };
 
+// The least charge of a credit: none, the usage given back is charged in full.
+const Sen kNoMinimum = Sen::of(std::numeric_limits<qint64>::min());
+
+// Whether the current bill is a credit as the reading bills one: a negative usage (the real
+// reading below an estimate) charged below zero, without the minimum charge. A negative usage
+// that the minimum charge replaced is billed at or above it.
+bool billedAsCredit(const Exact& quantity, Sen bill)
+{
+    return quantity.digits < 0 && bill.count() < 0;
+}
+
 // The unit price the next charge is worked out at.
 QString priceNow(const Account& a)
 {
@@ -225,8 +236,7 @@ Outcome reading(Account& a, const QString& typed, const QString& date, const QSt
     }
     // The real reading below an estimate: the usage billed too much is given back.
     const bool credit = !a.anggaran.isEmpty() && used && used->digits < 0;
-    const auto least = credit ? std::optional(money::Sen::of(std::numeric_limits<qint64>::min()))
-                              : w.minimum(kadarTetap);
+    const auto least = credit ? std::optional(kNoMinimum) : w.minimum(kadarTetap);
     const auto c = w.charged(used, price, least, u"Bil_semasa");
     const auto total =
         w.sum({oldTotal, c ? std::optional(c->sen) : std::nullopt}, u"Jumlah_perlu_bayar");
@@ -308,7 +318,9 @@ Outcome price(Account& a, const QString& typed, const QString& kadarTetap)
     w.acc.hargaBaru.clear();
     if (bill->count() != 0) {
         const auto quantity = w.number(a.value(u"kegunaan"), u"Kegunaan"); // the quantity charged
-        const auto least = w.minimum(kadarTetap);
+        // By the rule the bill was worked out by: a credit stays a credit at the new price.
+        const auto least = quantity && billedAsCredit(*quantity, *bill) ? std::optional(kNoMinimum)
+                                                                        : w.minimum(kadarTetap);
         const auto arrears = w.amount(u"Tunggakan");
         const auto other = w.amount(u"lain_lain");
         const auto c = w.charged(quantity, unit, least, u"Bil_semasa");

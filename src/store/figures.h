@@ -23,7 +23,7 @@ struct Account
     qint64 version = 0;
     QStringList values;
     QString hargaBaru;
-    qint64 place = 0; // its place in the kept order (susunan) as read
+    qint64 place = 0;  // its place in the kept order (susunan) as read
     QString digits;    // digit_meter: "4" to "8"; empty when not known
     QString meterLama; // meter_lama: usage of the replaced meter, waiting for the next reading
     QString anggaran;  // anggaran: the last real reading, while the current one is an estimate
@@ -93,7 +93,10 @@ Outcome payment(Account& a, const QString& amount, const QString& date,
 // The balance alone, for the screen to show before the payment is stored.
 Outcome balance(const Account& a, const QString& amount, money::Sen* balance);
 
-// A new unit price: the charge and total again at that price when there is a current bill.
+// A new unit price: the charge and total again at that price when there is a current bill, by
+// the rule the reading billed it by: a credit (a negative usage billed below zero, after an
+// estimate) stays a credit, the usage at the new price, and the minimum charge applies to any
+// other bill.
 Outcome price(Account& a, const QString& price, const QString& kadarTetap);
 
 // The "Kira Semula" ticks of an edit, on the texts typed: the usage from the readings, the

@@ -37,25 +37,80 @@ QString significantWhole(const QString& whole)
     return whole.mid(z);
 }
 
-// A decimal in sen: the whole part, two decimals, the third rounding halves away from zero.
-Read fromDecimal(const numbers::Decimal& d, int maxWhole, bool typedAmount)
+unsigned unit(char c)
 {
-    const QString whole = significantWhole(d.whole);
-    if (whole.size() > maxWhole)
-        return {std::nullopt, Why::TooLarge};
-    if (typedAmount) {
-        for (qsizetype i = 2; i < d.fraction.size(); ++i)
-            if (d.fraction[i] != u'0')
-                return {std::nullopt, Why::Decimals};
+    return static_cast<unsigned char>(c);
+}
+unsigned unit(char16_t c)
+{
+    return c;
+}
+
+// The one reading of an amount's text, on its UTF-16 units or its UTF-8 bytes alike: every
+// character the number rules (numbers::parseDecimal) take is ASCII, so that any other unit or
+// byte is no number and needs no decoding. The whole part has at most `maxWhole` digits after
+// its leading zeros; the third decimal rounds halves away from zero, and an amount that rounds
+// past the largest is too large; a typed amount has no decimal but zeros after the second.
+// A text that is no number is that before it is too large.
+template <typename Unit> Read readAmount(const Unit* p, qsizetype n, int maxWhole, bool typedAmount)
+{
+    const Read none{std::nullopt, Why::NotANumber};
+    qsizetype i = 0;
+    while (i < n && (unit(p[i]) == ' ' || unit(p[i]) == '\t'))
+        ++i;
+    while (n > i && (unit(p[n - 1]) == ' ' || unit(p[n - 1]) == '\t'))
+        --n;
+    const bool negative = i < n && unit(p[i]) == '-';
+    if (negative)
+        ++i;
+    Wide whole = 0;
+    int significant = 0, group = 0;
+    bool grouped = false, anyWhole = false;
+    for (; i < n && unit(p[i]) != '.'; ++i) {
+        const unsigned c = unit(p[i]);
+        if (c >= '0' && c <= '9') {
+            anyWhole = true;
+            ++group;
+            if (significant > 0 || c != '0')
+                ++significant;
+            if (significant <= maxWhole)
+                whole = whole * 10 + (c - '0');
+        } else if (c == ',') {
+            if (group == 0 || (grouped && group != 3) || (!grouped && group > 3))
+                return none;
+            grouped = true;
+            group = 0;
+        } else {
+            return none;
+        }
     }
-    Wide v = 0;
-    for (QChar c : whole)
-        v = v * 10 + (c.unicode() - u'0');
-    for (int i = 0; i < 2; ++i)
-        v = v * 10 + (i < d.fraction.size() ? d.fraction[i].unicode() - u'0' : 0);
-    if (d.fraction.size() > 2 && d.fraction[2] >= u'5')
-        ++v;
-    if (d.negative)
+    if (grouped && group != 3)
+        return none;
+    int fraction = 0, cents = 0;
+    bool roundUp = false, pastCents = false;
+    if (i < n) { // at the point
+        for (++i; i < n; ++i) {
+            const unsigned c = unit(p[i]);
+            if (c < '0' || c > '9')
+                return none;
+            if (fraction < 2)
+                cents = cents * 10 + int(c - '0');
+            else if (fraction == 2)
+                roundUp = c >= '5';
+            pastCents = pastCents || (fraction >= 2 && c != '0');
+            ++fraction;
+        }
+    }
+    if (!anyWhole && fraction == 0)
+        return none;
+    if (significant > maxWhole)
+        return {std::nullopt, Why::TooLarge};
+    if (typedAmount && pastCents)
+        return {std::nullopt, Why::Decimals};
+    for (int k = fraction; k < 2; ++k)
+        cents *= 10;
+    Wide v = whole * 100 + cents + (roundUp ? 1 : 0);
+    if (negative)
         v = -v;
     const auto sen = checked(v);
     if (!sen)
@@ -120,77 +175,18 @@ std::optional<Sen> subtract(Sen a, Sen b)
 
 Read stored(QStringView text)
 {
-    const auto d = numbers::parseDecimal(text);
-    if (!d)
-        return {std::nullopt, Why::NotANumber};
-    return fromDecimal(*d, kStoredDigits, false);
+    return readAmount(text.utf16(), text.size(), kStoredDigits, false);
 }
 
 Read stored(QByteArrayView utf8)
 {
-    // The texts the program writes are plain ASCII: read on their bytes, nothing copied, by the
-    // same rules as numbers::parseDecimal. Anything else goes through the text.
-    qsizetype i = 0, n = utf8.size();
-    while (i < n && (utf8[i] == ' ' || utf8[i] == '\t'))
-        ++i;
-    while (n > i && (utf8[n - 1] == ' ' || utf8[n - 1] == '\t'))
-        --n;
-    const bool negative = i < n && utf8[i] == '-';
-    if (negative)
-        ++i;
-    Wide v = 0;
-    int digits = 0, group = 0, fraction = 0;
-    bool grouped = false, any = false, roundUp = false, point = false;
-    for (; i < n; ++i) {
-        const char c = utf8[i];
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (point) {
-                if (fraction < 2)
-                    v = v * 10 + (c - '0');
-                else if (fraction == 2)
-                    roundUp = c >= '5';
-                ++fraction;
-            } else {
-                if (digits > 0 || c != '0')
-                    ++digits;
-                if (digits > kStoredDigits)
-                    return {std::nullopt, Why::TooLarge};
-                v = v * 10 + (c - '0');
-                ++group;
-            }
-        } else if (c == ',' && !point) {
-            if (group == 0 || (grouped && group != 3) || (!grouped && group > 3))
-                return {std::nullopt, Why::NotANumber};
-            grouped = true;
-            group = 0;
-        } else if (c == '.' && !point) {
-            if (grouped && group != 3)
-                return {std::nullopt, Why::NotANumber};
-            point = true;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return stored(QString::fromUtf8(utf8));
-        } else {
-            return {std::nullopt, Why::NotANumber};
-        }
-    }
-    if (!point && grouped && group != 3)
-        return {std::nullopt, Why::NotANumber};
-    if (!any)
-        return {std::nullopt, Why::NotANumber};
-    for (int k = std::min(fraction, 2); k < 2; ++k)
-        v *= 10;
-    if (roundUp)
-        ++v;
-    return {Sen::of(qint64(negative ? -v : v)), Why::NotANumber};
+    // On the bytes SQLite holds, nothing copied.
+    return readAmount(utf8.data(), utf8.size(), kStoredDigits, false);
 }
 
 Read typed(QStringView text)
 {
-    const auto d = numbers::parseDecimal(text);
-    if (!d)
-        return {std::nullopt, Why::NotANumber};
-    return fromDecimal(*d, kTypedDigits, true);
+    return readAmount(text.utf16(), text.size(), kTypedDigits, true);
 }
 
 QString refusal(Why why)

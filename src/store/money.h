@@ -53,7 +53,10 @@ struct Read
 };
 
 // A stored amount: any number of decimals, rounded to the sen halves away from zero (what the
-// money format shows of it), up to 15 digits before the point.
+// money format shows of it), up to 15 digits before the point, and no amount that rounds past
+// the largest (999,999,999,999,999.995 is too large). The one reading of a stored amount: its
+// text and its UTF-8 bytes (as SQLite holds them, read without a copy) give the same, and every
+// other reader of an amount's text (the checks, the totals, the receipts) calls these.
 Read stored(QStringView text);
 Read stored(QByteArrayView utf8);
 // An amount the clerk typed: at most two decimals and at most 12 digits before the point.

@@ -1059,6 +1059,35 @@ private Q_SLOTS:
         QVERIFY(!s.box(12)->isEnabled());
     }
 
+    // A credit (the real reading below an estimate) worked out again at a new price stays a
+    // credit: -5.70 at 0.57 becomes -7.00 at 0.70, not the minimum charge.
+    void ubahHargaKeepsACredit()
+    {
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s)); // 120 an estimate after the real reading 100
+        s.db.exec(u"UPDATE bil_air SET anggaran = '100'"_s);
+        QVERIFY(s.open());
+        s.d.yes(); // "Anda pasti?"
+        s.click(u"Command1"_s);
+        s.type(9, u"110"_s);
+        s.type(7, u"22/12/2026"_s);
+        s.d.yes().yes(); // the reading below the estimate, credited; the figures typed
+        s.click(u"Command1"_s);
+        QVERIFY(std::any_of(s.d.shown.cbegin(), s.d.shown.cend(), [](const auto& d) {
+            return d.text.contains(u"bacaan anggaran 120: kegunaan -10.00 dikreditkan"_s);
+        }));
+        QCOMPARE((QStringList{s.t(10), s.t(14), s.t(15), s.t(17)}),
+                 (QStringList{u"-10.00"_s, u"-5.70"_s, u"25.00"_s, u"19.30"_s}));
+        s.click(u"Command12"_s);
+        s.type(12, u"0.70"_s);
+        s.click(u"Command12"_s);
+        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}),
+                 (QStringList{u"0.70"_s, u"-7.00"_s, u"18.00"_s}));
+        QCOMPARE((QStringList{s.stored(u"harga"_s), s.stored(u"Bil_semasa"_s),
+                              s.stored(u"Jumlah_perlu_bayar"_s)}),
+                 (QStringList{u"0.70"_s, u"-7.00"_s, u"18.00"_s}));
+    }
+
     void minimumCharge()
     {
         Screen s;

@@ -5,6 +5,7 @@
 #include "backup/sandaran.h"
 #include "reports/form2_window.h"
 #include "settings/form4.h"
+#include "store/accounts.h"
 #include "store/schema.h"
 
 #include <QTreeWidget>
@@ -95,8 +96,9 @@ private Q_SLOTS:
         s.click(u"Command6"_s);
         QVERIFY(s.reactivate());
         QCOMPARE(s.items(), (QStringList{QString(), u"PASAR BESAR"_s, u"TAMU"_s}));
-        s.db.exec(u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\", \"Bil_semasa\") SELECT \"Nama\", "
-                  u"\"Gerai\", \"Bil_semasa\" FROM bil_air ORDER BY susunan"_s);
+        s.db.exec(
+            u"INSERT INTO bil_air_aktif (\"Nama\", \"Gerai\", \"Bil_semasa\") SELECT \"Nama\", "
+            u"\"Gerai\", \"Bil_semasa\" FROM bil_air ORDER BY susunan"_s);
         Form2Window r;
         r.form = new kelumbar::reports::Form2(
             kelumbar::ui::Context{s.db.path(), &r.dialogs, r.printers});
@@ -212,14 +214,49 @@ private Q_SLOTS:
         QVERIFY(s.open());
         s.d.type(u"PASAR BESAR"_s).type(u"0.60"_s).yes().yes();
         s.click(u"Command18"_s);
-        QCOMPARE(s.d.shown[3].text,
-                 u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil semasa dikira semula dengan harga "
-                 "baru. Teruskan?"_s);
-        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
-        QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), (QStringList{u"12.00"_s, u"12.00"_s, u"11.40"_s}));
+        QCOMPARE(s.d.shown[3].text, u"Harga baru 0.60 untuk 2 akaun di gerai PASAR BESAR. Bil "
+                                    u"semasa dikira semula dengan harga "
+                                    "baru. Teruskan?"_s);
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s),
+                 (QStringList{u"0.60"_s, u"0.60"_s, u"0.57"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s),
+                 (QStringList{u"12.00"_s, u"12.00"_s, u"11.40"_s}));
         QCOMPARE(s.db.column(u"bil_air"_s, u"Jumlah_perlu_bayar"_s),
                  (QStringList{u"25.60"_s, u"25.60"_s, u"25.00"_s}));
-        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}), (QStringList{u"0.60"_s, u"12.00"_s, u"25.60"_s}));
+        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}),
+                 (QStringList{u"0.60"_s, u"12.00"_s, u"25.60"_s}));
+    }
+
+    // "Ya" on a credit (the real reading below an estimate): a credit still, at the new price:
+    // -5.70 at 0.57 becomes -7.00 at 0.70, and the other accounts take the minimum where
+    // their reading did.
+    void hargaGeraiKeepsACredit()
+    {
+        Screen s;
+        s.db.addAccount(account(u"Ali"_s, u"PASAR BESAR"_s, {{u"No"_s, u"1"_s}}));
+        s.db.addAccount(account(u"Abu"_s, u"PASAR BESAR"_s, {{u"No"_s, u"2"_s}}));
+        // Ali's 120 is an estimate after the real reading 100.
+        s.db.exec(u"UPDATE bil_air SET anggaran = '100' WHERE \"Nama\" = 'Ali'"_s);
+        {
+            kelumbar::store::Connection c(s.db.path());
+            QVERIFY(c.open(nullptr));
+            kelumbar::store::Accounts accounts(c);
+            for (const QString& key : s.db.column(u"bil_air"_s, u"turutan"_s)) {
+                const auto a = accounts.read(key.toLongLong());
+                QVERIFY(a);
+                QVERIFY(accounts.reading(*a, u"110"_s, u"22/12/2026"_s).ok());
+            }
+        }
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), (QStringList{u"-5.70"_s, u"3.00"_s}));
+        QVERIFY(s.open());
+        s.d.type(u"PASAR BESAR"_s).type(u"0.70"_s).yes().yes();
+        s.click(u"Command18"_s);
+        QCOMPARE(s.db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.70"_s, u"0.70"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), (QStringList{u"-7.00"_s, u"3.00"_s}));
+        QCOMPARE(s.db.column(u"bil_air"_s, u"Jumlah_perlu_bayar"_s),
+                 (QStringList{u"18.00"_s, u"28.00"_s}));
+        QCOMPARE((QStringList{s.t(12), s.t(14), s.t(17)}),
+                 (QStringList{u"0.70"_s, u"-7.00"_s, u"18.00"_s}));
     }
 
     void hargaGeraiRefuses_data()

@@ -1,6 +1,7 @@
 // The checks of the readings, on a table of cases for each check and its boundaries.
 #include "checks/past.h"
 #include "checks/rules.h"
+#include "store/money.h"
 #include "store/numbers.h"
 
 #include <QDir>
@@ -46,14 +47,16 @@ class TestRules : public QObject
             QCOMPARE(*fromBytes, *d);
             QCOMPARE(std::signbit(*fromBytes), std::signbit(*d));
         }
-        // The money format's amount, in sen.
-        const auto m = kelumbar::numbers::money(text);
+        // The amount a stored text holds, in sen: what the money format shows of it wherever
+        // the store takes it as an amount.
+        const auto stored = kelumbar::money::stored(text);
         const auto sen = bytes::sen(b);
-        if (m && m->size() < 20) {
-            QVERIFY(sen);
-            QCOMPARE(*sen, QString(*m).remove(u',').remove(u'.').toLongLong());
-        } else if (!m) {
-            QVERIFY(!sen);
+        QCOMPARE(sen.has_value(), stored.sen.has_value());
+        if (sen) {
+            QCOMPARE(*sen, stored->count());
+            const auto m = kelumbar::numbers::money(text);
+            if (m)
+                QCOMPARE(*m, kelumbar::money::text(*stored));
         }
         QCOMPARE(bytes::date(b), readDate(text));
     }
@@ -238,9 +241,32 @@ private Q_SLOTS:
             << QStringList{u"Jumlah perlu bayar 1,024.37 bukan tunggakan 1,000.00 + bil semasa "
                            u"19.38 + lain-lain 5.00 = "
                            "1,024.38."_s};
-        // Six digits before the point: the charge rule's single precision keeps one decimal.
-        QTest::newRow("large, as the charge rule adds")
+        // From RM 100,000 a sum in single precision keeps one decimal, or none: a total a few
+        // sen off is found all the same, in sen.
+        QTest::newRow("large, as single precision adds")
             << QStringList{u"123,456.78"_s, u"1.11"_s, u"0.00"_s, u"123,457.90"_s, u"0.00"_s}
+            << QStringList{u"Jumlah perlu bayar 123,457.90 bukan tunggakan 123,456.78 + bil semasa "
+                           u"1.11 + lain-lain 0.00 = 123,457.89."_s};
+        QTest::newRow("RM 100,000, three sen short")
+            << QStringList{u"100,000.00"_s, u"0.03"_s, u"0.00"_s, u"100,000.00"_s, u"0.00"_s}
+            << QStringList{u"Jumlah perlu bayar 100,000.00 bukan tunggakan 100,000.00 + bil semasa "
+                           u"0.03 + lain-lain 0.00 = 100,000.03."_s};
+        QTest::newRow("just below RM 100,000, a sen short")
+            << QStringList{u"99,999.99"_s, u"0.02"_s, u"0.00"_s, u"100,000.00"_s, u"0.00"_s}
+            << QStringList{u"Jumlah perlu bayar 100,000.00 bukan tunggakan 99,999.99 + bil semasa "
+                           u"0.02 + lain-lain 0.00 = 100,000.01."_s};
+        QTest::newRow("RM 1,234,567, other charges dropped")
+            << QStringList{u"1,234,567.00"_s, u"19.38"_s, u"5.00"_s, u"1,234,591.00"_s, u"0.00"_s}
+            << QStringList{u"Jumlah perlu bayar 1,234,591.00 bukan tunggakan 1,234,567.00 + bil "
+                           u"semasa 19.38 + lain-lain 5.00 = 1,234,591.38."_s};
+        QTest::newRow("a large credit, two sen off")
+            << QStringList{u"-250,000.00"_s, u"0.02"_s, u"0.00"_s, u"-250,000.00"_s, u"0.00"_s}
+            << QStringList{u"Jumlah perlu bayar -250,000.00 bukan tunggakan -250,000.00 + bil "
+                           u"semasa 0.02 + lain-lain 0.00 = -249,999.98."_s,
+                           u"Jumlah perlu bayar -250,000.00 negatif: akaun ini berbaki kredit."_s};
+        QTest::newRow("the largest amount, to the sen")
+            << QStringList{u"999,999,999,999,990.00"_s, u"9.99"_s, u"0.00"_s,
+                           u"999,999,999,999,999.99"_s, u"0.00"_s}
             << QStringList{};
         QTest::newRow("large, to the sen")
             << QStringList{u"123,456.78"_s, u"1.11"_s, u"0.00"_s, u"123,457.89"_s, u"0.00"_s}

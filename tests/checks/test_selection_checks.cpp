@@ -194,6 +194,34 @@ private Q_SLOTS:
                  db.column(u"bil_air_aktif"_s, u"turutan"_s).value(1).toLongLong());
     }
 
+    // From RM 100,000 on a total payable a few sen off its parts is named as any other: the sum
+    // is made in sen.
+    void largeTotalsToTheSen()
+    {
+        TestDb db;
+        db.addAccount(account(u"Ali"_s, {{u"Tunggakan"_s, u"100,000.00"_s},
+                                         {u"Jumlah_perlu_bayar"_s, u"100,019.38"_s}}));
+        db.addAccount(account(u"Bakar"_s, {{u"Tunggakan"_s, u"100,000.00"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"100,019.40"_s}}));
+        db.addAccount(account(u"Chong"_s, {{u"Tunggakan"_s, u"123,456.78"_s},
+                                           {u"lain_lain"_s, u"5.00"_s},
+                                           {u"Jumlah_perlu_bayar"_s, u"123,481.20"_s}}));
+        db.addAccount(account(u"Dewi"_s, {{u"Tunggakan"_s, u"1,234,567.00"_s},
+                                          {u"Jumlah_perlu_bayar"_s, u"1,234,586.00"_s}}));
+        QVERIFY(lihat(db, u"Semua"_s));
+        QString error;
+        const auto listed = checked(db, &error);
+        QVERIFY2(listed, qPrintable(error));
+        QCOMPARE(
+            shown(*listed),
+            (QStringList{u"Bakar: Jumlah perlu bayar 100,019.40 bukan tunggakan 100,000.00 + "
+                         u"bil semasa 19.38 + lain-lain 0.00 = 100,019.38."_s,
+                         u"Chong: Jumlah perlu bayar 123,481.20 bukan tunggakan 123,456.78 + "
+                         u"bil semasa 19.38 + lain-lain 5.00 = 123,481.16."_s,
+                         u"Dewi: Jumlah perlu bayar 1,234,586.00 bukan tunggakan "
+                         u"1,234,567.00 + bil semasa 19.38 + lain-lain 0.00 = 1,234,586.38."_s}));
+    }
+
     // The past readings are those of the account the row copies, whatever the row's place.
     void pastReadByTheAccountCopied()
     {

@@ -453,16 +453,21 @@ private Q_SLOTS:
         QCOMPARE(Form2Window::items(w.combo2()), (QStringList{u"A"_s, u"B"_s}));
     }
 
-    // Every field is copied as it stands, BTRM too; the grid shows BTRM in the money format;
-    // JD has no column.
+    // Every field is copied as it stands but BTRM, which the selection holds in the money format
+    // "#,##0.00", as the grid shows it; JD has no column.
     void copyKeepsTheFields_data()
     {
         QTest::addColumn<QString>("btrm");
         QTest::addColumn<QString>("copied");
         QTest::newRow("1234.5") << u"1234.5"_s << u"1,234.50"_s;
         QTest::newRow("already formatted") << u"1,000.00"_s << u"1,000.00"_s;
+        QTest::newRow("grouped, one decimal") << u"1,234.5"_s << u"1,234.50"_s;
+        QTest::newRow("grouped, no decimals") << u"1,234"_s << u"1,234.00"_s;
         QTest::newRow("rounded") << u"0.125"_s << u"0.13"_s;
         QTest::newRow("negative") << u"-12.5"_s << u"-12.50"_s;
+        QTest::newRow("negative zero") << u"-0.00"_s << u"0.00"_s;
+        QTest::newRow("a leading zero") << u"01.50"_s << u"1.50"_s;
+        QTest::newRow("point first") << u".5"_s << u"0.50"_s;
         QTest::newRow("blanks around") << u" 7 "_s << u"7.00"_s;
         QTest::newRow("no amount") << u"tiada"_s << u"tiada"_s;
         QTest::newRow("empty") << QString() << QString();
@@ -482,7 +487,8 @@ private Q_SLOTS:
         w.lihat(u"Pasar"_s);
         QCOMPARE(w.db.count(u"bil_air_aktif"_s), 1);
         for (const auto& f : store::bilAirAktif().fields)
-            QCOMPARE(w.db.value(u"bil_air_aktif"_s, f.name), account[f.name]);
+            QCOMPARE(w.db.value(u"bil_air_aktif"_s, f.name),
+                     f.name == u"BTRM" ? copied : account[f.name]);
         QCOMPARE(w.grid()->index(0, 7).data().toString(), copied);
         QCOMPARE(w.db.value(u"bil_air"_s, u"BTRM"_s), btrm);
     }

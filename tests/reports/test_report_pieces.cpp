@@ -98,8 +98,8 @@ private Q_SLOTS:
     void moneyInSql()
     {
         if (TestDb::onServer())
-            QSKIP("a function of SQLite's own: a server's database keeps the last payment "
-                  "unformatted");
+            QSKIP("a function of SQLite's own: a server's copy formats the last payment after "
+                  "it");
         TestDb db;
         store::Connection conn(db.path());
         QVERIFY(conn.open(nullptr));

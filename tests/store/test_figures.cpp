@@ -71,13 +71,15 @@ private Q_SLOTS:
         QTest::newRow("empty") << u""_s << kNone << Why::NotANumber;
         QTest::newRow("bad grouping") << u"1,2"_s << kNone << Why::NotANumber;
         QTest::newRow("sixteen digits") << u"1"_s + QString(15, u'0') << kNone << Why::TooLarge;
-        QTest::newRow("blanks, sign and groups") << u" \t-1,234.5 "_s << qint64(-123450) << Why::NotANumber;
+        QTest::newRow("blanks, sign and groups")
+            << u" \t-1,234.5 "_s << qint64(-123450) << Why::NotANumber;
         QTest::newRow("point first") << u".5"_s << qint64(50) << Why::NotANumber;
         QTest::newRow("point last") << u"5."_s << qint64(500) << Why::NotANumber;
         QTest::newRow("a group of four") << u"1,2345"_s << kNone << Why::NotANumber;
         QTest::newRow("a comma after the point") << u"1.2,3"_s << kNone << Why::NotANumber;
         QTest::newRow("two points") << u"1.2.3"_s << kNone << Why::NotANumber;
-        QTest::newRow("leading zeros") << u"000000000000000012.345"_s << qint64(1235) << Why::NotANumber;
+        QTest::newRow("leading zeros")
+            << u"000000000000000012.345"_s << qint64(1235) << Why::NotANumber;
         QTest::newRow("not ASCII") << u"١٢٣"_s << kNone << Why::NotANumber;
     }
     void stored()
@@ -394,6 +396,57 @@ private Q_SLOTS:
         QCOMPARE(figuresOf(a, {u"harga", u"Bil_semasa", u"Tunggakan", u"Jumlah_perlu_bayar"}),
                  u"%1 %2 12.00 %3"_s.arg(price, bill, total));
         QVERIFY(a.hargaBaru.isEmpty());
+    }
+
+    // A bill a reading worked out, worked out again at a new price by the reading's own rule:
+    // a credit after an estimate stays a credit, the minimum charge stays where it applied.
+    void priceAfterAReading_data()
+    {
+        QTest::addColumn<QString>("anggaran"); // the real reading the estimate followed
+        QTest::addColumn<QString>("current");  // the reading the account holds
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("billed"); // kegunaan Bil_semasa Jumlah_perlu_bayar
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("again"); // harga Bil_semasa Jumlah_perlu_bayar
+        QTest::newRow("a credit after an estimate, -5.70 to -7.00")
+            << u"1070"_s << u"1090"_s << u"1080"_s << u"-10.00 -5.70 14.30"_s << u"0.70"_s
+            << u"0.70 -7.00 13.00"_s;
+        QTest::newRow("a credit at a lower price")
+            << u"1070"_s << u"1090"_s << u"1055"_s << u"-35.00 -19.95 0.05"_s << u"0.40"_s
+            << u"0.40 -14.00 6.00"_s;
+        QTest::newRow("a credit rounded once")
+            << u"1070"_s << u"1090"_s << u"1089"_s << u"-1.00 -0.57 19.43"_s << u"0.575"_s
+            << u"0.575 -0.58 19.42"_s;
+        QTest::newRow("the minimum charge on a reading below the last, no estimate")
+            << QString() << u"1090"_s << u"1080"_s << u"-10.00 3.00 23.00"_s << u"0.70"_s
+            << u"0.70 3.00 23.00"_s;
+        QTest::newRow("an ordinary bill under the minimum at the new price")
+            << QString() << u"1090"_s << u"1100"_s << u"10.00 5.70 25.70"_s << u"0.20"_s
+            << u"0.20 3.00 23.00"_s;
+        QTest::newRow("an ordinary bill at the new price")
+            << u"1070"_s << u"1090"_s << u"1100"_s << u"10.00 5.70 25.70"_s << u"0.70"_s
+            << u"0.70 7.00 27.00"_s;
+    }
+    void priceAfterAReading()
+    {
+        QFETCH(QString, anggaran);
+        QFETCH(QString, current);
+        QFETCH(QString, reading);
+        QFETCH(QString, billed);
+        QFETCH(QString, price);
+        QFETCH(QString, again);
+        Account a = make({u"Bacaan_dahulu=1070"_s, u"Bacaan_semasa="_s + current, u"harga=0.57"_s,
+                          u"Jumlah_perlu_bayar=20.00"_s, u"Tarikh_bacaan_semasa=01/12/2026"_s});
+        a.anggaran = anggaran;
+        QVERIFY(!figures::reading(a, reading, u"22/12/2026"_s, u"3"_s));
+        QCOMPARE(figuresOf(a, {u"kegunaan", u"Bil_semasa", u"Jumlah_perlu_bayar"}), billed);
+        QVERIFY(!figures::price(a, price, u"3"_s));
+        QCOMPARE(figuresOf(a, {u"harga", u"Bil_semasa", u"Jumlah_perlu_bayar"}), again);
+        QCOMPARE(a.value(u"Tunggakan"), u"20.00"_s);
+        // The same price again changes nothing more.
+        const Account once = a;
+        QVERIFY(!figures::price(a, price, u"3"_s));
+        QCOMPARE(a.values, once.values);
     }
 
     // "Simpan" with its three "Kira Semula" ticks.

@@ -41,10 +41,8 @@ QMap<QString, Totals> summed(const QSqlDatabase& db, const QString& table)
 {
     QMap<QString, Totals> out;
     QSqlQuery q(db);
-    q.exec(
-        u"SELECT COALESCE(\"Gerai\", ''), \"Bil_semasa\", \"Tunggakan\", lain_lain, "
-        "\"Jumlah_perlu_bayar\", \"BTRM\" FROM %1"_s
-            .arg(table));
+    q.exec(u"SELECT COALESCE(\"Gerai\", ''), \"Bil_semasa\", \"Tunggakan\", lain_lain, "
+           "\"Jumlah_perlu_bayar\", \"BTRM\" FROM %1"_s.arg(table));
     while (q.next())
         out[q.value(0).toString()].add({q.value(1).toString(), q.value(2).toString(),
                                         q.value(3).toString(), q.value(4).toString(),
@@ -222,9 +220,8 @@ private Q_SLOTS:
         QVERIFY(c.open(nullptr));
         {
             QSqlQuery q(c.database()); // not through TestDb, which keeps them up
-            QVERIFY(q.exec(
-                u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '99.00', \"Gerai\" = 'B' "
-                "WHERE \"Nama\" = 'Ali'"_s));
+            QVERIFY(q.exec(u"UPDATE bil_air SET \"Jumlah_perlu_bayar\" = '99.00', \"Gerai\" = 'B' "
+                           "WHERE \"Nama\" = 'Ali'"_s));
         }
         QVERIFY(!agrees(c.database()).isEmpty());
         QString said;
@@ -246,6 +243,35 @@ private Q_SLOTS:
             },
             nullptr));
         QCOMPARE(said, QString());
+    }
+
+    // The totals kept at each store and those the check makes again from the rows read an
+    // amount by one rule: at the top of the range and past it, and around either, no drift.
+    void amountsAtTheTopOfTheRangeNoDrift()
+    {
+        TestDb db;
+        const QStringList totals{u"999,999,999,999,999.99"_s, u"999,999,999,999,999.995"_s,
+                                 u"-999999999999999.995"_s,   u"1,000,000,000,000,000.00"_s,
+                                 u"1000000000000000x"_s,      u"0.125"_s};
+        for (const QString& t : totals)
+            db.addAccount({{u"Gerai"_s, u"A"_s}, {u"Jumlah_perlu_bayar"_s, t}, {u"BTRM"_s, t}});
+        store::Connection c(db.path());
+        QVERIFY(c.open(nullptr));
+        QCOMPARE(agrees(c.database()), QString());
+        QVERIFY(reports::salin(c, u"A"_s, false, nullptr) == reports::Salin::Copied);
+        QString said = u"?"_s;
+        QVERIFY(c.write(
+            [&](QSqlDatabase& d, QSqlError& err) {
+                said = store::kept::check(d, err);
+                return !err.isValid();
+            },
+            nullptr));
+        QCOMPARE(said, QString());
+        const auto kept = store::kept::totalsOf(c.database(), u"A"_s);
+        QVERIFY(kept);
+        QCOMPARE(kept->sums[3].count(), money::kMaxSen + 13);
+        QVERIFY(kept->tooLarge[3]);
+        QCOMPARE(*store::kept::selectionTotals(c.database(), u"A"_s), *kept);
     }
 
     // Block names beyond ASCII: the distinct names by the index, and the go-to matching them in
