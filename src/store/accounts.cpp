@@ -380,8 +380,8 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
                              : (refused ? Stored::Status::Refused : Stored::Status::Failed));
     if (stale)
         out.error = staleWhy;
-    if (refused)
-        out.error.clear();
+    if (refused) // a rule's refusal says why; a number's is said by the window, from its field
+        out.error = out.refusal ? out.refusal->reason : QString();
     if (!ok) {
         out.receipt.reset();
         out.entry = 0;
@@ -392,6 +392,8 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
 Stored Accounts::reading(const Account& shown, const QString& reading, const QString& date,
                          const QString& note, figures::ReadingWay way)
 {
+    if (way.correction)
+        return correctReading(shown, reading, date, note, way);
     return change(shown, journal::Kind::BacaanBaru, note,
                   [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
                       return figures::reading(next, reading, date,
@@ -458,6 +460,8 @@ Stored Accounts::edit(const Account& shown, const Account& typed, figures::Recom
             if (auto r = figures::typedAmounts(t, {u"BTRM"_s, u"Bil_semasa"_s, u"Tunggakan"_s,
                                                    u"lain_lain"_s, u"Jumlah_perlu_bayar"_s}))
                 return r;
+            if (auto r = figures::typedDates(t, &next))
+                return r;
             const bool needsMinimum = ticks.charge;
             if (auto r = figures::edit(
                     t, ticks, needsMinimum ? readMinimum(db, nullptr) : QString(), &o.charge))
@@ -498,7 +502,8 @@ Stored Accounts::create(const Account& typed)
             a.hargaBaru.clear();
             if (auto r = figures::typedAmounts(a, {u"BTRM"_s, u"Bil_semasa"_s, u"Tunggakan"_s,
                                                    u"lain_lain"_s, u"Jumlah_perlu_bayar"_s, u"JD"_s,
-                                                   u"b"_s})) {
+                                                   u"b"_s});
+                r || (r = figures::typedDates(a, nullptr))) {
                 refused = true;
                 out.refusal = r;
                 return false;
@@ -531,7 +536,7 @@ Stored Accounts::create(const Account& typed)
     out.status =
         ok ? Stored::Status::Stored : (refused ? Stored::Status::Refused : Stored::Status::Failed);
     if (refused)
-        out.error.clear();
+        out.error = out.refusal ? out.refusal->reason : QString();
     if (!ok) {
         out.entry = 0;
         out.follows = -1;
@@ -783,6 +788,8 @@ Stored Accounts::estimate(const Account& shown, const QString& date, const QStri
                     why = text;
                     return figures::Refusal{kReasoned, {}};
                 };
+                if (auto r = figures::dated(date, u"Tarikh_bacaan_semasa"))
+                    return r;
                 if (!next.meterLama.isEmpty())
                     return refuse(u"Meter akaun ini baru ditukar: bacaan pertama meter baru mesti "
                                   "bacaan sebenar, bukan anggaran."_s);
