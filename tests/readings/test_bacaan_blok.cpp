@@ -214,6 +214,24 @@ private Q_SLOTS:
                  qPrintable(meter->findChild<QLabel*>(u"Label1"_s)->text()));
         QCOMPARE(g.stored(2, u"Bacaan_semasa"_s), u"2000"_s);
         QCOMPARE(g.journal(2).size(), 0);
+        // The change stored by the keyboard, the grid shows the new meter; the reading typed
+        // again bills both meters.
+        QVERIFY(QTest::qWaitForWindowActive(meter));
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"Text1"_s);
+        g.d.yes();
+        Grid::enter(u"2010"_s);
+        QCOMPARE(g.d.last().text, u"Meter telah ditukar."_s);
+        Grid::settle();
+        QVERIFY(!g.w->findChild<readings::TukarMeter*>());
+        QCOMPARE(g.cell(1, Column::BacaanDahulu), u"0"_s); // read again once it was stored
+        g.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(g.w));
+        QCOMPARE(g.stored(2, u"meter_lama"_s), u"10"_s);
+        QCOMPARE(g.cell(1, Column::BacaanDahulu), u"0"_s);
+        g.grid()->setCurrentIndex(g.model()->index(1, Column::BacaanSemasa));
+        Grid::enter(u"25"_s);
+        QCOMPARE(g.stored(2, u"Bacaan_semasa"_s), u"25"_s);
+        QCOMPARE(g.stored(2, u"kegunaan"_s), u"35.00"_s);
     }
 
     // A reading below the one it follows with the minimum charge set at 5.00: never billed as a
