@@ -234,6 +234,25 @@ private Q_SLOTS:
         QCOMPARE(g.stored(2, u"kegunaan"_s), u"35.00"_s);
     }
 
+    // "Pembetulan bacaan" of a reading below the one before the last too: refused in the row with
+    // why, nothing stored.
+    void correctionBelowTheReadingBefore()
+    {
+        Grid g;
+        g.db.addAccount(stall(u"Ali"_s, u"1"_s, u"2000"_s));
+        QVERIFY(g.readElsewhere(1, u"2135"_s, u"01/11/2026"_s).ok());
+        QVERIFY(g.open());
+        g.d.pick(0);
+        Grid::enter(u"1990"_s);
+        QVERIFY2(g.cell(0, Column::Semakan)
+                     .startsWith(u"Bacaan 1990 lebih kecil daripada bacaan dahulu 2000: tidak "
+                                 "disimpan."_s),
+                 qPrintable(g.cell(0, Column::Semakan)));
+        QCOMPARE(g.colour(0, Column::Semakan), QColor(192, 0, 0));
+        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"2135"_s);
+        QCOMPARE(g.journal(1).size(), 1);
+    }
+
     // A reading below the one it follows with the minimum charge set at 5.00: never billed as a
     // negative usage at the minimum, whatever is pressed.
     void belowNeverBilledAtTheMinimum()
