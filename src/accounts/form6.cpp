@@ -649,18 +649,11 @@ int Form6::boxOf(const QString& field) const
 
 void Form6::refuse(const store::figures::Refusal& r)
 {
-    using money::Why;
     const int box = boxOf(r.field);
-    QString text;
-    if (r.why == Why::Decimals || (r.typedAmount && r.why == Why::TooLarge)) {
-        text = money::refusal(r.why);
-    } else {
-        const QString what = box == kKadarTetap
-                                 ? u"Nilai caj minimum dalam tetapan sistem"_s
-                                 : u"Nilai dalam ruangan "_s + m_box[size_t(box)]->accessibleName();
-        text = what + (r.why == Why::NotANumber ? u" bukan nombor."_s : u" terlalu besar."_s);
-    }
-    m_ctx.dialogs->notice(this, kMesej, text, ui::Icon::Exclamation);
+    m_ctx.dialogs->notice(
+        this, kMesej,
+        refusalText(r, box == kKadarTetap ? QString() : m_box[size_t(box)]->accessibleName()),
+        ui::Icon::Exclamation);
 }
 
 bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
@@ -1133,27 +1126,30 @@ void Form6::Command1_Click()
         focusInto(Text9);
         return;
     }
-    store::Account trial = m_shown;
-    if (const auto r = store::figures::reading(trial, Text9->text(), Text7->text(), *kadar)) {
-        refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
+    // Below the last reading: past its largest reading, a correction, or a new meter.
+    const auto way = readings::askReading(*m_ctx.dialogs, this, Data1.connection().database(),
+                                          m_shown, Text9->text(), Text7->text());
+    if (way.then == readings::Taking::Then::ChangeMeter) { // typed again on the new meter
+        cancelBacaan();
+        Command20->click();
         return;
     }
-    // Below the last reading on a meter whose digits are known: past its largest reading?
-    const auto way = readings::askRollover(*m_ctx.dialogs, this, m_shown, Text9->text());
-    if (!way) {
+    if (way.then != readings::Taking::Then::Store) {
         focusInto(Text9);
         return;
     }
-    if (way->rollover) {
-        trial = m_shown;
-        store::figures::reading(trial, Text9->text(), Text7->text(), *kadar, *way);
+    store::Account trial = way.before;
+    if (const auto r =
+            store::figures::reading(trial, Text9->text(), Text7->text(), *kadar, way.way)) {
+        refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
+        return;
     }
     // A warning not passed leaves the entry open with the reading typed, to be corrected.
     const auto seen = checks::confirmReading(
         *m_ctx.dialogs, this, Data1.connection().database(), m_shown.key,
         {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"), trial.value(u"kegunaan"),
          Text7->text(), trial.value(u"Tarikh_bacaan_dahulu"), m_shown.value(u"Gerai"),
-         way->rollover, !m_shown.anggaran.isEmpty()});
+         way.way.rollover, !way.before.anggaran.isEmpty()});
     if (!seen) {
         focusInto(Text9);
         return;
@@ -1165,7 +1161,7 @@ void Form6::Command1_Click()
     const QString date = Text7->text();
     if (!m_unsettled.isEmpty())
         m_accounts->reuseStoreId(m_unsettled);
-    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), date, *seen, *way);
+    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), date, *seen, way.way);
     if (!endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7}))
         return;
     counter::readingStored(date);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/figures.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -23,6 +25,12 @@ private:
 
 // A refusal that names the stored minimum charge rather than a box.
 inline constexpr int kKadarTetap = -1;
+
+// Why a step was refused, as the screen says it: the reason of a rule (a reading below the
+// previous one, a date that is no date) as it is; an amount typed with too many decimals or
+// digits; else the value of the box named `box` (empty: the stored minimum charge) is no number
+// or too large.
+QString refusalText(const store::figures::Refusal& r, const QString& box);
 
 // The money format on Text10, Text13..Text19 and Text11, in that order.
 void bentuk(Boxes& b);

@@ -84,16 +84,21 @@ bool cancelReading(const ui::Context& context, QWidget* parent, store::Connectio
     return true;
 }
 
-std::optional<store::figures::ReadingWay> askRollover(ui::Dialogs& dialogs, QWidget* parent,
-                                                      const store::Account& shown,
-                                                      const QString& typed)
+Taking askReading(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+                  const store::Account& shown, const QString& typed, const QString& date)
 {
-    const auto question = rolloverQuestion(shown, typed);
-    if (!question)
-        return store::figures::ReadingWay{};
-    if (!dialogs.question(parent, u"Bacaan Baru"_s, *question, {ui::Icon::Question, false}))
-        return std::nullopt;
-    return store::figures::ReadingWay{true};
+    const QString title = u"Bacaan Baru"_s;
+    const Taking t = takeReading(
+        db, shown, shown, false, typed, date, title,
+        [&](const QString& head, const QString& text) {
+            return dialogs.question(parent, head, text, {ui::Icon::Question, false});
+        },
+        [&](const QString& head, const QString& text, const QStringList& buttons) {
+            return dialogs.choice(parent, head, text, buttons);
+        });
+    if (t.then == Taking::Then::Refused)
+        dialogs.notice(parent, kMesej, t.said, ui::Icon::Exclamation);
+    return t;
 }
 
 std::optional<store::Account> anggaran(const ui::Context& context, QWidget* parent,

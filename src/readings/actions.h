@@ -1,5 +1,6 @@
 #pragma once
 
+#include "block.h"
 #include "store/accounts.h"
 #include "store/connection.h"
 #include "store/journal.h"
@@ -25,12 +26,13 @@ using ShownVersion = std::function<std::optional<qint64>()>;
 bool cancelReading(const ui::Context& context, QWidget* parent, store::Connection& conn,
                    const store::journal::Entry& entry, const ShownVersion& shown = {});
 
-// Before a reading below the previous one on a meter whose digits are known: "Meter berpusing?
-// Kegunaan 15 (9990 ke 0005)". How the reading is meant: a rollover on "Ya"; no value on
-// "Tidak" (the entry stays open). Nothing asked otherwise.
-std::optional<store::figures::ReadingWay> askRollover(ui::Dialogs& dialogs, QWidget* parent,
-                                                      const store::Account& shown,
-                                                      const QString& typed);
+// Before "Bacaan Baru" on the account screen: how the reading typed is taken, as takeReading()
+// says, its questions put under "Bacaan Baru": for a reading below the previous one "Meter
+// berpusing? Kegunaan 15 (9990 ke 0005)" on a meter whose digits are known, else (or on "Tidak")
+// "Pembetulan bacaan", "Tukar Meter" or "Batal". One that cannot be stored in any way offered
+// is said in a notice.
+Taking askReading(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
+                  const store::Account& shown, const QString& typed, const QString& date);
 
 // "Anggaran" on the account screen: the estimate of today named and asked, then stored. The
 // account to show (as stored, or as another window left it); none when nothing changed.

@@ -1,9 +1,11 @@
 #include "bacaan_blok.h"
 
+#include "actions.h"
 #include "csv.h"
 #include "import.h"
 #include "import_bacaan.h"
 #include "sheet.h"
+#include "tukar_meter.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/print.h"
@@ -381,9 +383,13 @@ void BacaanBlok::take(int blockRow, int column, const QString& text)
     m_taking = true;
     Block::Result result = Block::Result::Nothing;
     if (column == BacaanSemasa)
-        result =
-            m_block.enter(blockRow, text, [this](const QString& title, const QString& question) {
+        result = m_block.enter(
+            blockRow, text,
+            [this](const QString& title, const QString& question) {
                 return m_ctx.dialogs->question(this, title, question, {ui::Icon::Question, false});
+            },
+            [this](const QString& title, const QString& text, const QStringList& buttons) {
+                return m_ctx.dialogs->choice(this, title, text, buttons);
             });
     else if (column == Anggaran)
         result = m_block.estimate(blockRow);
@@ -391,6 +397,14 @@ void BacaanBlok::take(int blockRow, int column, const QString& text)
         result = m_block.digits(blockRow, text);
     m_taking = false;
     after(blockRow, result, column == BacaanSemasa);
+    // A new meter: its change first, then the rows as stored after it.
+    if (result == Block::Result::ChangeMeter) {
+        auto* w = showTukarMeter(m_ctx, m_block.accounts(), m_block.rows()[blockRow].account, this);
+        connect(w, &TukarMeter::stored, this, [this] {
+            m_justLoaded = false;
+            reread();
+        });
+    }
 }
 
 void BacaanBlok::after(int blockRow, Block::Result result, bool moveOn)

@@ -125,6 +125,8 @@ std::optional<QString> rolloverQuestion(const store::Account& before, const QStr
 QString refusalText(const store::figures::Refusal& r)
 {
     using money::Why;
+    if (r.ruled())
+        return r.reason;
     if (r.field == store::figures::kKadarTetap)
         return r.why == Why::NotANumber
                    ? u"Nilai caj minimum dalam tetapan sistem bukan nombor."_s
@@ -135,6 +137,69 @@ QString refusalText(const store::figures::Refusal& r)
         return money::refusal(r.why);
     return u"Nilai %1 akaun ini %2."_s.arg(r.field, r.why == Why::NotANumber ? u"bukan nombor"_s
                                                                              : u"terlalu besar"_s);
+}
+
+Taking takeReading(const QSqlDatabase& db, const store::Account& shown,
+                   const store::Account& before, bool correcting, const QString& typed,
+                   const QString& date, const QString& title, const Ask& ask, const Choose& choose)
+{
+    Taking t;
+    t.before = before;
+    t.way.correction = correcting;
+    if (store::figures::dated(date, u"Tarikh_bacaan_semasa") ||
+        !store::figures::below(before, typed))
+        return t;
+    // Past its largest reading?
+    const auto rolled = [&](const store::Account& from) {
+        const auto question = rolloverQuestion(from, typed);
+        return question && ask(title, *question);
+    };
+    if (rolled(before)) {
+        t.way.rollover = true;
+        return t;
+    }
+    // The other ways: the last reading was wrong, or the meter is new.
+    QStringList lines{u"Bacaan %1 lebih kecil daripada bacaan dahulu %2: kegunaan tidak boleh "
+                      "negatif."_s.arg(typed.trimmed(), before.value(u"Bacaan_semasa"))};
+    QStringList buttons;
+    store::LastReading last;
+    if (!correcting) {
+        QString error;
+        last = store::lastReading(db, shown, &error);
+        if (last.why.isEmpty()) {
+            buttons << kButangPembetulan;
+            lines << u"Pembetulan bacaan: bacaan dahulu %1 (%2) salah dan diganti dengan %3."_s.arg(
+                shown.value(u"Bacaan_semasa"), shown.value(u"Tarikh_bacaan_semasa"),
+                typed.trimmed());
+        } else {
+            lines << u"Pembetulan bacaan tidak boleh: %1."_s.arg(last.why.section(u':', 0, 0));
+        }
+    }
+    buttons << kButangTukarMeter << kButangBatal;
+    lines << u"Tukar Meter: meter telah ditukar; bacaan meter baru dimasukkan selepas itu."_s;
+    const int i = choose ? choose(title, lines.join(u'\n'), buttons) : -1;
+    const QString pressed = buttons.value(i, kButangBatal);
+    if (pressed == kButangTukarMeter) {
+        t.then = Taking::Then::ChangeMeter;
+        return t;
+    }
+    if (pressed != kButangPembetulan) {
+        t.then = Taking::Then::Kept;
+        t.said = kLebihKecil;
+        return t;
+    }
+    // Against the reading before the last one.
+    t.before = last.before;
+    t.way.correction = true;
+    if (const auto lower = store::figures::below(t.before, typed)) {
+        if (rolled(t.before)) {
+            t.way.rollover = true;
+            return t;
+        }
+        t.then = Taking::Then::Refused;
+        t.said = *lower;
+    }
+    return t;
 }
 
 Block::Block(store::Connection& conn) : m_conn(conn), m_accounts(conn), m_date(checks::today()) {}
@@ -345,7 +410,7 @@ void Block::clearTyped(int row)
     mark(r);
 }
 
-Block::Result Block::enter(int row, const QString& text, const Ask& ask)
+Block::Result Block::enter(int row, const QString& text, const Ask& ask, const Choose& choose)
 {
     Row& r = m_rows[row];
     const QString typed = text.trimmed();
@@ -391,24 +456,29 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask)
         r.warning = true;
         return Result::Refused;
     }
-    store::Account trial = before;
-    if (const auto refused = store::figures::reading(trial, typed, dateText(), *kadar)) {
-        r.semakan = refusalText(*refused);
-        r.warning = true;
-        return Result::Refused;
-    }
     if (!again) {
-        if (const auto question = rolloverQuestion(before, typed)) {
-            if (!ask(kTitle, *question)) {
-                r.semakan = u"Bacaan lebih kecil daripada bacaan dahulu: tidak disimpan."_s;
-                r.warning = true;
-                return Result::Kept;
-            }
-            r.rollover = true;
+        const Taking t =
+            takeReading(db, shown, before, r.replace, typed, dateText(), kTitle, ask, choose);
+        switch (t.then) {
+        case Taking::Then::Store:
+            break;
+        case Taking::Then::Kept:
+        case Taking::Then::Refused:
+            r.semakan = t.said;
+            r.warning = true;
+            return t.then == Taking::Then::Kept ? Result::Kept : Result::Refused;
+        case Taking::Then::ChangeMeter:
+            r.typed.clear();
+            r.semakan = u"Tukar meter dahulu; kemudian masukkan bacaan meter baru."_s;
+            r.warning = true;
+            return Result::ChangeMeter;
         }
+        before = t.before;
+        r.rollover = t.way.rollover;
+        r.replace = t.way.correction;
     }
-    const store::figures::ReadingWay way{r.rollover};
-    trial = before;
+    const store::figures::ReadingWay way{r.rollover, r.replace};
+    store::Account trial = before;
     if (const auto refused = store::figures::reading(trial, typed, dateText(), *kadar, way)) {
         r.semakan = refusalText(*refused);
         r.warning = true;
@@ -437,9 +507,7 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask)
     }
     const QString note =
         found.isEmpty() ? QString() : u"Amaran dilihat dan diteruskan: "_s + checks::reasons(found);
-    const store::Stored s = r.replace
-                                ? m_accounts.correctReading(shown, typed, dateText(), note, way)
-                                : m_accounts.reading(shown, typed, dateText(), note, way);
+    const store::Stored s = m_accounts.reading(shown, typed, dateText(), note, way);
     return finish(r, s);
 }
 

@@ -60,6 +60,44 @@ QString refusalText(const store::figures::Refusal& r);
 
 // A question put to the clerk: true on "Ya".
 using Ask = std::function<bool(const QString& title, const QString& text)>;
+// Buttons of its own put to the clerk: the index of the one pressed, -1 when none was.
+using Choose =
+    std::function<int(const QString& title, const QString& text, const QStringList& buttons)>;
+
+// "Bacaan lebih kecil daripada bacaan dahulu: tidak disimpan."
+inline const QString kLebihKecil =
+    QStringLiteral("Bacaan lebih kecil daripada bacaan dahulu: tidak disimpan.");
+// The buttons offered for a reading below the previous one that is no rollover.
+inline const QString kButangPembetulan = QStringLiteral("Pembetulan bacaan");
+inline const QString kButangTukarMeter = QStringLiteral("Tukar Meter");
+inline const QString kButangBatal = QStringLiteral("Batal");
+
+// How a reading typed is to be taken: on which figures (the account as shown, or as it was before
+// its last reading for a correction) and in which way, or not at all.
+struct Taking
+{
+    enum class Then
+    {
+        Store,       // work it out on `before` in `way` (the store still refuses what it may not)
+        Kept,        // the clerk said "Batal": nothing stored, the reading stays typed
+        Refused,     // it cannot be stored in any way offered: `said` says why
+        ChangeMeter, // the clerk said "Tukar Meter": that window, and the reading typed again after
+    };
+    Then then = Then::Store;
+    store::Account before;
+    store::figures::ReadingWay way;
+    QString said;
+};
+// A reading below the one it follows (store::figures::below): "Meter berpusing?" when the meter's
+// digits are known; else, or on "Tidak", the ways it may be stored: "Pembetulan bacaan" (the last
+// reading replaced, when it may be and is not being replaced already), "Tukar Meter" or "Batal".
+// A correction below the reading before the last one is asked about again, and refused when it is
+// no rollover. Nothing is asked of any other reading, nor of one whose date is no date (the store
+// refuses that first). `before` is the account the reading follows: `shown`, or the account
+// before its last reading when `correcting`.
+Taking takeReading(const QSqlDatabase& db, const store::Account& shown,
+                   const store::Account& before, bool correcting, const QString& typed,
+                   const QString& date, const QString& title, const Ask& ask, const Choose& choose);
 
 // One account of the block and what its row says.
 struct Row
@@ -70,7 +108,8 @@ struct Row
     bool warning = false;   // semakan is a finding or a refusal: red
     QString typed;          // a reading typed and not stored: the cell shows it
     // The reading typed found something: Enter again with the same text stores it with the
-    // note, as the clerk answered the questions before.
+    // note, as the clerk answered the questions before (a reading below the previous one is
+    // asked again: it is stored only as a rollover or a correction).
     bool found = false;
     bool replace = false, rollover = false;
 };
@@ -111,12 +150,15 @@ public:
         Refused, // a text that is no number, a figure refused, a reading that cannot be replaced
         Found,   // the checks found something: nothing stored, the row says what
         Stored,
-        Stale,  // another window changed the account: the row shows it as stored
-        Failed, // the database refused: `lastError`
+        Stale,       // another window changed the account: the row shows it as stored
+        Failed,      // the database refused: `lastError`
+        ChangeMeter, // a reading below the previous one, of a new meter: "Tukar Meter" first
     };
     // Enter in the row's "Bacaan Semasa" with `typed`: the reading stored as "Bacaan Baru"
     // stores it, or, on a row read in this cycle, after "Ganti bacaan itu?", as a correction.
-    Result enter(int row, const QString& typed, const Ask& ask);
+    // A reading below the previous one goes as takeReading() says, `choose` offering the ways
+    // (none: refused).
+    Result enter(int row, const QString& typed, const Ask& ask, const Choose& choose = {});
     // "Anggaran" ticked: the row's estimated reading stored.
     Result estimate(int row);
     // The meter's digits typed into "Digit".

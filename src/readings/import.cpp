@@ -22,7 +22,7 @@ QString keyOf(const QString& gerai, const QString& no)
 }
 
 // A date of the file as the screens write it: day/month/year, or year-month-day as a spreadsheet
-// may write it; any other text as it is, for the checks to name.
+// may write it; any other text as it is, for the store to refuse as no date.
 QString dateOf(const QString& text, const QDate& fallback)
 {
     const QString t = text.trimmed();
@@ -130,9 +130,10 @@ std::optional<QList<Planned>> plan(store::Connection& conn, const csv::File& fil
         store::Account trial = a;
         if (const auto r =
                 store::figures::reading(trial, p.line.bacaan, p.date, kadar, {p.rollover})) {
-            p.status = r->field == u"Bacaan_semasa" && r->why == money::Why::NotANumber
-                           ? Status::BukanNombor
-                           : Status::Ditolak;
+            p.status =
+                r->field == u"Bacaan_semasa" && r->why == money::Why::NotANumber && !r->ruled()
+                    ? Status::BukanNombor
+                    : Status::Ditolak;
             p.keputusan = refusalText(*r);
             continue;
         }

@@ -26,7 +26,8 @@ struct Planned
         BukanNombor, // "bukan nombor"
         Berulang,    // "berulang dalam fail": the same account twice, neither stored
         SudahDibaca, // "sudah dibaca": the account has this reading already, or one this cycle
-        Ditolak,     // a figure of the account refused
+        Ditolak,     // refused as the store refuses it: a figure of the account, a reading below
+                     // the previous one that is no rollover, a date that is no date
     };
     csv::Line line;
     Status status = Status::TiadaAkaun;

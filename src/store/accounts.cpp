@@ -385,8 +385,8 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
              : (stale ? Stored::Status::Stale : (refused ? Stored::Status::Refused : out.status));
     if (stale)
         out.error = staleWhy;
-    if (refused)
-        out.error.clear();
+    if (refused) // a rule's refusal says why; a number's is said by the window, from its field
+        out.error = out.refusal ? out.refusal->reason : QString();
     if (!done) {
         out.receipt.reset();
         out.entry = 0;
@@ -477,6 +477,8 @@ void Accounts::settled(Stored& out, bool& ok, journal::Kind kind, qint64 key)
 Stored Accounts::reading(const Account& shown, const QString& reading, const QString& date,
                          const QString& note, figures::ReadingWay way)
 {
+    if (way.correction)
+        return correctReading(shown, reading, date, note, way);
     return change(shown, journal::Kind::BacaanBaru, note,
                   [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
                       return figures::reading(next, reading, date,
@@ -543,6 +545,8 @@ Stored Accounts::edit(const Account& shown, const Account& typed, figures::Recom
             if (auto r = figures::typedAmounts(t, {u"BTRM"_s, u"Bil_semasa"_s, u"Tunggakan"_s,
                                                    u"lain_lain"_s, u"Jumlah_perlu_bayar"_s}))
                 return r;
+            if (auto r = figures::typedDates(t, &next))
+                return r;
             const bool needsMinimum = ticks.charge;
             if (auto r = figures::edit(
                     t, ticks, needsMinimum ? readMinimum(db, nullptr) : QString(), &o.charge))
@@ -583,7 +587,8 @@ Stored Accounts::create(const Account& typed)
             a.hargaBaru.clear();
             if (auto r = figures::typedAmounts(a, {u"BTRM"_s, u"Bil_semasa"_s, u"Tunggakan"_s,
                                                    u"lain_lain"_s, u"Jumlah_perlu_bayar"_s, u"JD"_s,
-                                                   u"b"_s})) {
+                                                   u"b"_s});
+                r || (r = figures::typedDates(a, nullptr))) {
                 refused = true;
                 out.refusal = r;
                 return false;
@@ -617,7 +622,7 @@ Stored Accounts::create(const Account& typed)
     settled(out, done, journal::Kind::AkaunBaru, 0);
     out.status = done ? Stored::Status::Stored : (refused ? Stored::Status::Refused : out.status);
     if (refused)
-        out.error.clear();
+        out.error = out.refusal ? out.refusal->reason : QString();
     if (!done) {
         out.entry = 0;
         out.follows = -1;
@@ -870,6 +875,8 @@ Stored Accounts::estimate(const Account& shown, const QString& date, const QStri
                     why = text;
                     return figures::Refusal{kReasoned, {}};
                 };
+                if (auto r = figures::dated(date, u"Tarikh_bacaan_semasa"))
+                    return r;
                 if (!next.meterLama.isEmpty())
                     return refuse(u"Meter akaun ini baru ditukar: bacaan pertama meter baru mesti "
                                   "bacaan sebenar, bukan anggaran."_s);

@@ -169,6 +169,16 @@ bool billedAsCredit(const Exact& quantity, Sen bill)
     return quantity.digits < 0 && bill.count() < 0;
 }
 
+// The date fields of an account, as a refusal names them.
+QString dateName(QStringView field)
+{
+    if (field.compare(u"Tarikh_bacaan_dahulu", Qt::CaseInsensitive) == 0)
+        return u"Tarikh bacaan dahulu"_s;
+    if (field.compare(u"BTT", Qt::CaseInsensitive) == 0)
+        return u"Tarikh bayaran terakhir"_s;
+    return u"Tarikh bacaan semasa"_s;
+}
+
 // The unit price the next charge is worked out at.
 QString priceNow(const Account& a)
 {
@@ -213,6 +223,45 @@ std::optional<Exact> usageOf(const Account& before, const QString& reading, Read
     return used;
 }
 
+Outcome dated(const QString& text, QStringView field)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || meter::dateFrom(t))
+        return std::nullopt;
+    return Refusal{Why::NotANumber, field.toString(), false,
+                   u"%1 \"%2\" bukan tarikh yang sah: tidak disimpan. Tarikh ditulis hh/bb/tttt, "
+                   "contohnya 01/12/2026."_s.arg(dateName(field), t)};
+}
+
+Outcome typedDates(const Account& typed, const Account* stored)
+{
+    for (const auto* f : {u"Tarikh_bacaan_dahulu", u"Tarikh_bacaan_semasa", u"BTT"}) {
+        const QString t = typed.value(QStringView(f));
+        if ((stored && t == stored->value(QStringView(f))) || t.trimmed() == u"0")
+            continue;
+        if (auto r = dated(t, QStringView(f)))
+            return r;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> below(const Account& before, const QString& reading)
+{
+    const auto now = money::exact(reading);
+    const auto then = money::exact(before.value(u"Bacaan_semasa"));
+    if (!now || !then || money::compare(*now, *then) >= 0)
+        return std::nullopt;
+    // Below an estimate, not below the real reading it followed: the estimate was too high.
+    if (!before.anggaran.isEmpty() && before.meterLama.isEmpty())
+        if (const auto real = money::exact(before.anggaran);
+            real && money::compare(*now, *real) >= 0)
+            return std::nullopt;
+    return u"Bacaan %1 lebih kecil daripada bacaan dahulu %2: tidak disimpan. Bacaan yang lebih "
+           "kecil disimpan hanya bagi meter berpusing (digit meter diketahui), selepas \"Tukar "
+           "Meter\", atau sebagai \"Pembetulan bacaan\" bagi bacaan dahulu yang salah."_s.arg(
+               reading.trimmed(), before.value(u"Bacaan_semasa"));
+}
+
 Outcome reading(Account& a, const QString& typed, const QString& date, const QString& kadarTetap,
                 ReadingWay way)
 {
@@ -223,15 +272,20 @@ Outcome reading(Account& a, const QString& typed, const QString& date, const QSt
     const auto price = w.number(priceNow(a), u"harga");
     const auto carried =
         a.meterLama.isEmpty() ? std::optional(Exact{}) : w.number(a.meterLama, u"meter_lama");
+    if (!w.refusal)
+        w.refusal = dated(date, u"Tarikh_bacaan_semasa");
     std::optional<Exact> used;
     if (!w.refusal) {
         const auto digits = meter::digitsFrom(a.digits);
         if (way.rollover && digits)
             used = meter::rolledOver(*previous, *now, *digits);
-        if (!used)
+        const auto lower = used ? std::nullopt : below(a, typed);
+        if (lower)
+            w.refusal = Refusal{Why::NotANumber, u"Bacaan_semasa"_s, false, *lower};
+        else if (!used)
             used = money::difference(*now, *previous);
         used = used ? meter::sum(*used, *carried) : std::nullopt;
-        if (!used)
+        if (!used && !w.refusal)
             w.refusal = Refusal{Why::TooLarge, u"kegunaan"_s};
     }
     // The real reading below an estimate: the usage billed too much is given back.
@@ -293,6 +347,8 @@ Outcome payment(Account& a, const QString& typed, const QString& date, Sen* out)
 {
     Sen left;
     if (auto r = balance(a, typed, &left))
+        return r;
+    if (auto r = dated(date, u"BTT"))
         return r;
     Work w(a);
     const Sen paid = *money::typed(typed).sen;

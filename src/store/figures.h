@@ -41,11 +41,17 @@ namespace figures {
 // Why a step refused: a text it reads is no number, an amount too large or typed with more than
 // two decimals. `field` names the field whose text stands where the screen shows it after the
 // step's moves ("Bacaan_dahulu" for the reading the new one follows), or kKadarTetap.
+// A refusal by the rules of readings and dates rather than of a number (a reading below the
+// previous one, a date that is no date) carries its reason, in Malay, for the windows to show as
+// it is.
 struct Refusal
 {
     money::Why why;
     QString field;
     bool typedAmount = false; // the text is an amount the clerk typed
+    QString reason{};         // the rule's reason; empty for a number refused
+
+    bool ruled() const { return !reason.isEmpty(); }
 };
 inline const QString kKadarTetap = QStringLiteral("kadar_tetap");
 using Outcome = std::optional<Refusal>;
@@ -65,17 +71,39 @@ std::optional<Charge> charge(const money::Exact& quantity, const money::Exact& p
 void bentuk(Account& a);
 
 // How a reading below the previous one is meant: the meter passed its largest reading (it has
-// `digits`), so that the usage is what it turned through.
+// `digits`), so that the usage is what it turned through; or the reading replaces the last one
+// ("Pembetulan bacaan": the store puts the account back to its figures before that reading
+// first, see Accounts::reading).
 struct ReadingWay
 {
     bool rollover = false;
+    bool correction = false;
 };
+
+// A date as the store keeps it: empty (not known yet) or a date that exists, day/month/year as
+// the screens write it (meter::dateFrom). The refusal names `field` and says why; none for a
+// date that may be stored.
+Outcome dated(const QString& text, QStringView field);
+// The dates an edit or a new account types (Tarikh_bacaan_dahulu, Tarikh_bacaan_semasa, BTT),
+// each when it differs from `stored` (every one for a new account, `stored` null): a date, empty
+// or "0", as a new account's boxes begin.
+Outcome typedDates(const Account& typed, const Account* stored);
+
+// A reading below the one the account stands at, that no usage may come of: the reason, in
+// Malay. None for a reading that is not below, a text that is no number, and the real reading
+// below an estimate but not below the real reading the estimate followed (the estimate billed
+// too much: the difference is given back). Such a reading is stored only as the meter passing
+// its largest reading (ReadingWay::rollover, its digits known), as a correction of the last
+// reading (against the reading before it), or after "Tukar Meter" (against the new meter).
+std::optional<QString> below(const Account& before, const QString& reading);
 
 // A new reading: the current reading and its date become the previous ones, the old total the
 // arrears, other charges 0, then usage, charge with the minimum charge, and the total. A unit
 // price waiting for the next reading takes effect first. The usage of a meter replaced since
 // the last reading is added to the usage; a negative usage after an estimate (the real reading
-// below it) is billed as a credit, without the minimum charge.
+// below it, not below the real reading before it) is billed as a credit, without the minimum
+// charge. Refused: a reading below() the previous one, unless the meter passed its largest
+// reading; a date that is no date.
 Outcome reading(Account& a, const QString& reading, const QString& date, const QString& kadarTetap,
                 ReadingWay way = {});
 // The usage a new reading would give, on the account before it (for the checks).
@@ -87,7 +115,7 @@ Outcome fixedBill(Account& a, const QString& amount);
 
 // A payment: the balance (total less amount) becomes the arrears and the total, every other
 // money figure 0, the amount and the date the last payment. `balance` is what the payment
-// leaves.
+// leaves. Refused: a date that is no date.
 Outcome payment(Account& a, const QString& amount, const QString& date,
                 money::Sen* balance = nullptr);
 // The balance alone, for the screen to show before the payment is stored.

@@ -79,7 +79,7 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Bacaan_semasa"_s, u"154"_s}}));
         QVERIFY(s.open());
-        takeReading(s, u"120"_s, u"01/12/2026"_s, {true, false});
+        takeReading(s, u"160"_s, u"23/12/2026"_s, {true, false});
 
         QCOMPARE(s.d.shown.size(), 2);
         const auto asked = s.d.shown[1];
@@ -88,11 +88,12 @@ private Q_SLOTS:
         QCOMPARE(asked.icon, Icon::Exclamation);
         QCOMPARE(asked.buttons, (QStringList{u"Ya"_s, u"Tidak"_s}));
         QCOMPARE(asked.defaultButton, 1);
-        QCOMPARE(asked.text,
-                 u"Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154.\n\nTeruskan juga?"_s);
+        QCOMPARE(
+            asked.text,
+            u"Tarikh bacaan semasa 23/12/2026 belum tiba (hari ini 22/12/2026).\n\nTeruskan juga?"_s);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
         QCOMPARE((QStringList{s.t(7), s.t(8), s.t(9)}),
-                 (QStringList{u"01/12/2026"_s, u"154"_s, u"120"_s}));
+                 (QStringList{u"23/12/2026"_s, u"154"_s, u"160"_s}));
         QVERIFY(s.box(9)->isEnabled());
         QCOMPARE(s.colour(9), QColor(0, 255, 0));
         QCOMPARE(QApplication::focusWidget(), s.box(9));
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(s.db.count(u"sejarah"_s), 0);
 
         // Corrected: nothing to say, the screen's own question, stored with no note.
-        s.type(9, u"160"_s);
+        s.type(7, u"15/12/2026"_s);
         s.d.yes();
         s.click(u"Command1"_s);
         QCOMPARE(s.d.shown.size(), 3);
@@ -129,7 +130,7 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s, u"Pasar"_s, {{u"Bacaan_semasa"_s, u"154"_s}}));
         QVERIFY(s.open());
-        takeReading(s, u"120"_s, u"01/12/2026"_s, {true, true, taken});
+        takeReading(s, u"160"_s, u"23/12/2026"_s, {true, true, taken});
         QCOMPARE(titles(s.d),
                  (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s, u"Bacaan Baru"_s}));
         QCOMPARE(s.d.shown[2].text, kPastiNilai);
@@ -139,17 +140,17 @@ private Q_SLOTS:
             QCOMPARE(s.db.count(u"sejarah"_s), 0);
             return;
         }
-        // The figures are the screen's own, the negative usage and the minimum charge.
+        // The figures are the screen's own.
         QCOMPARE((QStringList{s.t(8), s.t(9), s.t(10), s.t(14)}),
-                 (QStringList{u"154"_s, u"120"_s, u"-34.00"_s, u"3.00"_s}));
-        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"120"_s);
+                 (QStringList{u"154"_s, u"160"_s, u"6.00"_s, u"3.42"_s}));
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"160"_s);
         const auto e = entries(s.db, 1);
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, u"Bacaan baru"_s);
-        QCOMPARE(e[0].bacaan, u"120"_s);
+        QCOMPARE(e[0].bacaan, u"160"_s);
         QCOMPARE(
             e[0].catatan,
-            u"Amaran dilihat dan diteruskan: Bacaan semasa 120 lebih kecil daripada bacaan dahulu 154."_s);
+            u"Amaran dilihat dan diteruskan: Tarikh bacaan semasa 23/12/2026 belum tiba (hari ini 22/12/2026)."_s);
     }
 
     // The usage the reading gives, against the account's own past readings in the journal.
@@ -199,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(s.stored(u"Bacaan_semasa"_s), reading);
     }
 
-    // The date typed: a date that does not exist, text after it, the future, too old.
+    // The date typed: the future, too old, found and asked; a date that does not exist, text
+    // after it, refused before any question (nothing may store them).
     void readingDate_data()
     {
         QTest::addColumn<QString>("date");
@@ -207,11 +209,13 @@ private Q_SLOTS:
         QTest::newRow("this cycle") << u"15/12/2026"_s << QString();
         QTest::newRow("exactly 45 days old") << u"07/11/2026"_s << QString();
         QTest::newRow("emptied") << QString() << QString();
+        const QString refused =
+            u" bukan tarikh yang sah: tidak disimpan. Tarikh ditulis hh/bb/tttt, contohnya "
+            "01/12/2026."_s;
         QTest::newRow("no such day")
-            << u"31/02/2026"_s << u"Tarikh bacaan semasa \"31/02/2026\" bukan tarikh yang sah."_s;
+            << u"31/02/2026"_s << u"Tarikh bacaan semasa \"31/02/2026\""_s + refused;
         QTest::newRow("text after it")
-            << u"15/12/2026 pagi"_s
-            << u"Tarikh bacaan semasa \"15/12/2026 pagi\" bukan tarikh yang sah."_s;
+            << u"15/12/2026 pagi"_s << u"Tarikh bacaan semasa \"15/12/2026 pagi\""_s + refused;
         QTest::newRow("tomorrow")
             << u"23/12/2026"_s
             << u"Tarikh bacaan semasa 23/12/2026 belum tiba (hari ini 22/12/2026)."_s;
@@ -233,10 +237,18 @@ private Q_SLOTS:
             QCOMPARE(s.stored(u"Tarikh_bacaan_semasa"_s), date);
             return;
         }
-        QCOMPARE(titles(s.d), (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s}));
-        QCOMPARE(s.d.shown[1].text, reason + u"\n\nTeruskan juga?"_s);
+        if (reason.contains(u"tidak disimpan"_s)) {
+            QCOMPARE(titles(s.d), (QStringList{u"Bacaan Baru"_s, u"Mesej"_s}));
+            QCOMPARE(s.d.shown[1].kind, Kind::Notice);
+            QCOMPARE(s.d.shown[1].text, reason);
+            QCOMPARE(QApplication::focusWidget(), s.box(7));
+        } else {
+            QCOMPARE(titles(s.d), (QStringList{u"Bacaan Baru"_s, u"Semakan Bacaan"_s}));
+            QCOMPARE(s.d.shown[1].text, reason + u"\n\nTeruskan juga?"_s);
+        }
         QCOMPARE(s.t(7), date);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
+        QCOMPARE(s.db.count(u"sejarah"_s), 0);
     }
 
     // At the second "Ok" of "Bayaran": a negative payment, or more than twice the total.

@@ -241,10 +241,14 @@ private Q_SLOTS:
             kelumbar::store::Connection c(s.db.path());
             QVERIFY(c.open(nullptr));
             kelumbar::store::Accounts accounts(c);
-            for (const QString& key : s.db.column(u"bil_air"_s, u"turutan"_s)) {
-                const auto a = accounts.read(key.toLongLong());
+            // Ali's real reading below his estimate; Abu's a little above his last.
+            const QStringList keys = s.db.column(u"bil_air"_s, u"turutan"_s);
+            const QStringList readings{u"110"_s, u"121"_s};
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                const auto a = accounts.read(keys[i].toLongLong());
                 QVERIFY(a);
-                QVERIFY(accounts.reading(*a, u"110"_s, u"22/12/2026"_s).ok());
+                const auto stored = accounts.reading(*a, readings.value(i), u"22/12/2026"_s);
+                QVERIFY2(stored.ok(), qPrintable(stored.error));
             }
         }
         QCOMPARE(s.db.column(u"bil_air"_s, u"Bil_semasa"_s), (QStringList{u"-5.70"_s, u"3.00"_s}));

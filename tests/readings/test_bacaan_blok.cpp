@@ -4,6 +4,7 @@
 // "Belum dibaca sahaja", a meter past its largest reading, an estimate, a stale store.
 #include "accounts/screen.h"
 #include "grid.h"
+#include "readings/tukar_meter.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -150,26 +151,124 @@ private Q_SLOTS:
         QCOMPARE(g.cell(0, Column::Semakan), u"sudah dibaca"_s);
     }
 
-    // Below the last reading: found; a different value typed is checked afresh, the same one
-    // typed again is stored.
+    // Below the last reading, 2100 after 2135: the ways it may be stored are offered, and nothing
+    // is stored whatever else is pressed: "Batal", Enter again on the same value, another value.
+    // "Pembetulan bacaan" replaces the last reading; "Tukar Meter" opens that window.
     void belowTheLastReading()
     {
         Grid g;
-        block(g.db);
+        g.db.addAccount(stall(u"Ali"_s, u"1"_s, u"2000"_s));
+        g.db.addAccount(stall(u"Chong"_s, u"2"_s, u"2000"_s));
+        QVERIFY(g.readElsewhere(1, u"2135"_s, u"01/11/2026"_s).ok());
         QVERIFY(g.open());
-        Grid::enter(u"900"_s);
+        const auto was = [&] {
+            return QStringList{g.stored(1, u"Bacaan_semasa"_s), g.stored(1, u"kegunaan"_s),
+                               g.stored(1, u"Bil_semasa"_s)};
+        };
+        const QStringList stored = was();
+        Grid::enter(u"2100"_s);
+        QCOMPARE(g.d.shown.size(), 1);
+        const auto asked = g.d.last();
+        QCOMPARE(asked.kind, ScriptedDialogs::Kind::Choice);
+        QCOMPARE(asked.title, readings::kTitle);
+        QCOMPARE(asked.buttons,
+                 (QStringList{u"Pembetulan bacaan"_s, u"Tukar Meter"_s, u"Batal"_s}));
+        QCOMPARE(asked.text,
+                 u"Bacaan 2100 lebih kecil daripada bacaan dahulu 2135: kegunaan tidak boleh "
+                 "negatif.\nPembetulan bacaan: bacaan dahulu 2135 (01/11/2026) salah dan diganti "
+                 "dengan 2100.\nTukar Meter: meter telah ditukar; bacaan meter baru dimasukkan "
+                 "selepas itu."_s);
         QCOMPARE(g.cell(0, Column::Semakan),
-                 u"Bacaan semasa 900 lebih kecil daripada bacaan dahulu 1000."_s);
-        Grid::enter(u"800"_s); // a new value: a finding again, nothing stored
-        QCOMPARE(g.cell(0, Column::Semakan),
-                 u"Bacaan semasa 800 lebih kecil daripada bacaan dahulu 1000."_s);
-        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"1000"_s);
-        Grid::enter(u"800"_s); // typed again, the same
-        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"800"_s);
-        QCOMPARE(g.stored(1, u"kegunaan"_s), u"-200.00"_s);
-        QCOMPARE(g.stored(1, u"Bil_semasa"_s),
-                 u"3.00"_s); // the minimum, as the account screen bills it
-        QVERIFY(g.journal(1).last().catatan.contains(u"lebih kecil daripada bacaan dahulu 1000"_s));
+                 u"Bacaan lebih kecil daripada bacaan dahulu: tidak disimpan."_s);
+        QCOMPARE(g.colour(0, Column::Semakan), QColor(192, 0, 0));
+        QCOMPARE(g.current(), g.model()->index(0, Column::BacaanSemasa));
+        QCOMPARE(was(), stored);
+        g.d.pick(2);
+        Grid::key(Qt::Key_Return); // again, on the same value: asked again, nothing stored
+        QCOMPARE(g.d.shown.size(), 2);
+        QCOMPARE(g.d.last().kind, ScriptedDialogs::Kind::Choice);
+        Grid::enter(u"2101"_s); // another value below: the same
+        QCOMPARE(g.d.shown.size(), 3);
+        QCOMPARE(was(), stored);
+        QCOMPARE(g.journal(1).size(), 1);
+        // "Pembetulan bacaan": the last reading replaced, billed from the reading before it.
+        g.d.pick(0);
+        Grid::enter(u"2100"_s);
+        QCOMPARE(g.stored(1, u"Bacaan_dahulu"_s), u"2000"_s);
+        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"2100"_s);
+        QCOMPARE(g.stored(1, u"kegunaan"_s), u"100.00"_s);
+        QCOMPARE(g.stored(1, u"Bil_semasa"_s), u"50.00"_s);
+        QCOMPARE(g.journal(1).size(), 2);
+        QCOMPARE(g.journal(1).last().jenis, u"Pembetulan bacaan"_s);
+        QCOMPARE(g.current(), g.model()->index(1, Column::BacaanSemasa));
+        // Chong has no reading to correct: "Tukar Meter" or "Batal"; "Tukar Meter" opens it.
+        g.d.pick(0);
+        Grid::enter(u"1990"_s);
+        QCOMPARE(g.d.last().buttons, (QStringList{u"Tukar Meter"_s, u"Batal"_s}));
+        QVERIFY2(g.d.last().text.contains(u"Pembetulan bacaan tidak boleh: Bacaan semasa akaun "
+                                          "ini ialah angka awalnya"_s),
+                 qPrintable(g.d.last().text));
+        auto* meter = g.w->findChild<readings::TukarMeter*>();
+        QVERIFY(meter && meter->isVisible());
+        QVERIFY2(meter->findChild<QLabel*>(u"Label1"_s)->text().startsWith(u"Chong"_s),
+                 qPrintable(meter->findChild<QLabel*>(u"Label1"_s)->text()));
+        QCOMPARE(g.stored(2, u"Bacaan_semasa"_s), u"2000"_s);
+        QCOMPARE(g.journal(2).size(), 0);
+        // The change stored by the keyboard, the grid shows the new meter; the reading typed
+        // again bills both meters.
+        QVERIFY(QTest::qWaitForWindowActive(meter));
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"Text1"_s);
+        g.d.yes();
+        Grid::enter(u"2010"_s);
+        QCOMPARE(g.d.last().text, u"Meter telah ditukar."_s);
+        Grid::settle();
+        QVERIFY(!g.w->findChild<readings::TukarMeter*>());
+        QCOMPARE(g.cell(1, Column::BacaanDahulu), u"0"_s); // read again once it was stored
+        g.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(g.w));
+        QCOMPARE(g.stored(2, u"meter_lama"_s), u"10"_s);
+        QCOMPARE(g.cell(1, Column::BacaanDahulu), u"0"_s);
+        g.grid()->setCurrentIndex(g.model()->index(1, Column::BacaanSemasa));
+        Grid::enter(u"25"_s);
+        QCOMPARE(g.stored(2, u"Bacaan_semasa"_s), u"25"_s);
+        QCOMPARE(g.stored(2, u"kegunaan"_s), u"35.00"_s);
+    }
+
+    // "Pembetulan bacaan" of a reading below the one before the last too: refused in the row with
+    // why, nothing stored.
+    void correctionBelowTheReadingBefore()
+    {
+        Grid g;
+        g.db.addAccount(stall(u"Ali"_s, u"1"_s, u"2000"_s));
+        QVERIFY(g.readElsewhere(1, u"2135"_s, u"01/11/2026"_s).ok());
+        QVERIFY(g.open());
+        g.d.pick(0);
+        Grid::enter(u"1990"_s);
+        QVERIFY2(g.cell(0, Column::Semakan)
+                     .startsWith(u"Bacaan 1990 lebih kecil daripada bacaan dahulu 2000: tidak "
+                                 "disimpan."_s),
+                 qPrintable(g.cell(0, Column::Semakan)));
+        QCOMPARE(g.colour(0, Column::Semakan), QColor(192, 0, 0));
+        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"2135"_s);
+        QCOMPARE(g.journal(1).size(), 1);
+    }
+
+    // A reading below the one it follows with the minimum charge set at 5.00: never billed as a
+    // negative usage at the minimum, whatever is pressed.
+    void belowNeverBilledAtTheMinimum()
+    {
+        Grid g;
+        g.db.addAccount(stall(u"Ali"_s, u"1"_s, u"2135"_s));
+        g.db.setHarga(u"kadar_tetap"_s, u"5"_s);
+        QVERIFY(g.open());
+        for (int press = 0; press < 3; ++press) {
+            g.d.pick(2); // "Batal"
+            Grid::enter(u"2100"_s);
+            Grid::key(Qt::Key_Return);
+        }
+        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"2135"_s);
+        QCOMPARE(g.stored(1, u"kegunaan"_s), u"30.00"_s);
+        QCOMPARE(g.journal(1).size(), 0);
     }
 
     void notANumber_data()
@@ -205,13 +304,13 @@ private Q_SLOTS:
         Grid::keys(u"15"_s);
         Grid::key(Qt::Key_Escape);
         QCOMPARE(g.cell(0, Column::BacaanSemasa), QString());
-        Grid::enter(u"900"_s);
+        Grid::enter(u"900"_s); // below the last: the ways offered, "Batal"
         QVERIFY(!g.cell(0, Column::Semakan).isEmpty());
         Grid::key(Qt::Key_Escape);
         QCOMPARE(g.cell(0, Column::BacaanSemasa), QString());
         QCOMPARE(g.cell(0, Column::Semakan), QString());
         QCOMPARE(g.journal(1).size(), 0);
-        QCOMPARE(g.d.shown.size(), 0);
+        QCOMPARE(g.d.shown.size(), 1); // the ways, and nothing since
         QVERIFY(g.w->isVisible());
         // Enter on an empty reading stores nothing and goes on.
         Grid::key(Qt::Key_Return);
@@ -286,11 +385,12 @@ private Q_SLOTS:
         QCOMPARE(g.cell(0, Column::Digit), u"4"_s);
         QCOMPARE(g.journal(1).last().jenis, u"Kemaskini"_s);
         g.grid()->setCurrentIndex(g.model()->index(0, Column::BacaanSemasa));
-        g.d.no();
+        g.d.no(); // "Tidak": the other ways, then "Batal"
         Grid::enter(u"5"_s);
         QCOMPARE(
-            g.d.last().text,
+            g.d.shown[g.d.shown.size() - 2].text,
             u"Bacaan 5 lebih kecil daripada bacaan dahulu 9990.\nMeter berpusing? Kegunaan 15 (9990 ke 0005)"_s);
+        QCOMPARE(g.d.last().buttons, (QStringList{u"Tukar Meter"_s, u"Batal"_s}));
         QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"9990"_s);
         QCOMPARE(g.current(), g.model()->index(0, Column::BacaanSemasa));
         g.d.yes();

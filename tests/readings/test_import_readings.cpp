@@ -202,6 +202,55 @@ private Q_SLOTS:
         QCOMPARE(g.stored(2, u"Bacaan_semasa"_s), u"2000"_s);
     }
 
+    // A reading below the previous one that is no rollover, and a date that is no date: refused
+    // in the preview with why, and stored by neither button, "Simpan Juga" storing the line with
+    // a finding beside them.
+    void refusedLines_data()
+    {
+        QTest::addColumn<QString>("date");
+        for (const QString& d : {u"31/02/2026"_s, u"29/02/2027"_s, u"00/01/2027"_s, u"32/12/2026"_s,
+                                 u"12/13/2026"_s, u"2026-02-31"_s})
+            QTest::newRow(qPrintable(d)) << d;
+    }
+    void refusedLines()
+    {
+        QFETCH(QString, date);
+        Grid g;
+        accounts(g);
+        QVERIFY(g.open());
+        QTemporaryDir dir;
+        g.d.file(
+            write(dir, u"No,Bacaan,Tarikh\n1,1030,%1\n2,1965,\n4,1990,\n"_s.arg(date).toUtf8()));
+        g.button(u"Command2"_s)->click();
+        readings::ImportBacaan* w = g.w->importWindow();
+        QVERIFY(w && w->isVisible());
+        const auto& p = w->plan();
+        QCOMPARE(p.size(), 3);
+        QCOMPARE(p[0].status, Status::Ditolak);
+        QCOMPARE(p[0].keputusan,
+                 u"Tarikh bacaan semasa \"%1\" bukan tarikh yang sah: tidak disimpan. Tarikh "
+                 "ditulis hh/bb/tttt, contohnya 01/12/2026."_s.arg(date));
+        QCOMPARE(p[1].status, Status::Ditolak);
+        QVERIFY2(p[1].keputusan.startsWith(u"Bacaan 1965 lebih kecil daripada bacaan dahulu 2000: "
+                                           "tidak disimpan."_s),
+                 qPrintable(p[1].keputusan));
+        QCOMPARE(p[2].status, Status::Semakan);
+        auto* table = w->findChild<QTableView*>(u"DataGrid1"_s);
+        QCOMPARE(table->model()->index(1, 6).data().toString(), p[1].keputusan);
+        auto* juga = w->findChild<QPushButton*>(u"Command2"_s);
+        QVERIFY(!w->findChild<QPushButton*>(u"Command1"_s)->isEnabled());
+        QVERIFY(juga->isEnabled());
+        juga->click();
+        Grid::settle();
+        QCOMPARE(g.d.last().text, u"1 bacaan disimpan."_s);
+        QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"1000"_s);
+        QCOMPARE(g.stored(1, u"Tarikh_bacaan_semasa"_s), u"01/11/2026"_s);
+        QCOMPARE(g.stored(2, u"Bacaan_semasa"_s), u"2000"_s);
+        QCOMPARE(g.stored(2, u"kegunaan"_s), u"30.00"_s);
+        QCOMPARE(g.journal(1).size() + g.journal(2).size(), 0);
+        QCOMPARE(g.stored(4, u"Bacaan_semasa"_s), u"1990"_s);
+    }
+
     void malformedFileRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");

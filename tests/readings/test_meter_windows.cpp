@@ -61,6 +61,24 @@ void bacaanBaru(Screen& s, const QString& reading, const QList<bool>& answers)
     s.click(u"Command1"_s);
 }
 
+// "Bacaan Baru" by the keyboard: the date typed over the one selected, Enter, the reading,
+// Enter; `pick`, when given, answers the ways of a lower reading.
+void keyReading(Screen& s, const QString& date, const QString& reading, int pick = -1)
+{
+    s.d.yes(); // "Anda pasti?"
+    s.click(u"Command1"_s);
+    QCOMPARE(QApplication::focusWidget(), s.box(7));
+    QTest::keyClicks(QApplication::focusWidget(), date);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), s.box(9));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), reading);
+    if (pick >= 0)
+        s.d.pick(pick);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+}
+
 QStringList kinds(const TestDb& db)
 {
     store::Connection c(db.path());
@@ -136,11 +154,13 @@ private Q_SLOTS:
                     return a.setDigits(x, u"4"_s);
                 }).ok());
         QVERIFY(s.open());
-        bacaanBaru(s, u"5"_s, {false});
-        QCOMPARE(s.d.last().title, u"Bacaan Baru"_s);
+        bacaanBaru(s, u"5"_s, {false}); // "Tidak", then "Batal" to the other ways
+        const auto asked = s.d.shown[s.d.shown.size() - 2];
+        QCOMPARE(asked.title, u"Bacaan Baru"_s);
         QCOMPARE(
-            s.d.last().text,
+            asked.text,
             u"Bacaan 5 lebih kecil daripada bacaan dahulu 9990.\nMeter berpusing? Kegunaan 15 (9990 ke 0005)"_s);
+        QCOMPARE(s.d.last().kind, Kind::Choice);
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s); // still open
         QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"9990"_s);
         s.d.yes().yes();
@@ -151,15 +171,136 @@ private Q_SLOTS:
         QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
     }
 
-    // Without digits, today's check stands: the reading below the last is a finding.
+    // Without digits, no rollover: the ways a lower reading may be stored, and "Batal" keeps the
+    // entry open, nothing stored.
     void noRolloverWithoutDigits()
     {
         Screen s;
         s.db.addAccount(ali({{u"Bacaan_semasa"_s, u"9990"_s}}));
         QVERIFY(s.open());
-        bacaanBaru(s, u"5"_s, {false});
-        QCOMPARE(s.d.last().title, u"Semakan Bacaan"_s);
-        QVERIFY(s.d.last().text.contains(u"lebih kecil daripada bacaan dahulu 9990"_s));
+        bacaanBaru(s, u"5"_s, {});
+        QCOMPARE(s.d.last().title, u"Bacaan Baru"_s);
+        QCOMPARE(s.d.last().kind, Kind::Choice);
+        QVERIFY(s.d.last().text.startsWith(u"Bacaan 5 lebih kecil daripada bacaan dahulu 9990"_s));
+        QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"9990"_s);
+    }
+
+    // "Bacaan Baru" by the keyboard, 2100 after 2135: the ways offered, nothing stored on
+    // "Batal" nor on Enter again; "Pembetulan bacaan" replaces the last reading; "Tukar Meter"
+    // closes the entry and opens that window.
+    void belowTheLastReading()
+    {
+        Screen s;
+        s.db.addAccount(ali({{u"Bacaan_semasa"_s, u"2000"_s}}));
+        QVERIFY(storeOn(s.db, [](store::Accounts& a, const store::Account& x) {
+                    return a.reading(x, u"2135"_s, u"01/12/2026"_s);
+                }).ok());
+        QVERIFY(s.open());
+        keyReading(s, u"22/12/2026"_s, u"2100"_s);
+        QCOMPARE(s.d.last().kind, Kind::Choice);
+        QCOMPARE(s.d.last().title, u"Bacaan Baru"_s);
+        QCOMPARE(s.d.last().buttons,
+                 (QStringList{u"Pembetulan bacaan"_s, u"Tukar Meter"_s, u"Batal"_s}));
+        QVERIFY2(s.d.last().text.startsWith(
+                     u"Bacaan 2100 lebih kecil daripada bacaan dahulu 2135: kegunaan tidak boleh "
+                     "negatif."_s),
+                 qPrintable(s.d.last().text));
+        QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
+        QCOMPARE(QApplication::focusWidget(), s.box(9));
+        const qsizetype shown = s.d.shown.size();
+        s.d.pick(2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Enter again
+        QCOMPARE(s.d.shown.size(), shown + 1);
+        QCOMPARE(s.d.last().kind, Kind::Choice);
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"2135"_s);
+        QCOMPARE(s.stored(u"kegunaan"_s), u"135.00"_s);
+        QCOMPARE(kinds(s.db), QStringList{u"Bacaan baru"_s});
+        s.d.clear();
+        // "Pembetulan bacaan", then the screen's own question.
+        s.d.pick(0).yes();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(s.stored(u"Bacaan_dahulu"_s), u"2000"_s);
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"2100"_s);
+        QCOMPARE(s.stored(u"kegunaan"_s), u"100.00"_s);
+        QCOMPARE(s.stored(u"Bil_semasa"_s), u"57.00"_s);
+        QCOMPARE(kinds(s.db), (QStringList{u"Bacaan baru"_s, u"Pembetulan bacaan"_s}));
+        QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
+        // Lower again: "Tukar Meter".
+        s.d.clear();
+        keyReading(s, u"22/12/2026"_s, u"50"_s, 1);
+        QCOMPARE(s.button(u"Command1"_s)->text(), u"Bacaan Baru"_s);
+        auto* w = s.w->findChild<readings::TukarMeter*>();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"2100"_s);
+        w->close();
+    }
+
+    // A reading date that is no date, typed at "Bacaan Baru": refused with why before any
+    // question, nothing stored, the entry open on the date.
+    void readingDateThatIsNoDate_data()
+    {
+        QTest::addColumn<QString>("date");
+        for (const QString& d :
+             {u"31/02/2026"_s, u"29/02/2027"_s, u"00/01/2027"_s, u"32/12/2026"_s, u"12/13/2026"_s})
+            QTest::newRow(qPrintable(d)) << d;
+    }
+    void readingDateThatIsNoDate()
+    {
+        QFETCH(QString, date);
+        Screen s;
+        s.db.addAccount(ali());
+        QVERIFY(s.open());
+        keyReading(s, date, u"1030"_s);
+        QCOMPARE(s.d.shown.size(), 2); // "Anda pasti?", then why
+        QCOMPARE(s.d.last().kind, Kind::Notice);
+        QCOMPARE(s.d.last().text,
+                 u"Tarikh bacaan semasa \"%1\" bukan tarikh yang sah: tidak disimpan. Tarikh "
+                 "ditulis hh/bb/tttt, contohnya 01/12/2026."_s.arg(date));
+        QCOMPARE(s.button(u"Command1"_s)->text(), u"Ok"_s);
+        QCOMPARE(QApplication::focusWidget(), s.box(7));
+        QCOMPARE(s.stored(u"Bacaan_semasa"_s), u"1000"_s);
+        QCOMPARE(s.stored(u"Tarikh_bacaan_semasa"_s), u"01/11/2026"_s);
+        QCOMPARE(s.db.count(u"sejarah"_s), 0);
+    }
+
+    // "Kemaskini" with a date that is no date typed into a date box: refused with why, the edit
+    // open, nothing stored.
+    void editedDateThatIsNoDate_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("named");
+        for (const QString& d : {u"31/02/2026"_s, u"29/02/2027"_s, u"00/01/2027"_s, u"32/12/2026"_s,
+                                 u"12/13/2026"_s}) {
+            QTest::newRow(qPrintable(u"Bayaran Terakhir Tarikh "_s + d))
+                << 5 << d << u"Tarikh bayaran terakhir"_s;
+            QTest::newRow(qPrintable(u"Tarikh Bacaan Semasa "_s + d))
+                << 7 << d << u"Tarikh bacaan semasa"_s;
+        }
+    }
+    void editedDateThatIsNoDate()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, date);
+        QFETCH(QString, named);
+        Screen s;
+        s.db.addAccount(ali());
+        QVERIFY(s.open());
+        s.click(u"Command5"_s); // "Kemaskini"
+        QTest::mouseClick(s.box(box), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), s.box(box));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), date);
+        s.click(u"Command5"_s); // "Simpan"
+        QCOMPARE(s.d.last().kind, Kind::Notice);
+        QCOMPARE(s.d.last().text,
+                 u"%1 \"%2\" bukan tarikh yang sah: tidak disimpan. Tarikh ditulis hh/bb/tttt, "
+                 "contohnya 01/12/2026."_s.arg(named, date));
+        QCOMPARE(s.button(u"Command5"_s)->text(), u"Simpan"_s);
+        QCOMPARE(s.stored(u"BTT"_s), u"05/10/2026"_s);
+        QCOMPARE(s.stored(u"Tarikh_bacaan_semasa"_s), u"01/11/2026"_s);
+        QCOMPARE(s.db.count(u"sejarah"_s), 0);
     }
 
     // "Anggaran": the estimate named and asked, stored, shown, printed ANGGARAN on the bill; the

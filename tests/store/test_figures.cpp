@@ -196,9 +196,6 @@ private Q_SLOTS:
             << u"5.00 2.50 2.50"_s;
         QTest::newRow("stored minimum 3.50") << before(u"0"_s, u"0"_s, u"1"_s, u"0.00"_s) << u"1"_s
                                              << u"3.50"_s << u"1.00 3.50 3.50"_s;
-        QTest::newRow("reading below the previous")
-            << before(u"0"_s, u"154"_s, u"0.57"_s, u"0.00"_s) << u"120"_s << u"3"_s
-            << u"-34.00 3.00 3.00"_s;
         QTest::newRow("1.1 at 3 is 3.30, no long fraction")
             << before(u"0"_s, u"0"_s, u"1.1"_s, u"0.00"_s) << u"3"_s << u"3"_s
             << u"3.00 3.30 3.30"_s;
@@ -232,6 +229,94 @@ private Q_SLOTS:
         QCOMPARE(a.value(u"Bacaan_semasa"), reading);
         QCOMPARE(a.value(u"Tarikh_bacaan_dahulu"), u"01/11/2026"_s);
         QCOMPARE(a.value(u"Tarikh_bacaan_semasa"), u"15/12/2026"_s);
+    }
+
+    // A reading below the one the account stands at gives no usage but in the ways it may: the
+    // meter past its largest reading (its digits known), or the real reading below an estimate
+    // and not below the real reading before it (a credit, without the minimum charge). Any
+    // other is refused, on the reading's field, the account as it was.
+    void readingBelowThePrevious_data()
+    {
+        QTest::addColumn<Account>("in");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<bool>("rollover");
+        QTest::addColumn<QString>("shown"); // kegunaan Bil_semasa; empty: refused
+        const Account plain = before(u"2000"_s, u"2135"_s, u"0.50"_s, u"0.00"_s);
+        Account fourDigits = before(u"9000"_s, u"9990"_s, u"0.50"_s, u"0.00"_s);
+        fourDigits.digits = u"4"_s;
+        Account estimated = before(u"1090"_s, u"1151"_s, u"0.50"_s, u"0.00"_s);
+        estimated.anggaran = u"1090"_s;
+        Account newMeter = before(u"2000"_s, u"100"_s, u"0.50"_s, u"0.00"_s);
+        newMeter.meterLama = u"15"_s; // the old meter's usage, waiting
+        QTest::newRow("2100 after 2135") << plain << u"2100"_s << false << QString();
+        QTest::newRow("2100 after 2135, said to be a rollover without digits")
+            << plain << u"2100"_s << true << QString();
+        QTest::newRow("a decimal below") << plain << u"2134.99"_s << false << QString();
+        QTest::newRow("equal is no usage") << plain << u"2135"_s << false << u"0.00 3.00"_s;
+        QTest::newRow("a rollover of 4 digits") << fourDigits << u"5"_s << true << u"15.00 7.50"_s;
+        QTest::newRow("4 digits, not said") << fourDigits << u"5"_s << false << QString();
+        QTest::newRow("below the estimate: a credit")
+            << estimated << u"1140"_s << false << u"-11.00 -5.50"_s;
+        QTest::newRow("at the real reading before it")
+            << estimated << u"1090"_s << false << u"-61.00 -30.50"_s;
+        QTest::newRow("below the real reading before it")
+            << estimated << u"1089"_s << false << QString();
+        QTest::newRow("a new meter, above its first reading")
+            << newMeter << u"130"_s << false << u"45.00 22.50"_s;
+        QTest::newRow("a new meter, below its first reading")
+            << newMeter << u"90"_s << false << QString();
+    }
+    void readingBelowThePrevious()
+    {
+        QFETCH(Account, in);
+        QFETCH(QString, reading);
+        QFETCH(bool, rollover);
+        QFETCH(QString, shown);
+        Account a = in;
+        const auto r = figures::reading(a, reading, u"15/12/2026"_s, u"3"_s, {rollover});
+        if (shown.isEmpty()) {
+            QVERIFY(r);
+            QCOMPARE(r->field, u"Bacaan_semasa"_s);
+            QCOMPARE(a.values, in.values);
+            return;
+        }
+        QVERIFY(!r);
+        QCOMPARE(figuresOf(a, {u"kegunaan", u"Bil_semasa"}), shown);
+    }
+
+    // A date that is no date is never taken: not for a reading, nor for a payment; an empty one
+    // is a date not known yet.
+    void datesThatAreNoDates_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("taken");
+        for (const QString& d : {u"31/02/2026"_s, u"29/02/2027"_s, u"00/01/2027"_s, u"32/12/2026"_s,
+                                 u"12/13/2026"_s, u"01/12/26"_s, u"15/12/2026 pagi"_s, u"0"_s})
+            QTest::newRow(qPrintable(d)) << d << false;
+        for (const QString& d : {u"29/02/2028"_s, u"1/2/2027"_s, u" 31/12/2026 "_s, u""_s})
+            QTest::newRow(qPrintable(u"taken: "_s + d)) << d << true;
+    }
+    void datesThatAreNoDates()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, taken);
+        const Account in = before(u"0"_s, u"120"_s, u"0.57"_s, u"25.00"_s);
+        Account a = in;
+        const auto r = figures::reading(a, u"154"_s, date, u"3"_s);
+        QCOMPARE(!r, taken);
+        if (!taken) {
+            QCOMPARE(r->field, u"Tarikh_bacaan_semasa"_s);
+            QCOMPARE(a.values, in.values);
+        }
+        Account b = in;
+        const auto p = figures::payment(b, u"5.00"_s, date);
+        QCOMPARE(!p, taken);
+        if (!taken) {
+            QCOMPARE(p->field, u"BTT"_s);
+            QCOMPARE(b.values, in.values);
+        } else {
+            QCOMPARE(b.value(u"BTT"), date);
+        }
     }
 
     // A block's new price waiting for the next reading is the price of that reading's charge.
@@ -412,13 +497,13 @@ private Q_SLOTS:
             << u"1070"_s << u"1090"_s << u"1080"_s << u"-10.00 -5.70 14.30"_s << u"0.70"_s
             << u"0.70 -7.00 13.00"_s;
         QTest::newRow("a credit at a lower price")
-            << u"1070"_s << u"1090"_s << u"1055"_s << u"-35.00 -19.95 0.05"_s << u"0.40"_s
-            << u"0.40 -14.00 6.00"_s;
+            << u"1070"_s << u"1090"_s << u"1075"_s << u"-15.00 -8.55 11.45"_s << u"0.40"_s
+            << u"0.40 -6.00 14.00"_s;
         QTest::newRow("a credit rounded once")
             << u"1070"_s << u"1090"_s << u"1089"_s << u"-1.00 -0.57 19.43"_s << u"0.575"_s
             << u"0.575 -0.58 19.42"_s;
-        QTest::newRow("the minimum charge on a reading below the last, no estimate")
-            << QString() << u"1090"_s << u"1080"_s << u"-10.00 3.00 23.00"_s << u"0.70"_s
+        QTest::newRow("the minimum charge on no usage, no estimate")
+            << QString() << u"1090"_s << u"1090"_s << u"0.00 3.00 23.00"_s << u"0.70"_s
             << u"0.70 3.00 23.00"_s;
         QTest::newRow("an ordinary bill under the minimum at the new price")
             << QString() << u"1090"_s << u"1100"_s << u"10.00 5.70 25.70"_s << u"0.20"_s

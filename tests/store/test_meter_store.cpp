@@ -68,7 +68,7 @@ class TestMeterStore : public QObject
 
 private Q_SLOTS:
     // Below the previous reading with the meter's digits known and the rollover said: the usage
-    // it turned through, billed as any reading; without it, the negative usage of before.
+    // it turned through, billed as any reading; without either, refused (no usage given).
     void rollover_data()
     {
         QTest::addColumn<QString>("digits");
@@ -81,10 +81,10 @@ private Q_SLOTS:
                                   << u"7.50"_s;
         QTest::newRow("8 digits") << u"8"_s << u"99999900"_s << u"100"_s << true << u"200.00"_s
                                   << u"100.00"_s;
-        QTest::newRow("not said") << u"4"_s << u"9990"_s << u"5"_s << false << u"-9,985.00"_s
-                                  << u"3.00"_s;
-        QTest::newRow("no digits")
-            << u""_s << u"9990"_s << u"5"_s << true << u"-9,985.00"_s << u"3.00"_s;
+        QTest::newRow("not said: refused")
+            << u"4"_s << u"9990"_s << u"5"_s << false << QString() << QString();
+        QTest::newRow("no digits: refused")
+            << u""_s << u"9990"_s << u"5"_s << true << QString() << QString();
     }
     void rollover()
     {
@@ -97,12 +97,164 @@ private Q_SLOTS:
         Store s(stall({{u"Bacaan_semasa"_s, previous}}));
         if (!digits.isEmpty())
             QVERIFY(s.accounts->setDigits(s.now(), digits).ok());
+        const qsizetype entries = s.journal().size();
         const auto r = s.read(reading, u"01/02/2026"_s, {rollover});
+        if (usage.isEmpty()) {
+            QCOMPARE(r.status, Status::Refused);
+            QCOMPARE(s.field(u"Bacaan_semasa"_s), previous);
+            QCOMPARE(s.journal().size(), entries);
+            return;
+        }
         QVERIFY2(r.ok(), qPrintable(r.error));
         QCOMPARE(s.field(u"kegunaan"_s), usage);
         QCOMPARE(s.field(u"Bil_semasa"_s), bill);
         QCOMPARE(s.field(u"Bacaan_dahulu"_s), previous);
         QCOMPARE(s.field(u"Bacaan_semasa"_s), reading);
+    }
+
+    // A reading below the one it follows is refused by every operation that takes a reading, with
+    // why, nothing stored: a reading, a correction below the reading before the last, a reading
+    // below a new meter's first, the real reading below the one an estimate followed.
+    void lowerReadingRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("previous"); // as the refusal names it; empty: the estimate
+        QTest::newRow("reading") << u"reading"_s << u"2100"_s << u"2135"_s;
+        QTest::newRow("reading, a rollover said without digits")
+            << u"rollover"_s << u"2100"_s << u"2135"_s;
+        QTest::newRow("correction below the reading before")
+            << u"correction"_s << u"1990"_s << u"2000"_s;
+        QTest::newRow("below the new meter's first") << u"meter"_s << u"50"_s << u"100"_s;
+        QTest::newRow("below the real reading before an estimate")
+            << u"estimate"_s << u"2134"_s << QString();
+    }
+    void lowerReadingRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reading);
+        QFETCH(QString, previous);
+        Store s(stall({{u"Bacaan_semasa"_s, u"2000"_s}}));
+        const auto previousOf = [&] {
+            return previous.isEmpty() ? s.field(u"Bacaan_semasa"_s) : previous;
+        };
+        if (path == u"estimate") {
+            for (const auto& [r, d] :
+                 {std::pair{u"2030"_s, u"31/01/2026"_s}, std::pair{u"2060"_s, u"02/03/2026"_s},
+                  std::pair{u"2135"_s, u"01/04/2026"_s}})
+                QVERIFY(s.read(r, d).ok());
+            QVERIFY(s.accounts->estimate(s.now(), u"01/07/2026"_s).ok());
+        } else {
+            QVERIFY(s.read(u"2135"_s, u"01/02/2026"_s).ok());
+        }
+        if (path == u"meter")
+            QVERIFY(s.accounts->changeMeter(s.now(), u"2150"_s, u"100"_s, {}).ok());
+        const store::Account was = s.now();
+        const qsizetype entries = s.journal().size();
+        const store::Stored r = path == u"correction"
+                                    ? s.accounts->correctReading(s.now(), reading, u"02/02/2026"_s)
+                                    : s.read(reading, u"01/08/2026"_s, {path == u"rollover"});
+        QCOMPARE(r.status, Status::Refused);
+        QVERIFY2(r.error.startsWith(u"Bacaan %1 lebih kecil daripada bacaan dahulu %2: tidak "
+                                    "disimpan."_s.arg(reading, previousOf())),
+                 qPrintable(r.error));
+        QVERIFY2(r.error.contains(u"Tukar Meter"_s) && r.error.contains(u"Pembetulan bacaan"_s),
+                 qPrintable(r.error));
+        QCOMPARE(r.entry, 0);
+        QCOMPARE(s.journal().size(), entries);
+        QCOMPARE(s.now().values, was.values);
+        QCOMPARE(s.now().version, was.version);
+        // The real ways still store: the last reading corrected, the reading above the one it
+        // follows.
+        if (path == u"reading") {
+            const auto c = s.accounts->correctReading(s.now(), reading, u"02/02/2026"_s);
+            QVERIFY2(c.ok(), qPrintable(c.error));
+            QCOMPARE(s.field(u"kegunaan"_s), u"100.00"_s);
+            QCOMPARE(s.journal().last().jenis, u"Pembetulan bacaan"_s);
+        }
+    }
+
+    // A date that is no date is refused by every operation that stores one, with why, nothing
+    // stored: a reading, a correction, an estimate, a payment, an edit, a new account.
+    void datesThatAreNoDates_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("named"); // the date as the refusal names it
+        const QStringList paths{u"reading"_s,    u"correction"_s, u"estimate"_s,
+                                u"payment"_s,    u"edit BTT"_s,   u"edit Tarikh_bacaan_semasa"_s,
+                                u"new account"_s};
+        for (const QString& p : paths)
+            for (const QString& d : {u"31/02/2026"_s, u"29/02/2027"_s, u"00/01/2027"_s,
+                                     u"32/12/2026"_s, u"12/13/2026"_s})
+                QTest::newRow(qPrintable(p + u" "_s + d)) << p << d << u"Tarikh"_s;
+    }
+    void datesThatAreNoDates()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, date);
+        QFETCH(QString, named);
+        Store s;
+        for (const auto& [r, d] :
+             {std::pair{u"1030"_s, u"31/01/2026"_s}, std::pair{u"1060"_s, u"02/03/2026"_s},
+              std::pair{u"1090"_s, u"01/04/2026"_s}})
+            QVERIFY(s.read(r, d).ok());
+        const store::Account was = s.now();
+        const qsizetype entries = s.journal().size();
+        const int accounts = s.db.count(u"bil_air"_s);
+        store::Stored r;
+        if (path == u"reading") {
+            r = s.read(u"1120"_s, date);
+        } else if (path == u"correction") {
+            r = s.accounts->correctReading(s.now(), u"1095"_s, date);
+        } else if (path == u"estimate") {
+            r = s.accounts->estimate(s.now(), date);
+        } else if (path == u"payment") {
+            r = s.accounts->payment(s.now(), u"5.00"_s, date);
+        } else if (path.startsWith(u"edit ")) {
+            store::Account typed = s.now();
+            typed.set(path.mid(5), date);
+            r = s.accounts->edit(s.now(), typed, {});
+        } else {
+            store::Account typed = store::Account::blank();
+            typed.set(u"Nama", u"Baru"_s);
+            typed.set(u"Gerai", u"Pasar"_s);
+            typed.set(u"Tarikh_bacaan_dahulu", date);
+            r = s.accounts->create(typed);
+        }
+        QCOMPARE(r.status, Status::Refused);
+        QVERIFY2(r.error.startsWith(named) &&
+                     r.error.contains(u"\"%1\" bukan tarikh yang sah"_s.arg(date)),
+                 qPrintable(r.error));
+        QCOMPARE(r.entry, 0);
+        QCOMPARE(s.journal().size(), entries);
+        QCOMPARE(s.now().values, was.values);
+        QCOMPARE(s.db.count(u"bil_air"_s), accounts);
+    }
+
+    // The dates every operation may store: a real date, one digit for the day or the month, an
+    // empty one (not known yet); an edit leaves a date it does not change as it is, and a new
+    // account's boxes begin at 0.
+    void datesTaken()
+    {
+        Store s(stall({{u"BTT"_s, u"tiada"_s}})); // as an old file may hold it
+        QVERIFY(s.read(u"1010"_s, u"1/2/2026"_s).ok());
+        QCOMPARE(s.field(u"Tarikh_bacaan_semasa"_s), u"1/2/2026"_s);
+        QVERIFY(s.accounts->correctReading(s.now(), u"1020"_s, u"29/02/2028"_s).ok());
+        QVERIFY(s.read(u"1030"_s, QString()).ok());
+        QCOMPARE(s.field(u"Tarikh_bacaan_semasa"_s), QString());
+        store::Account typed = s.now();
+        typed.set(u"Nama", u"Ali bin Abu"_s);
+        const auto e = s.accounts->edit(s.now(), typed, {});
+        QVERIFY2(e.ok(), qPrintable(e.error));
+        QCOMPARE(s.field(u"BTT"_s), u"tiada"_s);
+        QVERIFY(s.accounts->payment(s.now(), u"5.00"_s, u"28/02/2026"_s).ok());
+        QCOMPARE(s.field(u"BTT"_s), u"28/02/2026"_s);
+        store::Account fresh = store::Account::blank();
+        fresh.set(u"Nama", u"Baru"_s);
+        const auto made = s.accounts->create(fresh);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QCOMPARE(made.account.value(u"Tarikh_bacaan_semasa"), u"0"_s);
     }
 
     // "Tukar meter": the next reading bills the old meter's last reading less the previous one
