@@ -406,7 +406,11 @@ Outcome edit(Account& a, Recompute ticks, const QString& kadarTetap, std::option
         if (!quantity)
             quantity = w.number(a.value(u"kegunaan"), u"Kegunaan"); // the quantity charged
         const auto unit = w.number(a.value(u"harga"), u"harga");
-        const auto least = w.minimum(kadarTetap);
+        // By the rule the bill was worked out by: a credit stays a credit.
+        const auto bill = money::stored(a.value(u"Bil_semasa"));
+        const auto least = quantity && bill && billedAsCredit(*quantity, *bill)
+                               ? std::optional(kNoMinimum)
+                               : w.minimum(kadarTetap);
         if (const auto c = w.charged(quantity, unit, least, u"Bil_semasa")) {
             worked = c->sen;
             if (ticks.total)

@@ -565,6 +565,22 @@ private Q_SLOTS:
                  expected);
     }
 
+    // "Kira Semula" of the charge on a credit a reading billed (the real reading below an
+    // estimate): worked out by the reading's rule, a credit still, never the minimum charge.
+    void editKeepsACredit()
+    {
+        Account a = make({u"Bacaan_dahulu=1070"_s, u"Bacaan_semasa=1090"_s, u"harga=0.57"_s,
+                          u"Jumlah_perlu_bayar=20.00"_s, u"Tarikh_bacaan_semasa=01/12/2026"_s});
+        a.anggaran = u"1070"_s;
+        QVERIFY(!figures::reading(a, u"1080"_s, u"22/12/2026"_s, u"3"_s));
+        QCOMPARE(a.value(u"Bil_semasa"), u"-5.70"_s);
+        a.set(u"harga", u"0.70"_s); // the price typed, the charge ticked
+        std::optional<Sen> charge;
+        QVERIFY(!figures::edit(a, {false, true, true}, u"3"_s, &charge));
+        QCOMPARE(charge ? money::text(*charge) : QString(), u"-7.00"_s);
+        QCOMPARE(a.value(u"Jumlah_perlu_bayar"), u"13.00"_s);
+    }
+
     void editMinimum_data()
     {
         QTest::addColumn<QString>("price");
