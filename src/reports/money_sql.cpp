@@ -68,6 +68,8 @@ bool plainMoney(QByteArrayView text, char (&out)[kPlainMax], qsizetype& outLen)
     }
     qsizetype start = digits[0] == '0' ? 1 : 0; // the carry digit, when it was used
     const qsizetype whole = len - 2 - start;
+    if (whole > 15) // rounded past the largest amount: not the plain form
+        return false;
     bool zero = true;
     for (qsizetype k = start; k < len; ++k)
         zero = zero && digits[k] == '0';
