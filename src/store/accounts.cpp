@@ -96,7 +96,7 @@ bool insertAccount(QSqlDatabase& db, Account& a, std::optional<qint64> susunan, 
     }
     QSqlQuery q(db);
     q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)%3"_s.arg(cols.join(u','), marks.join(u','),
-                                                               dialect::returningKey(db)));
+                                                              dialect::returningKey(db)));
     for (int i = 0; i < t.fields.size(); ++i)
         q.addBindValue(a.values.value(i).isNull() ? u""_s : a.values.value(i));
     if (susunan)
@@ -147,11 +147,13 @@ QString changedSinceShown(const QSqlDatabase& db, qint64 key, bool gone)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+    q.prepare(
+        u"SELECT masa, kaunter, jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
     q.addBindValue(key);
-    return lastChangeSaid(
-        db, q, gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText(),
-        gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s : staleElsewhereText());
+    return lastChangeSaid(db, q,
+                          gone ? u"Akaun ini telah dipadam di tetingkap lain."_s : staleText(),
+                          gone ? u"Akaun ini telah dipadam di kaunter lain sejak ia dipaparkan."_s
+                               : staleElsewhereText());
 }
 
 QString settingsChangedSinceShown(const QSqlDatabase& db)
@@ -162,13 +164,35 @@ QString settingsChangedSinceShown(const QSqlDatabase& db)
               "ORDER BY id DESC LIMIT 1"_s);
     q.addBindValue(journal::name(journal::Kind::CajMinimum));
     q.addBindValue(journal::name(journal::Kind::Tetapan));
-    return lastChangeSaid(db, q, u"Tetapan sistem telah diubah di tetingkap lain sejak ia dipaparkan."_s,
+    return lastChangeSaid(db, q,
+                          u"Tetapan sistem telah diubah di tetingkap lain sejak ia dipaparkan."_s,
                           u"Tetapan sistem telah diubah di kaunter lain sejak ia dipaparkan."_s);
+}
+
+QString missingAccount(const QSqlDatabase& db, qint64 key)
+{
+    const auto known = [&](const QString& sql) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        q.addBindValue(key);
+        return q.exec() && q.next();
+    };
+    // A run kept starts at it, or its last entry in the journal is no deletion.
+    const bool inRuns = dialect::hasTable(db, u"gerai_larian"_s) &&
+                        known(u"SELECT 1 FROM gerai_larian WHERE turutan = ?"_s);
+    const bool inJournal =
+        !inRuns && dialect::hasTable(db, journal::kTable) &&
+        known(u"SELECT 1 FROM (SELECT jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC "
+              "LIMIT 1) WHERE jenis <> '%1'"_s.arg(journal::name(journal::Kind::Padam)));
+    if (!inRuns && !inJournal)
+        return {};
+    return u"Akaun %1 tidak dapat dibaca: fail pangkalan data mungkin rosak."_s.arg(key);
 }
 
 namespace {
 
-std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
+std::optional<Account> readWith(const QSqlDatabase& db, QSqlQuery& q, qint64 key, QSqlError* err)
 {
     q.bindValue(0, key);
     if (!q.exec()) {
@@ -178,6 +202,9 @@ std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
     }
     if (!q.next()) {
         q.finish();
+        // No row, where the store knows the account: a failure, never "no such account".
+        if (const QString why = missingAccount(db, key); !why.isEmpty() && err)
+            *err = refusal(why);
         return std::nullopt;
     }
     Account a;
@@ -223,7 +250,7 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(selectSql() + (lock ? dialect::forUpdate(db) : QString()));
-    return readWith(q, key, err);
+    return readWith(db, q, key, err);
 }
 
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
@@ -296,7 +323,7 @@ std::optional<Account> Accounts::read(qint64 key, QString* error)
 {
     m_conn.follow();
     QSqlError err;
-    auto a = readWith(statements().read, key, &err);
+    auto a = readWith(m_conn.database(), statements().read, key, &err);
     if (!a && error)
         *error = err.isValid() ? storeFailure(err) : QString();
     return a;
@@ -332,7 +359,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             Statements& st = statements();
             st.journal.restart();
             QSqlError readErr;
-            const auto before = readWith(st.locked, shown.key, &readErr);
+            const auto before = readWith(db, st.locked, shown.key, &readErr);
             if (!before) {
                 if (readErr.isValid()) {
                     err = readErr;
@@ -921,7 +948,7 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
             if (!refusal.isEmpty())
                 return false;
             QSqlError readErr;
-            const auto before = readWith(st.read, reading->account, &readErr);
+            const auto before = readWith(db, st.read, reading->account, &readErr);
             if (!before) {
                 err = readErr.isValid() ? readErr
                                         : failure(u"Akaun ini telah dipadam di tetingkap lain."_s);

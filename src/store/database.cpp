@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <fcntl.h>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -35,8 +36,10 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
 {
     QSqlQuery q(db);
     const bool server = dialect::onServer(db);
-    if (!q.exec(server ? u"SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"_s
-                       : u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
+    if (!q.exec(
+            server
+                ? u"SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"_s
+                : u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
         return u"Fail \"%1\" bukan pangkalan data Kelumbar (%2)"_s.arg(path,
                                                                        storeFailure(q.lastError()));
     QStringList tables;
@@ -47,7 +50,8 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
             return u"Pangkalan data \"%1\" tidak mempunyai jadual %2."_s.arg(path, t.name);
         QStringList cols;
         if (server) {
-            q.prepare(u"SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' AND "
+            q.prepare(u"SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                      u"'public' AND "
                       "table_name = ?"_s);
             q.addBindValue(t.name);
             q.exec();
@@ -168,7 +172,8 @@ std::optional<bool> serverHasTables(const QString& location, QString* error)
     Connection conn(location);
     if (!conn.open(error))
         return std::nullopt;
-    return dialect::hasTable(conn.database(), bilAir().name) || dialect::hasTable(conn.database(), u"versi_skema"_s);
+    return dialect::hasTable(conn.database(), bilAir().name) ||
+           dialect::hasTable(conn.database(), u"versi_skema"_s);
 }
 
 QString checkDatabase(const QString& path)
@@ -202,10 +207,55 @@ QString checkDatabase(const QString& path)
     return message;
 }
 
+QString damageOf(const QString& path, const std::function<void()>& progress)
+{
+    if (isServer(path) || !QFileInfo::exists(path))
+        return {};
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(readOnlyName(path).toUtf8().constData(), &h,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    QStringList found;
+    if (rc == SQLITE_OK) {
+        if (progress)
+            sqlite3_progress_handler(
+                h, 100000,
+                [](void* p) {
+                    (*static_cast<const std::function<void()>*>(p))();
+                    return 0;
+                },
+                const_cast<std::function<void()>*>(&progress));
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString line =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            // SQLite heads the findings of each database with its name: no finding itself.
+            if (!line.startsWith(u"*** in database"_s))
+                found << line;
+            rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        sqlite3_finalize(st);
+    }
+    QString why;
+    const int code = rc == SQLITE_OK ? SQLITE_OK : (h ? sqlite3_extended_errcode(h) : rc) & 0xff;
+    if (code == SQLITE_CORRUPT)
+        why = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+    else if (code == SQLITE_OK && found != QStringList{u"ok"_s} && !found.isEmpty()) {
+        why = found.first();
+        if (found.size() > 1)
+            why += u" (dan %1 lagi)"_s.arg(found.size() - 1);
+    }
+    sqlite3_close(h);
+    return why;
+}
+
 namespace {
 
 // The Harga row and the password row of a new database, then the steps.
-bool firstRows(QSqlDatabase& db, const QString& storedPassword, const FirstValues& v, QSqlError& err)
+bool firstRows(QSqlDatabase& db, const QString& storedPassword, const FirstValues& v,
+               QSqlError& err)
 {
     QSqlQuery q(db);
     q.prepare(u"INSERT INTO password (password) VALUES (?)"_s);
@@ -237,7 +287,8 @@ bool createOnServer(const QString& location, const QString& storedPassword, QStr
         return false;
     if (*has) {
         if (error)
-            *error = u"Pangkalan data %1 sudah mempunyai jadual program; ia tidak diubah."_s.arg(describe(location));
+            *error = u"Pangkalan data %1 sudah mempunyai jadual program; ia tidak diubah."_s.arg(
+                describe(location));
         return false;
     }
     Connection conn(location);
