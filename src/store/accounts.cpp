@@ -169,23 +169,34 @@ QString settingsChangedSinceShown(const QSqlDatabase& db)
                           u"Tetapan sistem telah diubah di kaunter lain sejak ia dipaparkan."_s);
 }
 
-QString missingAccount(const QSqlDatabase& db, qint64 key)
+QString missingAccount(const QSqlDatabase& db, qint64 key, bool indexed)
 {
-    const auto known = [&](const QString& sql) {
+    const auto lastEntry = [&]() -> std::optional<QString> {
+        if (!dialect::hasTable(db, journal::kTable))
+            return std::nullopt;
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(sql);
+        q.prepare(u"SELECT jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+        q.addBindValue(key);
+        if (!q.exec() || !q.next())
+            return std::nullopt;
+        return q.value(0).toString();
+    };
+    const auto startsRun = [&] {
+        if (!dialect::hasTable(db, u"gerai_larian"_s))
+            return false;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT 1 FROM gerai_larian WHERE turutan = ?"_s);
         q.addBindValue(key);
         return q.exec() && q.next();
     };
-    // A run kept starts at it, or its last entry in the journal is no deletion.
-    const bool inRuns = dialect::hasTable(db, u"gerai_larian"_s) &&
-                        known(u"SELECT 1 FROM gerai_larian WHERE turutan = ?"_s);
-    const bool inJournal =
-        !inRuns && dialect::hasTable(db, journal::kTable) &&
-        known(u"SELECT 1 FROM (SELECT jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC "
-              "LIMIT 1) WHERE jenis <> '%1'"_s.arg(journal::name(journal::Kind::Padam)));
-    if (!inRuns && !inJournal)
+    const auto last = lastEntry();
+    const bool deleted = last == journal::name(journal::Kind::Padam);
+    // Found by an index of the table, known by its last entry (no deletion), or a run kept
+    // starts at it.
+    const bool known = !deleted && (indexed || last.has_value() || startsRun());
+    if (!known)
         return {};
     return u"Akaun %1 tidak dapat dibaca: fail pangkalan data mungkin rosak."_s.arg(key);
 }

@@ -159,10 +159,10 @@ private:
 std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err = nullptr,
                                    bool lock = false);
 // Why the account `key`, whose row is not there, is no account gone: the store knows it from its
-// kept runs (a run starts at it) or its journal (its last entry is no deletion), so that a row
-// missing is a file damaged, told as a failure. Empty when the store knows it as gone, or never
-// knew it.
-QString missingAccount(const QSqlDatabase& db, qint64 key);
+// kept runs (a run starts at it), its journal (its last entry is no deletion) or, `indexed`, an
+// index of the table that still holds it, so that a row missing is a file damaged, told as a
+// failure. Empty when the store knows it as deleted, or never knew it.
+QString missingAccount(const QSqlDatabase& db, qint64 key, bool indexed = false);
 // Writes every field of the account, its waiting price and the next version, in the caller's
 // transaction.
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err);

@@ -227,11 +227,12 @@ QString damageOf(const QString& path, const std::function<void()>& progress)
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
         while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const QString line =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            // SQLite heads the findings of each database with its name: no finding itself.
-            if (!line.startsWith(u"*** in database"_s))
-                found << line;
+            // SQLite heads the findings of each database with a line naming it: no finding.
+            for (const QString& line :
+                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                     .split(u'\n', Qt::SkipEmptyParts))
+                if (!line.startsWith(u"*** in database"_s))
+                    found << line;
             rc = SQLITE_OK;
         }
         if (rc == SQLITE_DONE)
