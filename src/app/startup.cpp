@@ -150,8 +150,9 @@ struct Found
 };
 
 // Whether the kept runs and totals of the file differ from what its rows say, read in one
-// snapshot without writing anything; none when the file keeps none or they cannot be read.
-std::optional<bool> driftOf(const QString& path)
+// snapshot without writing anything; none when the file keeps none or they cannot be read, or
+// (`latestOnly`) when it is of an older version, whose steps come first.
+std::optional<bool> driftOf(const QString& path, bool latestOnly = false)
 {
     static int opened = 0;
     const QString name = u"kelumbar-susunan-%1"_s.arg(++opened);
@@ -160,7 +161,9 @@ std::optional<bool> driftOf(const QString& path)
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(store::readOnlyName(path));
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
-        if (db.open() && store::kept::available(db) && db.transaction()) {
+        const int version = db.open() ? store::versionOf(db) : -1;
+        if (version >= store::kept::kFromVersion &&
+            (!latestOnly || version == store::latestVersion()) && db.transaction()) {
             QSqlError err;
             out = store::kept::drifted(db, err);
             db.rollback();
@@ -178,15 +181,13 @@ std::optional<bool> driftOf(const QString& path)
 Found checkShown(const QString& path)
 {
     Found found;
-    const bool latest = store::versionAt(path) == store::latestVersion();
     backup::runBusy(
         nullptr, u"Pangkalan data sedang disemak..."_s,
         [&](const backup::Progress& p) {
             if (p)
                 p(-1);
             std::thread check([&] { found.damage = store::damageOf(path); });
-            if (latest)
-                found.drifted = driftOf(path);
+            found.drifted = driftOf(path, true);
             check.join();
             return QString();
         },
