@@ -90,6 +90,15 @@ void benchStartChecks(const Generated& g, int size)
                ScriptedDialogs d;
                app::prepareDatabase(g.path, d, {});
            }));
+    // The same file with a journal of a million entries beside its accounts.
+    const QString journal = withJournal(g, size);
+    auto [checkJournal, bareJournal] = measureInTurn(
+        runs, {}, [&] { damage = store::damageOf(journal); }, {}, [&] { readBytes(journal); });
+    report(u"19 quick_check, journal of 1,000,000 entries"_s, size, checkJournal, bareJournal);
+    report(u"19 the whole wait, journal of 1,000,000 entries"_s, size, measure(runs, {}, [&] {
+               ScriptedDialogs d;
+               app::prepareDatabase(journal, d, {});
+           }));
 }
 
 } // namespace bench
