@@ -17,7 +17,6 @@
 #include <QVariant>
 #include <fcntl.h>
 #include <functional>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -205,51 +204,6 @@ QString checkDatabase(const QString& path)
     }
     QSqlDatabase::removeDatabase(name);
     return message;
-}
-
-QString damageOf(const QString& path, const std::function<void()>& progress)
-{
-    if (isServer(path) || !QFileInfo::exists(path))
-        return {};
-    sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(readOnlyName(path).toUtf8().constData(), &h,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    QStringList found;
-    if (rc == SQLITE_OK) {
-        if (progress)
-            sqlite3_progress_handler(
-                h, 100000,
-                [](void* p) {
-                    (*static_cast<const std::function<void()>*>(p))();
-                    return 0;
-                },
-                const_cast<std::function<void()>*>(&progress));
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            // SQLite heads the findings of each database with a line naming it: no finding.
-            for (const QString& line :
-                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                     .split(u'\n', Qt::SkipEmptyParts))
-                if (!line.startsWith(u"*** in database"_s))
-                    found << line;
-            rc = SQLITE_OK;
-        }
-        if (rc == SQLITE_DONE)
-            rc = SQLITE_OK;
-        sqlite3_finalize(st);
-    }
-    QString why;
-    const int code = rc == SQLITE_OK ? SQLITE_OK : (h ? sqlite3_extended_errcode(h) : rc) & 0xff;
-    if (code == SQLITE_CORRUPT)
-        why = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
-    else if (code == SQLITE_OK && found != QStringList{u"ok"_s} && !found.isEmpty()) {
-        why = found.first();
-        if (found.size() > 1)
-            why += u" (dan %1 lagi)"_s.arg(found.size() - 1);
-    }
-    sqlite3_close(h);
-    return why;
 }
 
 namespace {
