@@ -21,6 +21,9 @@ QString damageOf(const QString& path, const std::function<void()>& progress)
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     QStringList found;
     if (rc == SQLITE_OK) {
+        // Another connection may be building the WAL's index meanwhile (the start's comparison
+        // of what the file keeps runs beside this check): wait for it, never take it for a pass.
+        sqlite3_busy_timeout(h, 10000);
         if (progress)
             sqlite3_progress_handler(
                 h, 100000,
@@ -46,12 +49,17 @@ QString damageOf(const QString& path, const std::function<void()>& progress)
     }
     QString why;
     const int code = rc == SQLITE_OK ? SQLITE_OK : (h ? sqlite3_extended_errcode(h) : rc) & 0xff;
-    if (code == SQLITE_CORRUPT)
+    if (code == SQLITE_OK) {
+        if (found != QStringList{u"ok"_s} && !found.isEmpty()) {
+            why = found.first();
+            if (found.size() > 1)
+                why += u" (dan %1 lagi)"_s.arg(found.size() - 1);
+        }
+    } else if (code != SQLITE_NOTADB && code != SQLITE_CANTOPEN && code != SQLITE_PERM &&
+               code != SQLITE_AUTH) {
+        // A check that could not walk the file whole (a page that cannot be read, SQLite finding
+        // it malformed) is no pass.
         why = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
-    else if (code == SQLITE_OK && found != QStringList{u"ok"_s} && !found.isEmpty()) {
-        why = found.first();
-        if (found.size() > 1)
-            why += u" (dan %1 lagi)"_s.arg(found.size() - 1);
     }
     sqlite3_close(h);
     return why;

@@ -26,7 +26,8 @@ QString checkDatabase(const QString& path);
 // SQLite's quick_check of a file, read without changing it: every page of every table and index
 // walked, before anything is written. Empty when SQLite finds the file whole (or when it is no
 // SQLite database at all, or cannot be opened: checkDatabase says so), else SQLite's first
-// finding in its own words, with how many more there were. `progress`, when given, is called now
+// finding in its own words, with how many more there were, or why the walk stopped (a check that
+// cannot walk the file whole is no pass). `progress`, when given, is called now
 // and then while the check walks the pages.
 QString damageOf(const QString& path, const std::function<void()>& progress = {});
 

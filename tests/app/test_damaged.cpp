@@ -131,12 +131,16 @@ struct Damage
     std::function<void(const QString& path)> apply;
 };
 
+// The file the damaged ones are copies of: their pages are found in it, so that no connection
+// opens a damaged copy (one would take a WAL beside it in).
+QString pristine;
+
 // Random bytes over `length` bytes of the middle page of `name`'s pages of `type` from
 // `offset` within it.
 Damage overPage(const char* label, QString name, QString type, int offset, int length)
 {
     return {label, [=](const QString& path) {
-                const QList<qint64> pages = pagesOf(path, name, type);
+                const QList<qint64> pages = pagesOf(pristine, name, type);
                 QVERIFY2(!pages.isEmpty(), qPrintable(name + u' ' + type));
                 const qint64 page = pages[pages.size() / 2];
                 writeAt(path, (page - 1) * 4096 + offset, randomBytes(length, quint32(page)));
@@ -202,6 +206,7 @@ private Q_SLOTS:
         if (TestDb::onServer())
             QSKIP("SQLite's own check of a file: a server has its own");
         fill(m_made.dir.path(), &m_made);
+        pristine = m_made.path;
         QVERIFY(!QFileInfo::exists(m_made.path + u"-wal"_s));
         QVERIFY(store::damageOf(m_made.path).isEmpty());
     }
@@ -268,6 +273,52 @@ private Q_SLOTS:
             QCOMPARE(app::prepareDatabase(path, again), app::Start::Ready);
             QCOMPARE(again.shown.size(), 0);
         }
+    }
+
+    void damagedFileLeftWithItsWalKeepsBoth()
+    {
+        // A program killed with a store in the WAL: the WAL goes with the damaged file, and the
+        // file put in place never reads its pages.
+        QTemporaryDir live, dir;
+        copyFolder(m_made.dir.path(), live.path());
+        copyFolder(m_made.dir.path(), dir.path());
+        const QString path = dir.filePath(u"bil air.db"_s);
+        QVERIFY(QFile::remove(path));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"terbunuh"_s);
+            db.setDatabaseName(live.filePath(u"bil air.db"_s));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"UPDATE bil_air SET \"Nama\" = 'DALAM WAL' WHERE \"No\" = '1'"_s));
+            // Copied while the connection holds the WAL, as a kill leaves it.
+            QVERIFY(QFile::copy(live.filePath(u"bil air.db"_s), path));
+            QVERIFY(QFile::copy(live.filePath(u"bil air.db-wal"_s), path + u"-wal"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"terbunuh"_s);
+        damages()[6].apply(path); // a page of the journal, which the WAL does not hold
+        const QByteArray damaged = bytesOf(path), wal = bytesOf(path + u"-wal"_s);
+        QVERIFY(!wal.isEmpty());
+
+        ScriptedDialogs refused;
+        refused.no();
+        QCOMPARE(app::prepareDatabase(path, refused), app::Start::Failed);
+        QVERIFY(refused.shown[0].text.startsWith(u"Fail pangkalan data rosak: "_s));
+        QVERIFY(bytesOf(path) == damaged);
+        QVERIFY(bytesOf(path + u"-wal"_s) == wal);
+
+        ScriptedDialogs d;
+        d.yes();
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
+        const QStringList kept = QDir(dir.path()).entryList({u"bil air-rosak-*.db"_s}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(bytesOf(dir.filePath(kept[0])) == damaged);
+        QVERIFY(bytesOf(dir.filePath(kept[0]) + u"-wal"_s) == wal);
+        QVERIFY(store::damageOf(path).isEmpty());
+        QCOMPARE(query(path, u"SELECT COUNT(*) FROM bil_air WHERE \"Nama\" = 'DALAM WAL'"_s),
+                 QStringList{u"0"_s});
+        QCOMPARE(query(path, u"SELECT COUNT(*) FROM bil_air"_s),
+                 QStringList{QString::number(m_made.accounts)});
     }
 
     void damagedFileWithoutABackupIsToldAndLeft()
