@@ -321,6 +321,41 @@ private Q_SLOTS:
                  QStringList{QString::number(m_made.accounts)});
     }
 
+    void receiptsIssuedAfterTheBackupAreNamedAndRecordedLost()
+    {
+        QTemporaryDir dir;
+        copyFolder(m_made.dir.path(), dir.path());
+        const QString path = dir.filePath(u"bil air.db"_s);
+        {
+            store::Connection conn(path);
+            QVERIFY(conn.open(nullptr));
+            store::Accounts accounts(conn);
+            const qint64 key =
+                query(path, u"SELECT turutan FROM bil_air ORDER BY turutan DESC LIMIT 1"_s)
+                    .value(0)
+                    .toLongLong();
+            const auto a = accounts.read(key);
+            QVERIFY(a);
+            QVERIFY(accounts.payment(*a, u"2.00"_s, u"04/01/2027"_s).ok());
+            conn.close();
+        }
+        const QString number =
+            query(path, u"SELECT tahun || '/' || substr('000000' || bilangan, -6) FROM resit "
+                        "ORDER BY tahun DESC, bilangan DESC LIMIT 1"_s)
+                .value(0);
+        damages()[0].apply(path);
+        ScriptedDialogs d;
+        d.yes();
+        QCOMPARE(app::prepareDatabase(path, d), app::Start::Ready);
+        QVERIFY2(d.shown[0].text.contains(
+                     u"1 resit (%1) dikeluarkan selepas sandaran ini."_s.arg(number)),
+                 qPrintable(d.shown[0].text));
+        // The restored file's series goes on after it.
+        QCOMPARE(query(path, u"SELECT tahun || '/' || substr('000000' || bilangan, -6) FROM "
+                             "resit_hilang"_s),
+                 QStringList{number});
+    }
+
     void damagedFileWithoutABackupIsToldAndLeft()
     {
         QTemporaryDir dir;
