@@ -661,11 +661,11 @@ int main(int argc, char** argv)
             sizes << s.toInt();
     }
     // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank,
-    // arrears,readings,pg runs those groups alone.
+    // arrears,readings,pg,startchecks runs those groups alone.
     QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,  u"memory"_s,
                      u"wal"_s,     u"journal"_s,  u"blocks"_s,   u"backup"_s, u"receipts"_s,
                      u"checks"_s,  u"bank"_s,     u"arrears"_s,
-                     u"readings"_s, u"pg"_s};
+                     u"readings"_s, u"pg"_s,     u"startchecks"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -706,6 +706,8 @@ int main(int argc, char** argv)
             bench::benchArrears(g, size);
         if (size == sizes.last() && only.contains(u"pg"_s))
             bench::benchPg(g, size);
+        if (size == sizes.last() && only.contains(u"startchecks"_s))
+            bench::benchStartChecks(g, size);
         // The same steps on a file whose kept order is far from the order of its keys.
         if (only.contains(u"account"_s) || only.contains(u"report"_s)) {
             currentOrder = u"susun"_s;

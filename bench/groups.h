@@ -54,6 +54,11 @@ void benchReadings(const Generated& g, int size);
 // readings and payments on 50 shared accounts, and what they left checked; pgbench's
 // simple-update on the same server beside them. Skipped, saying why, where no server can start.
 void benchPg(const Generated& g, int size);
+// What the start does to an existing file of `size` accounts after the login window shows:
+// quick_check beside one bare read of the file (and integrity_check beside it), the kept runs
+// and totals compared with the rows, both side by side as the start runs them, and the whole.
+void benchStartChecks(const Generated& g, int size);
+
 // A counter process of benchPg: its arguments after --pg-counter.
 int pgCounter(const QStringList& args);
 

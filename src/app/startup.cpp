@@ -1,7 +1,10 @@
 #include "startup.h"
 
 #include "backup/busy.h"
+#include "damaged.h"
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/kept.h"
 #include "store/password.h"
 #include "store/transfer.h"
 #include "store/versions.h"
@@ -11,8 +14,10 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +142,150 @@ bool backUp(const QString& path, QString* error)
     return why.isEmpty();
 }
 
+// What the start finds in a file before anything writes to it.
+struct Found
+{
+    QString damage;              // SQLite's finding; empty when it finds the file whole
+    std::optional<bool> drifted; // the kept runs and totals differ from the rows; none: not read
+};
+
+// Whether the kept runs and totals of the file differ from what its rows say, read in one
+// snapshot without writing anything; none when the file keeps none or they cannot be read, or
+// (`latestOnly`) when it is of an older version, whose steps come first.
+std::optional<bool> driftOf(const QString& path, bool latestOnly = false)
+{
+    static int opened = 0;
+    const QString name = u"kelumbar-susunan-%1"_s.arg(++opened);
+    std::optional<bool> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(store::readOnlyName(path));
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
+        const int version = db.open() ? store::versionOf(db) : -1;
+        if (version >= store::kept::kFromVersion &&
+            (!latestOnly || version == store::latestVersion()) && db.transaction()) {
+            QSqlError err;
+            out = store::kept::drifted(db, err);
+            db.rollback();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+// SQLite's quick_check of the file and, beside it on a connection of its own, the comparison of
+// what it keeps with its rows (when it is of the latest version: an older one's steps come
+// first), with the busy pointer and, past a second, a progress window; the login window takes no
+// input meanwhile.
+Found checkShown(const QString& path)
+{
+    Found found;
+    backup::runBusy(
+        nullptr, u"Pangkalan data sedang disemak..."_s,
+        [&](const backup::Progress& p) {
+            if (p)
+                p(-1);
+            std::thread check([&] { found.damage = store::damageOf(path); });
+            found.drifted = driftOf(path, true);
+            check.join();
+            return QString();
+        },
+        u"Semakan"_s);
+    return found;
+}
+
+// Puts the runs and totals the file keeps right from its rows, and says so.
+Start mendDrift(const QString& path, ui::Dialogs& dialogs)
+{
+    store::Connection conn(path);
+    QString why;
+    const bool ok = conn.open(&why) && conn.write(
+                                           [](QSqlDatabase& db, QSqlError& err) {
+                                               return store::kept::rebuild(db, err) &&
+                                                      store::kept::rebuildSelection(db, err);
+                                           },
+                                           &why);
+    conn.close();
+    if (!ok) {
+        dialogs.notice(
+            nullptr, u"Mesej"_s,
+            u"Fail pangkalan data telah diubah di luar program, dan susunan serta "
+            "jumlah gerai tidak dapat dikira semula: %1\r\nProgram akan ditutup."_s.arg(why),
+            ui::Icon::Critical);
+        return Start::Failed;
+    }
+    dialogs.notice(nullptr, u"Mesej"_s,
+                   u"Fail pangkalan data telah diubah di luar program; susunan dan jumlah gerai "
+                   "telah dikira semula."_s,
+                   ui::Icon::Information);
+    return Start::Ready;
+}
+
+// A file SQLite finds damaged: told, with the offer of the newest backup that passes its checks,
+// restored through the copy of a restore; the damaged file is never written. Ready once the
+// backup is in place, else Failed.
+Start damagedFile(const QString& path, const QString& damage, ui::Dialogs& dialogs)
+{
+    QString text = u"Fail pangkalan data rosak: %1"_s.arg(damage);
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    std::optional<backup::Backup> sound;
+    IssuedAfter issued;
+    backup::runBusy(
+        nullptr, u"Sandaran sedang disemak..."_s,
+        [&](const backup::Progress& p) {
+            if (p)
+                p(-1);
+            sound = newestSoundBackup(path);
+            if (sound)
+                issued = issuedAfter(path, sound->path);
+            return QString();
+        },
+        u"Sandaran"_s);
+    if (!sound) {
+        dialogs.notice(nullptr, u"Mesej"_s,
+                       text + u"\r\nTiada sandaran yang lulus semakan untuk dipulihkan. Fail itu "
+                              "tidak diubah.\r\nProgram akan ditutup."_s,
+                       ui::Icon::Critical);
+        return Start::Failed;
+    }
+    QString question = text + u"\r\n\r\n"_s;
+    if (!issued.readable)
+        question += u"Resit dan notis yang dikeluarkan selepas sandaran itu tidak dapat dibaca "
+                    "daripada fail yang rosak.\r\n\r\n"_s;
+    if (const QString w = backup::lostWarning(issued.receipts); !w.isEmpty())
+        question += w + u"\r\n\r\n"_s;
+    if (const QString w = backup::lostWarning(issued.notices); !w.isEmpty())
+        question += w + u"\r\n\r\n"_s;
+    question += u"Pulihkan sandaran %1?"_s.arg(sound->time.toString(u"dd/MM/yyyy HH:mm:ss"_s));
+    if (!dialogs.question(nullptr, u"Kelumbar"_s, question, {ui::Icon::Critical, false})) {
+        dialogs.notice(nullptr, u"Mesej"_s,
+                       u"Fail pangkalan data tidak diubah.\r\nProgram akan ditutup."_s,
+                       ui::Icon::Information);
+        return Start::Failed;
+    }
+    QString kept;
+    bool replaced = false;
+    const QString why = backup::runBusy(
+        nullptr, u"Sandaran sedang dipulihkan..."_s,
+        [&](const backup::Progress& p) {
+            return restoreOverDamaged(path, *sound, issued, &kept, p, &replaced);
+        },
+        u"Pemulihan"_s);
+    if (!why.isEmpty()) {
+        dialogs.notice(nullptr, u"Mesej"_s, why + u"\r\nProgram akan ditutup."_s,
+                       ui::Icon::Critical);
+        return Start::Failed;
+    }
+    dialogs.notice(
+        nullptr, u"Mesej"_s,
+        u"Sandaran %1 telah dipulihkan. Fail yang rosak disimpan sebagai \"%2\"."_s.arg(
+            sound->time.toString(u"dd/MM/yyyy HH:mm:ss"_s), QDir::toNativeSeparators(kept)),
+        ui::Icon::Information);
+    return Start::Ready;
+}
+
 } // namespace
 
 Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOptions& options)
@@ -171,6 +320,14 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
             dialogs.notice(nullptr, u"Mesej"_s, error, ui::Icon::Critical);
         return made;
     }
+    // SQLite walks the file before anything is written to it: a damaged one is told, with the
+    // offer of a backup, and never written.
+    Found found = checkShown(path);
+    if (!found.damage.isEmpty()) {
+        if (damagedFile(path, found.damage, dialogs) != Start::Ready)
+            return Start::Failed;
+        found.drifted = driftOf(path);
+    }
     const QString problem = store::checkDatabase(path);
     if (!problem.isEmpty()) {
         dialogs.notice(nullptr, u"Mesej"_s, problem + u"\r\nProgram akan ditutup."_s,
@@ -190,6 +347,12 @@ Start prepareDatabase(const QString& path, ui::Dialogs& dialogs, const StartOpti
                        ui::Icon::Critical);
         return Start::Failed;
     }
+    // The runs and totals kept beside the accounts are what their rows say, whoever wrote them
+    // (a script, a database browser): else they are made again, and the clerk told.
+    if (version >= 0 && version < store::latestVersion())
+        found.drifted = driftOf(path);
+    if (found.drifted.value_or(false))
+        return mendDrift(path, dialogs);
     return Start::Ready;
 }
 

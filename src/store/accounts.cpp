@@ -169,9 +169,41 @@ QString settingsChangedSinceShown(const QSqlDatabase& db)
                           u"Tetapan sistem telah diubah di kaunter lain sejak ia dipaparkan."_s);
 }
 
+QString missingAccount(const QSqlDatabase& db, qint64 key, bool indexed)
+{
+    const auto lastEntry = [&]() -> std::optional<QString> {
+        if (!dialect::hasTable(db, journal::kTable))
+            return std::nullopt;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT jenis FROM sejarah WHERE turutan = ? ORDER BY id DESC LIMIT 1"_s);
+        q.addBindValue(key);
+        if (!q.exec() || !q.next())
+            return std::nullopt;
+        return q.value(0).toString();
+    };
+    const auto startsRun = [&] {
+        if (!dialect::hasTable(db, u"gerai_larian"_s))
+            return false;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT 1 FROM gerai_larian WHERE turutan = ?"_s);
+        q.addBindValue(key);
+        return q.exec() && q.next();
+    };
+    const auto last = lastEntry();
+    const bool deleted = last == journal::name(journal::Kind::Padam);
+    // Found by an index of the table, known by its last entry (no deletion), or a run kept
+    // starts at it.
+    const bool known = !deleted && (indexed || last.has_value() || startsRun());
+    if (!known)
+        return {};
+    return u"Akaun %1 tidak dapat dibaca: fail pangkalan data mungkin rosak."_s.arg(key);
+}
+
 namespace {
 
-std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
+std::optional<Account> readWith(const QSqlDatabase& db, QSqlQuery& q, qint64 key, QSqlError* err)
 {
     q.bindValue(0, key);
     if (!q.exec()) {
@@ -181,6 +213,9 @@ std::optional<Account> readWith(QSqlQuery& q, qint64 key, QSqlError* err)
     }
     if (!q.next()) {
         q.finish();
+        // No row, where the store knows the account: a failure, never "no such account".
+        if (const QString why = missingAccount(db, key); !why.isEmpty() && err)
+            *err = refusal(why);
         return std::nullopt;
     }
     Account a;
@@ -226,7 +261,7 @@ std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(selectSql() + (lock ? dialect::forUpdate(db) : QString()));
-    return readWith(q, key, err);
+    return readWith(db, q, key, err);
 }
 
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err)
@@ -299,7 +334,7 @@ std::optional<Account> Accounts::read(qint64 key, QString* error)
 {
     m_conn.follow();
     QSqlError err;
-    auto a = readWith(statements().read, key, &err);
+    auto a = readWith(m_conn.database(), statements().read, key, &err);
     if (!a && error)
         *error = err.isValid() ? storeFailure(err) : QString();
     return a;
@@ -335,7 +370,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             Statements& st = statements();
             st.journal.restart();
             QSqlError readErr;
-            const auto before = readWith(st.locked, shown.key, &readErr);
+            const auto before = readWith(db, st.locked, shown.key, &readErr);
             if (!before) {
                 if (readErr.isValid()) {
                     err = readErr;
@@ -1015,7 +1050,7 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
             if (!refusal.isEmpty())
                 return false;
             QSqlError readErr;
-            const auto before = readWith(st.read, reading->account, &readErr);
+            const auto before = readWith(db, st.read, reading->account, &readErr);
             if (!before) {
                 err = readErr.isValid() ? readErr
                                         : failure(u"Akaun ini telah dipadam di tetingkap lain."_s);

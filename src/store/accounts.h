@@ -83,7 +83,7 @@ public:
     Accounts& operator=(const Accounts&) = delete;
 
     // The account as stored now; no value (and the reason, empty when there is no such account)
-    // when it cannot be read.
+    // when it cannot be read. A row missing for an account the store knows is such a reason.
     std::optional<Account> read(qint64 key, QString* error = nullptr);
 
     // A new reading and its date; `note` is a warning the clerk saw and passed; `way` says
@@ -171,6 +171,11 @@ private:
 // With `lock`, the row is the transaction's until it ends (on a server).
 std::optional<Account> readAccount(const QSqlDatabase& db, qint64 key, QSqlError* err = nullptr,
                                    bool lock = false);
+// Why the account `key`, whose row is not there, is no account gone: the store knows it from its
+// kept runs (a run starts at it), its journal (its last entry is no deletion) or, `indexed`, an
+// index of the table that still holds it, so that a row missing is a file damaged, told as a
+// failure. Empty when the store knows it as deleted, or never knew it.
+QString missingAccount(const QSqlDatabase& db, qint64 key, bool indexed = false);
 // Writes every field of the account, its waiting price and the next version, in the caller's
 // transaction.
 bool writeAccount(QSqlDatabase& db, const Account& a, QSqlError& err);

@@ -273,6 +273,12 @@ void Cursor::loadRow()
             m_values << m_rowQuery.value(i).toString();
     } else if (m_rowQuery.lastError().isValid()) {
         m_error = storeFailure(m_rowQuery.lastError());
+    } else if (m_table == &bilAir()) {
+        // The move found the account by the index of the kept order and the table has no row
+        // for it: unless another window deleted it meanwhile, the file is damaged, and the
+        // account is never shown as one with every field empty.
+        m_rowQuery.finish();
+        m_error = missingAccount(m_conn.database(), m_key, true);
     }
     m_rowQuery.finish();
 }

@@ -35,8 +35,10 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
 {
     QSqlQuery q(db);
     const bool server = dialect::onServer(db);
-    if (!q.exec(server ? u"SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"_s
-                       : u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
+    if (!q.exec(
+            server
+                ? u"SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"_s
+                : u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
         return u"Fail \"%1\" bukan pangkalan data Kelumbar (%2)"_s.arg(path,
                                                                        storeFailure(q.lastError()));
     QStringList tables;
@@ -47,7 +49,8 @@ QString checkOpen(QSqlDatabase& db, const QString& path)
             return u"Pangkalan data \"%1\" tidak mempunyai jadual %2."_s.arg(path, t.name);
         QStringList cols;
         if (server) {
-            q.prepare(u"SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' AND "
+            q.prepare(u"SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                      u"'public' AND "
                       "table_name = ?"_s);
             q.addBindValue(t.name);
             q.exec();
@@ -168,7 +171,8 @@ std::optional<bool> serverHasTables(const QString& location, QString* error)
     Connection conn(location);
     if (!conn.open(error))
         return std::nullopt;
-    return dialect::hasTable(conn.database(), bilAir().name) || dialect::hasTable(conn.database(), u"versi_skema"_s);
+    return dialect::hasTable(conn.database(), bilAir().name) ||
+           dialect::hasTable(conn.database(), u"versi_skema"_s);
 }
 
 QString checkDatabase(const QString& path)
@@ -205,7 +209,8 @@ QString checkDatabase(const QString& path)
 namespace {
 
 // The Harga row and the password row of a new database, then the steps.
-bool firstRows(QSqlDatabase& db, const QString& storedPassword, const FirstValues& v, QSqlError& err)
+bool firstRows(QSqlDatabase& db, const QString& storedPassword, const FirstValues& v,
+               QSqlError& err)
 {
     QSqlQuery q(db);
     q.prepare(u"INSERT INTO password (password) VALUES (?)"_s);
@@ -237,7 +242,8 @@ bool createOnServer(const QString& location, const QString& storedPassword, QStr
         return false;
     if (*has) {
         if (error)
-            *error = u"Pangkalan data %1 sudah mempunyai jadual program; ia tidak diubah."_s.arg(describe(location));
+            *error = u"Pangkalan data %1 sudah mempunyai jadual program; ia tidak diubah."_s.arg(
+                describe(location));
         return false;
     }
     Connection conn(location);

@@ -3,7 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-
+#include <functional>
 #include <optional>
 
 namespace kelumbar::store {
@@ -18,10 +18,18 @@ QString describe(const QString& location);
 // reason with libpq's own) when the server cannot be reached.
 std::optional<bool> serverHasTables(const QString& location, QString* error);
 
-// Checks an existing file (or a server's database) without changing it: a database with the four tables, their
-// fields, the tables of its version and a row in password and Harga; a file of a version newer
-// than the program knows is refused. Empty when fine, else a Malay message.
+// Checks an existing file (or a server's database) without changing it: a database with the four
+// tables, their fields, the tables of its version and a row in password and Harga; a file of a
+// version newer than the program knows is refused. Empty when fine, else a Malay message.
 QString checkDatabase(const QString& path);
+
+// SQLite's quick_check of a file, read without changing it: every page of every table and index
+// walked, before anything is written. Empty when SQLite finds the file whole (or when it is no
+// SQLite database at all, or cannot be opened: checkDatabase says so), else SQLite's first
+// finding in its own words, with how many more there were, or why the walk stopped (a check that
+// cannot walk the file whole is no pass). `progress`, when given, is called now
+// and then while the check walks the pages.
+QString damageOf(const QString& path, const std::function<void()>& progress = {});
 
 // The values of the Harga row of a new database.
 struct FirstValues

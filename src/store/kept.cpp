@@ -205,10 +205,10 @@ bool writeTotals(QSqlDatabase& db, const QString& table, const QList<QString>& o
     return true;
 }
 
-// The totals of the rows `select` reads (the block, then the five fields) written into `table`,
-// through QtSql on a server; the rows fetched at once.
-bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QString& table,
-                            QSqlError& err)
+// The totals of the rows `select` reads (the block, then the five fields), through QtSql on a
+// server; the rows fetched at once.
+bool sumsOnServer(const QSqlDatabase& db, const QString& select, QHash<QString, Sums>& sums,
+                  QList<QString>& order, QSqlError& err)
 {
     QSqlQuery rows(db);
     rows.setForwardOnly(false);
@@ -216,8 +216,6 @@ bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QStri
         err = rows.lastError();
         return false;
     }
-    QHash<QString, Sums> sums;
-    QList<QString> order;
     while (rows.next()) {
         const QString g = rows.value(0).toString();
         if (!sums.contains(g))
@@ -233,24 +231,21 @@ bool totalsFromRowsOnServer(QSqlDatabase& db, const QString& select, const QStri
                 ++at.large[i];
         }
     }
-    return writeTotals(db, table, order, sums, err);
+    return true;
 }
 
-// The totals of every block of `source` made again from its rows into `table`, straight from
-// SQLite: a whole table is read once.
-bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& table, QSqlError& err)
+// The totals of every block of `source` added up from its rows, in the order the blocks are
+// met, straight from SQLite: a whole table is read once.
+bool sumsFromRows(const QSqlDatabase& db, const QString& source, QHash<QString, Sums>& sums,
+                  QList<QString>& order, QSqlError& err)
 {
-    if (!exec(db, u"DELETE FROM %1"_s.arg(table), err))
-        return false;
     QStringList cols{u"COALESCE(\"Gerai\", '')"_s};
     for (const QString& f : fields())
         cols << u"\"%1\""_s.arg(f);
     if (dialect::onServer(db))
-        return totalsFromRowsOnServer(db, u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source),
-                                      table, err);
+        return sumsOnServer(db, u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source), sums,
+                            order, err);
     sqlite::Statement st(db, u"SELECT %1 FROM \"%2\""_s.arg(cols.join(u','), source).toUtf8());
-    QHash<QString, Sums> sums;
-    QList<QString> order;
     QByteArray previous;
     Sums* at = nullptr;
     while (st.next()) {
@@ -275,43 +270,50 @@ bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& tabl
         err = failure(st.message());
         return false;
     }
-    return writeTotals(db, table, order, sums, err);
+    return true;
 }
 
-// The runs of bil_air made again from one walk in the kept order.
-bool runsFromRows(QSqlDatabase& db, QSqlError& err)
+// The totals of every block of `source` made again from its rows into `table`.
+bool totalsFromRows(QSqlDatabase& db, const QString& source, const QString& table, QSqlError& err)
 {
-    if (!exec(db, u"DELETE FROM gerai_larian"_s, err))
+    if (!exec(db, u"DELETE FROM %1"_s.arg(table), err))
         return false;
+    QHash<QString, Sums> sums;
+    QList<QString> order;
+    return sumsFromRows(db, source, sums, order, err) && writeTotals(db, table, order, sums, err);
+}
+
+// One run as kept: where it starts in the kept order and its block.
+struct Run
+{
+    qint64 susunan = 0, turutan = 0;
+    QString gerai;
+    bool operator==(const Run&) const = default;
+};
+
+// The runs of bil_air as one walk in the kept order finds them.
+std::optional<QList<Run>> runsOfRows(const QSqlDatabase& db, QSqlError& err)
+{
+    QList<Run> out;
     if (dialect::onServer(db)) {
         QSqlQuery rows(db);
-        rows.setForwardOnly(false);
+        rows.setForwardOnly(true);
         if (!rows.exec(u"SELECT susunan, turutan, COALESCE(\"Gerai\", '') FROM bil_air ORDER BY "
                        u"susunan, turutan"_s)) {
             err = rows.lastError();
-            return false;
+            return std::nullopt;
         }
-        QSqlQuery insert(db);
-        insert.prepare(u"INSERT INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?)"_s);
-        std::optional<QString> previous;
         while (rows.next()) {
             const QString g = rows.value(2).toString();
-            if (previous == g)
+            if (!out.isEmpty() && out.last().gerai == g)
                 continue;
-            previous = g;
-            insert.bindValue(0, rows.value(0).toLongLong());
-            insert.bindValue(1, rows.value(1).toLongLong());
-            insert.bindValue(2, name(g));
-            if (!exec(insert, err))
-                return false;
+            out << Run{rows.value(0).toLongLong(), rows.value(1).toLongLong(), g};
         }
-        return true;
+        return out;
     }
     sqlite::Statement st(
         db,
         "SELECT susunan, turutan, COALESCE(\"Gerai\", '') FROM bil_air ORDER BY susunan, turutan");
-    QSqlQuery insert(db);
-    insert.prepare(u"INSERT INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?)"_s);
     QByteArray previous;
     bool any = false;
     while (st.next()) {
@@ -320,15 +322,29 @@ bool runsFromRows(QSqlDatabase& db, QSqlError& err)
             continue;
         previous = g.toByteArray();
         any = true;
-        insert.bindValue(0, st.int64(0));
-        insert.bindValue(1, st.int64(1));
-        insert.bindValue(2, name(QString::fromUtf8(previous)));
-        if (!exec(insert, err))
-            return false;
+        out << Run{st.int64(0), st.int64(1), QString::fromUtf8(previous)};
     }
     if (!st.done()) {
         err = failure(st.message());
+        return std::nullopt;
+    }
+    return out;
+}
+
+// The runs of bil_air made again from one walk in the kept order.
+bool runsFromRows(QSqlDatabase& db, QSqlError& err)
+{
+    const auto found = runsOfRows(db, err);
+    if (!found || !exec(db, u"DELETE FROM gerai_larian"_s, err))
         return false;
+    QSqlQuery insert(db);
+    insert.prepare(u"INSERT INTO gerai_larian (susunan, turutan, gerai) VALUES (?, ?, ?)"_s);
+    for (const Run& r : *found) {
+        insert.bindValue(0, r.susunan);
+        insert.bindValue(1, r.turutan);
+        insert.bindValue(2, name(r.gerai));
+        if (!exec(insert, err))
+            return false;
     }
     return true;
 }
@@ -714,6 +730,86 @@ bool rebuildSelection(QSqlDatabase& db, QSqlError& err)
             return false;
     }
     return totalsFromRows(db, bilAirAktif().name, u"pilihan_jumlah"_s, err);
+}
+
+namespace {
+
+// Whether the totals kept in `table` are those of the rows of `source`.
+std::optional<bool> totalsDiffer(const QSqlDatabase& db, const QString& source,
+                                 const QString& table, QSqlError& err)
+{
+    QHash<QString, Sums> sums;
+    QList<QString> order;
+    if (!sumsFromRows(db, source, sums, order, err))
+        return std::nullopt;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT gerai, bilangan, %1, %2 FROM %3"_s.arg(sumColumns(u"s"_s),
+                                                                sumColumns(u"b"_s), table))) {
+        err = q.lastError();
+        return std::nullopt;
+    }
+    qsizetype seen = 0;
+    bool differ = false;
+    while (q.next()) {
+        ++seen;
+        const auto at = sums.constFind(q.value(0).toString());
+        if (at == sums.cend() || at->count != q.value(1).toLongLong()) {
+            differ = true;
+            continue;
+        }
+        for (int i = 0; i < kSums; ++i)
+            if (at->sen[i] != q.value(2 + i).toLongLong() ||
+                at->large[i] != q.value(2 + kSums + i).toLongLong())
+                differ = true;
+    }
+    if (q.lastError().isValid()) {
+        err = q.lastError();
+        return std::nullopt;
+    }
+    return differ || seen != sums.size();
+}
+
+} // namespace
+
+std::optional<bool> drifted(const QSqlDatabase& db, QSqlError& err)
+{
+    const auto found = runsOfRows(db, err);
+    if (!found)
+        return std::nullopt;
+    QList<Run> keptRuns;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(
+                u"SELECT susunan, turutan, gerai FROM gerai_larian ORDER BY susunan, turutan"_s)) {
+            err = q.lastError();
+            return std::nullopt;
+        }
+        while (q.next())
+            keptRuns << Run{q.value(0).toLongLong(), q.value(1).toLongLong(),
+                            q.value(2).toString()};
+    }
+    if (keptRuns != *found)
+        return true;
+    const auto totals = totalsDiffer(db, bilAir().name, u"gerai_jumlah"_s, err);
+    if (!totals || *totals)
+        return totals;
+    // The selection's runs, in the order its rows were copied, and its totals.
+    const auto selected = column(
+        db, u"SELECT COALESCE(\"Gerai\", '') FROM bil_air_aktif ORDER BY turutan"_s, nullptr);
+    const auto keptSelected = selectionRuns(db);
+    if (!selected || !keptSelected) {
+        err = failure(u"Pilihan tidak dapat dibaca."_s);
+        return std::nullopt;
+    }
+    QStringList selectedRuns;
+    for (const QString& g : *selected)
+        if (selectedRuns.isEmpty() || selectedRuns.last() != g)
+            selectedRuns << g;
+    if (selectedRuns != *keptSelected)
+        return true;
+    return totalsDiffer(db, bilAirAktif().name, u"pilihan_jumlah"_s, err);
 }
 
 QString check(QSqlDatabase& db, QSqlError& err)

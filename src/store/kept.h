@@ -7,7 +7,6 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <optional>
 
@@ -41,13 +40,16 @@ QStringList sumFields();
 std::optional<QStringList> blockNames(const QSqlDatabase& db, QString* error = nullptr);
 // The names whose upper case (QString::toUpper) equals `upper`, blanks at the ends of neither
 // counted: how the go-to and a block named by the clerk are matched.
-std::optional<QStringList> namesMatching(const QSqlDatabase& db, const QString& upper, QString* error = nullptr);
+std::optional<QStringList> namesMatching(const QSqlDatabase& db, const QString& upper,
+                                         QString* error = nullptr);
 // The first account in the kept order of the block named (as above); no value inside when none.
-bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qint64>* key, QString* error = nullptr);
+bool firstOfBlock(const QSqlDatabase& db, const QString& upper, std::optional<qint64>* key,
+                  QString* error = nullptr);
 // The Gerai of each run of consecutive accounts of one block, in the kept order.
 std::optional<QStringList> runs(const QSqlDatabase& db, QString* error = nullptr);
 // The kept totals of a block (its exact name).
-std::optional<Totals> totalsOf(const QSqlDatabase& db, const QString& gerai, QString* error = nullptr);
+std::optional<Totals> totalsOf(const QSqlDatabase& db, const QString& gerai,
+                               QString* error = nullptr);
 
 // An account added (its row already there), about to leave, or changed: the runs and totals
 // kept, in the caller's transaction. `before` is the row as it was (with its place), `after` as
@@ -64,7 +66,8 @@ bool added(QSqlDatabase& db, const Placed& now, QSqlError& err);
 bool removed(QSqlDatabase& db, const Placed& was, QSqlError& err);
 // Before and after one store of the same account (its place or block may have changed). When
 // every account was renumbered meanwhile (`was` then names an old place), the runs are made again.
-bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& err, bool renumbered = false);
+bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& err,
+             bool renumbered = false);
 
 // Both made again from the rows (after a version step, or to mend a drift); the runs alone after
 // the accounts were put in a new order.
@@ -79,7 +82,8 @@ inline constexpr int kFromVersion = 7;
 // The selection's runs (in the order its rows were copied) and totals per block, as "Lihat"
 // wrote them.
 std::optional<QStringList> selectionRuns(const QSqlDatabase& db, QString* error = nullptr);
-std::optional<Totals> selectionTotals(const QSqlDatabase& db, const QString& gerai, QString* error = nullptr);
+std::optional<Totals> selectionTotals(const QSqlDatabase& db, const QString& gerai,
+                                      QString* error = nullptr);
 // "Lihat" copied the block (every block for an empty name) onto the end of the selection; the
 // selection emptied. In the caller's transaction.
 bool selectionCopied(QSqlDatabase& db, const std::optional<QString>& block, QSqlError& err);
@@ -91,6 +95,11 @@ bool rebuildSelection(QSqlDatabase& db, QSqlError& err);
 // Whether what is kept is what the rows say; mends it when not. Empty when it was right, else a
 // Malay sentence saying what was mended.
 QString check(QSqlDatabase& db, QSqlError& err);
+
+// Whether what is kept differs from what the rows say, read without writing anything (one walk
+// of the accounts and one of the selection): what the start asks of a file that anything but
+// the program may have changed. No value (and err) when it cannot be read.
+std::optional<bool> drifted(const QSqlDatabase& db, QSqlError& err);
 
 // The SQL of the tables and the index, for the version step that adds them.
 QStringList createStatements();
