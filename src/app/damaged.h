@@ -26,17 +26,11 @@ struct IssuedAfter
 };
 IssuedAfter issuedAfter(const QString& databasePath, const QString& backupFile);
 
-// The name the damaged file is kept under, beside the database: "bil air-rosak-20270104-161500.db".
-QString damagedName(const QString& databasePath, const QDateTime& time);
-
-// Puts `from` in place of the damaged database at path. The damaged file is given a second name
-// (damagedName) and its WAL goes with it, so that its bytes are never written and the file put in
-// place never reads them; then the backup is copied beside the database, synced, checked and
-// renamed into place whole (the restore's own copy), the steps of its versions run (a backup
-// before the first), and the receipts and notices `issued` are recorded in it as lost, naming the
-// kept damaged file, with a "Pemulihan" entry, in one transaction. Empty when done (`keptAs`
-// names the damaged file's new name), else the Malay reason: then the database is the damaged
-// file as it was, unless `replaced` says the backup was put in place and a later part failed.
+// Puts `from` in place of the damaged database at path through the restore's own path
+// (backup::restoreOverDamaged): the damaged file kept as it was beside it (`keptAs`), the
+// numbers `issued` recorded as lost in the file before it is put in place. Empty when done,
+// else the Malay reason: then the database is the damaged file as it was, unless `replaced`
+// says the backup was put in place and a later part failed.
 QString restoreOverDamaged(const QString& databasePath, const backup::Backup& from,
                            const IssuedAfter& issued, QString* keptAs,
                            const backup::Progress& progress = {}, bool* replaced = nullptr);

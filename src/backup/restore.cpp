@@ -250,7 +250,8 @@ QString settleJournal(const QString& databasePath)
 // The numbers lost and the restore's entry, written into the file about to be put in place,
 // in one transaction.
 QString recordLost(const QString& copy, const QString& file, const QString& safetyName,
-                   const QList<Lost>& lost, const QList<LostNotice>& lostNotices)
+                   const QList<Lost>& lost, const QList<LostNotice>& lostNotices,
+                   const Damaged* damaged)
 {
     QString why;
     store::Connection conn(copy);
@@ -264,8 +265,12 @@ QString recordLost(const QString& copy, const QString& file, const QString& safe
                 store::journal::Draft d;
                 d.kind = store::journal::Kind::Pemulihan;
                 d.catatan =
-                    u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s
-                        .arg(QFileInfo(file).fileName(), safetyName);
+                    damaged
+                        ? u"Dipulihkan daripada \"%1\" kerana fail pangkalan data rosak. Fail "
+                          u"yang rosak disimpan sebagai \"%2\"."_s.arg(QFileInfo(file).fileName(),
+                                                                       safetyName)
+                        : u"Dipulihkan daripada \"%1\". Fail sebelumnya disimpan sebagai sandaran \"%2\"."_s
+                              .arg(QFileInfo(file).fileName(), safetyName);
                 if (!lost.isEmpty())
                     d.catatan +=
                         u" %1 resit (%2) dikeluarkan selepas fail itu dibuat; nombornya tidak akan digunakan lagi."_s
@@ -275,6 +280,8 @@ QString recordLost(const QString& copy, const QString& file, const QString& safe
                     d.catatan += u" %1 notis (%2) dikeluarkan selepas fail itu dibuat; nombornya "
                                  "tidak akan digunakan lagi."_s.arg(lostNotices.size())
                                      .arg(runs(lostNotices));
+                if (damaged && !damaged->readable)
+                    d.catatan += u" Resit dan notis fail yang rosak tidak dapat dibaca."_s;
                 return store::journal::append(db, d, err) != 0;
             },
             &why);
@@ -283,9 +290,89 @@ QString recordLost(const QString& copy, const QString& file, const QString& safe
 
 } // namespace
 
+static std::optional<Restored> restoreFile(const QString& databasePath, const QString& file,
+                                           const Damaged* damaged, QString* error,
+                                           const Progress& progress, bool* replaced,
+                                           const BeforeStep& beforeStep);
+
 std::optional<Restored> restore(const QString& databasePath, const QString& file, QString* error,
                                 const Progress& progress, bool* replaced,
                                 const BeforeStep& beforeStep)
+{
+    return restoreFile(databasePath, file, nullptr, error, progress, replaced, beforeStep);
+}
+
+std::optional<Restored> restoreOverDamaged(const QString& databasePath, const QString& file,
+                                           const Damaged& damaged, QString* error,
+                                           const Progress& progress, bool* replaced,
+                                           const BeforeStep& beforeStep)
+{
+    return restoreFile(databasePath, file, &damaged, error, progress, replaced, beforeStep);
+}
+
+namespace {
+
+// The damaged file given a second name beside it, and its WAL and journal moved with it: its
+// bytes are never written, and the file put in its place never reads them.
+std::optional<Backup> keepDamaged(const QString& databasePath, QString* error)
+{
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    QString why;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stem = QFileInfo(databasePath).completeBaseName() + u"-rosak-"_s +
+                         now.toString(u"yyyyMMdd-HHmmss"_s);
+    QString kept = QDir(folder).filePath(stem + u".db"_s);
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo::exists(kept + u"-wal"_s); ++n)
+        kept = QDir(folder).filePath(u"%1-%2.db"_s.arg(stem).arg(n));
+    const QString cannot = u"Fail yang rosak tidak dapat disimpan sebagai \"%1\", maka tiada "
+                           u"apa-apa dipulihkan."_s.arg(QDir::toNativeSeparators(kept));
+    if (!why.isEmpty() || ::link(QFile::encodeName(databasePath).constData(),
+                                 QFile::encodeName(kept).constData()) != 0) {
+        if (error)
+            *error = cannot + u' ' + why;
+        return std::nullopt;
+    }
+    QStringList moved;
+    for (const QString& side : {u"-wal"_s, u"-journal"_s}) {
+        if (!QFileInfo::exists(databasePath + side))
+            continue;
+        if (!QFile::rename(databasePath + side, kept + side)) {
+            for (const QString& back : moved)
+                QFile::rename(kept + back, databasePath + back);
+            QFile::remove(kept);
+            if (error)
+                *error = cannot;
+            return std::nullopt;
+        }
+        moved << side;
+    }
+    QFile::remove(databasePath + u"-shm"_s);
+    if (QString synced = snapshot::syncFolder(folder); !synced.isEmpty()) {
+        for (const QString& back : moved)
+            QFile::rename(kept + back, databasePath + back);
+        QFile::remove(kept);
+        if (error)
+            *error = cannot + u' ' + synced;
+        return std::nullopt;
+    }
+    return Backup{kept, now, QFileInfo(kept).size()};
+}
+
+// The damaged file back under its own name, with its WAL and journal, when nothing replaced it.
+void putBack(const QString& databasePath, const Backup& kept)
+{
+    for (const QString& side : {u"-wal"_s, u"-journal"_s})
+        if (QFileInfo::exists(kept.path + side))
+            QFile::rename(kept.path + side, databasePath + side);
+    QFile::remove(kept.path);
+}
+
+} // namespace
+
+static std::optional<Restored> restoreFile(const QString& databasePath, const QString& file,
+                                           const Damaged* damaged, QString* error,
+                                           const Progress& progress, bool* replaced,
+                                           const BeforeStep& beforeStep)
 {
     if (replaced)
         *replaced = false;
@@ -306,23 +393,38 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     QString why = trusted(file);
     if (!why.isEmpty())
         return fail(u"Fail ini tidak dapat dipulihkan; pangkalan data tidak diubah. %1"_s.arg(why));
-    why = settleJournal(databasePath);
-    if (!why.isEmpty())
-        return fail(
-            u"Fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
-    auto lost = receiptsAfter(databasePath, file, &why);
-    if (!lost)
-        return fail(
-            u"Resit fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
-    auto lostNotices = noticesAfter(databasePath, file, &why);
-    if (!lostNotices)
-        return fail(
-            u"Notis fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
+    // A damaged file is never written: its journal is not rolled back into it, and the numbers
+    // it issued are those it let be read.
+    std::optional<QList<Lost>> lost;
+    std::optional<QList<LostNotice>> lostNotices;
+    if (damaged) {
+        lost = damaged->receipts;
+        lostNotices = damaged->notices;
+    } else {
+        why = settleJournal(databasePath);
+        if (!why.isEmpty())
+            return fail(
+                u"Fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(why));
+        lost = receiptsAfter(databasePath, file, &why);
+        if (!lost)
+            return fail(
+                u"Resit fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(
+                    why));
+        lostNotices = noticesAfter(databasePath, file, &why);
+        if (!lostNotices)
+            return fail(
+                u"Notis fail semasa tidak dapat dibaca, maka tiada apa-apa dipulihkan. %1"_s.arg(
+                    why));
+    }
     Options first;
     first.progress = snapshot::part(progress, 0, 450);
     first.keep = file; // the backup being restored stays, whatever the keeping rule says
     std::optional<Backup> safety;
-    if (const auto made = make(databasePath, &why, first)) {
+    if (damaged) {
+        safety = keepDamaged(databasePath, &why);
+        if (!safety)
+            return fail(why);
+    } else if (const auto made = make(databasePath, &why, first)) {
         safety = made->backup;
     } else {
         // A current file that fails the backup's checks (damaged, its journal broken) is what a
@@ -391,7 +493,8 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
         }
         if (beforeStep)
             beforeStep(Step::Record, copyPath);
-        if (QString e = recordLost(copyPath, file, safetyName, *lost, *lostNotices); !e.isEmpty()) {
+        if (QString e = recordLost(copyPath, file, safetyName, *lost, *lostNotices, damaged);
+            !e.isEmpty()) {
             failed = Failed::Record;
             return e;
         }
@@ -409,6 +512,8 @@ std::optional<Restored> restore(const QString& databasePath, const QString& file
     const auto taken = snapshot::checkedCopy(file, databasePath, copy, &why, &renamed);
     if (replaced)
         *replaced = renamed || taken.has_value();
+    if (damaged && !renamed && !taken)
+        putBack(databasePath, *safety);
     if (!taken) {
         if (renamed)
             return fail(u"Fail telah dipulihkan, tetapi penukarannya tidak dapat dipastikan "

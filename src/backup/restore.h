@@ -76,8 +76,25 @@ enum class Step
 };
 using BeforeStep = std::function<void(Step, const QString& file)>;
 
+// A current file found damaged: never written, not backed up (no backup of it can pass its
+// checks) but kept whole under a second name beside it ("bil air-rosak-<time>.db", its WAL
+// and journal moved with it), and the numbers it issued after the file restored as far
+// as it let them be read.
+struct Damaged
+{
+    QList<store::resit::Lost> receipts;
+    QList<store::notis::Lost> notices;
+    bool readable = true; // false: its receipts and notices could not be read
+};
+
 std::optional<Restored> restore(const QString& databasePath, const QString& file,
                                 QString* error = nullptr, const Progress& progress = {},
                                 bool* replaced = nullptr, const BeforeStep& beforeStep = {});
+
+// The same restore over a damaged file: `Restored::safety` names where the damaged file is kept.
+std::optional<Restored> restoreOverDamaged(const QString& databasePath, const QString& file,
+                                           const Damaged& damaged, QString* error = nullptr,
+                                           const Progress& progress = {}, bool* replaced = nullptr,
+                                           const BeforeStep& beforeStep = {});
 
 } // namespace kelumbar::backup
