@@ -10,8 +10,8 @@
 // backup passes its checks, and the file holds the operation whole or not at all, as the child
 // was told (a store told "unknown" may be either, never twice).
 //
-// `make test` runs one kind of failure and one way after it for each N, in turn; `make soak`
-// (KELUMBAR_SWEEP=full) every kind with every way after it for each N.
+// `make test` runs each way after the failure for each N, with one kind of failure in turn;
+// `make soak` (KELUMBAR_SWEEP=full) every kind with every way after it for each N.
 #include "arrears/notices.h"
 #include "backup/restore.h"
 #include "backup/sandaran.h"
@@ -561,15 +561,10 @@ class TestSweep : public QObject
     QTemporaryDir m_work;
     QString m_template; // the folder of the database every run starts from
 
-private Q_SLOTS:
-    void initTestCase()
+    // The accounts every run starts from: five in two blocks, each with a reading; a payment;
+    // a backup, and after it a payment (the last entry of its account) and a notice.
+    static void fill(const TestDb& db)
     {
-        QVERIFY(m_work.isValid());
-        QVERIFY2(!TestDb::onServer(), "the file's sweep");
-        m_template = m_work.filePath(u"template"_s);
-        QDir().mkpath(m_template);
-        TestDb db(u"rahsia"_s, m_template);
-        QVERIFY(db.ok());
         fixedClock(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
         const auto withAccounts =
             [&](const std::function<void(store::Connection&, store::Accounts&)>& work) {
@@ -616,12 +611,66 @@ private Q_SLOTS:
             QVERIFY2(store::notis::recordAll(conn, one, &error), qPrintable(error));
         });
         store::journal::setClock({});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_work.isValid());
+        QVERIFY2(!TestDb::onServer(), "the file's sweep");
+        m_template = m_work.filePath(u"template"_s);
+        QDir().mkpath(m_template);
+        TestDb db(u"rahsia"_s, m_template);
+        QVERIFY(db.ok());
+        fill(db);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QFile::exists(db.path() + u"-wal"_s));
         const Problems problems = checkFile(db.path());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.value(0).second));
         // The TestDb's folder is the template's: what it removes with it is only the template.
         QVERIFY(copyFolder(m_template, m_work.filePath(u"start"_s)));
         m_template = m_work.filePath(u"start"_s);
+    }
+
+    // Each check of a run finds what it is there for, in a file changed outside the program.
+    void checksFindFaults_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("a receipt number skipped")
+            << u"resit"_s << u"UPDATE resit SET bilangan = 3 WHERE bilangan = 2"_s << u"receipts"_s;
+        QTest::newRow("a receipt without its payment")
+            << u"sejarah"_s << u"UPDATE sejarah SET jenis = 'Kemaskini' WHERE jenis = 'Bayaran'"_s
+            << u"receipts"_s;
+        QTest::newRow("a notice taken away")
+            << u"notis"_s << u"DELETE FROM notis"_s << u"notices"_s;
+        QTest::newRow("an entry altered")
+            << u"sejarah"_s << u"UPDATE sejarah SET catatan = 'x' WHERE id = 3"_s << u"chain"_s;
+        QTest::newRow("an account changed without its entry")
+            << u"bil_air"_s << u"UPDATE bil_air SET Nama = 'Lain' WHERE Nama = 'Akaun 1'"_s
+            << u"accounts"_s;
+        QTest::newRow("a block's totals drifted")
+            << u"gerai_jumlah"_s << u"DELETE FROM gerai_jumlah WHERE gerai = 'B'"_s << u"kept"_s;
+    }
+
+    void checksFindFaults()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, sql);
+        QFETCH(QString, check);
+        QTemporaryDir dir;
+        TestDb db(u"rahsia"_s, dir.path());
+        fill(db);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(checkFile(db.path()).isEmpty());
+        db.tamper(table, sql);
+        QStringList found;
+        for (const auto& [name, why] : checkFile(db.path()))
+            found << name;
+        QVERIFY2(found.contains(check), qPrintable(found.join(u", "_s)));
     }
 
     void sweep_data()
@@ -687,8 +736,8 @@ private Q_SLOTS:
             QVERIFY2(n <= 2000, "the operation never got past its failed calls");
             bool anyFired = false;
             for (int c = 0; c < 9; ++c) {
-                // The short sweep: one kind and one way after it for each N, in turn.
-                if (!full && c != n % 9)
+                // The short sweep: each way after the failure for each N, with one kind in turn.
+                if (!full && c % 3 != n % 3)
                     continue;
                 const faultcalls::Kind kind = kKinds[c % 3];
                 const After after = kAfters[c / 3];
@@ -727,6 +776,10 @@ private Q_SLOTS:
 
                 for (const auto& [check, why] : checkFile(path))
                     found(check, why);
+                // What the clerk reads of a file names no server.
+                for (const Told& t : o.told)
+                    if (t.detail.contains(u"pelayan"_s))
+                        found(u"told of a server on a file"_s, t.detail);
 
                 // The parts stored, as told: each attempt's count; a restore retried is the same
                 // restore again, not a second one.
