@@ -10,6 +10,10 @@
 // backup passes its checks, and the file holds the operation whole or not at all, as the child
 // was told (a store told "unknown" may be either, never twice).
 //
+// On a server (the run test_sweep_pg) the Nth statement of the operation finds its connection
+// ended by the server, before the statement or after it ran and before its answer came; the
+// backup and the restore, dumps there, are left to their own tests.
+//
 // `make test` runs each way after the failure for each N, with one kind of failure in turn;
 // `make soak` (KELUMBAR_SWEEP=full) every kind with every way after it for each N.
 #include "arrears/notices.h"
@@ -26,7 +30,9 @@
 #include "store/kept.h"
 #include "store/money.h"
 #include "store/notis.h"
+#include "store/server.h"
 #include "support/fault_calls.h"
+#include "support/pg_server.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>
@@ -35,6 +41,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <cstdio>
 #include <unistd.h>
@@ -103,6 +110,26 @@ const char* afterName(After a)
 constexpr faultcalls::Kind kKinds[] = {faultcalls::Kind::Io, faultcalls::Kind::Full,
                                        faultcalls::Kind::Short};
 constexpr After kAfters[] = {After::Exit, After::Retry, After::Close};
+
+faultcalls::Kind kindOf(const QString& name)
+{
+    for (faultcalls::Kind k : kKinds)
+        if (faultcalls::name(k) == name)
+            return k;
+    return faultcalls::Kind::Io;
+}
+
+// The kinds of failure of the engine the tests run on, by name.
+QStringList kindNames()
+{
+    if (TestDb::onServer())
+        return {faultcalls::name(faultcalls::ServerKind::Before),
+                faultcalls::name(faultcalls::ServerKind::After)};
+    QStringList out;
+    for (faultcalls::Kind k : kKinds)
+        out << faultcalls::name(k);
+    return out;
+}
 
 // The journal's clock in a child: a fixed day, a second further at each entry.
 void fixedClock(const QDateTime& from)
@@ -178,7 +205,7 @@ void say(const QString& line)
 }
 
 // The child: the operation once with its Nth call failed (n = 0: none), then what follows.
-int child(const QString& opName, faultcalls::Kind kind, int n, After after, const QString& path,
+int child(const QString& opName, const QString& kindName, int n, After after, const QString& path,
           int bankRows)
 {
     const Op op = infoOf(opName).op;
@@ -325,9 +352,14 @@ int child(const QString& opName, faultcalls::Kind kind, int n, After after, cons
         return {};
     };
 
-    faultcalls::arm(folder, n, kind);
+    const bool server = store::isServer(path);
+    if (server)
+        faultcalls::armServer(n, kindName == u"after" ? faultcalls::ServerKind::After
+                                                      : faultcalls::ServerKind::Before);
+    else
+        faultcalls::arm(folder, n, kindOf(kindName));
     const Told first = attempt();
-    const faultcalls::Report r = faultcalls::disarm();
+    const faultcalls::Report r = server ? faultcalls::disarmServer() : faultcalls::disarm();
     say(u"FAULT %1 %2 %3"_s.arg(r.counted).arg(r.fired ? 1 : 0).arg(r.what));
     say(u"TOLD %1 %2 %3"_s.arg(first.status).arg(first.units).arg(first.detail));
     if (after == After::Exit)
@@ -394,7 +426,8 @@ Problems checkFile(const QString& path)
         }
         QSqlDatabase db = conn.database();
         QSqlQuery q(db);
-        if (!q.exec(u"PRAGMA integrity_check"_s) || !q.next() || q.value(0).toString() != u"ok")
+        if (!conn.onServer() &&
+            (!q.exec(u"PRAGMA integrity_check"_s) || !q.next() || q.value(0).toString() != u"ok"))
             add("integrity", q.value(0).toString() + q.lastError().text());
         QString error;
         const auto chain = store::journal::verify(db, &error);
@@ -407,26 +440,28 @@ Problems checkFile(const QString& path)
                         u"SELECT tahun, bilangan FROM resit UNION ALL SELECT tahun, bilangan "
                         "FROM resit_hilang ORDER BY 1, 2"_s));
         add("receipts",
-            none(db, u"receipts of no payment entry"_s,
-                 u"SELECT COUNT(*) FROM resit r LEFT JOIN sejarah s ON s.id = r.sejarah "
-                 "WHERE s.jenis IS NOT 'Bayaran' OR s.turutan IS NOT r.turutan"_s));
+            none(
+                db, u"receipts of no payment entry"_s,
+                u"SELECT COUNT(*) FROM resit r LEFT JOIN sejarah s ON s.id = r.sejarah "
+                "WHERE s.jenis IS DISTINCT FROM 'Bayaran' OR s.turutan IS DISTINCT FROM r.turutan"_s));
         add("receipts", none(db, u"payment entries without one receipt"_s,
                              u"SELECT COUNT(*) FROM sejarah s WHERE jenis = 'Bayaran' AND "
                              "(SELECT COUNT(*) FROM resit r WHERE r.sejarah = s.id) <> 1"_s));
         add("receipts",
             none(db, u"cancellations of no cancellation entry"_s,
                  u"SELECT COUNT(*) FROM resit_batal b LEFT JOIN sejarah s ON s.id = b.sejarah "
-                 "WHERE s.jenis IS NOT 'Batal bayaran'"_s));
+                 "WHERE s.jenis IS DISTINCT FROM 'Batal bayaran'"_s));
         add("notices",
             checkSeries(
                 db, u"notice"_s,
                 u"SELECT jenis || '/' || tahun, bilangan FROM notis UNION ALL "
                 "SELECT jenis || '/' || tahun, bilangan FROM notis_hilang ORDER BY 1, 2"_s));
         add("notices",
-            none(db, u"notices without their entry"_s,
-                 u"SELECT COUNT(*) FROM notis n LEFT JOIN sejarah s ON s.id = n.sejarah "
-                 "WHERE s.turutan IS NOT n.turutan OR s.jenis NOT IN ('Notis peringatan', "
-                 "'Notis pemotongan')"_s));
+            none(
+                db, u"notices without their entry"_s,
+                u"SELECT COUNT(*) FROM notis n LEFT JOIN sejarah s ON s.id = n.sejarah "
+                "WHERE s.turutan IS DISTINCT FROM n.turutan OR s.jenis NOT IN ('Notis peringatan', "
+                "'Notis pemotongan')"_s));
         add("notices",
             none(
                 db, u"notice entries without their notice"_s,
@@ -435,7 +470,7 @@ Problems checkFile(const QString& path)
         add("bank",
             none(db, u"bank transactions without their payment"_s,
                  u"SELECT COUNT(*) FROM bayaran_bank b LEFT JOIN sejarah s ON s.id = b.sejarah "
-                 "WHERE s.jenis IS NOT 'Bayaran'"_s));
+                 "WHERE s.jenis IS DISTINCT FROM 'Bayaran'"_s));
         if (store::kept::available(db) && db.transaction()) {
             QSqlError err;
             const QString mended = store::kept::check(db, err);
@@ -444,6 +479,8 @@ Problems checkFile(const QString& path)
         }
     }
     add("database", store::checkDatabase(path));
+    if (store::isServer(path))
+        return out;
     for (const auto& b : backup::list(path)) {
         QString error;
         if (!backup::inspect(b.path, &error))
@@ -469,21 +506,53 @@ struct State
 
 std::optional<State> stateOf(const QString& path, Op op, QString* error)
 {
+    if (store::isServer(path)) {
+        // The rows of every table and the journal's end, as the server holds them.
+        store::Connection conn(path);
+        if (!conn.open(error))
+            return std::nullopt;
+        QSqlQuery q(conn.database());
+        QStringList tables;
+        q.exec(u"SELECT table_name FROM information_schema.tables WHERE table_schema = "
+               u"current_schema() "
+               "AND table_type = 'BASE TABLE'"_s);
+        while (q.next())
+            tables << q.value(0).toString();
+        State s;
+        for (const QString& t : tables) {
+            if (!q.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(t)) || !q.next()) {
+                *error = q.lastError().text();
+                return std::nullopt;
+            }
+            s.contents.rows[t] = q.value(0).toLongLong();
+        }
+        if (q.exec(u"SELECT MAX(id) FROM sejarah"_s) && q.next())
+            s.contents.journalEnd = q.value(0).toLongLong();
+        return s;
+    }
     auto c = backup::contentsOf(path, error);
     if (!c)
         return std::nullopt;
     return State{*c, op == Op::Backup ? backup::list(path).size() : 0};
 }
 
-QString describe(const State& s)
+// How a state differs from the one told.
+QString describe(const State& s, const State& told)
 {
     QStringList parts;
-    for (auto it = s.contents.rows.cbegin(); it != s.contents.rows.cend(); ++it)
-        if (it.value())
-            parts << u"%1=%2"_s.arg(it.key()).arg(it.value());
-    return u"journal end %1, backups %2, rows %3"_s.arg(s.contents.journalEnd)
-        .arg(s.backups)
-        .arg(parts.join(u' '));
+    if (s.contents.journalEnd != told.contents.journalEnd)
+        parts
+            << u"journal end %1, not %2"_s.arg(s.contents.journalEnd).arg(told.contents.journalEnd);
+    if (s.backups != told.backups)
+        parts << u"%1 backups, not %2"_s.arg(s.backups).arg(told.backups);
+    for (auto it = told.contents.rows.cbegin(); it != told.contents.rows.cend(); ++it)
+        if (s.contents.rows.value(it.key()) != it.value())
+            parts << u"%1 %2 rows, not %3"_s.arg(it.key())
+                         .arg(s.contents.rows.value(it.key()))
+                         .arg(it.value());
+    if (s.contents.lastKeys != told.contents.lastKeys)
+        parts << u"other last keys"_s;
+    return u"against the state told: "_s + parts.join(u"; "_s);
 }
 
 bool copyFolder(const QString& from, const QString& to)
@@ -506,14 +575,14 @@ struct Outcome
     QList<Told> told;
 };
 
-Outcome runChild(const QString& op, faultcalls::Kind kind, int n, After after, const QString& path,
+Outcome runChild(const QString& op, const QString& kind, int n, After after, const QString& path,
                  int bankRows = kBankRows)
 {
     Outcome o;
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(),
-            {u"--child"_s, op, faultcalls::name(kind), QString::number(n),
-             QString::fromLatin1(afterName(after)), path, QString::number(bankRows)});
+            {u"--child"_s, op, kind, QString::number(n), QString::fromLatin1(afterName(after)),
+             path, QString::number(bankRows)});
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -560,6 +629,42 @@ class TestSweep : public QObject
 
     QTemporaryDir m_work;
     QString m_template; // the folder of the database every run starts from
+    // On a server: the database every run starts from, a copy of it for each run.
+    std::unique_ptr<TestDb> m_start;
+    QString m_startName;
+    PgServer* m_server = nullptr;
+    int m_copies = 0;
+
+    // A copy of the start for a run: its path, or its location on the server; empty on failure.
+    QString fresh(const QString& op)
+    {
+        if (m_server) {
+            const QString name = u"sapu_%1"_s.arg(++m_copies);
+            // The sessions of the connections closed on the start may end in the server's time.
+            QString error;
+            for (int i = 0; i < 100; ++i) {
+                if (m_server->sql(u"postgres"_s,
+                                  u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(name, m_startName),
+                                  &error))
+                    return store::locationOf(m_server->server(name));
+                QThread::msleep(50);
+            }
+            qWarning("%s", qPrintable(error));
+            return {};
+        }
+        const QString folder = m_work.filePath(u"run-%1-%2"_s.arg(op).arg(++m_copies));
+        QDir(folder).removeRecursively();
+        if (!copyFolder(m_template, folder))
+            return {};
+        return folder + u"/bil air.db"_s;
+    }
+    void discard(const QString& path)
+    {
+        if (m_server)
+            m_server->dropDatabase(store::serverAt(path)->name);
+        else
+            QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    }
 
     // The accounts every run starts from: five in two blocks, each with a reading; a payment;
     // a backup, and after it a payment (the last entry of its account) and a notice.
@@ -594,7 +699,8 @@ class TestSweep : public QObject
         QString error;
         backup::Options at;
         at.time = QDateTime(QDate(2026, 12, 20), QTime(12, 0));
-        QVERIFY2(backup::make(db.path(), &error, at), qPrintable(error));
+        if (!TestDb::onServer())
+            QVERIFY2(backup::make(db.path(), &error, at), qPrintable(error));
         withAccounts([&](store::Connection& conn, store::Accounts& a) {
             const auto paid = a.payment(*a.read(2), u"10.00"_s, u"20/12/2026"_s);
             QVERIFY2(paid.ok(), qPrintable(paid.error));
@@ -617,7 +723,18 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_work.isValid());
-        QVERIFY2(!TestDb::onServer(), "the file's sweep");
+        if (TestDb::onServer()) {
+            KELUMBAR_SERVER_OR_SKIP(m_server);
+            m_start = std::make_unique<TestDb>();
+            QVERIFY(m_start->ok());
+            fill(*m_start);
+            if (QTest::currentTestFailed())
+                return;
+            const Problems problems = checkFile(m_start->path());
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.value(0).second));
+            m_startName = store::serverAt(m_start->path())->name;
+            return;
+        }
         m_template = m_work.filePath(u"template"_s);
         QDir().mkpath(m_template);
         TestDb db(u"rahsia"_s, m_template);
@@ -677,22 +794,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         for (const OpInfo& i : kOps)
-            QTest::newRow(i.name) << QString::fromLatin1(i.name);
+            if (!TestDb::onServer() || (i.op != Op::Backup && i.op != Op::Restore))
+                QTest::newRow(i.name) << QString::fromLatin1(i.name);
     }
 
     void sweep()
     {
         QFETCH(QString, op);
         const OpInfo& info = infoOf(op);
-        const QString dbName = u"bil air.db"_s;
-        int runNo = 0;
-        const auto fresh = [&] {
-            const QString folder = m_work.filePath(u"run-%1-%2"_s.arg(op).arg(++runNo));
-            QDir(folder).removeRecursively();
-            if (!copyFolder(m_template, folder))
-                return QString();
-            return folder + u'/' + dbName;
-        };
+        const QStringList kinds = kindNames();
+        const auto fresh = [&] { return this->fresh(op); };
 
         // The states the operation may leave: before it, and after each part of it, from runs
         // without a fault.
@@ -704,10 +815,11 @@ private Q_SLOTS:
             const auto before = stateOf(path, info.op, &error);
             QVERIFY2(before, qPrintable(error));
             states << *before;
+            discard(path);
         }
         for (int k = 1; k <= (info.op == Op::BankFile ? kBankRows : 1); ++k) {
             const QString path = fresh();
-            const Outcome o = runChild(op, faultcalls::Kind::Io, 0, After::Close, path, k);
+            const Outcome o = runChild(op, kinds.first(), 0, After::Close, path, k);
             QVERIFY2(o.ran, qPrintable(o.why));
             QCOMPARE(o.told.value(0).status, u"stored"_s);
             const Problems p = checkFile(path);
@@ -716,14 +828,14 @@ private Q_SLOTS:
             QVERIFY2(after, qPrintable(error));
             if (info.op == Op::Restore) {
                 // Put in place but its record of the numbers lost not made: what the backup holds.
-                const QString from = backup::list(m_template + u'/' + dbName).last().path;
+                const QString from = backup::list(m_template + u"/bil air.db"_s).last().path;
                 const auto put = stateOf(from, info.op, &error);
                 QVERIFY2(put, qPrintable(error));
                 states << *put;
             }
             states << *after;
             QVERIFY2(!(states[states.size() - 2] == *after), "the operation stored nothing");
-            QDir(QFileInfo(path).absolutePath()).removeRecursively();
+            discard(path);
         }
 
         const bool full = fullSweep();
@@ -735,20 +847,19 @@ private Q_SLOTS:
         for (int n = 1;; ++n) {
             QVERIFY2(n <= 2000, "the operation never got past its failed calls");
             bool anyFired = false;
-            for (int c = 0; c < 9; ++c) {
+            for (int c = 0; c < kinds.size() * 3; ++c) {
                 // The short sweep: each way after the failure for each N, with one kind in turn.
-                if (!full && c % 3 != n % 3)
+                if (!full && c % kinds.size() != n % kinds.size())
                     continue;
-                const faultcalls::Kind kind = kKinds[c % 3];
-                const After after = kAfters[c / 3];
+                const QString kind = kinds[c % kinds.size()];
+                const After after = kAfters[c / kinds.size()];
                 const QString path = fresh();
                 QVERIFY(!path.isEmpty());
                 const Outcome o = runChild(op, kind, n, after, path);
                 ++runs;
                 const QString run = u"%1 N=%2 %3 (%4), then %5"_s.arg(op)
                                         .arg(n)
-                                        .arg(faultcalls::name(kind),
-                                             o.fault.fired ? o.fault.what : u"not reached"_s)
+                                        .arg(kind, o.fault.fired ? o.fault.what : u"not reached"_s)
                                         .arg(QString::fromLatin1(afterName(after)));
                 QStringList toldText;
                 if (o.ran)
@@ -767,6 +878,7 @@ private Q_SLOTS:
                 };
                 if (!o.ran) {
                     found(u"child"_s, o.why);
+                    discard(path);
                     continue;
                 }
                 anyFired = anyFired || o.fault.fired;
@@ -778,7 +890,7 @@ private Q_SLOTS:
                     found(check, why);
                 // What the clerk reads of a file names no server.
                 for (const Told& t : o.told)
-                    if (t.detail.contains(u"pelayan"_s))
+                    if (!m_server && t.detail.contains(u"pelayan"_s))
                         found(u"told of a server on a file"_s, t.detail);
 
                 // The parts stored, as told: each attempt's count; a restore retried is the same
@@ -804,7 +916,8 @@ private Q_SLOTS:
                         if (states[k] == *now)
                             held = k;
                     if (held < 0)
-                        found(u"neither none nor whole"_s, describe(*now));
+                        found(u"neither none nor whole"_s,
+                              describe(*now, states[std::clamp(high, 0, int(states.size()) - 1)]));
                     else if (held > high)
                         found(
                             u"told not stored but stored"_s,
@@ -815,7 +928,7 @@ private Q_SLOTS:
                 }
                 if (qEnvironmentVariableIsSet("KELUMBAR_SWEEP_VERBOSE"))
                     qInfo("%s: told %s", qPrintable(run), qPrintable(toldText.join(u", then "_s)));
-                QDir(QFileInfo(path).absolutePath()).removeRecursively();
+                discard(path);
             }
             if (!anyFired)
                 break;
@@ -841,18 +954,14 @@ int main(int argc, char** argv)
 {
     if (argc == 8 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
-        const QString kind = QString::fromLatin1(argv[3]);
-        faultcalls::Kind k = faultcalls::Kind::Io;
-        for (faultcalls::Kind x : kKinds)
-            if (faultcalls::name(x) == kind)
-                k = x;
         const QString after = QString::fromLatin1(argv[5]);
         After a = After::Close;
         for (After x : kAfters)
             if (QLatin1StringView(afterName(x)) == after)
                 a = x;
-        return child(QString::fromLatin1(argv[2]), k, QString::fromLatin1(argv[4]).toInt(), a,
-                     QString::fromLocal8Bit(argv[6]), QString::fromLatin1(argv[7]).toInt());
+        return child(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]),
+                     QString::fromLatin1(argv[4]).toInt(), a, QString::fromLocal8Bit(argv[6]),
+                     QString::fromLatin1(argv[7]).toInt());
     }
     QCoreApplication app(argc, argv);
     TestSweep t;

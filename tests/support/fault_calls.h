@@ -30,4 +30,17 @@ struct Report
 // Stops counting and failing; what happened since arm().
 Report disarm();
 
+// The same on a PostgreSQL server: the Nth statement a connection sends (libpq's PQexec and
+// PQsendQuery, as the Qt driver sends every statement) finds its session ended by the server
+// (pg_terminate_backend), before the statement, or once it has run and before its answer is read
+// (a statement sent with PQexec only; one sent otherwise is ended before).
+enum class ServerKind
+{
+    Before,
+    After,
+};
+QString name(ServerKind kind);
+void armServer(int n, ServerKind kind);
+Report disarmServer();
+
 } // namespace faultcalls
