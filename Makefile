@@ -47,6 +47,8 @@ soak: build
 	    KELUMBAR_CRASH_KILLS=$(SOAK_KILLS) tests/reliability/test_crash
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=36000000 \
 	    KELUMBAR_SWEEP=full tests/reliability/test_sweep
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=36000000 \
+	    KELUMBAR_SWEEP=full KELUMBAR_TEST_ENGINE=postgresql tests/reliability/test_sweep
 
 # Installs the program, its helper, the menu entry and the icons under PREFIX.
 PREFIX ?= /usr/local

@@ -37,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -144,7 +145,7 @@ void fixedClock(const QDateTime& from)
 qint64 keyOf(const QSqlDatabase& db, const QString& nama)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT turutan FROM bil_air WHERE Nama = ?"_s);
+    q.prepare(u"SELECT turutan FROM bil_air WHERE \"Nama\" = ?"_s);
     q.addBindValue(nama);
     return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
 }
@@ -580,6 +581,10 @@ Outcome runChild(const QString& op, const QString& kind, int n, After after, con
 {
     Outcome o;
     QProcess p;
+    // The child works on the location it is given: it starts no server of its own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"KELUMBAR_TEST_ENGINE"_s);
+    p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(),
             {u"--child"_s, op, kind, QString::number(n), QString::fromLatin1(afterName(after)),
              path, QString::number(bankRows)});
@@ -766,7 +771,7 @@ private Q_SLOTS:
         QTest::newRow("an entry altered")
             << u"sejarah"_s << u"UPDATE sejarah SET catatan = 'x' WHERE id = 3"_s << u"chain"_s;
         QTest::newRow("an account changed without its entry")
-            << u"bil_air"_s << u"UPDATE bil_air SET Nama = 'Lain' WHERE Nama = 'Akaun 1'"_s
+            << u"bil_air"_s << u"UPDATE bil_air SET \"Nama\" = 'Lain' WHERE \"Nama\" = 'Akaun 1'"_s
             << u"accounts"_s;
         QTest::newRow("a block's totals drifted")
             << u"gerai_jumlah"_s << u"DELETE FROM gerai_jumlah WHERE gerai = 'B'"_s << u"kept"_s;
@@ -809,6 +814,7 @@ private Q_SLOTS:
         // without a fault.
         QString error;
         QList<State> states;
+        int statements = 0; // of a run without a failure
         {
             const QString path = fresh();
             QVERIFY(!path.isEmpty());
@@ -822,6 +828,7 @@ private Q_SLOTS:
             const Outcome o = runChild(op, kinds.first(), 0, After::Close, path, k);
             QVERIFY2(o.ran, qPrintable(o.why));
             QCOMPARE(o.told.value(0).status, u"stored"_s);
+            statements = std::max(statements, o.fault.counted);
             const Problems p = checkFile(path);
             QVERIFY2(p.isEmpty(), qPrintable(p.value(0).first + u": "_s + p.value(0).second));
             const auto after = stateOf(path, info.op, &error);
@@ -843,19 +850,29 @@ private Q_SLOTS:
         QStringList first;             // the first few, as they were found
         QMap<QString, int> toldCounts; // what the first attempts were told
         int runs = 0, fired = 0;
+        qint64 spent[3] = {}; // copies, children, checks
         QSet<QString> calls;
         for (int n = 1;; ++n) {
             QVERIFY2(n <= 2000, "the operation never got past its failed calls");
+            // The short sweep on a server, where each run costs a database of its own: every
+            // fifth statement, and the last three (the commit among them) with every kind.
+            const bool last = n > statements - 3;
+            if (m_server && !full && n % 5 != 1 && !last)
+                continue;
             bool anyFired = false;
             for (int c = 0; c < kinds.size() * 3; ++c) {
                 // The short sweep: each way after the failure for each N, with one kind in turn.
-                if (!full && c % kinds.size() != n % kinds.size())
+                if (!full && c % kinds.size() != n % kinds.size() && !(m_server && last))
                     continue;
                 const QString kind = kinds[c % kinds.size()];
                 const After after = kAfters[c / kinds.size()];
+                QElapsedTimer clock;
+                clock.start();
                 const QString path = fresh();
                 QVERIFY(!path.isEmpty());
+                spent[0] += clock.restart();
                 const Outcome o = runChild(op, kind, n, after, path);
+                spent[1] += clock.restart();
                 ++runs;
                 const QString run = u"%1 N=%2 %3 (%4), then %5"_s.arg(op)
                                         .arg(n)
@@ -928,7 +945,9 @@ private Q_SLOTS:
                 }
                 if (qEnvironmentVariableIsSet("KELUMBAR_SWEEP_VERBOSE"))
                     qInfo("%s: told %s", qPrintable(run), qPrintable(toldText.join(u", then "_s)));
+                spent[2] += clock.restart();
                 discard(path);
+                spent[0] += clock.elapsed();
             }
             if (!anyFired)
                 break;
@@ -941,6 +960,8 @@ private Q_SLOTS:
             toldSummary << u"%1 %2"_s.arg(it.key()).arg(it.value());
         QStringList callList(calls.begin(), calls.end());
         callList.sort();
+        qInfo("%s: %.1f s making and taking away copies, %.1f s in children, %.1f s checking",
+              qPrintable(op), spent[0] / 1000.0, spent[1] / 1000.0, spent[2] / 1000.0);
         qInfo("%s: %d runs, %d with the failure reached (%s), told %s; findings: %s",
               qPrintable(op), runs, fired, qPrintable(callList.join(u", "_s)),
               qPrintable(toldSummary.join(u", "_s)),
