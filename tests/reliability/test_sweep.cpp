@@ -279,9 +279,10 @@ int child(const QString& opName, const QString& kindName, int n, After after, co
     default:
         break;
     }
-    if ((op == Op::Cancellation && !payment) || (op == Op::Restore && restoreFrom.isEmpty()) ||
-        (op != Op::Backup && op != Op::Restore && op != Op::HargaGerai && op != Op::BankFile &&
-         op != Op::Notices && op != Op::NewAccount && !account.isValid())) {
+    const bool onAccount =
+        op == Op::Reading || op == Op::Payment || op == Op::Deletion || op == Op::Cancellation;
+    if ((onAccount && !account.isValid()) || (op == Op::Cancellation && !payment) ||
+        (op == Op::Restore && restoreFrom.isEmpty())) {
         say(u"SETUP no account, payment or backup to work on"_s);
         return 2;
     }
