@@ -589,6 +589,10 @@ Outcome runChild(const QString& op, const QString& kind, int n, After after, con
     p.start(QCoreApplication::applicationFilePath(),
             {u"--child"_s, op, kind, QString::number(n), QString::fromLatin1(afterName(after)),
              path, QString::number(bankRows)});
+    if (!p.waitForStarted()) {
+        o.why = u"the child did not start: "_s + p.errorString();
+        return o;
+    }
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();

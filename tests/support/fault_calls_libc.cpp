@@ -93,8 +93,9 @@ static enum Decision decide(int fd, const char* call, int isWrite)
             d = FAIL_ENOSPC;
         } else if (at > 0 && counted == at) {
             fired = 1;
-            const char* base = strrchr(path, '/');
-            snprintf(what, sizeof what, "%s %s", call, base && base[1] ? base + 1 : path);
+            // The file as named in the folder; the folder itself as "."
+            const char* inside = path[folderLength] ? path + folderLength + 1 : ".";
+            snprintf(what, sizeof what, "%s %s", call, inside);
             if (kind == KIND_IO) {
                 d = FAIL_EIO;
             } else {
