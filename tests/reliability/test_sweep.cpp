@@ -910,10 +910,17 @@ private Q_SLOTS:
 
                 for (const auto& [check, why] : checkFile(path))
                     found(check, why);
-                // What the clerk reads of a file names no server.
-                for (const Told& t : o.told)
+                // What the clerk reads: why it was not stored, in words, as the failure was (the
+                // figures given are sound, so a refusal of them is no answer), and on a file no
+                // word of a server.
+                for (const Told& t : o.told) {
+                    if (t.status == u"refused")
+                        found(u"told refused"_s, t.detail);
+                    else if (t.status != u"stored" && t.detail.trimmed().isEmpty())
+                        found(u"told no reason"_s, t.status);
                     if (!m_server && t.detail.contains(u"pelayan"_s))
                         found(u"told of a server on a file"_s, t.detail);
+                }
 
                 // The parts stored, as told: each attempt's count; a restore retried is the same
                 // restore again, not a second one.
