@@ -8,14 +8,17 @@
 // journal's chain is whole, every account is what its journal says, the receipts and the notices
 // are numbered without a gap or a number twice, the kept totals are what the rows sum to, every
 // backup passes its checks, and the file holds the operation whole or not at all, as the child
-// was told (a store told "unknown" may be either, never twice).
+// was told (a store told "unknown" may be either, never twice); what it was told of a store not
+// made says why, and on a file names no server.
 //
 // On a server (the run test_sweep_pg) the Nth statement of the operation finds its connection
 // ended by the server, before the statement or after it ran and before its answer came; the
 // backup and the restore, dumps there, are left to their own tests.
 //
-// `make test` runs each way after the failure for each N, with one kind of failure in turn;
-// `make soak` (KELUMBAR_SWEEP=full) every kind with every way after it for each N.
+// `make test` runs each way after the failure for each N, with one kind of failure in turn (on a
+// server, every fifth statement and the last three with both kinds); `make soak`
+// (KELUMBAR_SWEEP=full) every kind with every way after it for each N. KELUMBAR_SWEEP_VERBOSE
+// names every run and what it was told.
 #include "arrears/notices.h"
 #include "backup/restore.h"
 #include "backup/sandaran.h"
