@@ -38,11 +38,17 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The crash test at length: a storing process killed with SIGKILL SOAK_KILLS times.
+# The crash test at length: a storing process killed with SIGKILL SOAK_KILLS times; then the
+# whole failure sweep: every kind of failure at every write, sync and truncate of every store
+# operation, with every way after it.
 SOAK_KILLS ?= 1000
 soak: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=36000000 \
 	    KELUMBAR_CRASH_KILLS=$(SOAK_KILLS) tests/reliability/test_crash
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=36000000 \
+	    KELUMBAR_SWEEP=full tests/reliability/test_sweep
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=36000000 \
+	    KELUMBAR_SWEEP=full KELUMBAR_TEST_ENGINE=postgresql tests/reliability/test_sweep
 
 # Installs the program, its helper, the menu entry and the icons under PREFIX.
 PREFIX ?= /usr/local
