@@ -310,6 +310,7 @@ Posted post(store::Accounts& accounts, const Preview& preview, const QString& pe
         }
         if (!shown || !s.ok()) {
             out.failed = int(i);
+            out.unknown = shown && s.status == store::Stored::Status::Unknown;
             out.error = shown ? s.error
                               : (error.isEmpty() ? u"Akaun %1 telah dipadam."_s.arg(r.key) : error);
             return out;

@@ -82,6 +82,9 @@ struct Posted
     QList<store::resit::Receipt> receipts; // their receipts
     int failed = -1;                       // the row at which it stopped; -1 when it did not
     QString error;                         // Malay, why that row was not stored
+    // That row's store failed at its commit and could not be read back: it may be stored. Its
+    // bank transaction id is kept with it, so that posting the file again posts it at most once.
+    bool unknown = false;
 };
 
 // The note of a payment's journal entry: "Bayaran melalui bank: transaksi <id>, fail <file>.",

@@ -330,8 +330,9 @@ int child(const QString& opName, const QString& kindName, int n, After after, co
             for (const auto& r : posted.receipts)
                 numbers << r.number();
             const int units = int(posted.rows.size());
-            return {posted.failed < 0 ? u"stored"_s : u"failed"_s, units,
-                    numbers.join(u","_s) + u' ' + posted.error};
+            return {posted.failed < 0 ? u"stored"_s
+                                      : (posted.unknown ? u"unknown"_s : u"failed"_s),
+                    units, numbers.join(u","_s) + u' ' + posted.error};
         }
         case Op::Notices: {
             QList<store::notis::Notice> again = batch;
@@ -351,7 +352,9 @@ int child(const QString& opName, const QString& kindName, int n, After after, co
             const auto done = backup::restore(path, restoreFrom, &error, {}, &replaced);
             if (done)
                 return {u"stored"_s, 2, {}};
-            return {replaced ? u"replaced"_s : u"failed"_s, replaced ? 1 : 0, error};
+            // Put in place, its folder not synced: the whole restore, numbers lost included, is
+            // in the file renamed into place.
+            return {replaced ? u"replaced"_s : u"failed"_s, replaced ? 2 : 0, error};
         }
         }
         return {};
@@ -363,14 +366,21 @@ int child(const QString& opName, const QString& kindName, int n, After after, co
                                                       : faultcalls::ServerKind::Before);
     else
         faultcalls::arm(folder, n, kindOf(kindName));
-    const Told first = attempt();
+    // What a window tells of a store whose outcome is not known, whichever core gave it.
+    const auto asTold = [&] {
+        Told t = attempt();
+        if (t.status == u"failed"_s && t.detail.contains(u"Tidak dapat dipastikan sama ada"_s))
+            t.status = u"unknown"_s;
+        return t;
+    };
+    const Told first = asTold();
     const faultcalls::Report r = server ? faultcalls::disarmServer() : faultcalls::disarm();
     say(u"FAULT %1 %2 %3"_s.arg(r.counted).arg(r.fired ? 1 : 0).arg(r.what));
     say(u"TOLD %1 %2 %3"_s.arg(first.status).arg(first.units).arg(first.detail));
     if (after == After::Exit)
         ::_exit(0);
     if (after == After::Retry && first.status != u"stored") {
-        const Told again = attempt();
+        const Told again = asTold();
         say(u"TOLD %1 %2 %3"_s.arg(again.status).arg(again.units).arg(again.detail));
     }
     return 0;
