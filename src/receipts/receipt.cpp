@@ -33,20 +33,7 @@ QString columns(const QSqlDatabase& db)
 
 Receipt fromQuery(const QSqlQuery& q)
 {
-    Receipt r;
-    r.tahun = q.value(0).toInt();
-    r.bilangan = q.value(1).toLongLong();
-    r.entry = q.value(2).toLongLong();
-    r.masa = q.value(3).toString();
-    r.account = q.value(4).toLongLong();
-    r.no = q.value(5).toString();
-    r.gerai = q.value(6).toString();
-    r.nama = q.value(7).toString();
-    r.amaun = q.value(8).toString();
-    r.sebelum = q.value(9).toString();
-    r.baki = q.value(10).toString();
-    r.kodHasil = q.value(11).toString();
-    r.pegawai = q.value(12).toString();
+    Receipt r = store::resit::fromRow(q);
     if (!q.value(13).isNull())
         r.batal =
             Cancellation{q.value(13).toLongLong(), q.value(14).toString(), q.value(15).toString()};

@@ -274,21 +274,8 @@ std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err,
     return r;
 }
 
-std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error)
+Receipt fromRow(const QSqlQuery& q)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(
-        u"SELECT tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", amaun, "
-        "sebelum, baki, kod_hasil, pegawai FROM resit WHERE sejarah = ?"_s);
-    q.addBindValue(entry);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
     Receipt r;
     r.tahun = q.value(0).toInt();
     r.bilangan = q.value(1).toLongLong();
@@ -304,6 +291,24 @@ std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* er
     r.kodHasil = q.value(11).toString();
     r.pegawai = q.value(12).toString();
     return r;
+}
+
+std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(
+        u"SELECT tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", \"Nama\", amaun, "
+        "sebelum, baki, kod_hasil, pegawai FROM resit WHERE sejarah = ?"_s);
+    q.addBindValue(entry);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return fromRow(q);
 }
 
 } // namespace kelumbar::store::resit

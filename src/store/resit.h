@@ -119,6 +119,10 @@ private:
     bool m_counter = false; // the server's receipt counter of each year
 };
 
+// A receipt from a row whose first columns are resit's: tahun, bilangan, sejarah, masa,
+// turutan, No, Gerai, Nama, amaun, sebelum, baki, kod_hasil, pegawai.
+Receipt fromRow(const QSqlQuery& q);
+
 // The receipt of a payment's entry as stored (its figures, officer and code); no value when
 // the entry has none or it cannot be read (and error).
 std::optional<Receipt> ofEntry(const QSqlDatabase& db, qint64 entry, QString* error = nullptr);
