@@ -285,6 +285,11 @@ QString recordLost(const QString& copy, const QString& file, const QString& safe
                 return store::journal::append(db, d, err) != 0;
             },
             &why);
+    // The copy is never put in place when its writing failed, whatever that write's own
+    // outcome: the reason is the disk's.
+    if (!recorded && conn.outcome() == store::Connection::Outcome::Unknown)
+        if (const qsizetype detail = why.indexOf(u"\n\n"_s); detail >= 0)
+            why = why.mid(detail + 2);
     return recorded ? QString() : why;
 }
 
