@@ -60,10 +60,13 @@ QSqlError failure(const QString& text)
     return refusal(text);
 }
 
-QString minimumWith(QSqlQuery& q)
+// The minimum charge as stored; a read that fails leaves err, never a minimum that is no number.
+QString minimumWith(QSqlQuery& q, QSqlError& err)
 {
     QString v;
-    if (q.exec() && q.next())
+    if (!q.exec())
+        err = q.lastError();
+    else if (q.next())
         v = q.value(0).toString();
     q.finish();
     return v;
@@ -515,9 +518,11 @@ Stored Accounts::reading(const Account& shown, const QString& reading, const QSt
     if (way.correction)
         return correctReading(shown, reading, date, note, way);
     return change(shown, journal::Kind::BacaanBaru, note,
-                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
-                      return figures::reading(next, reading, date,
-                                              minimumWith(statements().minimum), way);
+                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError& err) -> figures::Outcome {
+                      const QString minimum = minimumWith(statements().minimum, err);
+                      if (err.isValid())
+                          return std::nullopt;
+                      return figures::reading(next, reading, date, minimum, way);
                   });
 }
 
@@ -560,8 +565,11 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
 Stored Accounts::price(const Account& shown, const QString& price)
 {
     return change(shown, journal::Kind::UbahHarga, {},
-                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
-                      return figures::price(next, price, minimumWith(statements().minimum));
+                  [&](Account& next, Stored&, QSqlDatabase&, QSqlError& err) -> figures::Outcome {
+                      const QString minimum = minimumWith(statements().minimum, err);
+                      if (err.isValid())
+                          return std::nullopt;
+                      return figures::price(next, price, minimum);
                   });
 }
 
@@ -856,7 +864,7 @@ Stored Accounts::correctReading(const Account& shown, const QString& reading, co
     return reasoned(
         change(
             shown, journal::Kind::PembetulanBacaan, note,
-            [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) -> figures::Outcome {
+            [&](Account& next, Stored&, QSqlDatabase& db, QSqlError& err) -> figures::Outcome {
                 QString error;
                 const LastReading last = lastReading(db, next, &error);
                 if (!last.why.isEmpty()) {
@@ -867,8 +875,10 @@ Stored Accounts::correctReading(const Account& shown, const QString& reading, co
                     last.entry->jenis.toLower(), next.value(u"Bacaan_semasa"),
                     next.value(u"Tarikh_bacaan_semasa"), QString::number(last.entry->id));
                 Account a = last.before;
-                if (auto r =
-                        figures::reading(a, reading, date, minimumWith(statements().minimum), way))
+                const QString minimum = minimumWith(statements().minimum, err);
+                if (err.isValid())
+                    return std::nullopt;
+                if (auto r = figures::reading(a, reading, date, minimum, way))
                     return r;
                 next = a;
                 return std::nullopt;
@@ -905,7 +915,7 @@ Stored Accounts::estimate(const Account& shown, const QString& date, const QStri
     return reasoned(
         change(
             shown, journal::Kind::BacaanAnggaran, {},
-            [&](Account& next, Stored&, QSqlDatabase& db, QSqlError&) -> figures::Outcome {
+            [&](Account& next, Stored&, QSqlDatabase& db, QSqlError& err) -> figures::Outcome {
                 const auto refuse = [&](const QString& text) {
                     why = text;
                     return figures::Refusal{kReasoned, {}};
@@ -936,8 +946,10 @@ Stored Accounts::estimate(const Account& shown, const QString& date, const QStri
                 const QString real =
                     next.anggaran.isEmpty() ? next.value(u"Bacaan_semasa") : next.anggaran;
                 Account a = next;
-                if (auto r = figures::reading(a, money::plain(*estimated), date,
-                                              minimumWith(statements().minimum)))
+                const QString minimum = minimumWith(statements().minimum, err);
+                if (err.isValid())
+                    return std::nullopt;
+                if (auto r = figures::reading(a, money::plain(*estimated), date, minimum))
                     return r;
                 a.anggaran = real;
                 next = a;

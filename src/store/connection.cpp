@@ -247,6 +247,15 @@ bool uncertain(const QSqlError& e, bool server)
     }
 }
 
+// A failure of a write of the file, not of its sync: SQLITE_FULL (a write the disk refused for
+// want of room, or wrote in part) or SQLITE_IOERR_WRITE.
+bool failedAtAWrite(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 13 || code == (10 | (3 << 8)));
+}
+
 // Whether an entry of the store is in the journal; no value when it cannot be read.
 std::optional<bool> storeIsIn(const QSqlDatabase& db, const QString& id)
 {
@@ -342,8 +351,9 @@ bool Connection::settle(const QSqlError& failure, QString* error)
     // Not in the file as this process sees it; but the frames of a commit whose sync failed can
     // still lie at the end of the WAL, and the next start's recovery would take them up. The WAL
     // is checkpointed and emptied, so that they are gone for good before nothing is called
-    // stored.
-    if (!m_server && !emptyWal())
+    // stored. A write that failed (the disk full, or refusing a write) wrote no whole commit: the
+    // frames go in order and the commit's is the last.
+    if (!m_server && !failedAtAWrite(failure) && !emptyWal())
         return unknown();
     m_outcome = Outcome::NotStored;
     if (error)
