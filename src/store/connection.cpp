@@ -289,7 +289,7 @@ bool Connection::sessionEnded(qint64 backend)
     QSqlQuery q(database());
     q.prepare(u"SELECT count(*) FROM pg_stat_activity WHERE pid = ?"_s);
     for (int i = 0; i < 50; ++i) {
-        q.addBindValue(backend);
+        q.bindValue(0, backend);
         if (!q.exec() || !q.next())
             return false;
         if (q.value(0).toInt() == 0)
@@ -323,8 +323,11 @@ bool Connection::settle(const QSqlError& failure, QString* error)
     const auto unknown = [&] {
         m_outcome = Outcome::Unknown;
         m_reopen = true;
+        // The server's own text says nothing was stored, which is not known here.
+        const QString detail =
+            m_server ? u"Sambungan ke pelayan pangkalan data terputus semasa menyimpan."_s : why;
         if (error)
-            *error = unknownOutcome(u"perubahan"_s, m_server) + u"\n\n"_s + why;
+            *error = unknownOutcome(u"perubahan"_s, m_server) + u"\n\n"_s + detail;
         return false;
     };
     // The connection that failed is not trusted with the answer: it ends, and the database is
