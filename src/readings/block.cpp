@@ -309,6 +309,9 @@ bool Block::reread(QString* error)
                 r.rollover = old.rollover;
                 r.semakan = old.semakan;
                 r.warning = old.warning;
+                r.unsettled = old.unsettled;
+                r.unsettledReading = old.unsettledReading;
+                r.note = old.note;
                 break;
             }
     m_rows = std::move(rows);
@@ -405,6 +408,8 @@ void Block::setTyped(int row, const QString& typed)
 void Block::clearTyped(int row)
 {
     Row& r = m_rows[row];
+    if (!r.unsettled.isEmpty()) // stays as typed until its store is settled
+        return;
     r.typed.clear();
     r.found = r.replace = r.rollover = false;
     mark(r);
@@ -414,9 +419,21 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask, const C
 {
     Row& r = m_rows[row];
     const QString typed = text.trimmed();
-    if (typed.isEmpty()) {
+    if (r.unsettled.isEmpty() && typed.isEmpty()) {
         clearTyped(row);
         return Result::Nothing;
+    }
+    if (!r.unsettled.isEmpty()) {
+        if (typed != r.unsettledReading) {
+            r.typed = r.unsettledReading;
+            r.semakan = u"Belum dapat dipastikan sama ada bacaan %1 telah disimpan: tekan Enter "
+                        "pada bacaan itu untuk menyimpannya semula."_s.arg(r.unsettledReading);
+            r.warning = true;
+            return Result::Refused;
+        }
+        m_accounts.reuseStoreId(r.unsettled);
+        return finish(r, m_accounts.reading(r.account, typed, dateText(), r.note,
+                                            store::figures::ReadingWay{r.rollover, r.replace}));
     }
     // Enter again on the value that found something: the clerk has seen it and goes on.
     const bool again = r.found && r.typed == typed;
@@ -507,6 +524,7 @@ Block::Result Block::enter(int row, const QString& text, const Ask& ask, const C
     }
     const QString note =
         found.isEmpty() ? QString() : u"Amaran dilihat dan diteruskan: "_s + checks::reasons(found);
+    r.note = note;
     const store::Stored s = m_accounts.reading(shown, typed, dateText(), note, way);
     return finish(r, s);
 }
@@ -536,6 +554,8 @@ Block::Result Block::digits(int row, const QString& typed)
 Block::Result Block::finish(Row& r, const store::Stored& s)
 {
     using S = store::Stored::Status;
+    r.unsettled = s.status == S::Unknown ? s.storeId : QString();
+    r.unsettledReading = s.status == S::Unknown ? r.typed : QString();
     switch (s.status) {
     case S::Stored:
         r.account = s.account;

@@ -112,6 +112,11 @@ struct Row
     // asked again: it is stored only as a rollover or a correction).
     bool found = false;
     bool replace = false, rollover = false;
+    // The reading typed was stored with this id and its outcome is not known: Enter on the same
+    // text stores it again with the id (never twice), another text waits until it is settled.
+    QString unsettled;
+    QString unsettledReading; // the reading so stored
+    QString note;             // the note the reading was stored with
 };
 
 class Block

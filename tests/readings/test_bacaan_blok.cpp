@@ -5,6 +5,7 @@
 #include "accounts/screen.h"
 #include "grid.h"
 #include "readings/tukar_meter.h"
+#include "support/failing_vfs.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -119,6 +120,58 @@ private Q_SLOTS:
         QCOMPARE(a.caj, screen.caj);
         QCOMPARE(a.baki, screen.baki);
         QCOMPARE(a.catatan, screen.catatan);
+    }
+
+    // A reading whose commit failed and whose outcome could not be read back: the row says so
+    // and keeps the reading; another reading waits; Enter on it, once the disk works, stores it
+    // once.
+    void aReadingWhoseOutcomeIsNotKnown()
+    {
+        if (TestDb::onServer())
+            QSKIP("The disk of a file.");
+        failing_vfs::install();
+        bool seen = false;
+        // The Nth sync of the store is its commit's, N by whether the WAL starts afresh.
+        for (int n = 1; n <= 3 && !seen; ++n) {
+            Grid g;
+            block(g.db);
+            QVERIFY(g.open());
+            failing_vfs::arm({failing_vfs::Op::Sync, n, failing_vfs::Error::Io, true});
+            Grid::enter(u"1030"_s);
+            failing_vfs::disarm();
+            if (!g.cell(0, Column::Semakan).startsWith(u"Tidak dapat dipastikan"_s))
+                continue;
+            seen = true;
+            QVERIFY2(
+                g.cell(0, Column::Semakan)
+                    .startsWith(u"Tidak dapat dipastikan sama ada bacaan ini telah disimpan."_s),
+                qPrintable(g.cell(0, Column::Semakan)));
+            QCOMPARE(g.cell(0, Column::BacaanSemasa), u"1030"_s);
+            const auto readingsOf = [&] {
+                int n = 0;
+                for (const auto& e : g.journal(1))
+                    n += e.jenis == u"Bacaan baru"_s;
+                return n;
+            };
+            const auto backToTheRow = [&] {
+                while (g.current().row() > 0)
+                    Grid::key(Qt::Key_Up);
+                QCOMPARE(g.current(), g.model()->index(0, Column::BacaanSemasa));
+            };
+            // Another reading is not taken over it.
+            backToTheRow();
+            Grid::enter(u"1040"_s);
+            QVERIFY2(g.cell(0, Column::Semakan).startsWith(u"Belum dapat dipastikan"_s),
+                     qPrintable(g.cell(0, Column::Semakan)));
+            QCOMPARE(readingsOf(), 0);
+            QCOMPARE(g.cell(0, Column::BacaanSemasa), u"1030"_s); // the reading so stored stays
+            backToTheRow();
+            Grid::enter(u"1030"_s);
+            QCOMPARE(g.cell(0, Column::Semakan), u"sudah dibaca"_s);
+            QCOMPARE(g.stored(1, u"Bacaan_semasa"_s), u"1030"_s);
+            QCOMPARE(readingsOf(), 1);
+        }
+        QVERIFY2(seen, "No sync of the reading left its outcome unknown.");
     }
 
     // A usage far from the account's own: nothing stored, the row says why in red; Enter again
