@@ -974,6 +974,7 @@ void Form6::Command6_Click()
         for (int n = 1; n <= 19; ++n)
             m_box[size_t(n)]->setText(n <= 3 ? u"-"_s : u"0"_s);
         m_usageBox = 10;
+        Label26->clear(); // nor the notes of the account shown before
         Label27->clear(); // no Ref-1 until the new account is stored
         Command6->setEnabled(true);
         Command6->setText(kOk);

@@ -532,9 +532,13 @@ private Q_SLOTS:
         Screen s;
         s.db.addAccount(account(u"Ali"_s));
         s.db.addAccount(account(u"Abu"_s));
+        // Abu's reading is an estimate: the screen says so under his figures.
+        s.db.exec(u"UPDATE bil_air SET anggaran = '100' WHERE \"Nama\" = 'Abu'"_s);
         QVERIFY(s.open());
         s.click(u"Command15"_s);
         QCOMPARE(s.t(1), u"Abu"_s);
+        QLabel* note = s.label(u"Label26"_s);
+        QCOMPARE(note->text(), u"Bacaan semasa ialah ANGGARAN"_s);
         QLabel* ref = s.label(u"Label27"_s);
         const auto refOf = [&](int row) {
             return u"Ref-1 : %1"_s.arg(kelumbar::bank::ref1(
@@ -544,9 +548,11 @@ private Q_SLOTS:
         QCOMPARE(ref->text(), abu);
         s.click(u"Command6"_s);
         QCOMPARE(ref->text(), QString());
+        QCOMPARE(note->text(), QString()); // nor Abu's note on the new account
         Screen::key(Qt::Key_Escape);
         QCOMPARE(s.button(u"Command6"_s)->text(), u"Baru"_s);
         QCOMPARE(ref->text(), abu);
+        QCOMPARE(note->text(), u"Bacaan semasa ialah ANGGARAN"_s);
         s.click(u"Command6"_s);
         QCOMPARE(ref->text(), QString());
         s.type(1, u"Chong"_s);
