@@ -89,39 +89,10 @@ struct BeforeCheck
     ~BeforeCheck() { backup::Checks::instance().setBeforeCheck({}); }
 };
 
-// Accounts, each with its journal entry, stored in one transaction.
+// Accounts owing 500.00 each, with their journal entries, stored in one transaction.
 void fill(const QString& path, int accounts)
 {
-    store::Connection c(path);
-    QVERIFY(c.open(nullptr));
-    QString error;
-    QVERIFY2(c.write(
-                 [&](QSqlDatabase& d, QSqlError& err) {
-                     QSqlQuery q(d);
-                     q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, Jumlah_perlu_bayar) "
-                               "VALUES (?, ?, ?, ?)"_s);
-                     store::journal::Writer out(d);
-                     for (int i = 0; i < accounts; ++i) {
-                         const store::journal::Row row{{u"Nama"_s, u"Nama %1"_s.arg(i)},
-                                                       {u"No"_s, QString::number(i % 40 + 1)},
-                                                       {u"Gerai"_s, u"Blok %1"_s.arg(i / 50)},
-                                                       {u"Jumlah_perlu_bayar"_s, u"500.00"_s}};
-                         for (const auto& [field, text] : row)
-                             q.addBindValue(text);
-                         if (!q.exec()) {
-                             err = q.lastError();
-                             return false;
-                         }
-                         if (!out.append(store::journal::accountEntry(
-                                             store::journal::Kind::AkaunBaru,
-                                             q.lastInsertId().toLongLong(), {}, row),
-                                         err))
-                             return false;
-                     }
-                     return true;
-                 },
-                 &error),
-             qPrintable(error));
+    fillAccounts(path, accounts, u"Jumlah_perlu_bayar"_s, [](int) { return u"500.00"_s; });
 }
 
 // A payment stored as the account screen stores it, with its receipt; its number.

@@ -5,6 +5,7 @@
 #include "backup/checks.h"
 #include "backup/restore.h"
 #include "backup/sandaran.h"
+#include "files.h"
 #include "restored.h"
 #include "store/accounts.h"
 #include "store/connection.h"
@@ -16,7 +17,6 @@
 #include "store/versions.h"
 #include "support/pg_server.h"
 #include "support/testdb.h"
-#include "files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,35 +62,7 @@ int modeOf(const QString& path)
 // A database with accounts, each with its journal entry, stored in one transaction.
 void fill(TestDb& db, int accounts)
 {
-    store::Connection c(db.path());
-    QVERIFY(c.open(nullptr));
-    QString error;
-    QVERIFY2(
-        c.write(
-            [&](QSqlDatabase& d, QSqlError& err) {
-                QSqlQuery q(d);
-                q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM) VALUES (?, ?, ?, ?)"_s);
-                store::journal::Writer out(d);
-                for (int i = 0; i < accounts; ++i) {
-                    const store::journal::Row row{{u"Nama"_s, u"Nama %1"_s.arg(i)},
-                                                  {u"No"_s, QString::number(i % 40 + 1)},
-                                                  {u"Gerai"_s, u"Blok %1"_s.arg(i / 50)},
-                                                  {u"BTRM"_s, u"%1.00"_s.arg(i)}};
-                    for (const auto& [field, text] : row)
-                        q.addBindValue(text);
-                    if (!q.exec()) {
-                        err = q.lastError();
-                        return false;
-                    }
-                    const auto entry = store::journal::accountEntry(
-                        store::journal::Kind::AkaunBaru, q.lastInsertId().toLongLong(), {}, row);
-                    if (!out.append(entry, err))
-                        return false;
-                }
-                return true;
-            },
-            &error),
-        qPrintable(error));
+    fillAccounts(db.path(), accounts, u"BTRM"_s, [](int i) { return u"%1.00"_s.arg(i); });
 }
 
 // Another connection's stores: every account renamed, many journal entries and a row of the
