@@ -6,11 +6,11 @@
 #include "arrears/tunggakan.h"
 #include "arrears/umur.h"
 #include "groups.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "backup/sandaran.h"
 #include "backup/snapshot.h"
 #include "groups.h"
-#include "store/connection.h"
+#include "store/schema/connection.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 #include "bank/posting.h"
 #include "bank/ref1.h"
 #include "groups.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/money.h"
+#include "store/figures/money.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 
 #include <QFile>
 #include <QRandomGenerator>

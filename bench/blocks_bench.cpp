@@ -1,9 +1,9 @@
-#include "groups.h"
-
 #include "accounts/form6.h"
 #include "blocks/cari.h"
-#include "store/connection.h"
-#include "store/order.h"
+#include "groups.h"
+#include "store/operations/susun.h"
+#include "store/reads/order.h"
+#include "store/schema/connection.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
@@ -70,14 +70,17 @@ void benchBlocks(const Generated& g, int size)
     auto* cari = form->findChild<QLineEdit*>(u"TextCari"_s);
     const QString word = u"aini"_s;
     int letter = 0;
-    report(u"16 Cari, part of a name, per letter typed"_s, size, measure(runs * 4, [&] {
-               if (letter % word.size() == 0)
-                   cari->clear();
-           },
-                                                                          [&] {
-                                                                              cari->setText(word.left(letter++ % word.size() + 1));
-                                                                              settle();
-                                                                          }));
+    report(u"16 Cari, part of a name, per letter typed"_s, size,
+           measure(
+               runs * 4,
+               [&] {
+                   if (letter % word.size() == 0)
+                       cari->clear();
+               },
+               [&] {
+                   cari->setText(word.left(letter++ % word.size() + 1));
+                   settle();
+               }));
     delete form;
 
     // "Susun Semula" of every account, beside one UPDATE of every row, each on a copy of its own.
@@ -87,7 +90,14 @@ void benchBlocks(const Generated& g, int size)
     a.open(nullptr);
     b.open(nullptr);
     const auto [susun, update] = measureInTurn(
-        5, [&] { a.write([](QSqlDatabase& db, QSqlError&) { return QSqlQuery(db).exec(u"UPDATE bil_air SET susunan = turutan * 1048576"_s); }, nullptr); },
+        5,
+        [&] {
+            a.write(
+                [](QSqlDatabase& db, QSqlError&) {
+                    return QSqlQuery(db).exec(u"UPDATE bil_air SET susunan = turutan * 1048576"_s);
+                },
+                nullptr);
+        },
         [&] {
             QString error;
             if (const auto p = store::order::plan(a.database(), &error))
@@ -95,8 +105,11 @@ void benchBlocks(const Generated& g, int size)
         },
         {},
         [&] {
-            b.write([](QSqlDatabase& db, QSqlError&) { return QSqlQuery(db).exec(u"UPDATE bil_air SET susunan = susunan + 1"_s); },
-                    nullptr);
+            b.write(
+                [](QSqlDatabase& db, QSqlError&) {
+                    return QSqlQuery(db).exec(u"UPDATE bil_air SET susunan = susunan + 1"_s);
+                },
+                nullptr);
         });
     report(u"16 Susun Semula of every account"_s, size, susun, update);
 }

@@ -1,15 +1,14 @@
 // The checks before a batch of bills: every account of a selection of `size` accounts against a
 // journal of a million entries, beside one bare scan of the selection and of the journal.
-#include "groups.h"
-
 #include "checks/selection.h"
 #include "checks/semakan.h"
+#include "groups.h"
 #include "reports/form2.h"
 #include "reports/selection.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/numbers.h"
-#include "store/sqlite_handle.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/figures/numbers.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSqlQuery>
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -45,7 +43,8 @@ std::vector<Current> accountsOf(const QString& path)
     q.exec(u"SELECT turutan, Bacaan_semasa, kegunaan FROM bil_air ORDER BY turutan"_s);
     std::vector<Current> out;
     while (q.next())
-        out.push_back({q.value(0).toLongLong(), numbers::readDouble(q.value(1).toString()).value_or(0),
+        out.push_back({q.value(0).toLongLong(),
+                       numbers::readDouble(q.value(1).toString()).value_or(0),
                        numbers::readDouble(q.value(2).toString()).value_or(0)});
     return out;
 }
@@ -65,32 +64,42 @@ void fillJournal(const QString& path)
         [&](QSqlDatabase& db, QSqlError& err) {
             store::journal::Writer out(db);
             qint64 written = 0;
-            const auto append = [&](store::journal::Kind kind, const Current& a, double reading, double usage) {
-                const store::journal::Row after{
-                    {u"Nama"_s, u"Ahmad Bin Ismail"_s},         {u"No"_s, QString::number(a.key % 100)},
-                    {u"Gerai"_s, u"Pasar Besar"_s},             {u"Bacaan_semasa"_s, numbers::writeDouble(reading)},
-                    {u"kegunaan"_s, numbers::money(usage)},     {u"Bil_semasa"_s, numbers::money(usage * 0.57)},
-                    {u"BTRM"_s, u"40.00"_s},                     {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
-                const store::journal::Row before{{u"Bacaan_semasa"_s, numbers::writeDouble(reading - usage)},
-                                                 {u"Jumlah_perlu_bayar"_s, u"25.00"_s}};
+            const auto append = [&](store::journal::Kind kind, const Current& a, double reading,
+                                    double usage) {
+                const store::journal::Row after{{u"Nama"_s, u"Ahmad Bin Ismail"_s},
+                                                {u"No"_s, QString::number(a.key % 100)},
+                                                {u"Gerai"_s, u"Pasar Besar"_s},
+                                                {u"Bacaan_semasa"_s, numbers::writeDouble(reading)},
+                                                {u"kegunaan"_s, numbers::money(usage)},
+                                                {u"Bil_semasa"_s, numbers::money(usage * 0.57)},
+                                                {u"BTRM"_s, u"40.00"_s},
+                                                {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
+                const store::journal::Row before{
+                    {u"Bacaan_semasa"_s, numbers::writeDouble(reading - usage)},
+                    {u"Jumlah_perlu_bayar"_s, u"25.00"_s}};
                 ++written;
-                return out.append(store::journal::accountEntry(kind, a.key, written <= qint64(accounts.size())
-                                                                                ? store::journal::Row{}
-                                                                                : before,
+                return out.append(store::journal::accountEntry(kind, a.key,
+                                                               written <= qint64(accounts.size())
+                                                                   ? store::journal::Row{}
+                                                                   : before,
                                                                after),
                                   err) != 0;
             };
             for (const Current& a : accounts)
-                if (!append(store::journal::Kind::BakiAwal, a, a.reading - a.usage * (rounds + 1), a.usage))
+                if (!append(store::journal::Kind::BakiAwal, a, a.reading - a.usage * (rounds + 1),
+                            a.usage))
                     return false;
             for (int r = rounds - 1; r >= 0 && written < kEntries; --r) {
                 for (const Current& a : accounts) {
                     if (written >= kEntries)
                         break;
-                    const double usage = (a.key % 50 == 0 && r == 2) ? a.usage * 10 : a.usage + (a.key + r) % 5;
-                    if (!append(store::journal::Kind::BacaanBaru, a, a.reading - a.usage * r, r ? usage : a.usage))
+                    const double usage =
+                        (a.key % 50 == 0 && r == 2) ? a.usage * 10 : a.usage + (a.key + r) % 5;
+                    if (!append(store::journal::Kind::BacaanBaru, a, a.reading - a.usage * r,
+                                r ? usage : a.usage))
                         return false;
-                    if (written < kEntries && !append(store::journal::Kind::Bayaran, a, a.reading, usage))
+                    if (written < kEntries &&
+                        !append(store::journal::Kind::Bayaran, a, a.reading, usage))
                         return false;
                 }
             }
@@ -148,27 +157,31 @@ void benchChecks(const Generated& g, int size)
         runs, {},
         [&] { named = checks::checkSelection(db, checks::storedLimits(db), kToday)->size(); }, {},
         [&] {
-            scan(h, "SELECT turutan, asal, No, Gerai, Nama, Bacaan_dahulu, Bacaan_semasa, kegunaan, "
-                    "Tarikh_bacaan_semasa, Tunggakan, Bil_semasa, lain_lain, Jumlah_perlu_bayar, BTRM "
-                    "FROM bil_air_aktif ORDER BY turutan");
+            scan(h,
+                 "SELECT turutan, asal, No, Gerai, Nama, Bacaan_dahulu, Bacaan_semasa, kegunaan, "
+                 "Tarikh_bacaan_semasa, Tunggakan, Bil_semasa, lain_lain, Jumlah_perlu_bayar, BTRM "
+                 "FROM bil_air_aktif ORDER BY turutan");
             scan(h, "SELECT turutan, jenis, bacaan, kegunaan FROM sejarah ORDER BY id");
         });
     report(u"15 checks of the selection (1M entries)"_s, size, checked, bare);
     // The same checks beside the reads they make, bare: the selection and the journal's index
     // of readings.
-    const QByteArray readings = u"SELECT turutan, jenis, bacaan, kegunaan FROM sejarah WHERE %1 ORDER BY turutan, id"_s
-                                    .arg(store::journal::readingKinds())
-                                    .toUtf8();
+    const QByteArray readings =
+        u"SELECT turutan, jenis, bacaan, kegunaan FROM sejarah WHERE %1 ORDER BY turutan, id"_s
+            .arg(store::journal::readingKinds())
+            .toUtf8();
     const auto [again, reads] = measureInTurn(
         runs, {}, [&] { checks::checkSelection(db, checks::storedLimits(db), kToday); }, {},
         [&] {
-            scan(h, "SELECT turutan, asal, No, Gerai, Nama, Bacaan_dahulu, Bacaan_semasa, kegunaan, "
-                    "Tarikh_bacaan_semasa, Tunggakan, Bil_semasa, lain_lain, Jumlah_perlu_bayar, BTRM "
-                    "FROM bil_air_aktif ORDER BY turutan");
+            scan(h,
+                 "SELECT turutan, asal, No, Gerai, Nama, Bacaan_dahulu, Bacaan_semasa, kegunaan, "
+                 "Tarikh_bacaan_semasa, Tunggakan, Bil_semasa, lain_lain, Jumlah_perlu_bayar, BTRM "
+                 "FROM bil_air_aktif ORDER BY turutan");
             scan(h, readings.constData());
         });
     report(u"15 (the same, beside the reads they make)"_s, size, again, reads);
-    report(u"15 accounts named by the checks"_s, size, Stat{double(named), 0, 1}, std::nullopt, u"accounts"_s);
+    report(u"15 accounts named by the checks"_s, size, Stat{double(named), 0, 1}, std::nullopt,
+           u"accounts"_s);
 
     // "Semak" in the report window, up to the list shown.
     ScriptedDialogs dialogs;

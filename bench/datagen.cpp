@@ -1,12 +1,13 @@
 #include "datagen.h"
 
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/kept.h"
-#include "store/order.h"
-#include "store/numbers.h"
-#include "store/schema.h"
+#include "store/figures/numbers.h"
+#include "store/journal/journal.h"
+#include "store/operations/susun.h"
+#include "store/reads/kept.h"
+#include "store/reads/order.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 #include <numeric>
 #include <random>
@@ -27,14 +27,14 @@ namespace bench {
 namespace {
 
 const QStringList kPlaces{u"Pasar Besar"_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Pasar Malam"_s,
-                          u"Pekan Lama"_s, u"Taman Sri"_s, u"Kampung Baru"_s, u"Jalan Masjid"_s,
+                          u"Pekan Lama"_s,  u"Taman Sri"_s,  u"Kampung Baru"_s, u"Jalan Masjid"_s,
                           u"Tanjung Aru"_s, u"Bukit Indah"_s};
 const QStringList kKinds{u""_s, u" Blok B"_s, u" Blok C"_s, u" Tambahan"_s, u" Utara"_s};
-const QStringList kFirst{u"Ahmad"_s, u"Siti"_s, u"Kamal"_s, u"Nur Aini"_s, u"Lim"_s, u"Rajes"_s,
-                         u"Faridah"_s, u"Mohd Yusof"_s, u"Ah Chong"_s, u"Zainab"_s, u"Jos\u00e9"_s,
-                         u"Halimah"_s};
-const QStringList kLast{u"Bin Ismail"_s, u"Binti Hassan"_s, u"Bin Abd. Rahman"_s, u"A/L Muthu"_s,
-                        u"Binti Mansor"_s, u"D'Cruz"_s, u"Bin Osman"_s, u"Wei Ming"_s};
+const QStringList kFirst{u"Ahmad"_s,    u"Siti"_s,   u"Kamal"_s,     u"Nur Aini"_s,
+                         u"Lim"_s,      u"Rajes"_s,  u"Faridah"_s,   u"Mohd Yusof"_s,
+                         u"Ah Chong"_s, u"Zainab"_s, u"Jos\u00e9"_s, u"Halimah"_s};
+const QStringList kLast{u"Bin Ismail"_s,   u"Binti Hassan"_s, u"Bin Abd. Rahman"_s, u"A/L Muthu"_s,
+                        u"Binti Mansor"_s, u"D'Cruz"_s,       u"Bin Osman"_s,       u"Wei Ming"_s};
 
 constexpr qint64 kEntries = 1000000;
 constexpr int kStatementEntries = 120;
@@ -47,20 +47,29 @@ void fillJournal(const QString& path, int accounts, qint64 busy)
     c.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             journal::Writer out(db);
-            const auto kinds = {journal::Kind::BacaanBaru, journal::Kind::BilTetap, journal::Kind::Bayaran};
+            const auto kinds = {journal::Kind::BacaanBaru, journal::Kind::BilTetap,
+                                journal::Kind::Bayaran};
             qint64 written = 0, round = 0, forBusy = 0;
             while (written < kEntries) {
                 for (qint64 a = 1; a <= accounts && written < kEntries; ++a) {
                     if (a == busy ? forBusy >= kStatementEntries : (round > 0 && a % 10 == 0))
                         continue;
-                    const auto kind = round == 0 ? journal::Kind::BakiAwal : *(kinds.begin() + round % 3);
+                    const auto kind =
+                        round == 0 ? journal::Kind::BakiAwal : *(kinds.begin() + round % 3);
                     const QString v = QString::number(1000 + round * 17);
-                    const journal::Row before{{u"Bacaan_semasa"_s, v}, {u"Jumlah_perlu_bayar"_s, u"25.00"_s}};
-                    const journal::Row after{{u"Nama"_s, u"Ahmad Bin Ismail"_s}, {u"No"_s, QString::number(a % 100)},
-                                             {u"Gerai"_s, u"Pasar Besar"_s}, {u"Bacaan_semasa"_s, v + u"1"_s},
-                                             {u"kegunaan"_s, u"34.00"_s}, {u"Bil_semasa"_s, u"19.38"_s},
-                                             {u"BTRM"_s, u"40.00"_s}, {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
-                    if (!out.append(journal::accountEntry(kind, a, round == 0 ? journal::Row{} : before, after), err))
+                    const journal::Row before{{u"Bacaan_semasa"_s, v},
+                                              {u"Jumlah_perlu_bayar"_s, u"25.00"_s}};
+                    const journal::Row after{{u"Nama"_s, u"Ahmad Bin Ismail"_s},
+                                             {u"No"_s, QString::number(a % 100)},
+                                             {u"Gerai"_s, u"Pasar Besar"_s},
+                                             {u"Bacaan_semasa"_s, v + u"1"_s},
+                                             {u"kegunaan"_s, u"34.00"_s},
+                                             {u"Bil_semasa"_s, u"19.38"_s},
+                                             {u"BTRM"_s, u"40.00"_s},
+                                             {u"Jumlah_perlu_bayar"_s, u"44.38"_s}};
+                    if (!out.append(journal::accountEntry(
+                                        kind, a, round == 0 ? journal::Row{} : before, after),
+                                    err))
                         return false;
                     ++written;
                     forBusy += a == busy;
@@ -93,7 +102,8 @@ Generated generate(const QString& folder, int accounts, bool shuffled)
 {
     Generated g;
     QDir().mkpath(folder);
-    g.path = QDir(folder).filePath(u"bil air %1%2.db"_s.arg(accounts).arg(shuffled ? u" susun"_s : QString()));
+    g.path = QDir(folder).filePath(
+        u"bil air %1%2.db"_s.arg(accounts).arg(shuffled ? u" susun"_s : QString()));
     for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
         QFile::remove(g.path + s);
     QString error;
@@ -133,7 +143,8 @@ Generated generate(const QString& folder, int accounts, bool shuffled)
                 QString::number(i + 1),
                 g.blocks[r.block],
                 money(double(rng.bounded(30000)) / 100.0),
-                u"%1/%2/2026"_s.arg(1 + n % 28, 2, 10, QChar(u'0')).arg(1 + n % 12, 2, 10, QChar(u'0')),
+                u"%1/%2/2026"_s.arg(1 + n % 28, 2, 10, QChar(u'0'))
+                    .arg(1 + n % 12, 2, 10, QChar(u'0')),
                 u"18/11/2026"_s,
                 u"18/12/2026"_s,
                 QString::number(before),
@@ -176,7 +187,8 @@ Generated generate(const QString& folder, int accounts, bool shuffled)
         }
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(u"INSERT INTO bil_air (%1) VALUES (%2)"_s.arg(names.join(u','), marks.join(u',')));
+        q.prepare(
+            u"INSERT INTO bil_air (%1) VALUES (%2)"_s.arg(names.join(u','), marks.join(u',')));
         for (const auto& c : std::as_const(cols))
             q.addBindValue(c);
         q.execBatch();
@@ -190,7 +202,8 @@ Generated generate(const QString& folder, int accounts, bool shuffled)
     c.open(nullptr);
     c.write(
         [](QSqlDatabase& db, QSqlError& err) {
-            return kelumbar::store::kept::rebuild(db, err) && kelumbar::store::kept::rebuildSelection(db, err);
+            return kelumbar::store::kept::rebuild(db, err) &&
+                   kelumbar::store::kept::rebuildSelection(db, err);
         },
         nullptr);
     if (shuffled) {

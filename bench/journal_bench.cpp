@@ -1,17 +1,15 @@
 #include "groups.h"
-
 #include "history/sejarah.h"
-#include "store/connection.h"
-#include "store/accounts.h"
-#include "store/cursor.h"
-#include "store/journal.h"
-#include "store/sqlite_handle.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
+#include "support/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
-#include "support/scripted_dialogs.h"
 #include <QSqlQuery>
-
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -29,13 +27,15 @@ QByteArray journalBytes(const QString& path)
     c.open(nullptr);
     sqlite3* h = store::sqliteHandle(c.database());
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = "SELECT id, masa, turutan, No, Gerai, Nama, jenis, bacaan, kegunaan, caj, bayaran, baki, "
-                           "perubahan, catatan, rantai FROM sejarah ORDER BY id";
+    const QByteArray sql =
+        "SELECT id, masa, turutan, No, Gerai, Nama, jenis, bacaan, kegunaan, caj, bayaran, baki, "
+        "perubahan, catatan, rantai FROM sejarah ORDER BY id";
     sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
     QByteArray all;
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int i = 0; i < 15; ++i)
-            all.append(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+            all.append(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                       sqlite3_column_bytes(st, i));
     sqlite3_finalize(st);
     return all;
 }
@@ -94,14 +94,19 @@ void benchJournal(const Generated& g, int size)
     const ui::Context ctx{path, &dialogs, {}};
     history::Sejarah* window = nullptr;
     report(u"12 open the statement window, 120 entries (1M)"_s, size,
-           measure(runs, [&] { delete window; window = nullptr; },
-                   [&] {
-                       window = new history::Sejarah(ctx, busy);
-                       window->load();
-                       window->show();
-                       for (int i = 0; i < 3; ++i)
-                           QApplication::processEvents();
-                   }));
+           measure(
+               runs,
+               [&] {
+                   delete window;
+                   window = nullptr;
+               },
+               [&] {
+                   window = new history::Sejarah(ctx, busy);
+                   window->load();
+                   window->show();
+                   for (int i = 0; i < 3; ++i)
+                       QApplication::processEvents();
+               }));
     delete window;
 
     // "Semak" over the whole journal, beside one SHA-256 pass over the same bytes in memory.

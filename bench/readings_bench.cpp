@@ -3,8 +3,8 @@
 #include "readings/bacaan_blok.h"
 #include "readings/csv.h"
 #include "readings/import.h"
-#include "store/accounts.h"
-#include "store/connection.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>

@@ -1,10 +1,9 @@
 #include "groups.h"
-
 #include "receipts/collection.h"
 #include "receipts/receipt.h"
-#include "store/connection.h"
-#include "store/accounts.h"
-#include "store/cursor.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -28,21 +27,24 @@ void fillReceipts(const QString& path)
     c.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             QSqlQuery r(db), b(db);
-            r.prepare(u"INSERT INTO resit VALUES (2026, ?, ?, ?, ?, '12', 'Pasar Besar', 'Ahmad Bin Ismail', "
+            r.prepare(u"INSERT INTO resit VALUES (2026, ?, ?, ?, ?, '12', 'Pasar Besar', 'Ahmad "
+                      u"Bin Ismail', "
                       "'40.00', '44.38', '4.38', '76101', 'Siti binti Ahmad')"_s);
             b.prepare(u"INSERT INTO resit_batal VALUES (2026, ?, ?, ?, 'Salah akaun')"_s);
             const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
             for (int n = 1; n <= kReceipts; ++n) {
-                const QString masa =
-                    store::journal::isoTime(start.addDays((n - 1) / kPerDay).addSecs(((n - 1) % kPerDay) * 60));
-                for (const QVariant& v : {QVariant(n), QVariant(-n), QVariant(masa), QVariant(n % 1000 + 1)})
+                const QString masa = store::journal::isoTime(
+                    start.addDays((n - 1) / kPerDay).addSecs(((n - 1) % kPerDay) * 60));
+                for (const QVariant& v :
+                     {QVariant(n), QVariant(-n), QVariant(masa), QVariant(n % 1000 + 1)})
                     r.addBindValue(v);
                 if (!r.exec()) {
                     err = r.lastError();
                     return false;
                 }
                 if (n % 10 == 0) {
-                    for (const QVariant& v : {QVariant(n), QVariant(-kReceipts - n), QVariant(masa)})
+                    for (const QVariant& v :
+                         {QVariant(n), QVariant(-kReceipts - n), QVariant(masa)})
                         b.addBindValue(v);
                     if (!b.exec()) {
                         err = b.lastError();
@@ -73,8 +75,7 @@ void benchReceipts(const Generated& g, int size)
     store::Accounts accounts(conn);
     auto shown = accounts.read(1);
     const auto [with, without] = measureInTurn(
-        runs, {},
-        [&] { shown = accounts.payment(*shown, u"1.00"_s, u"22/12/2026"_s).account; }, {},
+        runs, {}, [&] { shown = accounts.payment(*shown, u"1.00"_s, u"22/12/2026"_s).account; }, {},
         [&] { shown = accounts.fixedBill(*shown, u"1.00"_s).account; });
     report(u"13 store a payment with its receipt"_s, size, with, without);
 

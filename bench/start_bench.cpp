@@ -3,9 +3,9 @@
 // the rows, side by side; beside one bare read of the file's bytes and integrity_check.
 #include "app/startup.h"
 #include "groups.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/kept.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
 #include "support/scripted_dialogs.h"
 
 #include <QFile>

@@ -1,16 +1,15 @@
 #include "demo_database.h"
 
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/numbers.h"
-#include "store/password.h"
-#include "store/schema.h"
+#include "store/figures/numbers.h"
+#include "store/operations/password.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
 
 #include <QMap>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
-
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -35,17 +34,26 @@ struct Stall
 };
 
 constexpr Stall kStalls[] = {
-    {u"PASAR BESAR", u"PB01", u"Siti Aminah binti Hassan", 1520, 1548, 0.90, 0.00, 0.00, 31.50, u"05/11/2026"},
-    {u"PASAR BESAR", u"PB02", u"Ahmad Faizal bin Osman", 884, 903, 0.90, 15.30, 0.00, 20.00, u"08/10/2026"},
+    {u"PASAR BESAR", u"PB01", u"Siti Aminah binti Hassan", 1520, 1548, 0.90, 0.00, 0.00, 31.50,
+     u"05/11/2026"},
+    {u"PASAR BESAR", u"PB02", u"Ahmad Faizal bin Osman", 884, 903, 0.90, 15.30, 0.00, 20.00,
+     u"08/10/2026"},
     {u"PASAR BESAR", u"PB03", u"Lim Ah Kow", 2311, 2353, 0.90, 0.00, 5.00, 44.10, u"03/11/2026"},
-    {u"PASAR BESAR", u"PB04", u"Rosnah binti Abdullah", 410, 412, 0.90, 0.00, 0.00, 3.00, u"10/11/2026"},
-    {u"MEDAN SELERA", u"MS01", u"Kamsiah binti Jaafar", 5630, 5702, 1.20, 43.20, 0.00, 50.00, u"12/10/2026"},
-    {u"MEDAN SELERA", u"MS02", u"Muthu a/l Raman", 3208, 3261, 1.20, 0.00, 0.00, 70.80, u"02/11/2026"},
+    {u"PASAR BESAR", u"PB04", u"Rosnah binti Abdullah", 410, 412, 0.90, 0.00, 0.00, 3.00,
+     u"10/11/2026"},
+    {u"MEDAN SELERA", u"MS01", u"Kamsiah binti Jaafar", 5630, 5702, 1.20, 43.20, 0.00, 50.00,
+     u"12/10/2026"},
+    {u"MEDAN SELERA", u"MS02", u"Muthu a/l Raman", 3208, 3261, 1.20, 0.00, 0.00, 70.80,
+     u"02/11/2026"},
     {u"MEDAN SELERA", u"MS03", u"Wong Mei Ling", 1902, 1960, 1.20, 54.00, 10.00, 0.00, u"0"},
-    {u"GERAI TAMU", u"GT01", u"Abdul Rahman bin Yusof", 640, 655, 0.80, 0.00, 0.00, 11.20, u"06/11/2026"},
-    {u"GERAI TAMU", u"GT02", u"Norhayati binti Ismail", 1177, 1199, 0.80, 12.00, 0.00, 5.00, u"20/10/2026"},
-    {u"GERAI TAMU", u"GT03", u"Fatimah binti Ali", 298, 318, 0.80, 0.00, 0.00, 16.00, u"09/11/2026"},
-    {u"PASAR BESAR", u"PB05", u"Mohd Razak bin Salleh", 720, 751, 0.90, 0.00, 0.00, 25.20, u"04/11/2026"},
+    {u"GERAI TAMU", u"GT01", u"Abdul Rahman bin Yusof", 640, 655, 0.80, 0.00, 0.00, 11.20,
+     u"06/11/2026"},
+    {u"GERAI TAMU", u"GT02", u"Norhayati binti Ismail", 1177, 1199, 0.80, 12.00, 0.00, 5.00,
+     u"20/10/2026"},
+    {u"GERAI TAMU", u"GT03", u"Fatimah binti Ali", 298, 318, 0.80, 0.00, 0.00, 16.00,
+     u"09/11/2026"},
+    {u"PASAR BESAR", u"PB05", u"Mohd Razak bin Salleh", 720, 751, 0.90, 0.00, 0.00, 25.20,
+     u"04/11/2026"},
 };
 
 } // namespace
@@ -68,8 +76,8 @@ bool makeDemoDatabase(const QString& path, QString* error)
         columns << u"\"%1\""_s.arg(field.name);
         marks << u"?"_s;
     }
-    const QString insert =
-        u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table.name, columns.join(u','), marks.join(u','));
+    const QString insert = u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(
+        table.name, columns.join(u','), marks.join(u','));
     return connection.write(
         [&](QSqlDatabase& db, QSqlError& failure) {
             for (const Stall& s : kStalls) {

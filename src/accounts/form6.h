@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kiraan.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/cursor.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "kiraan.h"
 
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
 
 using namespace Qt::StringLiterals;
 

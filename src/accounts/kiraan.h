@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/figures.h"
+#include "store/figures/figures.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "senarai.h"
 
-#include "store/blocks.h"
-#include "store/kept.h"
-#include "store/schema.h"
-#include "store/order.h"
+#include "store/operations/blocks.h"
+#include "store/reads/kept.h"
+#include "store/reads/order.h"
+#include "store/schema/schema.h"
 
 namespace kelumbar::accounts {
 bool geraiRuns(store::Connection& connection, QStringList* gerai, QString* error)

@@ -1,7 +1,7 @@
 #include "form1.h"
 
 #include "logo.h"
-#include "store/password.h"
+#include "store/operations/password.h"
 #include "ui/controls.h"
 
 #include <QCloseEvent>

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "backup/form7.h"
-#include "store/cursor.h"
+#include "store/operations/cursor.h"
 #include "ui/bound.h"
 #include "ui/context.h"
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -21,12 +20,12 @@ namespace kelumbar::app {
 // Returns nullptr when the window could not load (it has told the operator why).
 struct Menu
 {
-    std::function<QWidget*()> akaun;   // account screen
-    std::function<QWidget*()> laporan; // report window
-    std::function<QWidget*()> tetapan; // settings window
-    std::function<QWidget*()> kutipan; // daily collection report
+    std::function<QWidget*()> akaun;     // account screen
+    std::function<QWidget*()> laporan;   // report window
+    std::function<QWidget*()> tetapan;   // settings window
+    std::function<QWidget*()> kutipan;   // daily collection report
     std::function<QWidget*()> tunggakan; // the ages of the arrears and the notices
-    std::function<QWidget*()> bacaan;  // the readings of a block
+    std::function<QWidget*()> bacaan;    // the readings of a block
     // The backup window, given what only the menu knows for a restore.
     std::function<QWidget*(const backup::Hooks&)> sandaran;
 };

@@ -5,8 +5,8 @@
 #include "app/windows.h"
 #include "backup/busy.h"
 #include "printing/qt_surface.h"
-#include "store/database.h"
-#include "store/server.h"
+#include "store/engine/server.h"
+#include "store/steps/database.h"
 
 #include <QApplication>
 #include <QDir>

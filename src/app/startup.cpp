@@ -2,12 +2,12 @@
 
 #include "backup/busy.h"
 #include "damaged.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/kept.h"
-#include "store/password.h"
-#include "store/transfer.h"
-#include "store/versions.h"
+#include "store/operations/password.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
+#include "store/steps/transfer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/run.h"
-#include "store/server.h"
+#include "store/engine/server.h"
 #include "ui/dialogs.h"
 
 #include <QString>
@@ -10,7 +10,8 @@
 namespace kelumbar::app {
 
 // What the first start, or any start, ends with before the login window opens.
-enum class Start {
+enum class Start
+{
     Ready,     // the database is there and sound
     Cancelled, // the operator chose not to create a database: nothing was created
     Failed,    // the operator has been told what is wrong; the file is unchanged

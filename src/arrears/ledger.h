@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/journal.h"
-#include "store/money.h"
+#include "store/figures/money.h"
+#include "store/journal/journal.h"
 
 #include <QByteArrayView>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "notices.h"
 
-#include "store/connection.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 
 #include <QMap>
 

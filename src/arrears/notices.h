@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/table.h"
-#include "store/notis.h"
+#include "store/operations/notis.h"
 #include "umur.h"
 
 #include <QDate>

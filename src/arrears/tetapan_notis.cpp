@@ -1,7 +1,7 @@
 #include "tetapan_notis.h"
 
 #include "notices.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
 #include "ui/controls.h"
 
 #include <QGridLayout>

@@ -2,7 +2,8 @@
 
 #include "notices.h"
 #include "print.h"
-#include "store/dialect.h"
+#include "store/engine/dialect.h"
+#include "store/schema/versions.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/print.h"
@@ -141,7 +142,7 @@ Tunggakan::~Tunggakan() = default;
 
 qint64 Tunggakan::dataVersion()
 {
-    return store::dialect::dataVersion(m_conn.database());
+    return store::dataVersion(m_conn.database());
 }
 
 void Tunggakan::fail(const QString& error)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/connection.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
 #include "ui/table_model.h"
 #include "umur.h"

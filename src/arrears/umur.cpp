@@ -1,9 +1,9 @@
 #include "umur.h"
 
-#include "store/connection.h"
-#include "store/dialect.h"
-#include "store/order.h"
-#include "store/schema.h"
+#include "store/engine/dialect.h"
+#include "store/reads/order.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "umur_read.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "export/table.h"
 #include "ledger.h"
-#include "store/notis.h"
+#include "store/operations/notis.h"
 
 #include <QDate>
 #include <QList>

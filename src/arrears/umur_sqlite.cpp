@@ -1,7 +1,7 @@
-#include "store/connection.h"
-#include "store/order.h"
-#include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/reads/order.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "umur_read.h"
 
 #include <QSqlError>

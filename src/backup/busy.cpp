@@ -1,7 +1,7 @@
 #include "busy.h"
 
 #include "checks.h"
-#include "store/server.h"
+#include "store/engine/server.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "checks.h"
 
 #include "sandaran.h"
-#include "store/server.h"
+#include "store/engine/server.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,12 +2,12 @@
 
 #include "restore.h"
 #include "snapshot.h"
-#include "store/connection.h"
-#include "store/dialect.h"
-#include "store/files.h"
-#include "store/journal.h"
-#include "store/server.h"
-#include "store/versions.h"
+#include "store/engine/dialect.h"
+#include "store/engine/files.h"
+#include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
+#include "store/steps/steps.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>

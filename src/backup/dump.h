@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sandaran.h"
-#include "store/notis.h"
-#include "store/resit.h"
+#include "store/operations/notis.h"
+#include "store/operations/resit.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -4,8 +4,8 @@
 #include "checks.h"
 #include "dump.h"
 #include "restore.h"
-#include "store/server.h"
-#include "store/transfer.h"
+#include "store/engine/server.h"
+#include "store/steps/transfer.h"
 #include "ui/controls.h"
 
 #include <QDir>

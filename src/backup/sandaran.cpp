@@ -4,12 +4,12 @@
 #include "dump.h"
 #include "keeping.h"
 #include "snapshot.h"
-#include "store/database.h"
-#include "store/files.h"
-#include "store/journal.h"
-#include "store/schema.h"
-#include "store/server.h"
-#include "store/versions.h"
+#include "store/engine/files.h"
+#include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "snapshot.h"
 
 #include "snapshot_sqlite.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/files.h"
-#include "store/journal.h"
-#include "store/sqlite_handle.h"
-#include "store/versions.h"
+#include "store/engine/files.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
+#include "store/schema/versions.h"
+#include "store/steps/database.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "snapshot_sqlite.h"
 
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/files.h"
+#include "store/engine/files.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
 
 #include <QDir>
 #include <QFile>

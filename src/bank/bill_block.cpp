@@ -3,8 +3,8 @@
 #include "emv.h"
 #include "printing/fit.h"
 #include "ref1.h"
-#include "store/money.h"
-#include "store/settings.h"
+#include "store/figures/money.h"
+#include "store/operations/settings.h"
 
 #include <qrcodegen.hpp>
 

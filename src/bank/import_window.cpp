@@ -1,7 +1,7 @@
 #include "import_window.h"
 
-#include "store/accounts.h"
-#include "store/settings.h"
+#include "store/operations/accounts.h"
+#include "store/operations/settings.h"
 #include "ui/controls.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "checks/rules.h"
 #include "ref1.h"
-#include "store/bayaran_bank.h"
-#include "store/schema.h"
+#include "store/operations/bayaran_bank.h"
+#include "store/schema/schema.h"
 
 #include <QHash>
 #include <QSqlQuery>

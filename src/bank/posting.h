@@ -3,8 +3,8 @@
 #include "csv.h"
 #include "export/table.h"
 #include "profile.h"
-#include "store/accounts.h"
-#include "store/money.h"
+#include "store/figures/money.h"
+#include "store/operations/accounts.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "profile.h"
 
-#include "store/settings.h"
+#include "store/operations/settings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

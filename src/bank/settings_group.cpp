@@ -3,7 +3,7 @@
 #include "bill_block.h"
 #include "emv.h"
 #include "posting.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
 #include "ui/controls.h"
 
 #include <QCheckBox>

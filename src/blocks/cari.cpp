@@ -1,6 +1,6 @@
 #include "cari.h"
 
-#include "store/blocks.h"
+#include "store/operations/blocks.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

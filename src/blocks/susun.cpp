@@ -1,6 +1,7 @@
 #include "susun.h"
 
-#include "store/order.h"
+#include "store/operations/susun.h"
+#include "store/reads/order.h"
 #include "ui/context.h"
 
 using namespace Qt::StringLiterals;
@@ -18,20 +19,23 @@ bool susunSemula(ui::Dialogs& dialogs, QWidget* parent, store::Connection& conn,
         return false;
     }
     if (plan->moved == 0) {
-        dialogs.notice(parent, u"Mesej"_s, u"Semua akaun sudah tersusun mengikut gerai dan nombor gerai."_s,
+        dialogs.notice(parent, u"Mesej"_s,
+                       u"Semua akaun sudah tersusun mengikut gerai dan nombor gerai."_s,
                        ui::Icon::Information);
         return false;
     }
-    if (!dialogs.question(parent, title,
-                          u"%1 akaun dalam %2 gerai akan disusun semula supaya setiap gerai berada dalam satu "
-                          "kumpulan, mengikut nombor gerai. Sandaran akan dibuat dahulu. Teruskan?"_s
-                              .arg(plan->moved)
-                              .arg(plan->blocks)))
+    if (!dialogs.question(
+            parent, title,
+            u"%1 akaun dalam %2 gerai akan disusun semula supaya setiap gerai berada dalam satu "
+            "kumpulan, mengikut nombor gerai. Sandaran akan dibuat dahulu. Teruskan?"_s
+                .arg(plan->moved)
+                .arg(plan->blocks)))
         return false;
     if (backup && !backup(&error)) {
-        dialogs.notice(parent, u"Mesej"_s,
-                       u"Sandaran tidak dapat dibuat, maka akaun tidak disusun semula. %1"_s.arg(error),
-                       ui::Icon::Critical);
+        dialogs.notice(
+            parent, u"Mesej"_s,
+            u"Sandaran tidak dapat dibuat, maka akaun tidak disusun semula. %1"_s.arg(error),
+            ui::Icon::Critical);
         return false;
     }
     // Planned again in the transaction that applies it: what others stored meanwhile counts.
@@ -40,9 +44,10 @@ bool susunSemula(ui::Dialogs& dialogs, QWidget* parent, store::Connection& conn,
         ui::tellStoreFailure(dialogs, parent, error);
         return false;
     }
-    dialogs.notice(parent, u"Mesej"_s,
-                   u"%1 akaun dalam %2 gerai telah disusun semula."_s.arg(done.moved).arg(done.blocks),
-                   ui::Icon::Information);
+    dialogs.notice(
+        parent, u"Mesej"_s,
+        u"%1 akaun dalam %2 gerai telah disusun semula."_s.arg(done.moved).arg(done.blocks),
+        ui::Icon::Information);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "past.h"
 
 #include "rules.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/meter.h"
+#include "store/figures/meter.h"
 
 #include <QByteArrayView>
 #include <QDate>

@@ -1,8 +1,8 @@
 #include "rules.h"
 
-#include "store/money.h"
-#include "store/numbers.h"
-#include "store/settings.h"
+#include "store/figures/money.h"
+#include "store/figures/numbers.h"
+#include "store/operations/settings.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "selection.h"
 
 #include "selection_rows.h"
-#include "store/connection.h"
-#include "store/dialect.h"
+#include "store/engine/dialect.h"
+#include "store/schema/connection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -7,9 +7,9 @@
 #include "past.h"
 #include "rules.h"
 #include "selection.h"
-#include "store/blocks.h"
-#include "store/journal.h"
-#include "store/versions.h"
+#include "store/journal/journal.h"
+#include "store/operations/blocks.h"
+#include "store/schema/versions.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

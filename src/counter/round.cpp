@@ -1,6 +1,6 @@
 #include "round.h"
 
-#include "store/settings.h"
+#include "store/operations/settings.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "spelling.h"
 
-#include "store/blocks.h"
+#include "store/operations/blocks.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "texts.h"
 
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "table.h"
 
-#include "store/files.h"
-#include "store/numbers.h"
+#include "store/engine/files.h"
+#include "store/figures/numbers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "chart.h"
 
-#include "store/meter.h"
-#include "store/numbers.h"
+#include "store/figures/meter.h"
+#include "store/figures/numbers.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/journal.h"
+#include "store/journal/journal.h"
 
 #include <QList>
 #include <QRectF>

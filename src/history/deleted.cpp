@@ -1,9 +1,8 @@
 #include "deleted.h"
 
-#include "statement.h"
-
 #include "backup/sandaran.h"
-#include "store/kept.h"
+#include "statement.h"
+#include "store/reads/kept.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -96,27 +95,28 @@ CheckNotice semak(store::Connection& conn, const QString& databasePath)
     if (!error.isEmpty())
         return {false, u"Akaun tidak dapat disemak dengan sejarah: %1"_s.arg(error)};
     if (a.differ)
-        wrong << u"%1 akaun tidak sepadan dengan sejarahnya: %2"_s.arg(a.differ).arg(a.first.join(u" "_s));
+        wrong << u"%1 akaun tidak sepadan dengan sejarahnya: %2"_s.arg(a.differ).arg(
+            a.first.join(u" "_s));
     int backups = 0;
     if (!databasePath.isEmpty())
         wrong << backup::journalEndsAgainst(databasePath, db, &backups);
     // What the store keeps for the blocks: mended here when it drifted.
     QString mended;
-    if (store::kept::available(db) &&
-        !conn.write(
-            [&](QSqlDatabase& d, QSqlError& err) {
-                mended = store::kept::check(d, err);
-                return !err.isValid();
-            },
-            &error))
+    if (store::kept::available(db) && !conn.write(
+                                          [&](QSqlDatabase& d, QSqlError& err) {
+                                              mended = store::kept::check(d, err);
+                                              return !err.isValid();
+                                          },
+                                          &error))
         wrong << u"Jumlah gerai tidak dapat disemak: %1"_s.arg(error);
     if (!mended.isEmpty())
         wrong << mended;
     if (!wrong.isEmpty())
         return {false, wrong.join(u"\r\n"_s)};
-    QString text = u"Sejarah lengkap: %1 entri disemak, tiada yang diubah. %2 akaun sepadan dengan sejarahnya."_s
-                       .arg(c.entries)
-                       .arg(a.accounts);
+    QString text =
+        u"Sejarah lengkap: %1 entri disemak, tiada yang diubah. %2 akaun sepadan dengan sejarahnya."_s
+            .arg(c.entries)
+            .arg(a.accounts);
     if (backups)
         text += u" Akhir sejarah dalam %1 sandaran masih sama."_s.arg(backups);
     return {true, text};
@@ -127,15 +127,21 @@ CheckNotice semakCetakan(const QSqlDatabase& db, const QString& typed)
     static const QRegularExpression pair(u"(\\d+)\\D+?([0-9a-fA-F]{16})"_s);
     const auto m = pair.match(typed);
     if (!m.hasMatch())
-        return {false, u"Sila taip nombor entri dan 16 digit rantai seperti yang dicetak (contoh: 12345 0123456789abcdef)."_s};
+        return {
+            false,
+            u"Sila taip nombor entri dan 16 digit rantai seperti yang dicetak (contoh: 12345 0123456789abcdef)."_s};
     const qint64 id = m.captured(1).toLongLong();
     const QString chain = m.captured(2).toLower();
     QString error;
     if (journal::holds(db, id, chain, &error))
-        return {true, u"Sejarah masih mengandungi entri %1 dengan rantai %2, seperti yang dicetak."_s.arg(id).arg(chain)};
+        return {
+            true,
+            u"Sejarah masih mengandungi entri %1 dengan rantai %2, seperti yang dicetak."_s.arg(id)
+                .arg(chain)};
     if (!error.isEmpty())
         return {false, u"Sejarah tidak dapat disemak: %1"_s.arg(error)};
-    return {false, u"Sejarah tidak lagi mengandungi entri %1 dengan rantai %2: sejarah telah diubah sejak laporan itu "
+    return {false, u"Sejarah tidak lagi mengandungi entri %1 dengan rantai %2: sejarah telah "
+                   u"diubah sejak laporan itu "
                    "dicetak."_s.arg(id)
                        .arg(chain)};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/table.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 
 #include <QSqlDatabase>
 #include <optional>

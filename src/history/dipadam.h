@@ -1,9 +1,9 @@
 #pragma once
 
 #include "deleted.h"
-#include "store/connection.h"
-#include "ui/table_model.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
+#include "ui/table_model.h"
 
 #include <QWidget>
 

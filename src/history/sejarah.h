@@ -2,9 +2,9 @@
 
 #include "receipts/actions.h"
 #include "statement.h"
-#include "store/connection.h"
-#include "ui/table_model.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
+#include "ui/table_model.h"
 
 #include <QWidget>
 
@@ -41,14 +41,14 @@ protected:
 private:
     // The statement of the dates in the boxes, read again.
     void reload();
-    void Command1_Click(); // "Cetak Penyata"
-    void Command2_Click(); // "Eksport CSV"
-    void Command6_Click(); // "Eksport Excel"
-    void Command3_Click(); // "Akaun Dipadam"
-    void Command4_Click(); // "Semak"
-    void Command7_Click(); // "Cetak Semula Resit"
-    void Command8_Click(); // "Batal Bayaran"
-    void Command9_Click(); // "Semak Cetakan"
+    void Command1_Click();  // "Cetak Penyata"
+    void Command2_Click();  // "Eksport CSV"
+    void Command6_Click();  // "Eksport Excel"
+    void Command3_Click();  // "Akaun Dipadam"
+    void Command4_Click();  // "Semak"
+    void Command7_Click();  // "Cetak Semula Resit"
+    void Command8_Click();  // "Batal Bayaran"
+    void Command9_Click();  // "Semak Cetakan"
     void Command10_Click(); // "Batal Bacaan"
     void DataGrid1_DblClick(int row);
     // The entry of the row chosen in the list; none (with a notice shown) when no row is.
@@ -63,21 +63,21 @@ private:
     Statement m_statement;
     ui::TableModel m_model;
 
-    QLabel* Label1;        // the account: Nama, No, Gerai
-    UsageChart* Picture1;  // usage of the last twelve readings
-    QDateEdit* DTPicker1;  // "Dari"
-    QDateEdit* DTPicker2;  // "Hingga"
-    QTableView* DataGrid1; // the entries, oldest first
-    QLabel* Label5;        // opening and closing balance
-    QPushButton* Command1; // "Cetak Penyata"
-    QPushButton* Command2; // "Eksport CSV"
-    QPushButton* Command6; // "Eksport Excel"
-    QPushButton* Command3; // "Akaun Dipadam"
-    QPushButton* Command4; // "Semak"
-    QPushButton* Command5; // "Tutup"
-    QPushButton* Command7; // "Cetak Semula Resit": a payment's receipt again, as a copy
-    QPushButton* Command8; // "Batal Bayaran": the account's last entry, when it is a payment
-    QPushButton* Command9; // "Semak Cetakan": a journal end typed from a printed collection
+    QLabel* Label1;         // the account: Nama, No, Gerai
+    UsageChart* Picture1;   // usage of the last twelve readings
+    QDateEdit* DTPicker1;   // "Dari"
+    QDateEdit* DTPicker2;   // "Hingga"
+    QTableView* DataGrid1;  // the entries, oldest first
+    QLabel* Label5;         // opening and closing balance
+    QPushButton* Command1;  // "Cetak Penyata"
+    QPushButton* Command2;  // "Eksport CSV"
+    QPushButton* Command6;  // "Eksport Excel"
+    QPushButton* Command3;  // "Akaun Dipadam"
+    QPushButton* Command4;  // "Semak"
+    QPushButton* Command5;  // "Tutup"
+    QPushButton* Command7;  // "Cetak Semula Resit": a payment's receipt again, as a copy
+    QPushButton* Command8;  // "Batal Bayaran": the account's last entry, when it is a payment
+    QPushButton* Command9;  // "Semak Cetakan": a journal end typed from a printed collection
     QPushButton* Command10; // "Batal Bacaan": the account's last entry, when it is a reading
 };
 

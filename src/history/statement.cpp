@@ -1,9 +1,9 @@
 #include "statement.h"
 
-#include "store/connection.h"
-#include "store/notis.h"
-#include "store/numbers.h"
-#include "store/schema.h"
+#include "store/figures/numbers.h"
+#include "store/operations/notis.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

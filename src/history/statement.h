@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/table.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
 #include "copy.h"
 
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/schema.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +10,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <mdbtools.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <mdbtools.h>
 #include <memory>
 #include <vector>
 
@@ -49,7 +47,10 @@ struct Source
     std::vector<int> columns;
 };
 
-QString fromMdb(const char* text) { return QString::fromUtf8(text); }
+QString fromMdb(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 QString notAccess(const QString& path)
 {
@@ -63,7 +64,8 @@ QString broken(const QString& path, const QString& table)
 
 QByteArray jet3Charset(unsigned codePage)
 {
-    static const unsigned windows[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    static const unsigned windows[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                       1252, 1253, 1254, 1255, 1256, 1257, 1258};
     if (std::find(std::begin(windows), std::end(windows), codePage) == std::end(windows))
         return "CP1252";
     const QByteArray name = "CP" + QByteArray::number(codePage);
@@ -81,7 +83,8 @@ QString insertStatement(const store::Table& t)
         names << u"\"%1\""_s.arg(f.name);
         marks << u"?"_s;
     }
-    return u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, names.join(u", "), marks.join(u", "));
+    return u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, names.join(u", "),
+                                                        marks.join(u", "));
 }
 
 void removeTarget(const QString& target)
@@ -100,8 +103,8 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
         MdbCatalogEntry* found = nullptr;
         for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)
-                && fromMdb(entry->object_name).compare(t.name, Qt::CaseInsensitive) == 0) {
+            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry) &&
+                fromMdb(entry->object_name).compare(t.name, Qt::CaseInsensitive) == 0) {
                 found = entry;
                 break;
             }
@@ -141,7 +144,8 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
         return u"Fail \"%1\" bukan pangkalan data bil air: %2."_s.arg(path, missing.join(u"; "));
     for (const Source& s : out) {
         if ((s.table == &store::password() || s.table == &store::harga()) && s.def->num_rows == 0)
-            return u"Fail \"%1\": jadual %2 tidak mempunyai sebarang rekod."_s.arg(path, s.table->name);
+            return u"Fail \"%1\": jadual %2 tidak mempunyai sebarang rekod."_s.arg(path,
+                                                                                   s.table->name);
     }
     return {};
 }
@@ -176,17 +180,20 @@ QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done
                 }
                 bool ok = false;
                 const int value = text.trimmed().toInt(&ok);
-                if (!ok || value < std::numeric_limits<qint16>::min()
-                    || value > std::numeric_limits<qint16>::max())
-                    return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor bulat "
-                           "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name, t.name);
+                if (!ok || value < std::numeric_limits<qint16>::min() ||
+                    value > std::numeric_limits<qint16>::max())
+                    return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor "
+                           u"bulat "
+                           "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name,
+                                                        t.name);
                 insert.addBindValue(value);
             } else {
                 insert.addBindValue(text);
             }
         }
         if (!insert.exec())
-            return u"Rekod jadual %1 tidak dapat disimpan: %2"_s.arg(t.name, store::storeFailure(insert.lastError()));
+            return u"Rekod jadual %1 tidak dapat disimpan: %2"_s.arg(
+                t.name, store::storeFailure(insert.lastError()));
         ++done;
         if (progress && done % 100 == 0)
             progress(done, total);
@@ -223,7 +230,8 @@ QString fill(std::vector<Source>& sources, const QString& path, const QString& t
                     break;
             }
             if (message.isEmpty() && !db.commit())
-                message = u"Pangkalan data baharu tidak dapat disimpan: %1"_s.arg(store::storeFailure(db.lastError()));
+                message = u"Pangkalan data baharu tidak dapat disimpan: %1"_s.arg(
+                    store::storeFailure(db.lastError()));
             if (!message.isEmpty())
                 db.rollback();
         }

@@ -1,6 +1,6 @@
 #include "run.h"
 
-#include "store/database.h"
+#include "store/steps/database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +61,10 @@ QString helperPath()
 #endif
 }
 
-QString temporaryPath(const QString& target) { return target + u".import"_s; }
+QString temporaryPath(const QString& target)
+{
+    return target + u".import"_s;
+}
 
 QString importAccess(const QString& source, const QString& target, const RunOptions& options,
                      const Progress& progress)
@@ -73,7 +76,8 @@ QString importAccess(const QString& source, const QString& target, const RunOpti
         return u"Folder \"%1\" tidak dapat dicipta."_s.arg(folder);
     const QString helper = options.helper.isEmpty() ? helperPath() : options.helper;
     if (!QFileInfo(helper).isExecutable())
-        return u"Program import \"%1\" tidak dijumpai. Pangkalan data tidak dapat diimport."_s.arg(helper);
+        return u"Program import \"%1\" tidak dijumpai. Pangkalan data tidak dapat diimport."_s.arg(
+            helper);
 
     const QString temp = temporaryPath(target);
     removeTemporary(temp);
@@ -141,9 +145,13 @@ QString importAccess(const QString& source, const QString& target, const RunOpti
 
     QString message;
     if (child.error() == QProcess::FailedToStart) {
-        message = u"Program import \"%1\" tidak dapat dijalankan. Pangkalan data tidak dapat diimport."_s.arg(helper);
+        message =
+            u"Program import \"%1\" tidak dapat dijalankan. Pangkalan data tidak dapat diimport."_s
+                .arg(helper);
     } else if (timedOut) {
-        message = u"Fail \"%1\" terlalu lama dibaca, lalu import dihentikan. Fail itu mungkin rosak."_s.arg(source);
+        message =
+            u"Fail \"%1\" terlalu lama dibaca, lalu import dihentikan. Fail itu mungkin rosak."_s
+                .arg(source);
     } else {
         const Report r = parse(output);
         if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && r.ok)

@@ -1,6 +1,6 @@
 #include "qt_surface.h"
 
-#include "store/files.h"
+#include "store/engine/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -38,7 +37,8 @@ QString cupsRefusal()
     using LastErrorString = const char* (*)();
     static QLibrary cups(u"cups"_s, 2);
     static const auto lastError = reinterpret_cast<LastError>(cups.resolve("cupsLastError"));
-    static const auto lastErrorString = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
+    static const auto lastErrorString =
+        reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
     if (!lastError)
         return {};
     const int status = lastError();
@@ -225,7 +225,7 @@ private:
     QHash<QString, qreal> m_widths;
     std::array<qreal, kSimpleEnd + 1> m_advances; // and "…" last
     std::array<qreal, kAscii * kAscii> m_asciiPairs;
-    QHash<quint32, qreal> m_pairs; // the others
+    QHash<quint32, qreal> m_pairs;    // the others
     std::optional<bool> m_figuresAdd; // whether figures measure as their characters and pairs
 };
 
@@ -252,8 +252,8 @@ bool QtSurface::setUp(QPrinter& printer, Output output)
 }
 
 QtSurface::QtSurface(const QString& what, const QString& pdfFolder, Output output)
-    : m_what(what), m_folder(pdfFolder), m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      m_printer(m_own.get())
+    : m_what(what), m_folder(pdfFolder),
+      m_own(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_printer(m_own.get())
 {
     m_pdf = setUp(*m_printer, output);
     m_printer->setDocName(u"Kelumbar - %1"_s.arg(what));
@@ -278,7 +278,10 @@ QtSurface::~QtSurface()
     dropTemporary();
 }
 
-bool QtSurface::systemHasPrinter() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+bool QtSurface::systemHasPrinter()
+{
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
 
 QString QtSurface::pdfFileName(const QString& folder, const QString& what, const QDateTime& when)
 {
@@ -290,21 +293,26 @@ QString QtSurface::pdfFileName(const QString& folder, const QString& what, const
     return file;
 }
 
-void QtSurface::Orientation(int code) { m_orientation = code; }
+void QtSurface::Orientation(int code)
+{
+    m_orientation = code;
+}
 
 QPageSize QtSurface::paperFor(PaperSize size, const QList<QPageSize>& supported)
 {
     const QPageSize::PageSizeId wanted = size == PaperSize::A5 ? QPageSize::A5 : QPageSize::A4;
-    const bool has = supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(), [&](const QPageSize& p) {
-                         return p.id() == wanted;
-                     });
+    const bool has =
+        supported.isEmpty() || std::any_of(supported.cbegin(), supported.cend(),
+                                           [&](const QPageSize& p) { return p.id() == wanted; });
     return QPageSize(has ? wanted : QPageSize::A4);
 }
 
 void QtSurface::Paper(PaperSize size)
 {
     const QPageSize paper =
-        m_pdf ? paperFor(size, {}) : paperFor(size, QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
+        m_pdf ? paperFor(size, {})
+              : paperFor(size,
+                         QPrinterInfo::printerInfo(m_printer->printerName()).supportedPageSizes());
     if (m_pageOpen)
         m_paper = paper; // the page open keeps its paper
     else
@@ -389,7 +397,8 @@ bool QtSurface::beginOutput()
                 if (const QString why = store::files::ownersFolder(m_folder); !why.isEmpty())
                     return fail(why);
                 if (!ownersFile(m_folder, m_what, m_file))
-                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(m_file)));
+                    return fail(u"Fail \"%1\" tidak dapat ditulis."_s.arg(
+                        QDir::toNativeSeparators(m_file)));
             }
             m_printer->setOutputFileName(m_file);
         }
@@ -399,16 +408,18 @@ bool QtSurface::beginOutput()
             if (m_forcedFile.isEmpty() && m_pdf)
                 QFile::remove(m_file); // the empty file made for it
             dropTemporary();
-            return fail(m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
-                              : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
+            return fail(
+                m_pdf ? u"Fail \"%1\" tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(shown))
+                      : u"Pencetak \"%1\" tidak dapat digunakan."_s.arg(m_printer->printerName()));
         }
         // Black, cosmetic: the thinnest line the device draws; texts take its colour.
         m_painter->setPen(QPen(Qt::black, 0));
         m_fontChanged = true; // a new painter has the default font
     } else if (!m_printer->newPage()) {
         // A PDF writer refuses a new page when the file no longer takes what it writes.
-        return fail(m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
-                          : u"Halaman baharu tidak dapat dimulakan."_s);
+        return fail(
+            m_pdf ? store::files::incompleteWrite(m_forcedFile.isEmpty() ? m_file : m_forcedFile)
+                  : u"Halaman baharu tidak dapat dimulakan."_s);
     }
     m_resolution = m_printer->resolution();
     m_pageOpen = true;
@@ -427,11 +438,13 @@ bool QtSurface::openForcedFile()
             shown, QDir::toNativeSeparators(folder)));
     if (target.isDir())
         return fail(u"Fail \"%1\" tidak dapat ditulis: nama itu ialah sebuah folder."_s.arg(shown));
-    QByteArray path = QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
+    QByteArray path =
+        QFile::encodeName(QDir(folder).filePath(u".%1-XXXXXX"_s.arg(target.fileName())));
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
-        return fail(u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
-                        .arg(shown, QDir::toNativeSeparators(folder)));
+        return fail(
+            u"Fail \"%1\" tidak dapat ditulis: folder \"%2\" tidak membenarkan fail ditulis di dalamnya."_s
+                .arg(shown, QDir::toNativeSeparators(folder)));
     const bool owned = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     m_file = QFile::decodeName(path);
@@ -450,7 +463,8 @@ bool QtSurface::placeForcedFile()
     // A PDF ends with its end-of-file marker: a disk that filled up cut it short.
     QFile written(m_file);
     if (!written.open(QIODevice::ReadWrite))
-        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(shown, written.errorString()));
+        return fail(u"Fail \"%1\" tidak dapat dibaca semula untuk disemak: %2"_s.arg(
+            shown, written.errorString()));
     bool whole = written.size() > 0;
     if (whole) {
         written.seek(std::max<qint64>(0, written.size() - 64));
@@ -459,7 +473,8 @@ bool QtSurface::placeForcedFile()
     written.close();
     if (!whole)
         return fail(store::files::incompleteWrite(m_forcedFile));
-    if (::rename(QFile::encodeName(m_file).constData(), QFile::encodeName(m_forcedFile).constData()) != 0)
+    if (::rename(QFile::encodeName(m_file).constData(),
+                 QFile::encodeName(m_forcedFile).constData()) != 0)
         return fail(u"Fail \"%1\" tidak dapat diganti."_s.arg(shown));
     m_file.clear();
     return true;
@@ -510,9 +525,15 @@ QRectF QtSurface::paintRect() const
     return *known;
 }
 
-float QtSurface::ScaleHeight() { return float(paintRect().height() * 1440.0); }
+float QtSurface::ScaleHeight()
+{
+    return float(paintRect().height() * 1440.0);
+}
 
-float QtSurface::ScaleWidth() { return float(paintRect().width() * 1440.0); }
+float QtSurface::ScaleWidth()
+{
+    return float(paintRect().width() * 1440.0);
+}
 
 // The painter resolves the font for the printer; the metrics are the printer's too, and do not
 // need the painter. A report goes from font to font: each is measured once for the document.
@@ -566,25 +587,33 @@ void QtSurface::Fill(float x, float y, float width, float height)
                         Qt::black);
 }
 
-void QtSurface::NewPage() { m_pageOpen = false; }
+void QtSurface::NewPage()
+{
+    m_pageOpen = false;
+}
 
 PrintResult QtSurface::EndDoc()
 {
     PrintResult result;
     if (m_painter) {
         const bool ended = !m_painter->isActive() || m_painter->end();
-        if (ended && !m_failed && !m_pdf && !m_preview && m_printer->outputFormat() == QPrinter::NativeFormat) {
+        if (ended && !m_failed && !m_pdf && !m_preview &&
+            m_printer->outputFormat() == QPrinter::NativeFormat) {
             if (const QString why = cupsRefusal(); !why.isEmpty())
-                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(m_printer->printerName(), why));
+                fail(u"Pencetak \"%1\" tidak menerima cetakan ini: %2"_s.arg(
+                    m_printer->printerName(), why));
         }
         const auto state = m_printer->printerState();
-        const bool whole = !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
+        const bool whole =
+            !m_failed && ended && state != QPrinter::Error && state != QPrinter::Aborted;
         if (!whole || (m_pdf && !m_forcedFile.isEmpty() && !placeForcedFile())) {
             dropTemporary();
             result.outcome = PrintResult::Outcome::Failed;
-            result.error = m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
+            result.error =
+                m_error.isEmpty() ? u"Dokumen tidak dapat dihantar ke pencetak."_s : m_error;
         } else {
-            result.outcome = m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
+            result.outcome =
+                m_pdf ? PrintResult::Outcome::SavedAsPdf : PrintResult::Outcome::Printed;
             result.file = m_pdf ? (m_forcedFile.isEmpty() ? m_file : m_forcedFile) : QString();
         }
     } else if (m_failed) {

@@ -2,7 +2,7 @@
 
 #include "block.h"
 #include "checks/rules.h"
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
 #include "tukar_meter.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "block.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
 
 #include <functional>

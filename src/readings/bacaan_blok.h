@@ -2,7 +2,7 @@
 
 #include "block.h"
 #include "import_bacaan.h"
-#include "store/connection.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
 
 #include <QAbstractTableModel>

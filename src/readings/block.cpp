@@ -2,11 +2,11 @@
 
 #include "checks/past.h"
 #include "checks/rules.h"
-#include "store/kept.h"
-#include "store/meter.h"
-#include "store/order.h"
-#include "store/schema.h"
-#include "store/sqlite_handle.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/figures/meter.h"
+#include "store/reads/kept.h"
+#include "store/reads/order.h"
+#include "store/schema/schema.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/accounts.h"
-#include "store/connection.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 
 #include <QDate>
 #include <QList>

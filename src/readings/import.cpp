@@ -3,7 +3,7 @@
 #include "block.h"
 #include "checks/past.h"
 #include "checks/rules.h"
-#include "store/meter.h"
+#include "store/figures/meter.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -2,8 +2,8 @@
 
 #include "csv.h"
 #include "export/table.h"
-#include "store/accounts.h"
-#include "store/connection.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 
 #include <QDate>
 #include <QList>

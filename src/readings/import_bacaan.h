@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import.h"
-#include "store/accounts.h"
+#include "store/operations/accounts.h"
 #include "ui/context.h"
 #include "ui/table_model.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/accounts.h"
+#include "store/operations/accounts.h"
 #include "ui/context.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "receipt.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
 
 #include <functional>

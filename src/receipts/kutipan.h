@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collection.h"
-#include "store/connection.h"
+#include "store/schema/connection.h"
 #include "ui/context.h"
 #include "ui/table_model.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/connection.h"
-#include "store/cursor.h"
-#include "store/journal.h"
-#include "store/resit.h"
+#include "store/journal/journal.h"
+#include "store/operations/cursor.h"
+#include "store/operations/resit.h"
+#include "store/schema/connection.h"
 
 #include <QDate>
 #include <QDateTime>

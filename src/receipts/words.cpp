@@ -1,6 +1,6 @@
 #include "words.h"
 
-#include "store/money.h"
+#include "store/figures/money.h"
 
 #include <QStringList>
 #include <array>

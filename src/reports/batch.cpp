@@ -1,9 +1,9 @@
 #include "batch.h"
 
-#include "store/connection.h"
-#include "store/numbers.h"
-#include "store/schema.h"
-#include "store/versions.h"
+#include "store/figures/numbers.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
+#include "store/schema/versions.h"
 
 #include <QHash>
 #include <memory>

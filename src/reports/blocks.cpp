@@ -1,8 +1,8 @@
 #include "blocks.h"
 
-#include "store/kept.h"
-#include "store/schema.h"
-#include "store/order.h"
+#include "store/reads/kept.h"
+#include "store/reads/order.h"
+#include "store/schema/schema.h"
 
 namespace kelumbar::reports {
 

@@ -7,8 +7,9 @@
 #include "report_export.h"
 #include "selection.h"
 #include "selection_model.h"
-#include "store/dialect.h"
-#include "store/schema.h"
+#include "store/engine/dialect.h"
+#include "store/schema/schema.h"
+#include "store/schema/versions.h"
 #include "totals.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
@@ -232,7 +233,7 @@ void Form2::readGrid()
 
 qint64 Form2::dataVersion()
 {
-    return store::dialect::dataVersion(m_store.database());
+    return store::dataVersion(m_store.database());
 }
 
 void Form2::buildLists()

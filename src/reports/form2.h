@@ -1,8 +1,8 @@
 #pragma once
 
 #include "batch.h"
-#include "store/connection.h"
-#include "store/cursor.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
 #include "totals.h"
 #include "ui/bound.h"
 #include "ui/context.h"

@@ -1,7 +1,7 @@
 #include "money_sql.h"
 
-#include "store/numbers.h"
-#include "store/sqlite_statement.h"
+#include "store/engine/sqlite_statement.h"
+#include "store/figures/numbers.h"
 
 #include <array>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include "batch.h"
 #include "printing/fit.h"
 #include "printing/page_foot.h"
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
 #include "totals.h"
 
 #include <algorithm>

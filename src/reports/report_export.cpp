@@ -1,9 +1,9 @@
 #include "report_export.h"
 
 #include "selection_model.h"
-#include "store/connection.h"
-#include "store/numbers.h"
-#include "store/schema.h"
+#include "store/figures/numbers.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "totals.h"
 
 #include <QHash>

@@ -2,12 +2,12 @@
 
 #include "blocks.h"
 #include "money_sql.h"
-#include "store/blocks.h"
-#include "store/dialect.h"
-#include "store/kept.h"
-#include "store/order.h"
-#include "store/schema.h"
-#include "store/versions.h"
+#include "store/engine/dialect.h"
+#include "store/operations/blocks.h"
+#include "store/reads/kept.h"
+#include "store/reads/order.h"
+#include "store/schema/schema.h"
+#include "store/schema/versions.h"
 
 #include <QSqlQuery>
 #include <QStringList>

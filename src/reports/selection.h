@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/connection.h"
+#include "store/schema/connection.h"
 
 #include <QString>
 #include <optional>

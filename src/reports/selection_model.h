@@ -1,10 +1,9 @@
 #pragma once
 
-#include "store/connection.h"
+#include "store/schema/connection.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
-
 #include <utility>
 #include <vector>
 
@@ -18,7 +17,18 @@ namespace kelumbar::reports {
 class SelectionModel : public QAbstractTableModel
 {
 public:
-    enum Column { Nama, No, Gerai, Semasa, Tunggakan, LainLain, PerluBayar, Bayaran, Columns };
+    enum Column
+    {
+        Nama,
+        No,
+        Gerai,
+        Semasa,
+        Tunggakan,
+        LainLain,
+        PerluBayar,
+        Bayaran,
+        Columns
+    };
     static constexpr int kPageRows = 256;
     // The fields of the columns, and their headings.
     static const QStringList& fields();
@@ -35,7 +45,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     // The field as stored; the amounts aligned on the right.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
 private:
     using Page = std::vector<QStringList>;

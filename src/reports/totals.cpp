@@ -1,12 +1,12 @@
 #include "totals.h"
 
 #include "money_sql.h"
-#include "store/connection.h"
-#include "store/dialect.h"
-#include "store/kept.h"
-#include "store/numbers.h"
-#include "store/schema.h"
-#include "store/sqlite_statement.h"
+#include "store/engine/dialect.h"
+#include "store/engine/sqlite_statement.h"
+#include "store/figures/numbers.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 
 #include <QSet>
 #include <QSqlError>

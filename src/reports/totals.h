@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/money.h"
+#include "store/figures/money.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/connection.h"
-#include "store/cursor.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
 #include "ui/bound.h"
 #include "ui/context.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/cursor.h"
+#include "store/operations/cursor.h"
 
 #include <QComboBox>
 #include <QLineEdit>

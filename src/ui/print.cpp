@@ -1,8 +1,8 @@
 #include "print.h"
 
 #include "printing/qt_surface.h"
-#include "store/connection.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 
 #include <QDate>
 #include <QDir>
@@ -39,8 +39,10 @@ bool toPrinter(const Context& context, QWidget* parent, const QString& what, con
 // "Simpan PDF": the document in a PDF file the clerk picks, told where or why not.
 void toPdfFile(const Context& context, QWidget* parent, const QString& what, const Drawing& draw)
 {
-    const QString suggested = u"%1-%2.pdf"_s.arg(what, QDate::currentDate().toString(u"yyyyMMdd"_s));
-    const QString file = context.dialogs->saveFile(parent, u"Simpan PDF"_s, u"Fail PDF (*.pdf)"_s, suggested);
+    const QString suggested =
+        u"%1-%2.pdf"_s.arg(what, QDate::currentDate().toString(u"yyyyMMdd"_s));
+    const QString file =
+        context.dialogs->saveFile(parent, u"Simpan PDF"_s, u"Fail PDF (*.pdf)"_s, suggested);
     if (file.isEmpty())
         return;
     printing::QtSurface pdf(what, QFileInfo(file).absolutePath(), file);
@@ -51,12 +53,14 @@ void toPdfFile(const Context& context, QWidget* parent, const QString& what, con
     draw(pdf);
     const printing::PrintResult result = pdf.EndDoc();
     if (result.outcome == printing::PrintResult::Outcome::Failed)
-        context.dialogs->notice(parent, u"Mesej"_s, u"Fail PDF tidak dapat disimpan. %1"_s.arg(result.error),
+        context.dialogs->notice(parent, u"Mesej"_s,
+                                u"Fail PDF tidak dapat disimpan. %1"_s.arg(result.error),
                                 Icon::Critical);
     else
-        context.dialogs->notice(parent, u"Mesej"_s,
-                                u"Cetakan telah disimpan sebagai fail PDF:\r\n%1"_s.arg(QDir::toNativeSeparators(file)),
-                                Icon::Information);
+        context.dialogs->notice(
+            parent, u"Mesej"_s,
+            u"Cetakan telah disimpan sebagai fail PDF:\r\n%1"_s.arg(QDir::toNativeSeparators(file)),
+            Icon::Information);
 }
 
 } // namespace
@@ -66,7 +70,8 @@ bool previewWanted(const QSqlDatabase& db)
     return store::settings::value(db, kPratonton, kPratontonDefault).trimmed() == u"1";
 }
 
-bool print(const Context& context, QWidget* parent, const QString& what, const Drawing& draw, const Sent& sent)
+bool print(const Context& context, QWidget* parent, const QString& what, const Drawing& draw,
+           const Sent& sent)
 {
     if (!previewWantedIn(context.databasePath))
         return toPrinter(context, parent, what, draw, sent);

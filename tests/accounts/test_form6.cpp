@@ -1,7 +1,7 @@
 #include "bank/ref1.h"
 #include "screen.h"
-#include "store/numbers.h"
-#include "store/schema.h"
+#include "store/figures/numbers.h"
+#include "store/schema/schema.h"
 
 #include <QDate>
 

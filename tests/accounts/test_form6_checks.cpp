@@ -2,9 +2,9 @@
 // question names what looks wrong before the screen's own question.
 #include "checks/rules.h"
 #include "screen.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/settings.h"
+#include "store/journal/journal.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 
 #include <QApplication>
 

@@ -4,9 +4,9 @@
 #include "checks/ask.h"
 #include "history/history.h"
 #include "screen.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/settings.h"
+#include "store/journal/journal.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;

@@ -1,8 +1,8 @@
 // Every completed action of the windows leaves its journal entry, written with its store.
 #include "screen.h"
 #include "settings/form4.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +60,8 @@ private Q_SLOTS:
         const auto e = entries(s.db, 1);
         QCOMPARE(e.size(), 1);
         QCOMPARE(e[0].jenis, kind);
-        QCOMPARE((QStringList{e[0].bacaan, e[0].kegunaan, e[0].caj, e[0].bayaran, e[0].baki}), figures);
+        QCOMPARE((QStringList{e[0].bacaan, e[0].kegunaan, e[0].caj, e[0].bayaran, e[0].baki}),
+                 figures);
         // The entry tells what changed, each field before and after, as stored.
         for (const auto& c : e[0].changes())
             QCOMPARE(c.after.value_or(u"?"_s), s.stored(c.field));
@@ -105,7 +106,8 @@ private Q_SLOTS:
     {
         TestDb db;
         ScriptedDialogs d;
-        QPointer<kelumbar::settings::Form4> w = new kelumbar::settings::Form4(kelumbar::ui::Context{db.path(), &d, {}});
+        QPointer<kelumbar::settings::Form4> w =
+            new kelumbar::settings::Form4(kelumbar::ui::Context{db.path(), &d, {}});
         QVERIFY(w->load());
         w->show();
         w->findChild<QLineEdit*>(u"Text1"_s)->setText(u"150"_s);

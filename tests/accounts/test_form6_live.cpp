@@ -2,9 +2,9 @@
 // another counter stored on the account shown, and the block of a new account in its go-to list;
 // an open entry is left as typed, and its store is then refused naming the change.
 #include "screen.h"
-#include "store/accounts.h"
-#include "store/server.h"
-#include "store/watch.h"
+#include "store/engine/server.h"
+#include "store/operations/accounts.h"
+#include "store/schema/watch.h"
 #include "support/pg_server.h"
 
 #include <QSignalSpy>

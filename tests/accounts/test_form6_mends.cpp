@@ -1,7 +1,7 @@
 // The account screen stores each completed action at once, refuses letters in number boxes,
 // and takes the keyboard where the clerk types.
 #include "screen.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "support/pg_server.h"
 
 #include <QApplication>

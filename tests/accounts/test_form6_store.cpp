@@ -6,8 +6,8 @@
 #include "history/sejarah.h"
 #include "screen.h"
 #include "settings/form4.h"
-#include "store/accounts.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
 
 #include <QTableView>
 

@@ -10,7 +10,7 @@
 #include "receipts/kutipan.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
-#include "store/accounts.h"
+#include "store/operations/accounts.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 
@@ -40,7 +40,8 @@ QSize needed(QWidget* w)
         // a caption is no room that the caption needs.
         QStyleOptionButton opt;
         opt.initFrom(b);
-        opt.features = b->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
+        opt.features =
+            b->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
         const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
         return b->style()->sizeFromContents(QStyle::CT_PushButton, &opt, text, b);
     }
@@ -82,10 +83,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<Make>("make");
         QTest::addColumn<QString>("shown"); // a caption the window shows then, if any
-        QTest::newRow("Form1") << Make([](const ui::Context& c) { return loaded(new app::Form1(c, app::Menu{})); })
-                               << u"Maklumat Bil Pengguna"_s;
-        QTest::newRow("Form2") << Make([](const ui::Context& c) { return loaded(new reports::Form2(c)); })
-                               << u"Tambah Gerai Ke Laporan"_s;
+        QTest::newRow("Form1") << Make([](const ui::Context& c) {
+            return loaded(new app::Form1(c, app::Menu{}));
+        }) << u"Maklumat Bil Pengguna"_s;
+        QTest::newRow("Form2") << Make([](const ui::Context& c) {
+            return loaded(new reports::Form2(c));
+        }) << u"Tambah Gerai Ke Laporan"_s;
         // The totals of a block of large amounts: each caption as wide as it gets.
         QTest::newRow("Form2, totals shown") << Make([](const ui::Context& c) {
             QWidget* w = loaded(new reports::Form2(c));
@@ -95,14 +98,18 @@ private Q_SLOTS:
             }
             return w;
         }) << u"Perlu Bayar : RM 8,888,888.88"_s;
-        QTest::newRow("Form4") << Make([](const ui::Context& c) { return loaded(new settings::Form4(c)); })
-                               << u"Kedudukan cetakan"_s;
-        QTest::newRow("Form6") << Make([](const ui::Context& c) { return loaded(new accounts::Form6(c)); })
-                               << u"Kira Semula"_s;
-        QTest::newRow("Kutipan") << Make([](const ui::Context& c) { return loaded(new receipts::Kutipan(c)); })
-                                 << u"Resit Dibatalkan"_s;
-        QTest::newRow("Sejarah Akaun") << Make([](const ui::Context& c) { return loaded(new history::Sejarah(c, 1)); })
-                                       << u"Cetak Semula Resit"_s;
+        QTest::newRow("Form4") << Make([](const ui::Context& c) {
+            return loaded(new settings::Form4(c));
+        }) << u"Kedudukan cetakan"_s;
+        QTest::newRow("Form6") << Make([](const ui::Context& c) {
+            return loaded(new accounts::Form6(c));
+        }) << u"Kira Semula"_s;
+        QTest::newRow("Kutipan") << Make([](const ui::Context& c) {
+            return loaded(new receipts::Kutipan(c));
+        }) << u"Resit Dibatalkan"_s;
+        QTest::newRow("Sejarah Akaun")
+            << Make([](const ui::Context& c) { return loaded(new history::Sejarah(c, 1)); })
+            << u"Cetak Semula Resit"_s;
         QTest::newRow("Umur Tunggakan")
             << Make([](const ui::Context& c) { return loaded(new arrears::Tunggakan(c)); })
             << u"Senarai Pemotongan"_s;
@@ -121,9 +128,9 @@ private Q_SLOTS:
             });
             return w;
         }) << u"Bacaan Akhir Meter Lama"_s;
-        QTest::newRow("Sandaran dan Pemulihan")
-            << Make([](const ui::Context& c) { return loaded(new backup::Form7(c, backup::Hooks{})); })
-            << u"Pulih Dari Fail..."_s;
+        QTest::newRow("Sandaran dan Pemulihan") << Make([](const ui::Context& c) {
+            return loaded(new backup::Form7(c, backup::Hooks{}));
+        }) << u"Pulih Dari Fail..."_s;
     }
     void nothingIsCut()
     {
@@ -132,7 +139,8 @@ private Q_SLOTS:
         TestDb db;
         db.addAccount(u"Pasar Besar"_s, u"Ali"_s);
         QMap<QString, QString> large;
-        for (const QString& f : {u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s, u"Jumlah_perlu_bayar"_s, u"BTRM"_s})
+        for (const QString& f :
+             {u"Bil_semasa"_s, u"Tunggakan"_s, u"lain_lain"_s, u"Jumlah_perlu_bayar"_s, u"BTRM"_s})
             large[f] = u"8888888.88"_s;
         large[u"Gerai"_s] = u"Pasar Besar"_s;
         db.addAccount(large, u"bil_air_aktif"_s);

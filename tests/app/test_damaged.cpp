@@ -1,11 +1,11 @@
 // The start on a file that SQLite finds damaged, and on one that another program changed.
 #include "app/startup.h"
 #include "backup/sandaran.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/kept.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 

@@ -1,7 +1,7 @@
 #include "app/form1.h"
 #include "app/logo.h"
 #include "app/windows.h"
-#include "store/password.h"
+#include "store/operations/password.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 

@@ -7,16 +7,15 @@
 #include "printing/pdf_check.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
-#include "store/connection.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 #include "ui/print.h"
 
-#include <QPushButton>
 #include <QDate>
+#include <QPushButton>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,36 +56,60 @@ QMap<QString, Printout> printouts()
     const auto account = [](TestDb& db, const QString& table) {
         const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
         for (const auto& [nama, no] : {std::pair{u"Ali"_s, u"12"_s}, std::pair{u"Siti"_s, u"13"_s}})
-            db.addAccount({{u"Nama"_s, nama}, {u"No"_s, no}, {u"Gerai"_s, u"Pasar"_s}, {u"BTRM"_s, u"40.00"_s},
-                           {u"Tarikh_bacaan_semasa"_s, today}, {u"Bacaan_dahulu"_s, u"100"_s},
-                           {u"Bacaan_semasa"_s, u"120"_s}, {u"kegunaan"_s, u"20.00"_s}, {u"Bil_semasa"_s, u"11.40"_s},
-                           {u"Tunggakan"_s, u"13.60"_s}, {u"lain_lain"_s, u"0.00"_s},
+            db.addAccount({{u"Nama"_s, nama},
+                           {u"No"_s, no},
+                           {u"Gerai"_s, u"Pasar"_s},
+                           {u"BTRM"_s, u"40.00"_s},
+                           {u"Tarikh_bacaan_semasa"_s, today},
+                           {u"Bacaan_dahulu"_s, u"100"_s},
+                           {u"Bacaan_semasa"_s, u"120"_s},
+                           {u"kegunaan"_s, u"20.00"_s},
+                           {u"Bil_semasa"_s, u"11.40"_s},
+                           {u"Tunggakan"_s, u"13.60"_s},
+                           {u"lain_lain"_s, u"0.00"_s},
                            {u"Jumlah_perlu_bayar"_s, u"25.00"_s}},
                           table);
     };
     return {
-        {u"bill"_s, {u"bil"_s, u"Bil untuk Ali dicetak"_s, [=](TestDb& db, const ui::Context& c) {
-                         account(db, u"bil_air"_s);
-                         return shown(new accounts::Form6(c));
-                     }, u"Command3"_s}},
-        {u"batch bills"_s, {u"bil"_s, u"2 bil dicetak"_s, [=](TestDb& db, const ui::Context& c) {
-                                account(db, u"bil_air_aktif"_s);
-                                return shown(new reports::Form2(c));
-                            }, u"Command5"_s}},
-        {u"summary report"_s, {u"laporan"_s, {}, [=](TestDb& db, const ui::Context& c) {
-                                   account(db, u"bil_air_aktif"_s);
-                                   return shown(new reports::Form2(c));
-                               }, u"Command2"_s}},
-        {u"test page"_s, {u"ujian"_s, {}, [](TestDb&, const ui::Context& c) {
-                              return shown(new settings::Form4(c));
-                          }, u"Command2"_s, false}},
-        {u"statement"_s, {u"penyata"_s, {}, [=](TestDb& db, const ui::Context& c) -> QWidget* {
-                              account(db, u"bil_air"_s);
-                              if (!storeAs(db.path(), keyOf(db), store::journal::Kind::Bayaran,
-                                           {{u"BTRM"_s, u"5.00"_s}}))
-                                  return nullptr;
-                              return history::showStatement(c, keyOf(db), nullptr);
-                          }, u"Command1"_s}},
+        {u"bill"_s,
+         {u"bil"_s, u"Bil untuk Ali dicetak"_s,
+          [=](TestDb& db, const ui::Context& c) {
+              account(db, u"bil_air"_s);
+              return shown(new accounts::Form6(c));
+          },
+          u"Command3"_s}},
+        {u"batch bills"_s,
+         {u"bil"_s, u"2 bil dicetak"_s,
+          [=](TestDb& db, const ui::Context& c) {
+              account(db, u"bil_air_aktif"_s);
+              return shown(new reports::Form2(c));
+          },
+          u"Command5"_s}},
+        {u"summary report"_s,
+         {u"laporan"_s,
+          {},
+          [=](TestDb& db, const ui::Context& c) {
+              account(db, u"bil_air_aktif"_s);
+              return shown(new reports::Form2(c));
+          },
+          u"Command2"_s}},
+        {u"test page"_s,
+         {u"ujian"_s,
+          {},
+          [](TestDb&, const ui::Context& c) { return shown(new settings::Form4(c)); },
+          u"Command2"_s,
+          false}},
+        {u"statement"_s,
+         {u"penyata"_s,
+          {},
+          [=](TestDb& db, const ui::Context& c) -> QWidget* {
+              account(db, u"bil_air"_s);
+              if (!storeAs(db.path(), keyOf(db), store::journal::Kind::Bayaran,
+                           {{u"BTRM"_s, u"5.00"_s}}))
+                  return nullptr;
+              return history::showStatement(c, keyOf(db), nullptr);
+          },
+          u"Command1"_s}},
     };
 }
 
@@ -103,11 +126,13 @@ struct Run
         if (preview) {
             store::Connection conn(db.path());
             QString error;
-            if (!conn.open(&error) || !store::settings::store(conn, ui::kPratonton, u"1"_s, u"0"_s, &error))
+            if (!conn.open(&error) ||
+                !store::settings::store(conn, ui::kPratonton, u"1"_s, u"0"_s, &error))
                 qWarning("%s", qPrintable(error));
         }
         clock.emplace();
-        window.reset(p.open(db, {db.path(), &dialogs, [this](const QString& what) { return printer.job(what); }}));
+        window.reset(p.open(
+            db, {db.path(), &dialogs, [this](const QString& what) { return printer.job(what); }}));
         dialogs.clear();
     }
     // The button pressed, "Ya" to its question, then the answers given.
@@ -133,9 +158,11 @@ QStringList contents(const printing::RecordingSurface::Document& d)
 {
     QStringList out{QString::number(d.pages)};
     for (const auto& t : d.texts)
-        out << u"%1 %2,%3 %4 %5"_s.arg(t.page).arg(t.x).arg(t.y).arg(t.size).arg(t.texts.join(u"|"_s));
+        out << u"%1 %2,%3 %4 %5"_s.arg(t.page).arg(t.x).arg(t.y).arg(t.size).arg(
+            t.texts.join(u"|"_s));
     for (const auto& l : d.lines)
-        out << u"line %1 %2,%3 %4,%5 %6"_s.arg(l.page).arg(l.x).arg(l.y).arg(l.dx).arg(l.dy).arg(l.orientation);
+        out << u"line %1 %2,%3 %4,%5 %6"_s.arg(l.page).arg(l.x).arg(l.y).arg(l.dx).arg(l.dy).arg(
+            l.orientation);
     return out;
 }
 

@@ -3,9 +3,9 @@
 #include "arrears/ledger.h"
 #include "arrears/umur.h"
 #include "receipts/receipt.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 // second notice because another counter's was recorded while this one was reading.
 #include "arrears.h"
 #include "arrears/notices.h"
-#include "store/notis.h"
+#include "store/operations/notis.h"
 
 #include <QSqlQuery>
 #include <atomic>

@@ -4,8 +4,8 @@
 // its kind and every notice entry its notice, the chain is whole, and every batch the child
 // reported is there. The number of kills is KELUMBAR_NOTICE_KILLS (15, on a server 6).
 #include "arrears.h"
-#include "store/database.h"
-#include "store/notis.h"
+#include "store/operations/notis.h"
+#include "store/steps/database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

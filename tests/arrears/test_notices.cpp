@@ -5,8 +5,8 @@
 // the register that refuses every change; the notices among the statement's entries.
 #include "backup/restore.h"
 #include "history/statement.h"
-#include "store/notis.h"
-#include "store/versions.h"
+#include "store/operations/notis.h"
+#include "store/steps/steps.h"
 #include "ui/print.h"
 #include "window.h"
 

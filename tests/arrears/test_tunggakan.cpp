@@ -3,7 +3,7 @@
 // settings in the settings window.
 #include "arrears/notices.h"
 #include "settings/form4.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
 #include "support/xlsx_reader.h"
 #include "window.h"
 

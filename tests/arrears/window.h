@@ -3,7 +3,7 @@
 #include "arrears.h"
 #include "arrears/tunggakan.h"
 #include "printing/recording_surface.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
 #include "support/scripted_dialogs.h"
 
 #include <QComboBox>

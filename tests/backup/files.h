@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backup/sandaran.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -26,12 +26,18 @@ inline QString restoredFrom(const QString& path, const kelumbar::backup::Content
         QString why = u"isi berbeza:"_s;
         for (auto it = now->rows.cbegin(); it != now->rows.cend(); ++it)
             if (expected.rows.value(it.key()) != it.value())
-                why += u" %1 %2/%3"_s.arg(it.key()).arg(it.value()).arg(expected.rows.value(it.key()));
+                why +=
+                    u" %1 %2/%3"_s.arg(it.key()).arg(it.value()).arg(expected.rows.value(it.key()));
         for (auto it = now->lastKeys.cbegin(); it != now->lastKeys.cend(); ++it)
             if (expected.lastKeys.value(it.key()) != it.value())
-                why += u" kunci %1 %2/%3"_s.arg(it.key()).arg(it.value()).arg(expected.lastKeys.value(it.key()));
+                why += u" kunci %1 %2/%3"_s.arg(it.key())
+                           .arg(it.value())
+                           .arg(expected.lastKeys.value(it.key()));
         if (now->journalEnd != expected.journalEnd || now->version != expected.version)
-            why += u" akhir %1/%2 versi %3/%4"_s.arg(now->journalEnd).arg(expected.journalEnd).arg(now->version).arg(expected.version);
+            why += u" akhir %1/%2 versi %3/%4"_s.arg(now->journalEnd)
+                       .arg(expected.journalEnd)
+                       .arg(now->version)
+                       .arg(expected.version);
         return why;
     }
     kelumbar::store::Connection c(path);

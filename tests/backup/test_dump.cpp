@@ -6,12 +6,12 @@
 #include "backup/keeping.h"
 #include "backup/sandaran.h"
 #include "files.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/dialect.h"
-#include "store/journal.h"
-#include "store/resit.h"
-#include "store/server.h"
+#include "store/engine/dialect.h"
+#include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/resit.h"
+#include "store/schema/connection.h"
 #include "support/pg_server.h"
 
 #include <QCryptographicHash>

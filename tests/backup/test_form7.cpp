@@ -10,15 +10,15 @@
 #include "backup/checks.h"
 #include "backup/form7.h"
 #include "backup/sandaran.h"
+#include "files.h"
 #include "restored.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/notis.h"
-#include "store/password.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/notis.h"
+#include "store/operations/password.h"
+#include "store/schema/connection.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
-#include "files.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -4,11 +4,11 @@
 #include "backup/dump.h"
 #include "backup/form7.h"
 #include "backup/sandaran.h"
-#include "store/connection.h"
-#include "store/server.h"
+#include "files.h"
+#include "store/engine/server.h"
+#include "store/schema/connection.h"
 #include "support/pg_server.h"
 #include "support/scripted_dialogs.h"
-#include "files.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -6,11 +6,11 @@
 #include "backup/restore.h"
 #include "backup/sandaran.h"
 #include "files.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/resit.h"
-#include "store/versions.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/resit.h"
+#include "store/schema/connection.h"
+#include "store/steps/steps.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>

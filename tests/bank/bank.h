@@ -2,7 +2,7 @@
 
 #include "bank/posting.h"
 #include "bank/ref1.h"
-#include "store/connection.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QDate>

@@ -3,9 +3,9 @@
 // without a gap.
 #include "bank.h"
 #include "receipts/receipt.h"
-#include "store/accounts.h"
-#include "store/bayaran_bank.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/bayaran_bank.h"
 
 #include <QtTest>
 #include <barrier>

@@ -8,9 +8,9 @@
 #include "receipts/receipt.h"
 #include "receipts/receipt_print.h"
 #include "receipts/words.h"
-#include "store/accounts.h"
-#include "store/bayaran_bank.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/bayaran_bank.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,8 +5,8 @@
 #include "backup/sandaran.h"
 #include "reports/form2_window.h"
 #include "settings/form4.h"
-#include "store/accounts.h"
-#include "store/schema.h"
+#include "store/operations/accounts.h"
+#include "store/schema/schema.h"
 
 #include <QTreeWidget>
 

@@ -1,8 +1,8 @@
 // The checks of the readings, on a table of cases for each check and its boundaries.
 #include "checks/past.h"
 #include "checks/rules.h"
-#include "store/money.h"
-#include "store/numbers.h"
+#include "store/figures/money.h"
+#include "store/figures/numbers.h"
 
 #include <QDir>
 #include <QtTest>

@@ -3,10 +3,10 @@
 #include "checks/past.h"
 #include "checks/selection.h"
 #include "reports/selection.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/server.h"
-#include "store/settings.h"
+#include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>

@@ -4,8 +4,8 @@
 #include "checks/rules.h"
 #include "receipts/words.h"
 #include "reports/money_sql.h"
-#include "store/kept.h"
-#include "store/money.h"
+#include "store/figures/money.h"
+#include "store/reads/kept.h"
 
 #include <QtTest>
 

@@ -1,8 +1,7 @@
 // Fuzz target: the number reader and the money formatter, with the rules they must keep.
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
 
 #include <QString>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

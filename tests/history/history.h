@@ -4,8 +4,8 @@
 #include "history/dipadam.h"
 #include "history/sejarah.h"
 #include "history/usage_chart.h"
-#include "store/cursor.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/cursor.h"
 
 #include <QDateEdit>
 #include <QTableView>

@@ -1,7 +1,7 @@
 #include "import/run.h"
-#include "store/database.h"
-#include "store/password.h"
-#include "store/schema.h"
+#include "store/operations/password.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +19,10 @@ using namespace kelumbar;
 
 namespace {
 
-QString fixture(const QString& name) { return qEnvironmentVariable("KELUMBAR_FIXTURES") + u'/' + name; }
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("KELUMBAR_FIXTURES") + u'/' + name;
+}
 
 QByteArray digest(const QString& path)
 {
@@ -37,7 +40,8 @@ QList<QStringList> exported(const QString& mdb, const QString& table)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     QList<QStringList> rows;
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines)
         rows << line.split(u'\x1f');
     return rows;
@@ -105,8 +109,10 @@ class TestImport : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(fixture(u"bil-air-sample.mdb"_s)), "KELUMBAR_FIXTURES does not hold the samples");
-        QVERIFY2(!QStandardPaths::findExecutable(u"mdb-export"_s).isEmpty(), "mdb-export (mdbtools) is missing");
+        QVERIFY2(QFile::exists(fixture(u"bil-air-sample.mdb"_s)),
+                 "KELUMBAR_FIXTURES does not hold the samples");
+        QVERIFY2(!QStandardPaths::findExecutable(u"mdb-export"_s).isEmpty(),
+                 "mdb-export (mdbtools) is missing");
         QVERIFY(QFileInfo(import::helperPath()).isExecutable());
     }
 
@@ -125,7 +131,9 @@ private Q_SLOTS:
         const QString target = dir.filePath(u"data/bil air.db"_s);
         QList<std::pair<qint64, qint64>> steps;
         const QString message =
-            import::importAccess(source, target, {}, [&](qint64 done, qint64 total) { steps.append({done, total}); });
+            import::importAccess(source, target, {}, [&](qint64 done, qint64 total) {
+                steps.append({done, total});
+            });
         QVERIFY2(message.isEmpty(), qPrintable(message));
         QCOMPARE(filesIn(dir.filePath(u"data"_s)), QStringList{u"bil air.db"_s});
         QVERIFY(store::checkDatabase(target).isEmpty());
@@ -152,8 +160,10 @@ private Q_SLOTS:
 
         QSqlQuery q(probe.db);
         // The whole numbers of Harga are stored as numbers.
-        QVERIFY(q.exec(u"SELECT typeof(kiri), typeof(atas), typeof(jenis_kedudukan), jenis_kedudukan, tanda "
-                       "FROM Harga"_s) && q.next());
+        QVERIFY(q.exec(u"SELECT typeof(kiri), typeof(atas), typeof(jenis_kedudukan), "
+                       u"jenis_kedudukan, tanda "
+                       "FROM Harga"_s) &&
+                q.next());
         QCOMPARE(q.value(0).toString(), u"integer"_s);
         QCOMPARE(q.value(1).toString(), u"integer"_s);
         QCOMPARE(q.value(2).toString(), u"integer"_s);
@@ -161,12 +171,17 @@ private Q_SLOTS:
         QCOMPARE(q.value(4).toString(), u"Laporan Bil Air Gerai Majlis"_s);
 
         // Texts exactly as the old file held them.
-        QVERIFY(q.exec(u"SELECT Nama, Tunggakan, Jumlah_perlu_bayar FROM bil_air WHERE Nama LIKE 'Kamal%'"_s) &&
-                q.next());
+        QVERIFY(
+            q.exec(
+                u"SELECT Nama, Tunggakan, Jumlah_perlu_bayar FROM bil_air WHERE Nama LIKE 'Kamal%'"_s) &&
+            q.next());
         QCOMPARE(q.value(1).toString(), u"1,250.00"_s);
         QCOMPARE(q.value(2).toString(), u"1,262.98"_s);
-        QVERIFY(q.exec(u"SELECT BTT, Tarikh_bacaan_semasa, Bacaan_semasa, Jumlah_perlu_bayar FROM bil_air "
-                       "WHERE Nama = 'Faridah Binti Mansor'"_s) && q.next());
+        QVERIFY(
+            q.exec(
+                u"SELECT BTT, Tarikh_bacaan_semasa, Bacaan_semasa, Jumlah_perlu_bayar FROM bil_air "
+                "WHERE Nama = 'Faridah Binti Mansor'"_s) &&
+            q.next());
         QCOMPARE(q.value(0).toString(), u"18/02/2024"_s);
         QCOMPARE(q.value(1).toString(), u"18/02/2024"_s);
         QCOMPARE(q.value(2).toString(), u"0"_s);
@@ -183,8 +198,8 @@ private Q_SLOTS:
         for (const QStringList& row : stored(probe.db, u"bil_air"_s, {u"Gerai"_s}))
             if (runs.isEmpty() || runs.last() != row.first())
                 runs << row.first();
-        QCOMPARE(runs, (QStringList{u"Pasar Besar"_s, u"Gerai Tamu"_s, u"Medan Selera"_s, u"Gerai Tamu"_s,
-                                    u"Pasar Malam"_s}));
+        QCOMPARE(runs, (QStringList{u"Pasar Besar"_s, u"Gerai Tamu"_s, u"Medan Selera"_s,
+                                    u"Gerai Tamu"_s, u"Pasar Malam"_s}));
 
         // The old plain password is kept as it is and still lets the clerk in.
         QVERIFY(q.exec(u"SELECT password FROM password"_s) && q.next());
@@ -197,18 +212,22 @@ private Q_SLOTS:
     void badFilesAreRefused_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<qint64>("cut");  // bytes of the sample kept, when not a fixture
+        QTest::addColumn<qint64>("cut"); // bytes of the sample kept, when not a fixture
         QTest::addColumn<QStringList>("named");
         QTest::newRow("another database (Jet 4)")
             << u"foreign/delTestV2000.mdb"_s << qint64(0)
-            << QStringList{u"bukan pangkalan data bil air"_s, u"password"_s, u"Harga"_s, u"bil_air_aktif"_s};
+            << QStringList{u"bukan pangkalan data bil air"_s, u"password"_s, u"Harga"_s,
+                           u"bil_air_aktif"_s};
         QTest::newRow("another database (Access 97)")
             << u"foreign/testV1997.mdb"_s << qint64(0)
             << QStringList{u"bukan pangkalan data bil air"_s, u"bil_air"_s};
         QTest::newRow("cut at half") << QString() << qint64(86016) << QStringList{u"rosak"_s};
-        QTest::newRow("last pages missing") << QString() << qint64(160000) << QStringList{u"rosak"_s, u"bil_air_aktif"_s};
-        QTest::newRow("random bytes") << QString() << qint64(-1) << QStringList{u"bukan pangkalan data Access"_s};
-        QTest::newRow("empty file") << QString() << qint64(-2) << QStringList{u"bukan pangkalan data Access"_s};
+        QTest::newRow("last pages missing")
+            << QString() << qint64(160000) << QStringList{u"rosak"_s, u"bil_air_aktif"_s};
+        QTest::newRow("random bytes")
+            << QString() << qint64(-1) << QStringList{u"bukan pangkalan data Access"_s};
+        QTest::newRow("empty file")
+            << QString() << qint64(-2) << QStringList{u"bukan pangkalan data Access"_s};
     }
     void badFilesAreRefused()
     {
@@ -255,16 +274,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("named");
         QTest::newRow("hangs") << QByteArray("touch \"$2\"\nexec sleep 60") << 300 << 60000
                                << u"terlalu lama"_s;
-        QTest::newRow("runs on") << QByteArray("touch \"$2\"\nwhile :; do echo progress 1 2; sleep 0.05; done")
-                                 << 60000 << 700 << u"terlalu lama"_s;
+        QTest::newRow("runs on")
+            << QByteArray("touch \"$2\"\nwhile :; do echo progress 1 2; sleep 0.05; done") << 60000
+            << 700 << u"terlalu lama"_s;
         QTest::newRow("crashes") << QByteArray("touch \"$2\"\nkill -SEGV $$") << 60000 << 60000
                                  << u"mungkin rosak"_s;
-        QTest::newRow("ends without a word") << QByteArray("touch \"$2\"\nexit 0") << 60000 << 60000
-                                             << u"mungkin rosak"_s;
+        QTest::newRow("ends without a word")
+            << QByteArray("touch \"$2\"\nexit 0") << 60000 << 60000 << u"mungkin rosak"_s;
         QTest::newRow("says ok over a file that is no database")
-            << QByteArray("echo 'not a database' > \"$2\"\necho ok 52") << 60000 << 60000 << u"bukan pangkalan data"_s;
+            << QByteArray("echo 'not a database' > \"$2\"\necho ok 52") << 60000 << 60000
+            << u"bukan pangkalan data"_s;
         QTest::newRow("its own message is shown")
-            << QByteArray("touch \"$2\"\necho progress 0 5\nprintf 'fail\\nPesanan \\342\\200\\224 dua baris\\nkedua\\n'\nexit 1")
+            << QByteArray("touch \"$2\"\necho progress 0 5\nprintf 'fail\\nPesanan \\342\\200\\224 "
+                          "dua baris\\nkedua\\n'\nexit 1")
             << 60000 << 60000 << u"Pesanan \u2014 dua baris\nkedua"_s;
     }
     void misbehavingHelperIsEndedAndReported()
@@ -280,7 +302,8 @@ private Q_SLOTS:
         options.helper = script(tools, body);
         options.quietLimitMs = quiet;
         options.limitMs = limit;
-        const QString message = import::importAccess(fixture(u"bil-air-sample.mdb"_s), target, options);
+        const QString message =
+            import::importAccess(fixture(u"bil-air-sample.mdb"_s), target, options);
         QVERIFY2(message.contains(named), qPrintable(message));
         QCOMPARE(filesIn(dir.path()), QStringList());
     }
@@ -291,7 +314,8 @@ private Q_SLOTS:
         const QString target = dir.filePath(u"bil air.db"_s);
         import::RunOptions options;
         options.limitMs = 1;
-        const QString message = import::importAccess(fixture(u"bil-air-sample.mdb"_s), target, options);
+        const QString message =
+            import::importAccess(fixture(u"bil-air-sample.mdb"_s), target, options);
         QVERIFY2(message.contains(u"terlalu lama"_s), qPrintable(message));
         QCOMPARE(filesIn(dir.path()), QStringList());
     }
@@ -301,7 +325,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         import::RunOptions options;
         options.helper = dir.filePath(u"no-such-helper"_s);
-        const QString message = import::importAccess(fixture(u"bil-air-sample.mdb"_s), dir.filePath(u"x.db"_s), options);
+        const QString message = import::importAccess(fixture(u"bil-air-sample.mdb"_s),
+                                                     dir.filePath(u"x.db"_s), options);
         QVERIFY2(message.contains(u"tidak dijumpai"_s), qPrintable(message));
         QCOMPARE(filesIn(dir.path()), QStringList());
     }

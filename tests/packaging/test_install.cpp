@@ -1,6 +1,6 @@
 // Installs the build into a temporary prefix and starts the installed program headless.
-#include "store/database.h"
-#include "store/password.h"
+#include "store/operations/password.h"
+#include "store/steps/database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,8 +47,9 @@ private Q_SLOTS:
         QVERIFY(m_prefix.isValid());
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral(KELUMBAR_CMAKE),
-                      {u"--install"_s, QStringLiteral(KELUMBAR_BUILD_DIR), u"--prefix"_s, m_prefix.path()});
+        install.start(
+            QStringLiteral(KELUMBAR_CMAKE),
+            {u"--install"_s, QStringLiteral(KELUMBAR_BUILD_DIR), u"--prefix"_s, m_prefix.path()});
         QVERIFY(install.waitForFinished(120000));
         m_installLog = QString::fromLocal8Bit(install.readAll());
         QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
@@ -151,7 +152,8 @@ private Q_SLOTS:
         if (withDatabase) {
             QVERIFY(QDir().mkpath(dataFolder));
             QString error;
-            QVERIFY2(store::createDatabase(database, store::hashPassword(u"rahsia"_s), &error), qPrintable(error));
+            QVERIFY2(store::createDatabase(database, store::hashPassword(u"rahsia"_s), &error),
+                     qPrintable(error));
         }
 
         QProcessEnvironment env;
@@ -176,8 +178,9 @@ private Q_SLOTS:
         program.kill();
         QVERIFY(program.waitForFinished(10000));
 
-        for (const QString& failure : {u"Could not load the Qt platform plugin"_s, u"driver not loaded"_s,
-                                       u"Cannot load library"_s, u"QSqlDatabase"_s, u"ERROR"_s})
+        for (const QString& failure :
+             {u"Could not load the Qt platform plugin"_s, u"driver not loaded"_s,
+              u"Cannot load library"_s, u"QSqlDatabase"_s, u"ERROR"_s})
             QVERIFY2(!said.contains(failure), qPrintable(said));
         // The first start creates nothing before the first password is given.
         QCOMPARE(QFileInfo::exists(database), withDatabase);

@@ -3,9 +3,9 @@
 #include "checks/rules.h"
 #include "printing/recording_surface.h"
 #include "readings/bacaan_blok.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 

@@ -9,7 +9,7 @@
 #include "readings/tukar_meter.h"
 #include "reports/batch.h"
 #include "reports/selection.h"
-#include "store/accounts.h"
+#include "store/operations/accounts.h"
 
 #include <QApplication>
 #include <QTableView>

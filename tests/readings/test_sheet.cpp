@@ -7,7 +7,7 @@
 #include "printing/recording_surface.h"
 #include "readings/block.h"
 #include "readings/sheet.h"
-#include "store/connection.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QtTest>

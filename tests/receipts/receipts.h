@@ -1,9 +1,9 @@
 #pragma once
 
 #include "receipts/receipt.h"
-#include "store/connection.h"
-#include "store/cursor.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QList>
@@ -65,4 +65,3 @@ inline QStringList numbersOf(const QString& path)
         out << r.number();
     return out;
 }
-

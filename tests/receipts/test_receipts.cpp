@@ -3,9 +3,9 @@
 #include "receipts.h"
 #include "receipts/collection.h"
 #include "receipts/words.h"
-#include "store/database.h"
-#include "store/settings.h"
-#include "store/versions.h"
+#include "store/operations/settings.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // database; what the killed backup left behind is no backup, and the next backup removes it.
 // The number of kills is KELUMBAR_BACKUP_KILLS (20).
 #include "backup/sandaran.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
-
 #include <csignal>
 #include <cstdio>
 
@@ -86,8 +85,9 @@ private Q_SLOTS:
                         if (!q.exec())
                             return false;
                         const store::journal::Row row{{u"Nama"_s, u"Nama %1"_s.arg(i)}};
-                        if (!out.append(store::journal::accountEntry(store::journal::Kind::AkaunBaru,
-                                                                     q.lastInsertId().toLongLong(), {}, row),
+                        if (!out.append(store::journal::accountEntry(
+                                            store::journal::Kind::AkaunBaru,
+                                            q.lastInsertId().toLongLong(), {}, row),
                                         err))
                             return false;
                     }
@@ -110,7 +110,8 @@ private Q_SLOTS:
                 // In the middle of the copy, or while it is checked.
                 const QByteArray moment = kills % 3 == 1 ? "COPYING" : "WRITTEN";
                 while (!p.canReadLine() || !p.readLine().startsWith(moment))
-                    QVERIFY2(p.canReadLine() || p.waitForReadyRead(10000), "the child wrote no copy");
+                    QVERIFY2(p.canReadLine() || p.waitForReadyRead(10000),
+                             "the child wrote no copy");
             }
             ::kill(pid_t(p.processId()), SIGKILL);
             QVERIFY(p.waitForFinished(10000));
@@ -136,7 +137,8 @@ private Q_SLOTS:
                 }
             leftBehind += int(left);
         }
-        qInfo("kills: %d, backups made: %d, kills that left a copy under way: %d", kills, made, leftBehind);
+        qInfo("kills: %d, backups made: %d, kills that left a copy under way: %d", kills, made,
+              leftBehind);
         QVERIFY(leftBehind > 0);
 
         // The next backup passes and takes away what the killed ones left.

@@ -4,8 +4,8 @@
 // cancel does.
 #include "accounts/screen.h"
 #include "settings/form4.h"
-#include "store/numbers.h"
-#include "store/schema.h"
+#include "store/figures/numbers.h"
+#include "store/schema/schema.h"
 
 #include <QRegularExpression>
 

@@ -5,11 +5,11 @@
 // twice. A last run without a kill posts the rest: every row of the file once.
 #include "bank/posting.h"
 #include "bank/ref1.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/money.h"
+#include "store/figures/money.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>

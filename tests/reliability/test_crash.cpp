@@ -7,25 +7,23 @@
 // KELUMBAR_CRASH_KILLS (60; `make soak` runs 1,000).
 #include "receipts/receipt.h"
 #include "reports/selection.h"
-#include "store/cursor.h"
-#include "store/database.h"
-#include "store/accounts.h"
-#include "store/journal.h"
-#include "store/money.h"
+#include "store/figures/money.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/steps/database.h"
 #include "support/testdb.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
-
 #include <csignal>
 #include <cstdio>
 
@@ -85,7 +83,8 @@ int child(const QString& path, long start)
                 return 3;
             say("BERSIH", seq, 0);
             break;
-        case 5: { // a payment through the write path, as the account screen stores it, with its receipt
+        case 5: { // a payment through the write path, as the account screen stores it, with its
+                  // receipt
             const long row = c.position();
             const auto shown = accounts.read(c.currentKey());
             if (!shown || !accounts.payment(*shown, u"%1.00"_s.arg(seq), u"22/12/2026"_s).ok())
@@ -154,8 +153,9 @@ qint64 checkReceipts(QSqlDatabase& db, QString* why)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.exec(u"SELECT r.tahun, r.bilangan, s.jenis FROM resit r LEFT JOIN sejarah s ON s.id = r.sejarah "
-           "ORDER BY r.tahun, r.bilangan"_s);
+    q.exec(
+        u"SELECT r.tahun, r.bilangan, s.jenis FROM resit r LEFT JOIN sejarah s ON s.id = r.sejarah "
+        "ORDER BY r.tahun, r.bilangan"_s);
     qint64 count = 0, expected = 1;
     int year = 0;
     while (q.next()) {
@@ -164,7 +164,9 @@ qint64 checkReceipts(QSqlDatabase& db, QString* why)
             expected = 1;
         }
         if (q.value(1).toLongLong() != expected) {
-            *why = u"receipt %1/%2 where %3 was due"_s.arg(year).arg(q.value(1).toLongLong()).arg(expected);
+            *why = u"receipt %1/%2 where %3 was due"_s.arg(year)
+                       .arg(q.value(1).toLongLong())
+                       .arg(expected);
             return -1;
         }
         if (q.value(2).toString() != u"Bayaran") {
@@ -206,7 +208,8 @@ private Q_SLOTS:
             QVERIFY(s.open());
             s.transaction();
             QSqlQuery q(s);
-            q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tunggakan, JD, Jumlah_perlu_bayar) "
+            q.prepare(u"INSERT INTO bil_air (Nama, No, Gerai, BTRM, BTT, Tunggakan, JD, "
+                      u"Jumlah_perlu_bayar) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, '0.00')"_s);
             QVariantList nama, no, gerai, money;
             for (int i = 0; i < kAccounts; ++i) {
@@ -239,7 +242,8 @@ private Q_SLOTS:
         auto* rng = QRandomGenerator::global();
         while (kills < wanted && clock.elapsed() < 4000LL * wanted) {
             QProcess p;
-            p.start(QCoreApplication::applicationFilePath(), {u"--child"_s, db.path(), QString::number(seq)});
+            p.start(QCoreApplication::applicationFilePath(),
+                    {u"--child"_s, db.path(), QString::number(seq)});
             QVERIFY(p.waitForStarted());
             QTest::qWait(int(rng->bounded(30, 600)));
             ::kill(pid_t(p.processId()), SIGKILL);
@@ -255,8 +259,7 @@ private Q_SLOTS:
                 else if (w[0] == "BAYAR") {
                     paid[w[1].toLong()] = w[2].toLong();
                     ++paymentsReported;
-                }
-                else
+                } else
                     ++selections;
                 seq = std::max(seq, std::max(w[1].toLong(), w[2].toLong()) + 1);
             }
@@ -272,25 +275,29 @@ private Q_SLOTS:
                 QCOMPARE(q.value(0).toString(), u"ok"_s);
                 QVERIFY(q.exec(u"SELECT COUNT(*) FROM bil_air_aktif"_s) && q.next());
                 const int inSelection = q.value(0).toInt();
-                QVERIFY2(inSelection == 0 || inSelection == kAccounts, qPrintable(QString::number(inSelection)));
+                QVERIFY2(inSelection == 0 || inSelection == kAccounts,
+                         qPrintable(QString::number(inSelection)));
                 // The journal and the table tell the same story: replaying every entry gives each
                 // field that was stored as the table holds it, so no store lacks its entry and no
                 // entry lacks its store.
                 const auto told = replayJournal(check, &entries);
                 // Every reported store is there (or a later one of the same account).
-                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD, turutan, Jumlah_perlu_bayar FROM bil_air "
+                QVERIFY(q.exec(u"SELECT Nama, BTRM, BTT, Tunggakan, JD, turutan, "
+                               u"Jumlah_perlu_bayar FROM bil_air "
                                "ORDER BY turutan"_s));
                 long row = 0;
                 while (q.next()) {
                     const auto fields = told.value(q.value(5).toLongLong());
-                    const QStringList names{u"Nama"_s, u"BTRM"_s, u"BTT"_s, u"Tunggakan"_s, u"JD"_s};
+                    const QStringList names{u"Nama"_s, u"BTRM"_s, u"BTT"_s, u"Tunggakan"_s,
+                                            u"JD"_s};
                     for (int f = 0; f < names.size(); ++f)
                         if (fields.contains(names[f]))
                             QCOMPARE(fields[names[f]], q.value(f).toString());
                     if (stored.contains(row) || paid.contains(row))
                         QVERIFY2(!fields.isEmpty(), qPrintable(u"row %1 has no entry"_s.arg(row)));
                     if (auto it = stored.constFind(row); it != stored.cend())
-                        QVERIFY2(seqOf(q.value(0).toString()) >= *it, qPrintable(u"row %1"_s.arg(row)));
+                        QVERIFY2(seqOf(q.value(0).toString()) >= *it,
+                                 qPrintable(u"row %1"_s.arg(row)));
                     const QString pay = q.value(1).toString();
                     // A payment is whole: all its fields from one store.
                     if (pay.startsWith(u'p')) {
@@ -316,12 +323,14 @@ private Q_SLOTS:
             check.close();
             check = QSqlDatabase();
             QSqlDatabase::removeDatabase(u"check"_s);
-            QVERIFY2(store::checkDatabase(db.path()).isEmpty(), qPrintable(store::checkDatabase(db.path())));
+            QVERIFY2(store::checkDatabase(db.path()).isEmpty(),
+                     qPrintable(store::checkDatabase(db.path())));
         }
-        qInfo("kills survived: %d in %.1f s, accounts stored: %lld, paid: %lld, selection changes: %d, "
+        qInfo("kills survived: %d in %.1f s, accounts stored: %lld, paid: %lld, selection changes: "
+              "%d, "
               "journal entries: %lld, receipts: %lld",
-              kills, clock.elapsed() / 1000.0, qlonglong(stored.size()), qlonglong(paid.size()), selections,
-              qlonglong(entries), qlonglong(receipts));
+              kills, clock.elapsed() / 1000.0, qlonglong(stored.size()), qlonglong(paid.size()),
+              selections, qlonglong(entries), qlonglong(receipts));
         QVERIFY(kills >= wanted * 5 / 6);
         QVERIFY(!stored.isEmpty() && !paid.isEmpty() && selections > 0);
     }

@@ -8,8 +8,8 @@
 #include "receipts/receipt.h"
 #include "reports/form2.h"
 #include "settings/form4.h"
-#include "store/files.h"
-#include "store/password.h"
+#include "store/engine/files.h"
+#include "store/operations/password.h"
 #include "support/failing_vfs.h"
 #include "support/faults.h"
 

@@ -25,15 +25,15 @@
 #include "bank/posting.h"
 #include "bank/ref1.h"
 #include "receipts/receipt.h"
-#include "store/accounts.h"
-#include "store/blocks.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/kept.h"
-#include "store/money.h"
-#include "store/notis.h"
-#include "store/server.h"
+#include "store/engine/server.h"
+#include "store/figures/money.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/blocks.h"
+#include "store/operations/notis.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
 #include "support/fault_calls.h"
 #include "support/pg_server.h"
 #include "support/testdb.h"
@@ -330,8 +330,7 @@ int child(const QString& opName, const QString& kindName, int n, After after, co
             for (const auto& r : posted.receipts)
                 numbers << r.number();
             const int units = int(posted.rows.size());
-            return {posted.failed < 0 ? u"stored"_s
-                                      : (posted.unknown ? u"unknown"_s : u"failed"_s),
+            return {posted.failed < 0 ? u"stored"_s : (posted.unknown ? u"unknown"_s : u"failed"_s),
                     units, numbers.join(u","_s) + u' ' + posted.error};
         }
         case Op::Notices: {

@@ -3,9 +3,9 @@
 // The report window on a database of its own, printing on a recording surface.
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
-#include "store/connection.h"
-#include "store/schema.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
 

@@ -1,8 +1,8 @@
 // The report window: its controls, the block lists, "Lihat", "Bersih", "Keluar", the close
 // box, the title and the block totals.
 #include "form2_window.h"
-#include "store/connection.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 
 #include <QApplication>
 #include <QFileInfo>

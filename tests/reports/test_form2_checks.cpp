@@ -2,9 +2,9 @@
 // in the window "Semakan Sebelum Cetak" before its own question; "Semak" shows the same list.
 #include "checks/rules.h"
 #include "form2_window.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,9 +3,9 @@
 // checks before a batch that were missing, a workbook's columns, and the file chooser in Malay.
 #include "checks/rules.h"
 #include "form2_window.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/kept.h"
+#include "store/journal/journal.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
 #include "support/xlsx_reader.h"
 #include "ui/dialogs.h"
 

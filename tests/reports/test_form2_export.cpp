@@ -3,7 +3,7 @@
 // as CSV two files; a folder that takes no file is told, and nothing is left.
 #include "form2_window.h"
 #include "reports/totals.h"
-#include "store/connection.h"
+#include "store/schema/connection.h"
 #include "support/xlsx_reader.h"
 
 #include <QDir>

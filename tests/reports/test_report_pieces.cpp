@@ -5,8 +5,8 @@
 #include "reports/money_sql.h"
 #include "reports/report.h"
 #include "reports/totals.h"
-#include "store/connection.h"
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QRandomGenerator>

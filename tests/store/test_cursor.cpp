@@ -1,6 +1,7 @@
-#include "store/accounts.h"
-#include "store/cursor.h"
-#include "store/order.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/operations/susun.h"
+#include "store/reads/order.h"
 #include "support/testdb.h"
 
 #include <QFile>

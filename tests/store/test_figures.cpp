@@ -1,6 +1,6 @@
-#include "store/figures.h"
-#include "store/money.h"
-#include "store/schema.h"
+#include "store/figures/figures.h"
+#include "store/figures/money.h"
+#include "store/schema/schema.h"
 
 #include <QtTest>
 

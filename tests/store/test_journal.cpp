@@ -1,13 +1,13 @@
 // The journal: an entry written with every store, in its transaction; the chain that finds an
 // entry changed outside the program; the versions of the file.
 #include "receipts/receipt.h"
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/cursor.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/settings.h"
-#include "store/versions.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 // The arithmetic of meters: digits, a meter past its largest reading, a meter replaced between
 // two readings, which readings stand after corrections and cancellations, and estimates.
-#include "store/meter.h"
+#include "store/figures/meter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 // The meter operations of the write path: a reading past the meter's largest, a meter replaced,
 // estimates followed by a real reading, a reading taken again, a reading taken back; each one
 // store with its journal entry, refused with why where it cannot be.
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // A row that is not there for an account the store knows: a failure told, never "no account".
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/cursor.h"
-#include "store/schema.h"
+#include "store/operations/accounts.h"
+#include "store/operations/cursor.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "support/testdb.h"
 
 #include <QFile>

@@ -1,7 +1,6 @@
-#include "store/numbers.h"
+#include "store/figures/numbers.h"
 
 #include <QtTest>
-
 #include <cmath>
 #include <limits>
 
@@ -117,7 +116,8 @@ private Q_SLOTS:
         QTest::newRow("binary noise") << 0.1 * 3 << u"0.3"_s << u"0.3"_s;
         QTest::newRow("usage times price") << 34 * 0.57 << u"19.38"_s << u"19.38"_s;
         QTest::newRow("big total") << 123456.78 << u"123456.78"_s << u"123456.8"_s;
-        QTest::newRow("large") << 1.5e20 << u"150000000000000000000"_s << u"150000000000000000000"_s;
+        QTest::newRow("large") << 1.5e20 << u"150000000000000000000"_s
+                               << u"150000000000000000000"_s;
         QTest::newRow("tiny") << 0.000125 << u"0.000125"_s << u"0.000125"_s;
         QTest::newRow("zero") << 0.0 << u"0"_s << u"0"_s;
         QTest::newRow("negative zero") << -0.0 << u"0"_s << u"0"_s;

@@ -1,13 +1,14 @@
 // The accounts' kept order: an older file keeps its order, a new account joins its block, an
 // account whose block changes moves to the end of its new block, "Susun Semula" puts every
 // block in one run; finding an account; a price for a whole block.
-#include "store/blocks.h"
-#include "store/connection.h"
-#include "store/cursor.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/order.h"
-#include "store/versions.h"
+#include "store/journal/journal.h"
+#include "store/operations/blocks.h"
+#include "store/operations/cursor.h"
+#include "store/operations/susun.h"
+#include "store/reads/order.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>
@@ -51,7 +52,8 @@ void blocksABA(TestDb& db)
     db.addAccount(u"A"_s, u"A3"_s, u"3"_s);
 }
 
-bool addAccount(const QString& path, const QString& gerai, const QString& nama, QString* shown = nullptr)
+bool addAccount(const QString& path, const QString& gerai, const QString& nama,
+                QString* shown = nullptr)
 {
     Cursor c(path, bilAir());
     if (!c.open() || !c.AddNew())
@@ -84,9 +86,12 @@ private Q_SLOTS:
             QVERIFY(c.open(nullptr));
             QSqlQuery q(c.database());
             QVERIFY(q.exec(u"INSERT INTO password (password) VALUES ('x')"_s));
-            QVERIFY(q.exec(u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) VALUES ('3',0,0,1,'')"_s));
-            for (const auto& [g, n] : {std::pair{u"Tamu"_s, u"T1"_s}, {u"Pasar"_s, u"P1"_s}, {u"Tamu"_s, u"T2"_s}})
-                QVERIFY(q.exec(u"INSERT INTO bil_air (Gerai, Nama) VALUES ('%1', '%2')"_s.arg(g, n)));
+            QVERIFY(q.exec(
+                u"INSERT INTO Harga (kadar_tetap, kiri, atas, jenis_kedudukan, tanda) VALUES ('3',0,0,1,'')"_s));
+            for (const auto& [g, n] :
+                 {std::pair{u"Tamu"_s, u"T1"_s}, {u"Pasar"_s, u"P1"_s}, {u"Tamu"_s, u"T2"_s}})
+                QVERIFY(
+                    q.exec(u"INSERT INTO bil_air (Gerai, Nama) VALUES ('%1', '%2')"_s.arg(g, n)));
         }
         QVERIFY(upgrade(path, &error));
         QCOMPARE(walked(path), (QStringList{u"T1"_s, u"P1"_s, u"T2"_s}));
@@ -100,9 +105,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("gerai");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QString>("before");
-        QTest::newRow("joins the last run of A") << u"a"_s << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"A3"_s, u"Baru"_s} << u"A3"_s;
-        QTest::newRow("joins B in the middle") << u"B"_s << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"Baru"_s, u"A3"_s} << u"B1"_s;
-        QTest::newRow("a new block goes last") << u"C"_s << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"A3"_s, u"Baru"_s} << u"A3"_s;
+        QTest::newRow("joins the last run of A")
+            << u"a"_s << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"A3"_s, u"Baru"_s} << u"A3"_s;
+        QTest::newRow("joins B in the middle")
+            << u"B"_s << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"Baru"_s, u"A3"_s} << u"B1"_s;
+        QTest::newRow("a new block goes last")
+            << u"C"_s << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"A3"_s, u"Baru"_s} << u"A3"_s;
     }
     void newAccountJoinsItsBlock()
     {
@@ -248,8 +256,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("found");
         QTest::newRow("part of a name") << u"aini"_s << QStringList{u"Siti Nur'Aini"_s};
-        QTest::newRow("any letter case, blanks around") << u"  JOSÉ "_s << QStringList{u"José D'Cruz"_s};
-        QTest::newRow("several, in their order") << u"bin"_s << QStringList{u"Ali Bin Abu"_s, u"Kamal Bin Ahmad"_s};
+        QTest::newRow("any letter case, blanks around")
+            << u"  JOSÉ "_s << QStringList{u"José D'Cruz"_s};
+        QTest::newRow("several, in their order")
+            << u"bin"_s << QStringList{u"Ali Bin Abu"_s, u"Kamal Bin Ahmad"_s};
         QTest::newRow("a stall number") << u"12"_s << QStringList{u"Kamal Bin Ahmad"_s};
         QTest::newRow("no match") << u"zz"_s << QStringList{};
         QTest::newRow("empty") << u"  "_s << QStringList{};
@@ -283,10 +293,12 @@ private Q_SLOTS:
     void findThroughTheIndexAsAWalkWould()
     {
         TestDb db;
-        const QStringList names{u"Ali Bin Abu"_s, u"Siti Nur'Aini"_s, u"José D'Cruz"_s, u"Kamal Bin Ahmad"_s,
-                                u"ÉTIENNE \"Bin\" Lee"_s, u"Tan Ah Kow"_s, u"Nur Binti Ali"_s};
+        const QStringList names{u"Ali Bin Abu"_s,     u"Siti Nur'Aini"_s,       u"José D'Cruz"_s,
+                                u"Kamal Bin Ahmad"_s, u"ÉTIENNE \"Bin\" Lee"_s, u"Tan Ah Kow"_s,
+                                u"Nur Binti Ali"_s};
         for (int i = 0; i < 70; ++i)
-            db.addAccount(i % 3 ? u"A"_s : u"B"_s, names[i % names.size()] + u" %1"_s.arg(i), QString::number(100 + i));
+            db.addAccount(i % 3 ? u"A"_s : u"B"_s, names[i % names.size()] + u" %1"_s.arg(i),
+                          QString::number(100 + i));
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QString error;
@@ -296,12 +308,13 @@ private Q_SLOTS:
         db.exec(u"DELETE FROM bil_air WHERE turutan = 6"_s);
         // The reference: every account in the kept order, matched as find() says it matches.
         QSqlQuery q(c.database());
-        for (const QString& typed : {u"bin"_s, u"BIN A"_s, u"étienne"_s, u"d'cruz"_s, u"\"bin\""_s, u"Baru"_s, u"115"_s,
-                                     u"Lee 4"_s, u"tiada"_s}) {
+        for (const QString& typed : {u"bin"_s, u"BIN A"_s, u"étienne"_s, u"d'cruz"_s, u"\"bin\""_s,
+                                     u"Baru"_s, u"115"_s, u"Lee 4"_s, u"tiada"_s}) {
             QStringList expected;
             q.exec(u"SELECT \"Nama\", \"No\" FROM bil_air ORDER BY susunan, turutan"_s);
             while (q.next())
-                if (q.value(1).toString() == typed || q.value(0).toString().contains(typed, Qt::CaseInsensitive))
+                if (q.value(1).toString() == typed ||
+                    q.value(0).toString().contains(typed, Qt::CaseInsensitive))
                     expected << q.value(0).toString();
             int total = 0;
             bool atLeast = true;
@@ -324,11 +337,13 @@ private Q_SLOTS:
         QVERIFY(c.write(
             [](QSqlDatabase& d, QSqlError& err) {
                 QSqlQuery q(d);
-                q.prepare(u"INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\", susunan) VALUES (?, ?, 'A', ?)"_s);
+                q.prepare(
+                    u"INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\", susunan) VALUES (?, ?, 'A', ?)"_s);
                 for (int i = 0; i < blocks::kExactUpTo + 50; ++i) {
                     q.addBindValue(u"Ahmad bin %1"_s.arg(i));
                     q.addBindValue(QString::number(i));
-                    q.addBindValue(qint64(blocks::kExactUpTo + 50 - i) * order::kGap); // the kept order backwards
+                    q.addBindValue(qint64(blocks::kExactUpTo + 50 - i) *
+                                   order::kGap); // the kept order backwards
                     if (!q.exec()) {
                         err = q.lastError();
                         return false;
@@ -376,7 +391,8 @@ private Q_SLOTS:
         QCOMPARE(db.column(u"sejarah"_s, u"jenis"_s), QStringList(3, u"Ubah harga"_s));
         const QString other = u"0.57"_s;
         if (recompute) {
-            QCOMPARE(db.column(u"bil_air"_s, u"harga"_s), (QStringList{u"0.60"_s, u"0.60"_s, other, u"0.60"_s}));
+            QCOMPARE(db.column(u"bil_air"_s, u"harga"_s),
+                     (QStringList{u"0.60"_s, u"0.60"_s, other, u"0.60"_s}));
             QCOMPARE(db.column(u"bil_air"_s, u"Bil_semasa"_s),
                      (QStringList{u"20.40"_s, u"20.40"_s, u"19.38"_s, u"20.40"_s}));
             QCOMPARE(db.column(u"bil_air"_s, u"Jumlah_perlu_bayar"_s),
@@ -385,8 +401,10 @@ private Q_SLOTS:
         } else {
             QCOMPARE(db.column(u"bil_air"_s, u"harga"_s), QStringList(4, other));
             QCOMPARE(db.column(u"bil_air"_s, u"Bil_semasa"_s), QStringList(4, u"19.38"_s));
-            QCOMPARE(db.column(u"bil_air"_s, u"harga_baru"_s), (QStringList{u"0.60"_s, u"0.60"_s, {}, u"0.60"_s}));
-            QCOMPARE(db.column(u"sejarah"_s, u"perubahan"_s).value(0), u"{\"harga_baru\":[null,\"0.60\"]}"_s);
+            QCOMPARE(db.column(u"bil_air"_s, u"harga_baru"_s),
+                     (QStringList{u"0.60"_s, u"0.60"_s, {}, u"0.60"_s}));
+            QCOMPARE(db.column(u"sejarah"_s, u"perubahan"_s).value(0),
+                     u"{\"harga_baru\":[null,\"0.60\"]}"_s);
         }
         QVERIFY(journal::verify(c.database()).whole);
     }
@@ -396,8 +414,8 @@ private Q_SLOTS:
     {
         TestDb db;
         blocksABA(db);
-        db.failWhen(u"gagal"_s, u"BEFORE UPDATE OF harga"_s, u"bil_air"_s,
-                    u"old.\"Nama\" = 'A3'"_s, u"gagal"_s);
+        db.failWhen(u"gagal"_s, u"BEFORE UPDATE OF harga"_s, u"bil_air"_s, u"old.\"Nama\" = 'A3'"_s,
+                    u"gagal"_s);
         Connection c(db.path());
         QVERIFY(c.open(nullptr));
         QString error;

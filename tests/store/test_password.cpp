@@ -1,4 +1,4 @@
-#include "store/password.h"
+#include "store/operations/password.h"
 
 #include <QtTest>
 

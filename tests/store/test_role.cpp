@@ -1,10 +1,10 @@
 // The rights the README gives the counters' role on a server: enough for every store, and no
 // UPDATE, DELETE or TRUNCATE of what is only ever added to.
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/server.h"
-#include "store/settings.h"
-#include "store/transfer.h"
+#include "store/engine/server.h"
+#include "store/operations/accounts.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
+#include "store/steps/transfer.h"
 #include "support/pg_server.h"
 
 #include <QFile>

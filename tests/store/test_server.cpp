@@ -1,12 +1,12 @@
 // The database on a PostgreSQL server: kelumbar.conf, the connection with libpq's reasons, the
 // schema made and checked on the server, the role with just the rights it needs.
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/dialect.h"
-#include "store/journal.h"
-#include "store/server.h"
-#include "store/versions.h"
+#include "store/engine/dialect.h"
+#include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
 #include "support/pg_server.h"
 #include "support/testdb.h"
 

@@ -1,8 +1,8 @@
 // A store whose commit fails on the disk: the outcome the clerk is told is what the file holds,
 // now and at the next start, and an entry stored again never stores twice.
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
 #include "support/failing_vfs.h"
 #include "support/testdb.h"
 

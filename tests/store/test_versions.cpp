@@ -1,12 +1,12 @@
 // Version 4 of the file: the selection keeps which account each row copies, and the journal's
 // readings have an index of their own.
-#include "store/blocks.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/journal.h"
-#include "store/kept.h"
-#include "store/notis.h"
-#include "store/versions.h"
+#include "store/journal/journal.h"
+#include "store/operations/blocks.h"
+#include "store/operations/notis.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
+#include "store/steps/steps.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>

@@ -2,12 +2,12 @@
 // changes the other connections made: at their commit only, passing over its window's own, one
 // "every account" for a transaction of many, held while the window is busy, and again after
 // its connection was dropped.
-#include "store/accounts.h"
-#include "store/connection.h"
-#include "store/journal.h"
-#include "store/server.h"
-#include "store/versions.h"
-#include "store/watch.h"
+#include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
+#include "store/schema/connection.h"
+#include "store/schema/watch.h"
+#include "store/steps/steps.h"
 #include "support/pg_server.h"
 #include "support/testdb.h"
 

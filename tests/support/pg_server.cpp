@@ -1,7 +1,7 @@
 #include "pg_server.h"
 
-#include "store/connection.h"
-#include "store/database.h"
+#include "store/schema/connection.h"
+#include "store/steps/database.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -22,7 +21,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -49,8 +47,8 @@ struct Argv
 
 // Starts a program as the server's user, its output into `log`; the child gets SIGQUIT when this
 // process ends, so that no server outlives its test. Its process id, or -1.
-pid_t spawn(const QStringList& args, const QString& log, const QString& folder, bool drop, uid_t uid,
-            gid_t gid)
+pid_t spawn(const QStringList& args, const QString& log, const QString& folder, bool drop,
+            uid_t uid, gid_t gid)
 {
     const Argv argv(args);
     const QByteArray logName = QFile::encodeName(log), dir = QFile::encodeName(folder);
@@ -100,7 +98,8 @@ QString findBin(int* major)
         candidates << QString::fromLocal8Bit(given);
     QDir lib(u"/usr/lib/postgresql"_s);
     QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
     for (const QString& v : versions)
         candidates << lib.filePath(v + u"/bin"_s);
     for (const QString& c : std::as_const(candidates)) {
@@ -180,7 +179,8 @@ bool PgServer::setUp(QString* error)
 {
     m_bin = findBin(&m_major);
     if (m_bin.isEmpty()) {
-        *error = u"PostgreSQL tidak dipasang (tiada initdb dan postgres di /usr/lib/postgresql/*/bin)."_s;
+        *error =
+            u"PostgreSQL tidak dipasang (tiada initdb dan postgres di /usr/lib/postgresql/*/bin)."_s;
         return false;
     }
     if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s)) {
@@ -211,9 +211,10 @@ bool PgServer::setUp(QString* error)
     }
     ::chmod(folder.constData(), 0700);
     const QString log = m_folder + u"/initdb.log"_s;
-    const pid_t init = spawn({m_bin + u"/initdb"_s, u"-D"_s, m_data, u"-U"_s, superuser(), u"--auth=trust"_s,
-                              u"-E"_s, u"UTF8"_s, u"--locale=C"_s, u"--no-sync"_s, u"--no-instructions"_s},
-                             log, m_folder, m_dropPrivileges, m_uid, m_gid);
+    const pid_t init =
+        spawn({m_bin + u"/initdb"_s, u"-D"_s, m_data, u"-U"_s, superuser(), u"--auth=trust"_s,
+               u"-E"_s, u"UTF8"_s, u"--locale=C"_s, u"--no-sync"_s, u"--no-instructions"_s},
+              log, m_folder, m_dropPrivileges, m_uid, m_gid);
     if (init < 0 || waitFor(init) != 0) {
         *error = u"initdb gagal: %1"_s.arg(tail(log));
         return false;
@@ -228,16 +229,18 @@ bool PgServer::setUp(QString* error)
     hba.close();
     if (!start(error))
         return false;
-    return sql(u"postgres"_s, u"CREATE ROLE %1 LOGIN PASSWORD '%2'"_s.arg(passwordUser(), password()), error);
+    return sql(u"postgres"_s,
+               u"CREATE ROLE %1 LOGIN PASSWORD '%2'"_s.arg(passwordUser(), password()), error);
 }
 
 bool PgServer::start(QString* error)
 {
     const QString log = m_folder + u"/postgres.log"_s;
     // Durability is not what the tests are about: no fsync, so that they stay fast.
-    m_pid = spawn({m_bin + u"/postgres"_s, u"-D"_s, m_data, u"-k"_s, m_folder, u"-c"_s, u"listen_addresses="_s,
-                   u"-c"_s, u"fsync=off"_s, u"-c"_s, u"synchronous_commit=off"_s, u"-c"_s, u"full_page_writes=off"_s,
-                   u"-c"_s, u"shared_buffers=16MB"_s, u"-c"_s, u"max_connections=80"_s},
+    m_pid = spawn({m_bin + u"/postgres"_s, u"-D"_s, m_data, u"-k"_s, m_folder, u"-c"_s,
+                   u"listen_addresses="_s, u"-c"_s, u"fsync=off"_s, u"-c"_s,
+                   u"synchronous_commit=off"_s, u"-c"_s, u"full_page_writes=off"_s, u"-c"_s,
+                   u"shared_buffers=16MB"_s, u"-c"_s, u"max_connections=80"_s},
                   log, m_folder, m_dropPrivileges, m_uid, m_gid);
     if (m_pid <= 0) {
         if (error)
@@ -272,7 +275,8 @@ bool PgServer::stop()
     return true;
 }
 
-kelumbar::store::Server PgServer::server(const QString& name, const QString& counter, const QString& user) const
+kelumbar::store::Server PgServer::server(const QString& name, const QString& counter,
+                                         const QString& user) const
 {
     kelumbar::store::Server s;
     s.host = m_folder;
@@ -318,7 +322,8 @@ QString PgServer::newDatabase(bool withSchema)
             return {};
         }
         {
-            // The first counter's own tables, made at its first connection, are in the template too.
+            // The first counter's own tables, made at its first connection, are in the template
+            // too.
             kelumbar::store::Connection c(location);
             c.open(nullptr);
         }
@@ -327,7 +332,8 @@ QString PgServer::newDatabase(bool withSchema)
     const QString name = u"uji_%1"_s.arg(++m_next);
     QString error;
     if (!sql(u"postgres"_s,
-             withSchema ? u"CREATE DATABASE %1 TEMPLATE kelumbar_templat"_s.arg(name) : u"CREATE DATABASE %1"_s.arg(name),
+             withSchema ? u"CREATE DATABASE %1 TEMPLATE kelumbar_templat"_s.arg(name)
+                        : u"CREATE DATABASE %1"_s.arg(name),
              &error)) {
         qWarning("PgServer: %s", qPrintable(error));
         return {};

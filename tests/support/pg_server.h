@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/server.h"
+#include "store/engine/server.h"
 
 #include <QString>
 #include <QStringList>

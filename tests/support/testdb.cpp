@@ -1,11 +1,11 @@
 #include "testdb.h"
 
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/dialect.h"
-#include "store/kept.h"
-#include "store/schema.h"
-#include "store/server.h"
+#include "store/engine/dialect.h"
+#include "store/engine/server.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
+#include "store/steps/database.h"
 #include "support/pg_server.h"
 
 #include <QSqlDatabase>

@@ -4,8 +4,8 @@
 // printer surface draws.
 #include "printing/pdf_check.h"
 #include "printing/qt_surface.h"
-#include "store/connection.h"
-#include "store/settings.h"
+#include "store/operations/settings.h"
+#include "store/schema/connection.h"
 #include "support/faults.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -52,12 +51,18 @@ void threePages(printing::Surface& s)
 // What a recorded document holds, to compare two of them.
 QStringList contents(const RecordingSurface::Document& d)
 {
-    QStringList out{u"pages %1 %2"_s.arg(d.pages).arg(QStringList(QList<QString>()).join(QString()))};
+    QStringList out{
+        u"pages %1 %2"_s.arg(d.pages).arg(QStringList(QList<QString>()).join(QString()))};
     for (int o : d.orientations)
         out << u"orientation %1"_s.arg(o);
     for (const auto& t : d.texts)
-        out << u"%1 %2,%3 %4 %5 %6 %7"_s.arg(t.page).arg(t.x).arg(t.y).arg(t.font).arg(t.size).arg(t.bold).arg(
-                   t.texts.join(u"|"_s));
+        out << u"%1 %2,%3 %4 %5 %6 %7"_s.arg(t.page)
+                   .arg(t.x)
+                   .arg(t.y)
+                   .arg(t.font)
+                   .arg(t.size)
+                   .arg(t.bold)
+                   .arg(t.texts.join(u"|"_s));
     for (const auto& l : d.lines)
         out << u"line %1 %2,%3 %4,%5"_s.arg(l.page).arg(l.x).arg(l.y).arg(l.dx).arg(l.dy);
     return out;
@@ -65,7 +70,9 @@ QStringList contents(const RecordingSurface::Document& d)
 
 int mode(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -81,13 +88,15 @@ struct Printout
         if (preview) {
             store::Connection conn(db.path());
             QString error;
-            if (!conn.open(&error) || !store::settings::store(conn, ui::kPratonton, u"1"_s, u"0"_s, &error))
+            if (!conn.open(&error) ||
+                !store::settings::store(conn, ui::kPratonton, u"1"_s, u"0"_s, &error))
                 qWarning("%s", qPrintable(error));
         }
     }
     bool print(const ui::Drawing& draw = threePages)
     {
-        const ui::Context ctx{db.path(), &dialogs, [this](const QString& what) { return printer.job(what); }};
+        const ui::Context ctx{db.path(), &dialogs,
+                              [this](const QString& what) { return printer.job(what); }};
         return ui::print(ctx, nullptr, u"laporan"_s, draw, [this] { ++sent; });
     }
 };
@@ -214,7 +223,8 @@ private Q_SLOTS:
         p.dialogs.preview(PreviewChoice::SimpanPdf).file(file);
         QVERIFY(!p.print());
         QCOMPARE(p.dialogs.last().icon, ui::Icon::Critical);
-        QVERIFY2(p.dialogs.last().text.contains(u"tidak wujud"_s), qPrintable(p.dialogs.last().text));
+        QVERIFY2(p.dialogs.last().text.contains(u"tidak wujud"_s),
+                 qPrintable(p.dialogs.last().text));
         QVERIFY(!QFileInfo::exists(file));
 
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -252,12 +262,14 @@ private Q_SLOTS:
                 for (int line = 0; line < 60; ++line) {
                     s.CurrentX(1000);
                     s.CurrentY(float(1000 + 200 * line));
-                    s.Print(u"Baris %1 halaman %2 %3"_s.arg(line).arg(page).arg(QString(60, QChar(u'a' + line % 26))));
+                    s.Print(u"Baris %1 halaman %2 %3"_s.arg(line).arg(page).arg(
+                        QString(60, QChar(u'a' + line % 26))));
                 }
             }
         }));
         QCOMPARE(p.dialogs.last().icon, ui::Icon::Critical);
-        QVERIFY2(p.dialogs.last().text.contains(u"ruang cakera"_s), qPrintable(p.dialogs.last().text));
+        QVERIFY2(p.dialogs.last().text.contains(u"ruang cakera"_s),
+                 qPrintable(p.dialogs.last().text));
         QStringList left = QDir(f.folder()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(u".fill"_s);
         QCOMPARE(left, QStringList{u"laporan.pdf"_s});
@@ -322,10 +334,11 @@ private Q_SLOTS:
         });
         int drawn = 0;
         ui::MessageBoxDialogs dialogs;
-        const PreviewChoice got = dialogs.preview(nullptr, u"Pratonton Cetakan"_s, [&](printing::Surface& s) {
-            ++drawn;
-            threePages(s);
-        });
+        const PreviewChoice got =
+            dialogs.preview(nullptr, u"Pratonton Cetakan"_s, [&](printing::Surface& s) {
+                ++drawn;
+                threePages(s);
+            });
         QCOMPARE(got, choice);
         QCOMPARE(pages, 3);
         QVERIFY(landscape);
@@ -337,7 +350,8 @@ private Q_SLOTS:
     void realPreviewOfNothing()
     {
         ui::MessageBoxDialogs dialogs;
-        QCOMPARE(dialogs.preview(nullptr, u"Pratonton Cetakan"_s, [](printing::Surface&) {}), PreviewChoice::Tutup);
+        QCOMPARE(dialogs.preview(nullptr, u"Pratonton Cetakan"_s, [](printing::Surface&) {}),
+                 PreviewChoice::Tutup);
     }
 };
 
