@@ -8,7 +8,7 @@
 
 // The boxes of the account screen as texts, Text1..Text19 by number, and the money format the
 // screen applies to them. No widgets. The figures themselves are worked out by the store
-// (store/figures.h), in sen, on the account as stored.
+// (store/figures/figures.h), in sen, on the account as stored.
 namespace kelumbar::accounts {
 
 // The texts of the boxes Text1..Text19, by number. Writing a new text into the current
