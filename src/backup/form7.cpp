@@ -2,8 +2,7 @@
 
 #include "busy.h"
 #include "checks.h"
-#include "dump.h"
-#include "restore.h"
+#include "restoring.h"
 #include "store/engine/server.h"
 #include "store/steps/transfer.h"
 #include "ui/controls.h"
@@ -34,14 +33,6 @@ QString count(qint64 n)
     return QLocale(QLocale::English).toString(n);
 }
 
-// "A", "A dan B", "A, B dan C".
-QString joined(const QStringList& names)
-{
-    if (names.size() < 2)
-        return names.value(0);
-    return names.mid(0, names.size() - 1).join(u", "_s) + u" dan "_s + names.last();
-}
-
 } // namespace
 
 // The window's own work, during which the end of a check waits to be shown; the list is read
@@ -59,15 +50,6 @@ struct Form7::Working
     }
     Form7* w;
 };
-
-QString describe(const QString& file)
-{
-    const QDateTime time = timeOfName(file);
-    if (time.isValid())
-        return u"sandaran bertarikh %1"_s.arg(time.toString(kTime));
-    return u"fail \"%1\" (diubah pada %2)"_s.arg(QDir::toNativeSeparators(file),
-                                                 QFileInfo(file).lastModified().toString(kTime));
-}
 
 QString sizeText(qint64 bytes)
 {
@@ -273,7 +255,7 @@ void Form7::Command2_Click()
 void Form7::Command3_Click()
 {
     if (const auto b = chosen())
-        pulihkan(b->path, describe(b->path));
+        pulihkan(b->path);
 }
 
 // "Pulih Dari Fail...": a database file from elsewhere, after the same checks.
@@ -285,7 +267,7 @@ void Form7::Command4_Click()
                              : m_ctx.dialogs->openFile(this, u"Pilih Fail Pangkalan Data"_s,
                                                        u"Pangkalan data Kelumbar (*.db)"_s);
     if (!file.isEmpty())
-        pulihkan(file, describe(file));
+        pulihkan(file);
 }
 
 // "Salin Ke Fail": the whole server database into a new SQLite file the clerk names.
@@ -327,168 +309,72 @@ void Form7::Command5_Click()
                           ui::Icon::Information);
 }
 
-bool Form7::othersClosed()
+namespace {
+
+// The restore's questions put to the clerk through the dialog interface, its work waited for
+// with the busy pointer, and the login window lending the database.
+class Asked : public Questions
 {
-    const QStringList open = m_hooks.openWindows ? m_hooks.openWindows() : QStringList();
-    if (open.isEmpty())
-        return true;
-    m_ctx.dialogs->notice(this, u"Mesej"_s,
-                          u"Sila tutup tetingkap %1 dahulu. Pangkalan data hanya boleh dipulihkan "
-                          "apabila tetingkap itu ditutup."_s.arg(joined(open)),
-                          ui::Icon::Exclamation);
-    return false;
+public:
+    Asked(QWidget* window, ui::Dialogs& dialogs, const Hooks& hooks)
+        : m_window(window), m_dialogs(dialogs), m_hooks(hooks)
+    {
+    }
+    bool ask(const QString& text) override
+    {
+        return m_dialogs.question(m_window, u"Pulihkan"_s, text, {ui::Icon::None, true});
+    }
+    QStringList openWindows() override
+    {
+        return m_hooks.openWindows ? m_hooks.openWindows() : QStringList();
+    }
+    QString whileWaiting(const QString& label,
+                         const std::function<QString(const Progress&)>& work) override
+    {
+        return runBusy(m_window, label, work);
+    }
+    void release() override
+    {
+        if (m_hooks.release)
+            m_hooks.release();
+    }
+    void resume(bool replaced) override
+    {
+        if (m_hooks.resume)
+            m_hooks.resume(replaced);
+    }
+
+private:
+    QWidget* m_window;
+    ui::Dialogs& m_dialogs;
+    const Hooks& m_hooks;
+};
+
+ui::Icon iconOf(RestoreOutcome::Kind kind)
+{
+    switch (kind) {
+    case RestoreOutcome::Kind::Refused:
+        return ui::Icon::Exclamation;
+    case RestoreOutcome::Kind::Restored:
+        return ui::Icon::Information;
+    default:
+        return ui::Icon::Critical;
+    }
 }
 
-void Form7::pulihkanPelayan(const QString& file, const QString& what)
+} // namespace
+
+void Form7::pulihkan(const QString& file)
 {
-    if (!othersClosed())
-        return;
     const Working working(this);
-    std::optional<Contents> theirs;
-    std::optional<QStringList> others;
-    const QString why = runBusy(this, u"Sandaran sedang disemak..."_s, [&](const Progress&) {
-        QString error;
-        theirs = dump::readBack(file, &error);
-        if (theirs)
-            others = dump::othersConnected(m_ctx.databasePath, &error);
-        return error;
-    });
-    if (!theirs || !others) {
-        m_ctx.dialogs->notice(
-            this, u"Mesej"_s,
-            u"Sandaran ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
-            ui::Icon::Critical);
-        return;
-    }
-    if (!others->isEmpty()) {
-        m_ctx.dialogs->notice(this, u"Mesej"_s, dump::othersText(*others), ui::Icon::Exclamation);
-        return;
-    }
-    const ui::Asking carefully{ui::Icon::None, true};
-    if (!m_ctx.dialogs->question(
-            this, u"Pulihkan"_s,
-            u"Pulihkan %1 ke pelayan?\r\nIa mengandungi %2 akaun.\r\nPangkalan data semasa di "
-            "pelayan tidak dibuang: ia disimpan di pelayan dengan nama lain."_s.arg(
-                what, count(theirs->accounts())),
-            carefully) ||
-        !m_ctx.dialogs->question(
-            this, u"Pulihkan"_s,
-            u"Anda pasti? Pangkalan data pelayan akan digantikan dengan %1 (%2 akaun)."_s.arg(
-                what, count(theirs->accounts())),
-            carefully))
-        return;
-
-    if (m_hooks.release)
-        m_hooks.release();
-    std::optional<dump::Prepared> prepared;
-    QString failure =
-        runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
-            QString error;
-            prepared = dump::prepare(m_ctx.databasePath, file, &error, p);
-            return error;
-        });
-    // The swap is quick, and here: this program's presence on the server lives in this thread.
-    const bool swapped = prepared && dump::swap(*prepared, &failure);
-    if (m_hooks.resume)
-        m_hooks.resume(swapped);
-    if (!swapped) {
+    Asked asked(this, *m_ctx.dialogs, m_hooks);
+    const RestoreOutcome done = restoreChosen(m_ctx.databasePath, file, asked);
+    if (done.kind == RestoreOutcome::Kind::Failed)
         fill();
-        m_ctx.dialogs->notice(this, u"Mesej"_s, failure, ui::Icon::Critical);
-        return;
-    }
-    QStringList lost;
-    for (const QString& w : {lostWarning(prepared->lost), lostWarning(prepared->lostNotices)})
-        if (!w.isEmpty())
-            lost << w;
-    m_ctx.dialogs->notice(
-        this, u"Mesej"_s,
-        u"Pangkalan data pelayan telah dipulihkan daripada %1.\r\nPangkalan data sebelumnya "
-        "disimpan di pelayan sebagai \"%2\".\r\n"_s.arg(what, prepared->aside) +
-            (lost.isEmpty() ? QString() : lost.join(u"\r\n"_s) + u"\r\n"_s) +
-            u"Sila log masuk semula."_s,
-        ui::Icon::Information);
-    close();
-}
-
-void Form7::pulihkan(const QString& file, const QString& what)
-{
-    if (m_onServer) {
-        pulihkanPelayan(file, what);
-        return;
-    }
-    if (!othersClosed())
-        return;
-    const Working working(this);
-    const Spare spare(file); // the keeping rule of a check ending meanwhile leaves it
-    std::optional<Contents> theirs, ours;
-    std::optional<QList<store::resit::Lost>> lost;
-    std::optional<QList<store::notis::Lost>> lostNotices;
-    const QString why = runBusy(this, u"Fail sedang disemak..."_s, [&](const Progress&) {
-        QString error;
-        theirs = inspect(file, &error);
-        if (theirs) {
-            ours = contentsOf(m_ctx.databasePath);
-            lost = receiptsAfter(m_ctx.databasePath, file, &error);
-            if (lost)
-                lostNotices = noticesAfter(m_ctx.databasePath, file, &error);
-            if (!lost || !lostNotices)
-                theirs.reset();
-        }
-        return error;
-    });
-    if (!theirs) {
-        m_ctx.dialogs->notice(
-            this, u"Mesej"_s,
-            u"Fail ini tidak dapat dipulihkan. %1\r\nPangkalan data tidak diubah."_s.arg(why),
-            ui::Icon::Critical);
-        return;
-    }
-    const QString current = ours ? count(ours->accounts()) : u"-"_s;
-    const ui::Asking carefully{ui::Icon::None, true};
-    QStringList warnings;
-    for (const QString& w : {lostWarning(*lost), lostWarning(*lostNotices)})
-        if (!w.isEmpty())
-            warnings << w;
-    if (!m_ctx.dialogs->question(
-            this, u"Pulihkan"_s,
-            u"Pulihkan %1?\r\nIa mengandungi %2 akaun; fail semasa mengandungi %3 akaun.\r\n"
-            "Satu sandaran fail semasa akan dibuat dahulu."_s.arg(what, count(theirs->accounts()),
-                                                                  current) +
-                (warnings.isEmpty() ? QString() : u"\r\n"_s + warnings.join(u"\r\n"_s)),
-            carefully) ||
-        !m_ctx.dialogs->question(
-            this, u"Pulihkan"_s,
-            u"Anda pasti? Pangkalan data semasa (%1 akaun) akan digantikan dengan %2 (%3 akaun)."_s
-                .arg(current, what, count(theirs->accounts())),
-            carefully))
-        return;
-
-    if (m_hooks.release)
-        m_hooks.release();
-    std::optional<Restored> done;
-    bool replaced = false;
-    const QString failure =
-        runBusy(this, u"Pangkalan data sedang dipulihkan..."_s, [&](const Progress& p) {
-            QString error;
-            done = restore(m_ctx.databasePath, file, &error, p, &replaced);
-            return error;
-        });
-    if (m_hooks.resume)
-        m_hooks.resume(replaced);
-    if (!done) {
-        fill();
-        m_ctx.dialogs->notice(this, u"Mesej"_s, failure, ui::Icon::Critical);
-        if (replaced)
-            close(); // the login window asks for the password of the file now in place
-        return;
-    }
-    m_ctx.dialogs->notice(
-        this, u"Mesej"_s,
-        u"Pangkalan data telah dipulihkan daripada %1.\r\nFail sebelumnya disimpan sebagai "
-        u"sandaran \"%2\".\r\n"
-        "Sila log masuk semula."_s.arg(what, QDir::toNativeSeparators(done->safety.path)),
-        ui::Icon::Information);
-    close();
+    if (!done.text.isEmpty())
+        m_ctx.dialogs->notice(this, u"Mesej"_s, done.text, iconOf(done.kind));
+    if (done.replaced)
+        close(); // the login window asks for the password of the database now in place
 }
 
 } // namespace kelumbar::backup

@@ -46,13 +46,8 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
-    // Whether the windows open on the database are closed; else the clerk is told which.
-    bool othersClosed();
-    // The restore of a file after its checks and the two questions; `what` names it.
-    void pulihkan(const QString& file, const QString& what);
-    // The same of a dump onto the server: into a new database, swapped in while no other counter
-    // is connected.
-    void pulihkanPelayan(const QString& file, const QString& what);
+    // The restore of a file, or of a server's dump (restoring.h), and what the clerk is told.
+    void pulihkan(const QString& file);
 
     ui::Context m_ctx;
     Hooks m_hooks;
@@ -72,9 +67,6 @@ private:
     bool m_onServer = false;
 };
 
-// The name of a backup for the clerk: "sandaran bertarikh 22/12/2026 17:30:05", or for another
-// file its path and when it was last changed.
-QString describe(const QString& file);
 // A size as the window shows it: "12.3 MB".
 QString sizeText(qint64 bytes);
 

@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "dump.h"
+#include "dump_readback.h"
 #include "keeping.h"
 #include "snapshot.h"
 #include "store/engine/files.h"

@@ -3,6 +3,8 @@
 // restore into a new database, refused while another counter is connected and swapped in
 // otherwise, the old database kept aside.
 #include "backup/dump.h"
+#include "backup/dump_readback.h"
+#include "backup/dump_swap.h"
 #include "backup/keeping.h"
 #include "backup/sandaran.h"
 #include "files.h"

@@ -2,6 +2,7 @@
 // list, "Pulihkan" puts it back on the server and hands the login window the database again,
 // "Salin Ke Fail" writes a SQLite file holding what the server holds, never over a file there.
 #include "backup/dump.h"
+#include "backup/dump_readback.h"
 #include "backup/form7.h"
 #include "backup/sandaran.h"
 #include "files.h"
