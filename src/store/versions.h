@@ -40,6 +40,10 @@ int announceVersion();
 // From this version on every journal entry names the store that wrote it (simpanan).
 int storeIdVersion();
 
+// From this version on the accounts' totals of a block are a row of each counter (kept.h), and a
+// server's notice numbers of each kind and year have their counter row (notis_kiraan).
+int counterTotalsVersion();
+
 // The version of an open file; -1 (and err) when it cannot be read.
 int versionOf(const QSqlDatabase& db, QSqlError* err = nullptr);
 
