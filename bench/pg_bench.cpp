@@ -3,13 +3,14 @@
 #include "groups.h"
 #include "reports/form2.h"
 #include "reports/selection.h"
-#include "store/engine/server.h"
-#include "store/journal/journal.h"
 #include "store/operations/accounts.h"
 #include "store/operations/blocks.h"
-#include "store/operations/cursor.h"
 #include "store/schema/connection.h"
+#include "store/operations/cursor.h"
+#include "store/journal/journal.h"
+#include "store/reads/kept.h"
 #include "store/schema/schema.h"
+#include "store/engine/server.h"
 #include "store/steps/transfer.h"
 #include "support/pg_server.h"
 #include "support/scripted_dialogs.h"
@@ -269,8 +270,72 @@ void check(const QString& what, bool good, const QString& detail)
     std::fflush(stdout);
 }
 
-// `counters` counter processes at once on kShared accounts, then the checks of what they left.
-double benchLoad(PgServer& server, const QString& database, int counters, int size)
+// Where the load's accounts lie: the first kShared accounts, of the first block; or kShared
+// accounts spread over every block, one in each stretch of size / kShared keys.
+enum class Spread
+{
+    OneBlock,
+    Blocks,
+};
+
+QString spreadName(Spread spread)
+{
+    return spread == Spread::OneBlock ? u"one block"_s : u"across blocks"_s;
+}
+
+// What a load of counter processes storing at once did.
+struct Load
+{
+    int finished = 0;
+    Counter all;
+    QList<double> ms;
+    double seconds = 0;
+    double perSecond = 0;
+};
+
+// `counters` counter processes at once on kShared accounts of `location` (the server's, one
+// location per counter, or a file's).
+Load runLoad(const std::function<QString(int)>& locationOf, int counters, int size, Spread spread)
+{
+    const int stride = spread == Spread::OneBlock ? 1 : std::max(1, size / kShared);
+    // Every counter starts its first store at the same moment, its connection already open.
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 5000;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int n = 1; n <= counters; ++n) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QCoreApplication::applicationFilePath(),
+                 {u"--pg-counter"_s, locationOf(n), QString::number(kStoresEach),
+                  QString::number(n * 7717), QString::number(kShared), QString::number(start),
+                  QString::number(stride)});
+        children.push_back(std::move(p));
+    }
+    Load out;
+    qint64 end = start;
+    for (auto& p : children) {
+        p->waitForFinished(600000);
+        const Counter one = readCounter(p->readAllStandardOutput());
+        if (!one.ok) {
+            std::printf("pg load: a counter did not finish: %s\n",
+                        p->readAllStandardError().constData());
+            continue;
+        }
+        ++out.finished;
+        out.ms << one.ms;
+        out.all.stored += one.stored;
+        out.all.payments += one.payments;
+        out.all.stale += one.stale;
+        out.all.refused += one.refused;
+        out.all.failed += one.failed;
+        end = std::max(end, one.end);
+    }
+    out.seconds = double(end - start) / 1000.0;
+    out.perSecond = out.seconds > 0 ? double(out.all.stored) / out.seconds : 0;
+    return out;
+}
+
+// `counters` counter processes at once on kShared accounts of the server, then the checks of what
+// they left. Their stores per second.
+double benchLoad(PgServer& server, const QString& database, int counters, int size, Spread spread)
 {
     const QString first = store::locationOf(server.server(database, u"Kaunter 1"_s));
     store::Connection c(first);
@@ -284,57 +349,25 @@ double benchLoad(PgServer& server, const QString& database, int counters, int si
     const qint64 paymentsBefore = count(db, payments);
     const qint64 receiptsBefore = count(db, u"SELECT COUNT(*) FROM resit"_s);
 
-    // Every counter starts its first store at the same moment, its connection already open.
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 5000;
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (int n = 1; n <= counters; ++n) {
-        auto p = std::make_unique<QProcess>();
-        p->start(QCoreApplication::applicationFilePath(),
-                 {u"--pg-counter"_s,
-                  store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n))),
-                  QString::number(kStoresEach), QString::number(n * 7717), QString::number(kShared),
-                  QString::number(start)});
-        children.push_back(std::move(p));
-    }
-    QList<double> ms;
-    Counter all;
-    qint64 end = start;
-    int finished = 0;
-    for (auto& p : children) {
-        p->waitForFinished(600000);
-        const Counter one = readCounter(p->readAllStandardOutput());
-        if (!one.ok) {
-            std::printf("pg load: a counter did not finish: %s\n",
-                        p->readAllStandardError().constData());
-            continue;
-        }
-        ++finished;
-        ms << one.ms;
-        all.stored += one.stored;
-        all.payments += one.payments;
-        all.stale += one.stale;
-        all.refused += one.refused;
-        all.failed += one.failed;
-        end = std::max(end, one.end);
-    }
-    const double seconds = double(end - start) / 1000.0;
-    const double perSecond = seconds > 0 ? double(all.stored) / seconds : 0;
-    report(u"pg load, %1 counter%2: stores per second"_s.arg(counters).arg(
-               counters > 1 ? u"s"_s : QString()),
-           size, summarise({perSecond}), std::nullopt, u"/s"_s);
-    report(u"pg load, %1 counter%2: latency, median"_s.arg(counters).arg(counters > 1 ? u"s"_s
-                                                                                      : QString()),
-           size, summarise(ms));
-    report(u"pg load, %1 counter%2: latency, 99th pct"_s.arg(counters).arg(
-               counters > 1 ? u"s"_s : QString()),
-           size, summarise({percentile(ms, 0.99)}));
-    report(u"pg load, %1 counter%2: stale stores"_s.arg(counters).arg(counters > 1 ? u"s"_s
-                                                                                   : QString()),
-           size, summarise({double(all.stale)}), std::nullopt, u"stores"_s);
+    const Load load = runLoad(
+        [&](int n) {
+            return store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n)));
+        },
+        counters, size, spread);
+    const Counter& all = load.all;
+    const QString what = u"pg load, %1 counter%2, %3"_s.arg(counters)
+                             .arg(counters > 1 ? u"s"_s : QString())
+                             .arg(spreadName(spread));
+    report(what + u": stores per second"_s, size, summarise({load.perSecond}), std::nullopt,
+           u"/s"_s);
+    report(what + u": latency, median"_s, size, summarise(load.ms));
+    report(what + u": latency, 99th pct"_s, size, summarise({percentile(load.ms, 0.99)}));
+    report(what + u": stale stores"_s, size, summarise({double(all.stale)}), std::nullopt,
+           u"stores"_s);
     std::printf(
         "pg load: %d of %d counters finished; %lld stored (%lld payments) in %.2f s; %lld stale, "
         "%lld refused, %lld failed\n",
-        finished, counters, qlonglong(all.stored), qlonglong(all.payments), seconds,
+        load.finished, counters, qlonglong(all.stored), qlonglong(all.payments), load.seconds,
         qlonglong(all.stale), qlonglong(all.refused), qlonglong(all.failed));
 
     // What the counters left.
@@ -376,7 +409,29 @@ double benchLoad(PgServer& server, const QString& database, int counters, int si
     check(u"one receipt for each payment"_s, paid == all.payments && receipts == all.payments,
           u"%1 payment entries, %2 receipts, %3 payments stored"_s.arg(paid).arg(receipts).arg(
               all.payments));
-    return perSecond;
+    // The blocks' totals the counters kept, summed over their rows, against the accounts.
+    QSqlDatabase writable = c.database();
+    QSqlError keptErr;
+    const auto drifted = store::kept::drifted(writable, keptErr);
+    check(u"the blocks' totals match their accounts"_s, drifted && !*drifted,
+          keptErr.isValid() ? keptErr.text() : QString());
+    return load.perSecond;
+}
+
+// One counter storing one store after another, on the file and on the server the same way: a
+// counter process of its own on kShared accounts of one block.
+void benchOneCounter(PgServer& server, const QString& database, const QString& file, int size)
+{
+    const Load onServer = runLoad(
+        [&](int n) {
+            return store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n)));
+        },
+        1, size, Spread::OneBlock);
+    const Load onFile = runLoad([&](int) { return file; }, 1, size, Spread::OneBlock);
+    report(u"pg load, 1 counter: latency, median (postgresql; baseline sqlite)"_s, size,
+           summarise(onServer.ms), summarise(onFile.ms));
+    report(u"pg load, 1 counter: stores per second (postgresql; baseline sqlite)"_s, size,
+           summarise({onServer.perSecond}), summarise({onFile.perSecond}), u"/s"_s);
 }
 
 // pgbench's simple-update on the same server, the yardstick of the counters' stores.
@@ -423,6 +478,7 @@ int pgCounter(const QStringList& args)
     const int stores = args.value(1).toInt();
     const int shared = args.value(3).toInt();
     const qint64 start = args.value(4).toLongLong();
+    const int stride = std::max(1, args.value(5).toInt());
     QRandomGenerator rng(args.value(2).toUInt());
     store::Connection conn(location);
     QString error;
@@ -437,7 +493,7 @@ int pgCounter(const QStringList& args)
     QList<double> ms;
     qint64 stored = 0, payments = 0, stale = 0, refused = 0, failed = 0;
     for (int i = 0; i < stores; ++i) {
-        const qint64 key = 1 + qint64(rng.bounded(shared));
+        const qint64 key = 1 + qint64(rng.bounded(shared)) * stride;
         const bool payment = rng.bounded(2) == 0;
         const QString amount =
             u"%1.%2"_s.arg(1 + rng.bounded(9)).arg(rng.bounded(100), 2, 10, QChar(u'0'));
@@ -515,9 +571,19 @@ void benchPg(const Generated& g, int size)
     benchScreen(g, location, file, size);
     benchReportWindow(g, location, file, size);
 
-    // One counter alone first: what the server gives one store after another.
-    benchLoad(*server, database, 1, size);
-    const double stores = benchLoad(*server, database, 8, size);
+    // One store on the file and on the server, each by a counter process of its own.
+    benchOneCounter(*server, database, file, size);
+    // One counter alone first: what the server gives one store after another; then eight at
+    // once, on accounts of one block and on accounts spread over the blocks.
+    double stores = 0;
+    for (const Spread spread : {Spread::Blocks, Spread::OneBlock}) {
+        const double one = benchLoad(*server, database, 1, size, spread);
+        const double eight = benchLoad(*server, database, 8, size, spread);
+        report(u"pg load, 8 counters' stores/s, %1 (baseline 1 counter)"_s.arg(spreadName(spread)),
+               size, summarise({eight}), summarise({one}), u"/s"_s);
+        if (spread == Spread::Blocks)
+            stores = eight;
+    }
     benchYardstick(*server, stores, size);
     server->dropDatabase(database);
 }

@@ -219,12 +219,19 @@ bool Writer::start(QSqlError& err)
         for (int i = 0; i < columns; ++i)
             marks << u"?"_s;
         // The file's key counter remembers every key given; the server's head row is the journal's
-        // end, taken by the transaction before anything else.
+        // end, taken here until the transaction ends (when the transaction did not take it at its
+        // start), with the server's time as the head was taken: the entries' times follow their
+        // keys.
+        m_headed = m_server && m_withCounter;
         m_prepared =
             m_head.prepare(
-                m_server ? u"SELECT id, rantai FROM sejarah_kepala WHERE satu = 1"_s
-                         : u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
-                           "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
+                m_headed ? u"SELECT id, rantai, floor(extract(epoch FROM clock_timestamp()))::bigint "
+                           "FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s
+                : m_server
+                    ? u"SELECT COALESCE(MAX(id), 0), (SELECT rantai FROM sejarah ORDER BY id DESC "
+                      "LIMIT 1), floor(extract(epoch FROM clock_timestamp()))::bigint FROM sejarah"_s
+                    : u"SELECT (SELECT seq FROM sqlite_sequence WHERE name = 'sejarah'), "
+                      "(SELECT rantai FROM sejarah ORDER BY id DESC LIMIT 1)"_s) &&
             m_insert.prepare(u"INSERT INTO sejarah (%1%2) VALUES (%3)"_s.arg(
                 selectList(m_db), m_withStoreId ? u",simpanan"_s : QString(), marks.join(u',')));
         if (!m_prepared) {
@@ -241,9 +248,11 @@ bool Writer::start(QSqlError& err)
     }
     m_next = m_head.value(0).toLongLong() + 1;
     m_previous = m_head.value(1).toString();
-    m_head.finish();
     // On a server every counter's entries take the server's time, unless a clock was set.
-    m_time = m_server && !clockIsSet() ? dialect::serverTime(m_db) : QDateTime();
+    m_time = m_server && !clockIsSet()
+                 ? QDateTime::fromSecsSinceEpoch(m_head.value(2).toLongLong()).toLocalTime()
+                 : QDateTime();
+    m_head.finish();
     m_started = true;
     return true;
 }

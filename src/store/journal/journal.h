@@ -34,6 +34,9 @@ public:
     // A new transaction: the next append reads the journal's end again. The statements stay
     // prepared, so that one writer serves every store of a connection.
     void restart() { m_started = false; }
+    // Takes the journal's head now (on a server, until the transaction ends), before the first
+    // append: what the transaction reads from here on no other counter's store changes under it.
+    bool lockHead(QSqlError& err) { return m_started || start(err); }
 
 private:
     bool start(QSqlError& err);
@@ -43,6 +46,7 @@ private:
     bool m_prepared = false;
     bool m_started = false;
     bool m_server = false;
+    bool m_headed = false; // the server's journal has its head row
     bool m_withCounter = false;
     bool m_withStoreId = false;
     QString m_kaunter;

@@ -291,7 +291,7 @@ journal::Row rowOf(const Account& a)
 struct Accounts::Statements
 {
     explicit Statements(const QSqlDatabase& db)
-        : read(db), locked(db), write(db), minimum(db), journal(db), receipts(db)
+        : read(db), locked(db), write(db), minimum(db), journal(db), receipts(db), totals(db)
     {
         read.setForwardOnly(true);
         read.prepare(selectSql());
@@ -306,6 +306,7 @@ struct Accounts::Statements
     QSqlQuery read, locked, write, minimum;
     journal::Writer journal;
     resit::Issuer receipts;
+    kept::Keeper totals;
     std::optional<bank::Recorder> bank; // prepared at the first payment through the bank
     quint64 generation = 0;
     bool kept = false; // the file keeps the runs and totals of its blocks
@@ -368,10 +369,16 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
     bool stale = false, refused = false;
     QString staleWhy;
     m_renumbered = false;
+    // An edit may move the account into another block, among other counters' accounts: it
+    // follows every other store from its start. Every other change is of the account's own row
+    // and its counter's totals, and takes the journal's head at its entry.
+    const auto head =
+        kind == journal::Kind::Kemaskini ? Connection::Head::First : Connection::Head::AtJournal;
     const bool ok = m_conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
             Statements& st = statements();
             st.journal.restart();
+            stale = refused = false;
             QSqlError readErr;
             const auto before = readWith(db, st.locked, shown.key, &readErr);
             if (!before) {
@@ -402,8 +409,15 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             next.version = before->version + 1;
             if (!writeWith(st.write, next, err))
                 return false;
-            if (st.kept && !kept::changed(db, placedOf(*before), placedOf(next), err, m_renumbered))
-                return false;
+            if (st.kept) {
+                const kept::Placed was = placedOf(*before), now = placedOf(next);
+                // The runs of the blocks are read about the account: after the head.
+                if ((m_renumbered || was.susunan != now.susunan || was.gerai != now.gerai) &&
+                    !st.journal.lockHead(err))
+                    return false;
+                if (!st.totals.changed(was, now, err, m_renumbered))
+                    return false;
+            }
             journal::Draft d = journal::accountEntry(kind, next.key, rowOf(*before), rowOf(next));
             d.catatan = noteOf ? noteOf() : note;
             d.masa = masa;
@@ -415,7 +429,7 @@ Stored Accounts::change(const Account& shown, journal::Kind kind, const QString&
             out.account = next;
             return true;
         },
-        &out.error);
+        &out.error, head);
     bool done = ok;
     settled(out, done, kind, shown.key);
     out.status =
@@ -541,7 +555,10 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
     bool posted = false;
     Stored s = change(
         shown, journal::Kind::Bayaran, note,
-        [&](Account& next, Stored& out, QSqlDatabase&, QSqlError&) {
+        [&](Account& next, Stored& out, QSqlDatabase&, QSqlError& err) -> figures::Outcome {
+            // What the receipt carries is read before the journal's head.
+            if (!statements().receipts.readSettings(err))
+                return std::nullopt;
             return figures::payment(next, amount, date, &out.balance);
         },
         [&](QSqlDatabase& db, const journal::Entry& entry, Stored& out, QSqlError& err) {

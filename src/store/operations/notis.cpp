@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -171,25 +173,93 @@ QString describe(const journal::Entry& e)
     return number.isEmpty() ? e.jenis : u"%1 %2"_s.arg(e.jenis, number);
 }
 
-bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& err)
+namespace {
+
+// The account a notice is sent to, as the journal entry names it; read, on a server, with its
+// row taken as every store of the account takes it: before the journal's head.
+struct Addressee
 {
-    const qint64 high = highest(db, n.jenis, n.tahun, &err);
-    if (high < 0)
-        return false;
-    if (n.bilangan != high + 1) {
-        err = failure(u"Nombor notis %1 telah digunakan; nombor berikutnya ialah %2."_s.arg(
-            n.number(), number(n.jenis, n.tahun, high + 1)));
-        return false;
-    }
+    bool found = false;
+    QString baki, no, gerai, nama;
+};
+
+bool readAddressee(QSqlDatabase& db, const Notice& n, Addressee& to, QSqlError& err)
+{
     QSqlQuery row(db);
+    row.setForwardOnly(true);
     row.prepare(
-        u"SELECT \"Jumlah_perlu_bayar\", \"No\", \"Gerai\", \"Nama\" FROM bil_air WHERE turutan = ?"_s);
+        u"SELECT \"Jumlah_perlu_bayar\", \"No\", \"Gerai\", \"Nama\" FROM bil_air WHERE turutan = ?%1"_s
+            .arg(dialect::forUpdate(db)));
     row.addBindValue(n.account);
     if (!row.exec()) {
         err = row.lastError();
         return false;
     }
-    if (!row.next()) {
+    to.found = row.next();
+    if (to.found) {
+        to.baki = numbers::moneyOrSame(row.value(0).toString());
+        to.no = row.value(1).toString();
+        to.gerai = row.value(2).toString();
+        to.nama = row.value(3).toString();
+    }
+    return true;
+}
+
+bool usedAlready(const Notice& n, qint64 high, QSqlError& err)
+{
+    if (n.bilangan == high + 1)
+        return false;
+    err = failure(u"Nombor notis %1 telah digunakan; nombor berikutnya ialah %2."_s.arg(
+        n.number(), number(n.jenis, n.tahun, high + 1)));
+    return true;
+}
+
+// On a server the next number of the notice's kind and year, from its counter row, taken until
+// the transaction ends: one more than the highest issued or lost. -1 (and err) on failure.
+qint64 nextOnServer(QSqlDatabase& db, const Notice& n, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"UPDATE notis_kiraan SET bilangan = GREATEST(bilangan, COALESCE((SELECT "
+              "MAX(bilangan) FROM notis_hilang WHERE jenis = ? AND tahun = ?), 0)) + 1 WHERE jenis "
+              "= ? AND tahun = ? RETURNING bilangan"_s);
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(code(n.jenis));
+        q.addBindValue(n.tahun);
+    }
+    if (!q.exec()) {
+        err = q.lastError();
+        return -1;
+    }
+    if (q.next())
+        return q.value(0).toLongLong();
+    q.finish();
+    // The first notice of its kind and year: its counter row made on the highest number.
+    const qint64 next = highest(db, n.jenis, n.tahun, &err) + 1;
+    if (next <= 0)
+        return -1;
+    QSqlQuery first(db);
+    first.prepare(u"INSERT INTO notis_kiraan (jenis, tahun, bilangan) VALUES (?, ?, ?)"_s);
+    first.addBindValue(code(n.jenis));
+    first.addBindValue(n.tahun);
+    first.addBindValue(next);
+    if (!first.exec()) {
+        err = first.lastError();
+        return -1;
+    }
+    return next;
+}
+
+bool recordRead(QSqlDatabase& db, journal::Writer& journal, Notice& n, const Addressee& to,
+                bool counted, QSqlError& err)
+{
+    // The file, which one counter writes, finds the number from the register itself.
+    if (!counted) {
+        const qint64 high = highest(db, n.jenis, n.tahun, &err);
+        if (high < 0 || usedAlready(n, high, err))
+            return false;
+    }
+    if (!to.found) {
         err = failure(u"Akaun %1 (%2 / %3) telah dipadam; notis %4 tidak dapat didaftarkan."_s.arg(
             n.nama, n.gerai, n.no, n.number()));
         return false;
@@ -197,16 +267,23 @@ bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& er
     journal::Draft d;
     d.kind = kindOf(n.jenis);
     d.account = n.account;
-    d.baki = numbers::moneyOrSame(row.value(0).toString());
-    d.no = row.value(1).toString();
-    d.gerai = row.value(2).toString();
-    d.nama = row.value(3).toString();
+    d.baki = to.baki;
+    d.no = to.no;
+    d.gerai = to.gerai;
+    d.nama = to.nama;
     d.catatan = note(n);
-    row.finish();
     journal::Entry written;
     if (!(n.entry = journal.append(d, err, &written)))
         return false;
     n.masa = written.masa;
+    // The counter row last, after the journal's head, as the receipts' is.
+    if (counted) {
+        const qint64 next = nextOnServer(db, n, err);
+        if (next < 0 || usedAlready(n, next - 1, err)) {
+            n.entry = 0;
+            return false;
+        }
+    }
 
     QSqlQuery q(db);
     q.prepare(
@@ -229,18 +306,43 @@ bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& er
     return true;
 }
 
+bool counted(const QSqlDatabase& db)
+{
+    return dialect::onServer(db) && hasTable(db, u"notis_kiraan"_s);
+}
+
+} // namespace
+
+bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& err)
+{
+    Addressee to;
+    return readAddressee(db, n, to, err) && recordRead(db, journal, n, to, counted(db), err);
+}
+
 bool recordAll(Connection& conn, QList<Notice>& notices, QString* error)
 {
     QList<Notice> out = notices;
     const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {
+            const bool withCounter = counted(db);
+            // The accounts first, in the order of their keys, as one store takes its account;
+            // then the journal's head and the counters, each notice in its turn.
+            QList<qsizetype> byKey(out.size());
+            std::iota(byKey.begin(), byKey.end(), 0);
+            std::stable_sort(byKey.begin(), byKey.end(), [&](qsizetype a, qsizetype b) {
+                return out[a].account < out[b].account;
+            });
+            QList<Addressee> to(out.size());
+            for (const qsizetype i : std::as_const(byKey))
+                if (!readAddressee(db, out[i], to[i], err))
+                    return false;
             journal::Writer journal(db);
-            for (Notice& n : out)
-                if (!record(db, journal, n, err))
+            for (qsizetype i = 0; i < out.size(); ++i)
+                if (!recordRead(db, journal, out[i], to[i], withCounter, err))
                     return false;
             return true;
         },
-        error);
+        error, Connection::Head::AtJournal);
     if (ok)
         notices = out;
     return ok;

@@ -187,22 +187,25 @@ bool Issuer::prepare(QSqlError& err)
     // head, the account, the receipt counter); its number is one more than the highest issued or
     // lost.
     m_counter = dialect::onServer(m_db) && dialect::hasTable(m_db, u"resit_kiraan"_s);
+    const QString columns = u"tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", "
+                            "\"Nama\", amaun, sebelum, baki, kod_hasil, pegawai"_s;
     m_prepared =
-        m_setting.prepare(u"SELECT nilai FROM tetapan WHERE kunci = ?"_s) &&
+        m_setting.prepare(u"SELECT kunci, nilai FROM tetapan WHERE kunci IN (?, ?)"_s) &&
         m_highest.prepare(
+            // On a server the counter's next number and the receipt with it, in one statement.
             m_counter
-                ? u"UPDATE resit_kiraan SET bilangan = GREATEST(bilangan, COALESCE((SELECT "
-                  u"MAX(bilangan) FROM "
-                  "resit_hilang WHERE tahun = ?), 0)) + 1 WHERE tahun = ? RETURNING bilangan - 1"_s
+                ? u"WITH c AS (UPDATE resit_kiraan SET bilangan = GREATEST(bilangan, "
+                  "COALESCE((SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?), 0)) + 1 "
+                  "WHERE tahun = ? RETURNING bilangan) INSERT INTO resit (%1) SELECT ?::integer, "
+                  "c.bilangan, ?::bigint, ?, ?::bigint, ?, ?, ?, ?, ?, ?, ?, ? FROM c RETURNING "
+                  "bilangan"_s.arg(columns)
             : lost ? u"SELECT MAX(b) FROM (SELECT MAX(bilangan) AS b FROM resit WHERE tahun = ? "
                      "UNION ALL SELECT MAX(bilangan) FROM resit_hilang WHERE tahun = ?) m"_s
                    : u"SELECT MAX(bilangan), ? FROM resit WHERE tahun = ?"_s) &&
         (!m_counter ||
          m_firstOfYear.prepare(u"INSERT INTO resit_kiraan (tahun, bilangan) VALUES (?, ?)"_s)) &&
-        m_insert.prepare(
-            u"INSERT INTO resit (tahun, bilangan, sejarah, masa, turutan, \"No\", \"Gerai\", "
-            u"\"Nama\", "
-            "amaun, sebelum, baki, kod_hasil, pegawai) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        m_insert.prepare(u"INSERT INTO resit (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+                             .arg(columns));
     if (!m_prepared)
         err =
             m_setting.lastError().isValid()
@@ -211,19 +214,34 @@ bool Issuer::prepare(QSqlError& err)
     return m_prepared;
 }
 
+bool Issuer::readSettings(QSqlError& err)
+{
+    if (!prepare(err))
+        return false;
+    m_setting.bindValue(0, kKodHasil);
+    m_setting.bindValue(1, kPegawai);
+    if (!m_setting.exec()) {
+        err = m_setting.lastError();
+        return false;
+    }
+    m_kodHasil.clear();
+    m_pegawai.clear();
+    while (m_setting.next())
+        (m_setting.value(0).toString() == kKodHasil ? m_kodHasil : m_pegawai) =
+            m_setting.value(1).toString();
+    m_setting.finish();
+    m_haveSettings = true;
+    return true;
+}
+
 std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err,
                                      const QString& pegawai)
 {
     if (!prepare(err))
         return std::nullopt;
-    const auto setting = [&](const QString& key) {
-        m_setting.bindValue(0, key);
-        QString v;
-        if (m_setting.exec() && m_setting.next())
-            v = m_setting.value(0).toString();
-        m_setting.finish();
-        return v;
-    };
+    if (!std::exchange(m_haveSettings, false) && !readSettings(err))
+        return std::nullopt;
+    m_haveSettings = false;
     Receipt r;
     r.tahun = e.time().date().year();
     r.entry = e.id;
@@ -235,18 +253,46 @@ std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err,
     r.amaun = e.bayaran;
     r.sebelum = payableBefore(e);
     r.baki = e.baki;
-    r.kodHasil = setting(kKodHasil);
-    r.pegawai = pegawai.isEmpty() ? setting(kPegawai) : pegawai;
+    r.kodHasil = m_kodHasil;
+    r.pegawai = pegawai.isEmpty() ? m_pegawai : pegawai;
+    // The receipt's columns after its number, as bound.
+    const QVariantList rest{QVariant(r.entry),       QVariant(text(r.masa)), QVariant(r.account),
+                            QVariant(text(r.no)),    QVariant(text(r.gerai)),
+                            QVariant(text(r.nama)),  QVariant(text(r.amaun)),
+                            QVariant(text(r.sebelum)), QVariant(text(r.baki)),
+                            QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))};
+    const auto insert = [&] {
+        int i = 0;
+        m_insert.bindValue(i++, r.tahun);
+        m_insert.bindValue(i++, r.bilangan);
+        for (const QVariant& v : rest)
+            m_insert.bindValue(i++, v);
+        if (m_insert.exec())
+            return true;
+        err = m_insert.lastError();
+        return false;
+    };
 
     m_highest.bindValue(0, r.tahun);
     m_highest.bindValue(1, r.tahun);
+    if (m_counter) {
+        m_highest.bindValue(2, r.tahun);
+        for (int i = 0; i < rest.size(); ++i)
+            m_highest.bindValue(3 + i, rest[i]);
+    }
     if (!m_highest.exec()) {
         err = m_highest.lastError();
         return std::nullopt;
     }
     if (m_highest.next()) {
+        if (m_counter) { // stored with its number
+            r.bilangan = m_highest.value(0).toLongLong();
+            m_highest.finish();
+            return r;
+        }
         r.bilangan = m_highest.value(0).toLongLong() + 1;
     } else if (m_counter) { // the first receipt of its year on the server
+        m_highest.finish();
         r.bilangan = highest(m_db, r.tahun, &err) + 1;
         m_firstOfYear.bindValue(0, r.tahun);
         m_firstOfYear.bindValue(1, r.bilangan);
@@ -260,17 +306,8 @@ std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err,
         return std::nullopt;
     }
     m_highest.finish();
-    int i = 0;
-    for (const QVariant& v :
-         {QVariant(r.tahun), QVariant(r.bilangan), QVariant(r.entry), QVariant(text(r.masa)),
-          QVariant(r.account), QVariant(text(r.no)), QVariant(text(r.gerai)),
-          QVariant(text(r.nama)), QVariant(text(r.amaun)), QVariant(text(r.sebelum)),
-          QVariant(text(r.baki)), QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))})
-        m_insert.bindValue(i++, v);
-    if (!m_insert.exec()) {
-        err = m_insert.lastError();
+    if (!insert())
         return std::nullopt;
-    }
     return r;
 }
 

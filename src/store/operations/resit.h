@@ -109,6 +109,10 @@ public:
     explicit Issuer(const QSqlDatabase& db);
     std::optional<Receipt> issue(const journal::Entry& payment, QSqlError& err,
                                  const QString& pegawai = {});
+    // Reads the settings a receipt carries (its revenue code, its officer) now, before the
+    // journal's head is taken: the next issue() uses them, so that what follows the head is the
+    // counter's number and the receipt alone.
+    bool readSettings(QSqlError& err);
 
 private:
     bool prepare(QSqlError& err);
@@ -117,6 +121,9 @@ private:
     QSqlQuery m_setting, m_highest, m_firstOfYear, m_insert;
     bool m_prepared = false;
     bool m_counter = false; // the server's receipt counter of each year
+    // Read by readSettings() for the next issue().
+    bool m_haveSettings = false;
+    QString m_kodHasil, m_pegawai;
 };
 
 // A receipt from a row whose first columns are resit's: tahun, bilangan, sejarah, masa,

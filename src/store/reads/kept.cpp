@@ -1,9 +1,10 @@
 #include "store/reads/kept.h"
 
-#include "store/engine/dialect.h"
-#include "store/engine/sqlite_statement.h"
 #include "store/schema/connection.h"
+#include "store/engine/dialect.h"
 #include "store/schema/schema.h"
+#include "store/engine/server.h"
+#include "store/engine/sqlite_statement.h"
 #include "store/schema/versions.h"
 
 #include <QSqlQuery>
@@ -30,9 +31,35 @@ QString sumColumns(const QString& prefix)
     return out.join(u", ");
 }
 
+// The same columns, each summed over the rows of a block.
+QString summed(const QString& prefix)
+{
+    QStringList out;
+    for (int i = 0; i < kSums; ++i)
+        out << u"CAST(SUM(%1%2) AS BIGINT)"_s.arg(prefix).arg(i);
+    return out.join(u", ");
+}
+
 QSqlError failure(const QString& text)
 {
     return refusal(text);
+}
+
+// The accounts' totals of every block as one row per block, whatever rows keep them.
+QString blockTotals(const QSqlDatabase& db)
+{
+    if (!rowPerCounter(db))
+        return u"gerai_jumlah"_s;
+    return u"(SELECT gerai, CAST(SUM(bilangan) AS BIGINT) AS bilangan, %1 FROM gerai_jumlah GROUP "
+           "BY gerai HAVING "
+           "SUM(bilangan) > 0) gerai_jumlah"_s.arg([] {
+               QStringList out;
+               for (const char16_t* p : {u"s", u"b"})
+                   for (int i = 0; i < kSums; ++i)
+                       out << u"CAST(SUM(%1%2) AS BIGINT) AS %1%2"_s.arg(QString::fromUtf16(p))
+                                  .arg(i);
+               return out.join(u", ");
+           }());
 }
 
 // A block's name as bound: the empty block is the empty text, never no value.
@@ -122,8 +149,12 @@ std::optional<Totals> readTotals(const QSqlDatabase& db, const QString& table, c
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT bilangan, %1, %2 FROM %3 WHERE gerai = ?"_s.arg(sumColumns(u"s"_s),
-                                                                       sumColumns(u"b"_s), table));
+    // The accounts' totals are a row for each counter that stored in the block, summed here.
+    q.prepare(table == u"gerai_jumlah" && rowPerCounter(db)
+                  ? u"SELECT CAST(SUM(bilangan) AS BIGINT), %1, %2 FROM gerai_jumlah WHERE gerai = ? HAVING "
+                    "SUM(bilangan) > 0"_s.arg(summed(u"s"_s), summed(u"b"_s))
+                  : u"SELECT bilangan, %1, %2 FROM %3 WHERE gerai = ?"_s.arg(
+                        sumColumns(u"s"_s), sumColumns(u"b"_s), table));
     q.addBindValue(name(gerai));
     if (!q.exec()) {
         if (error)
@@ -141,38 +172,98 @@ std::optional<Totals> readTotals(const QSqlDatabase& db, const QString& table, c
     return t;
 }
 
+// A change of a block's kept totals: its accounts, the sen of each field and its amounts too
+// large to add.
+struct Delta
+{
+    qint64 count = 0;
+    qint64 sen[kSums] = {};
+    qint64 large[kSums] = {};
+
+    // A row's amounts added (sign 1) or taken away (sign -1).
+    void add(const QStringList& texts, int sign)
+    {
+        count += sign;
+        for (int i = 0; i < kSums; ++i) {
+            const auto r = money::stored(texts.value(i));
+            if (r)
+                sen[i] += sign * r->count();
+            else if (r.why == money::Why::TooLarge)
+                large[i] += sign;
+        }
+    }
+    bool none() const
+    {
+        for (int i = 0; i < kSums; ++i)
+            if (sen[i] || large[i])
+                return false;
+        return count == 0;
+    }
+};
+
+// The statement that adds a change to a block's kept totals in `table`: on the accounts' totals
+// the row of this counter (the file's one row has the empty name), made when it has none.
+QString addSql(const QString& table, bool perCounter)
+{
+    QStringList sets{u"bilangan = %1.bilangan + excluded.bilangan"_s.arg(table)};
+    for (int i = 0; i < kSums; ++i)
+        sets << u"s%1 = %2.s%1 + excluded.s%1, b%1 = %2.b%1 + excluded.b%1"_s.arg(i).arg(table);
+    return u"INSERT INTO %1 (gerai, %6bilangan, %2, %3) VALUES (?, %7?%4) ON CONFLICT (gerai%8) DO "
+           "UPDATE SET %5"_s.arg(table, sumColumns(u"s"_s), sumColumns(u"b"_s),
+                                 QString(u", ?"_s).repeated(2 * kSums), sets.join(u", "),
+                                 perCounter ? u"kaunter, "_s : QString(),
+                                 perCounter ? u"?, "_s : QString(),
+                                 perCounter ? u", kaunter"_s : QString());
+}
+
+// A block's row left with nothing in it goes (on the accounts' totals: this counter's row, which
+// may hold less than nothing when another counter added what this one took away).
+QString emptySql(const QString& table, bool perCounter)
+{
+    if (!perCounter)
+        return u"DELETE FROM %1 WHERE gerai = ? AND bilangan <= 0"_s.arg(table);
+    QStringList zero{u"bilangan = 0"_s};
+    for (int i = 0; i < kSums; ++i)
+        zero << u"s%1 = 0 AND b%1 = 0"_s.arg(i);
+    return u"DELETE FROM %1 WHERE gerai = ? AND kaunter = ? AND %2"_s.arg(table,
+                                                                          zero.join(u" AND "));
+}
+
+bool addDelta(QSqlQuery& add, QSqlQuery* empty, const QString& gerai, const QString& counter,
+              bool perCounter, const Delta& d, QSqlError& err)
+{
+    int i = 0;
+    add.bindValue(i++, name(gerai));
+    if (perCounter)
+        add.bindValue(i++, name(counter));
+    add.bindValue(i++, d.count);
+    for (qint64 v : d.sen)
+        add.bindValue(i++, v);
+    for (qint64 v : d.large)
+        add.bindValue(i++, v);
+    if (!exec(add, err))
+        return false;
+    if (!empty)
+        return true;
+    empty->bindValue(0, name(gerai));
+    if (perCounter)
+        empty->bindValue(1, name(counter));
+    return exec(*empty, err);
+}
+
 // Adds a row's amounts to (or takes them from) a block's kept totals in `table`.
 bool addTo(QSqlDatabase& db, const QString& table, const QString& gerai, const QStringList& texts,
            int sign, QSqlError& err)
 {
-    qint64 sen[kSums] = {}, large[kSums] = {};
-    for (int i = 0; i < kSums; ++i) {
-        const auto r = money::stored(texts.value(i));
-        if (r)
-            sen[i] = sign * r->count();
-        else if (r.why == money::Why::TooLarge)
-            large[i] = sign;
-    }
-    QStringList sets{u"bilangan = %1.bilangan + excluded.bilangan"_s.arg(table)};
-    for (int i = 0; i < kSums; ++i)
-        sets << u"s%1 = %2.s%1 + excluded.s%1, b%1 = %2.b%1 + excluded.b%1"_s.arg(i).arg(table);
-    QSqlQuery q(db);
-    q.prepare(
-        u"INSERT INTO %1 (gerai, bilangan, %2, %3) VALUES (?, ?%4) ON CONFLICT (gerai) DO UPDATE SET %5"_s
-            .arg(table, sumColumns(u"s"_s), sumColumns(u"b"_s),
-                 QString(u", ?"_s).repeated(2 * kSums), sets.join(u", ")));
-    q.addBindValue(name(gerai));
-    q.addBindValue(sign);
-    for (qint64 v : sen)
-        q.addBindValue(v);
-    for (qint64 v : large)
-        q.addBindValue(v);
-    if (!exec(q, err))
+    Delta d;
+    d.add(texts, sign);
+    const bool perCounter = table == u"gerai_jumlah" && rowPerCounter(db);
+    QSqlQuery add(db), empty(db);
+    if (!add.prepare(addSql(table, perCounter)) || !empty.prepare(emptySql(table, perCounter))) {
+        err = add.lastError().isValid() ? add.lastError() : empty.lastError();
         return false;
-    QSqlQuery empty(db);
-    empty.prepare(u"DELETE FROM %1 WHERE gerai = ? AND bilangan <= 0"_s.arg(table));
-    empty.addBindValue(name(gerai));
-    return exec(empty, err);
+    }
+    return addDelta(add, &empty, gerai, counterOf(db), perCounter, d, err);
 }
 
 // One block's totals as they are added up from its rows: its accounts, and of each field the
@@ -618,13 +709,40 @@ bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& 
     if (renumbered)
         return addTo(db, u"gerai_jumlah"_s, was.gerai, was.sums, -1, err) &&
                addTo(db, u"gerai_jumlah"_s, now.gerai, now.sums, 1, err) && runsFromRows(db, err);
-    if (was.susunan == now.susunan && was.gerai == now.gerai) {
-        if (was.sums == now.sums)
-            return true;
-        return addTo(db, u"gerai_jumlah"_s, was.gerai, was.sums, -1, err) &&
-               addTo(db, u"gerai_jumlah"_s, now.gerai, now.sums, 1, err);
-    }
+    if (was.susunan == now.susunan && was.gerai == now.gerai)
+        return Keeper(db).changed(was, now, err);
     return removed(db, was, err) && added(db, now, err);
+}
+
+Keeper::Keeper(const QSqlDatabase& db) : m_db(db), m_add(db) {}
+
+bool Keeper::changed(const Placed& was, const Placed& now, QSqlError& err, bool renumbered)
+{
+    if (renumbered || was.susunan != now.susunan || was.gerai != now.gerai)
+        return kept::changed(m_db, was, now, err, renumbered);
+    if (was.sums == now.sums)
+        return true;
+    // The account stays in its block: one change of the block's totals, the difference.
+    Delta d;
+    d.add(was.sums, -1);
+    d.add(now.sums, 1);
+    if (d.none())
+        return true;
+    if (!m_prepared) {
+        m_perCounter = rowPerCounter(m_db);
+        m_counter = counterOf(m_db);
+        if (!m_add.prepare(addSql(u"gerai_jumlah"_s, m_perCounter))) {
+            err = m_add.lastError();
+            return false;
+        }
+        m_prepared = true;
+    }
+    return addDelta(m_add, nullptr, now.gerai, m_counter, m_perCounter, d, err);
+}
+
+bool rowPerCounter(const QSqlDatabase& db)
+{
+    return versionOf(db) >= counterTotalsVersion();
 }
 
 bool rebuildRuns(QSqlDatabase& db, QSqlError& err)
@@ -693,9 +811,10 @@ bool selectionCopied(QSqlDatabase& db, const std::optional<QString>& block, QSql
             << u"s%1 = pilihan_jumlah.s%1 + excluded.s%1, b%1 = pilihan_jumlah.b%1 + excluded.b%1"_s
                    .arg(i);
     const QString cols = u"gerai, bilangan, %1, %2"_s.arg(sumColumns(u"s"_s), sumColumns(u"b"_s));
-    add.prepare(u"INSERT INTO pilihan_jumlah (%1) SELECT %1 FROM gerai_jumlah WHERE %2 true "
+    add.prepare(u"INSERT INTO pilihan_jumlah (%1) SELECT %1 FROM %4 WHERE %2 true "
                 "ON CONFLICT (gerai) DO UPDATE SET %3"_s.arg(
-                    cols, block ? u"gerai = ? AND"_s : QString(), sets.join(u", ")));
+                    cols, block ? u"gerai = ? AND"_s : QString(), sets.join(u", "),
+                    blockTotals(db)));
     if (block)
         add.addBindValue(name(*block));
     return exec(add, err);
@@ -744,8 +863,9 @@ std::optional<bool> totalsDiffer(const QSqlDatabase& db, const QString& source,
         return std::nullopt;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT gerai, bilangan, %1, %2 FROM %3"_s.arg(sumColumns(u"s"_s),
-                                                                sumColumns(u"b"_s), table))) {
+    if (!q.exec(u"SELECT gerai, bilangan, %1, %2 FROM %3"_s.arg(
+            sumColumns(u"s"_s), sumColumns(u"b"_s),
+            table == u"gerai_jumlah" ? blockTotals(db) : table))) {
         err = q.lastError();
         return std::nullopt;
     }
@@ -823,7 +943,7 @@ QString check(QSqlDatabase& db, QSqlError& err)
         for (
             const QString& sql :
             {u"SELECT susunan || '|' || turutan || '|' || gerai FROM gerai_larian ORDER BY susunan, turutan"_s,
-             u"SELECT %1 FROM gerai_jumlah ORDER BY gerai"_s.arg(totals),
+             u"SELECT %1 FROM %2 ORDER BY gerai"_s.arg(totals, blockTotals(db)),
              u"SELECT gerai FROM pilihan_larian ORDER BY urutan"_s,
              u"SELECT %1 FROM pilihan_jumlah ORDER BY gerai"_s.arg(totals)})
             out << column(db, sql, nullptr).value_or(QStringList{u"?"_s}) << u"-"_s;

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -68,6 +69,28 @@ bool removed(QSqlDatabase& db, const Placed& was, QSqlError& err);
 // every account was renumbered meanwhile (`was` then names an old place), the runs are made again.
 bool changed(QSqlDatabase& db, const Placed& was, const Placed& now, QSqlError& err,
              bool renumbered = false);
+
+// The same, for the stores of one connection, its statements prepared once. What a store that
+// leaves the account in its place changes is its counter's own row of the block's totals (on a
+// server): two counters storing in one block do not wait on each other for it.
+class Keeper
+{
+public:
+    explicit Keeper(const QSqlDatabase& db);
+    bool changed(const Placed& was, const Placed& now, QSqlError& err, bool renumbered = false);
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_add;
+    bool m_prepared = false;
+    bool m_perCounter = false;
+    QString m_counter;
+};
+
+// Whether the accounts' totals of a block are kept as a row of each counter that stored in it
+// (gerai_jumlah.kaunter, the file's row named by none), summed when read: from the version of the
+// counters' own rows on.
+bool rowPerCounter(const QSqlDatabase& db);
 
 // Both made again from the rows (after a version step, or to mend a drift); the runs alone after
 // the accounts were put in a new order.

@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 #include <optional>
 
@@ -73,7 +75,7 @@ bool Connection::prepareSession(QSqlDatabase& db, const QString& counter, QSqlEr
     return pg::prepareSession(db, counter, err, &m_hasHead);
 }
 
-bool Connection::beginOnServer(bool journalHead, QSqlError& err)
+bool Connection::beginOnServer(Head head, QSqlError& err)
 {
     QSqlDatabase db = database();
     QSqlQuery q(db);
@@ -81,7 +83,7 @@ bool Connection::beginOnServer(bool journalHead, QSqlError& err)
         err = q.lastError();
         return false;
     }
-    if (journalHead && m_hasHead &&
+    if (head == Head::First && m_hasHead &&
         !q.exec(u"SELECT id FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s)) {
         err = q.lastError();
         db.rollback();
@@ -191,31 +193,72 @@ bool Connection::settle(const QSqlError& failure, QString* error)
 bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
                        bool journalHead)
 {
+    return write(work, error, journalHead ? Head::First : Head::None);
+}
+
+namespace {
+
+// The server broke the transaction off so that another could go on (two stores waiting on each
+// other's rows in a circle, or a serialization failure): it rolled back whole.
+bool brokenOff(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == u"40P01" || code == u"40001";
+}
+
+// How often a store broken off is run again before its failure is told.
+constexpr int kTries = 30;
+
+} // namespace
+
+bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
+                       Head head)
+{
     m_outcome = Outcome::NotStored;
     m_foundStored = false;
+    m_retries = 0;
     const QString given = std::exchange(m_reuse, QString());
     m_storeId = given.isEmpty() ? newStoreId() : given;
+    for (int attempt = 1;; ++attempt) {
+        QString why;
+        const Try t = tryWrite(work, &why, head, given);
+        if (t == Try::Again && attempt < kTries) {
+            ++m_retries;
+            // Each of the two waits a moment of its own before it runs again.
+            QThread::usleep(500 + QRandomGenerator::global()->bounded(1000u * unsigned(attempt)));
+            continue;
+        }
+        if (error && t != Try::Done)
+            *error = why;
+        return t == Try::Done;
+    }
+}
+
+Connection::Try Connection::tryWrite(const std::function<bool(QSqlDatabase&, QSqlError&)>& work,
+                                     QString* error, Head head, const QString& given)
+{
+    m_outcome = Outcome::NotStored;
     if (!fileIsStillOurs(error))
-        return false;
+        return Try::Failed;
     QSqlDatabase db = database();
     QSqlError e;
     if (m_server) {
         // A connection the server dropped (it was restarted) is opened once more before the
         // transaction begins: nothing has been done yet.
-        if (!beginOnServer(journalHead, e)) {
+        if (!beginOnServer(head, e)) {
             const bool lost = dialect::connectionLost(e);
             QString why;
             if (lost && !open(&why)) {
                 m_reopen = true;
                 if (error)
                     *error = why + u" Tiada apa-apa yang disimpan."_s;
-                return false;
+                return Try::Failed;
             }
-            if (!lost || !beginOnServer(journalHead, e = QSqlError())) {
+            if (!lost || !beginOnServer(head, e = QSqlError())) {
                 m_reopen = dialect::connectionLost(e);
                 if (error)
                     *error = storeFailure(e);
-                return false;
+                return brokenOff(e) ? Try::Again : Try::Failed;
             }
             db = database();
         }
@@ -227,7 +270,7 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
             m_reopen = sqliteCode(begin.lastError()) == 8;
             if (error)
                 *error = storeFailure(begin.lastError());
-            return false;
+            return Try::Failed;
         }
     }
     // A store given again: done already when its id is in the journal.
@@ -240,11 +283,11 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
                     *error = unknownOutcome(u"perubahan"_s, m_server);
                 m_outcome = Outcome::Unknown;
                 m_reopen = true;
-                return false;
+                return Try::Failed;
             }
             m_foundStored = true;
             m_outcome = Outcome::Stored;
-            return true;
+            return Try::Done;
         }
     }
     setStoreId(db, m_storeId);
@@ -254,7 +297,7 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
     setStoreId(db, {});
     if (committed) {
         m_outcome = Outcome::Stored;
-        return true;
+        return Try::Done;
     }
     if (!e.isValid())
         e = db.lastError();
@@ -264,13 +307,19 @@ bool Connection::write(const std::function<bool(QSqlDatabase&, QSqlError&)>& wor
         if (const int code = lastSqliteError(db))
             e = QSqlError(e.driverText(), e.databaseText(), e.type(), QString::number(code));
     db.rollback();
+    // The server broke it off and said so: rolled back whole, nothing of it stored.
+    if (m_server && brokenOff(e)) {
+        if (error)
+            *error = storeFailure(e);
+        return Try::Again;
+    }
     // Reported failed, but perhaps in the database: looked up, never guessed.
     if (wrote && (worked || uncertain(e, m_server)))
-        return settle(e, error);
+        return settle(e, error) ? Try::Done : Try::Failed;
     m_reopen = m_server ? dialect::connectionLost(e) : sqliteCode(e) == 8; // SQLITE_READONLY
     if (error)
         *error = storeFailure(e);
-    return false;
+    return Try::Failed;
 }
 
 } // namespace kelumbar::store

@@ -17,11 +17,29 @@ class Connection : public Link
 public:
     explicit Connection(QString path) : Link(std::move(path)) {}
 
+    // Where a write on a server takes the journal's head row, which orders the stores of every
+    // counter in one chain.
+    enum class Head
+    {
+        // At BEGIN: the whole transaction follows every other store's (a write that reads what
+        // another counter may be writing: the order of the accounts, a restore, the settings).
+        First,
+        // At the journal's write (journal::Writer), as late as it can be: what the transaction
+        // does before it (the account's own row, its counter's totals) waits on no other counter.
+        // What it reads of what other counters share it reads after taking the head
+        // (journal::Writer::lockHead).
+        AtJournal,
+        // Not at all: a write of the counter's own tables (its selection).
+        None,
+    };
+
     // Runs work inside one transaction. On failure everything is rolled back and error
     // holds a Malay message; a file removed or replaced under the program is refused
     // rather than written into a file that no one will see again. On a server the transaction
-    // first takes the journal's head row, which every store takes first: stores of every
-    // counter follow one another in one order, and none waits for another in a circle.
+    // takes the journal's head row where `head` says (first, unless told otherwise). Two stores
+    // that took their rows in different orders and so waited on each other in a circle (the
+    // server's deadlock, or its serialization failure) are not a failure to the clerk: the one
+    // the server broke off is rolled back and its work run again, whole, with the same store id.
     // `journalHead` false: a write of the counter's own tables (its selection) takes no part.
     //
     // Every write carries an id of its own, written in the journal entries it appends. When a
@@ -31,6 +49,10 @@ public:
     // nothing is stored (NotStored). Not readable: Unknown, and error says so.
     bool write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
                bool journalHead = true);
+    bool write(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
+               Head head);
+    // How many times the last write's work was run again after the server broke it off.
+    int retries() const { return m_retries; }
 
     enum class Outcome
     {
@@ -53,12 +75,22 @@ private:
     bool prepareSession(QSqlDatabase& db, const QString& counter, QSqlError& err) override;
     // After a failed commit: the connection ended and opened again, the store looked up.
     bool settle(const QSqlError& failure, QString* error);
-    bool beginOnServer(bool journalHead, QSqlError& err);
+    bool beginOnServer(Head head, QSqlError& err);
+    // One try of a write: begun, the store id looked up when given, the work run and committed.
+    enum class Try
+    {
+        Done,
+        Failed,
+        Again, // broken off by the server for waiting in a circle: nothing stored, run again
+    };
+    Try tryWrite(const std::function<bool(QSqlDatabase&, QSqlError&)>& work, QString* error,
+                 Head head, const QString& given);
 
     bool m_hasHead = false; // the server's database has the journal's head row
     Outcome m_outcome = Outcome::NotStored;
     QString m_storeId, m_reuse;
     bool m_foundStored = false;
+    int m_retries = 0;
 };
 
 // Every store carries an id of its own (Connection::write gives it): each entry the store appends

@@ -325,6 +325,28 @@ bool addCounters(QSqlDatabase& db, QSqlError& err)
         err);
 }
 
+QString noticeCountersFromRows()
+{
+    return u"INSERT INTO notis_kiraan (jenis, tahun, bilangan) SELECT jenis, tahun, MAX(b) FROM "
+           "(SELECT jenis, tahun, MAX(bilangan) AS b FROM notis GROUP BY jenis, tahun UNION ALL "
+           "SELECT jenis, tahun, MAX(bilangan) FROM notis_hilang GROUP BY jenis, tahun) m GROUP BY "
+           "jenis, tahun"_s;
+}
+
+bool addCounterRows(QSqlDatabase& db, QSqlError& err)
+{
+    return run(db,
+               {
+                   u"ALTER TABLE gerai_jumlah ADD COLUMN kaunter %1 NOT NULL DEFAULT ''"_s.arg(text()),
+                   u"ALTER TABLE gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
+                   u"ALTER TABLE gerai_jumlah ADD PRIMARY KEY (gerai, kaunter)"_s,
+                   u"CREATE TABLE notis_kiraan (jenis %1 NOT NULL, tahun integer NOT NULL, "
+                   "bilangan bigint NOT NULL, PRIMARY KEY (jenis, tahun))"_s.arg(text()),
+                   noticeCountersFromRows(),
+               },
+               err);
+}
+
 QMap<QString, QString> expectedTriggers(int version)
 {
     QMap<QString, QString> out;

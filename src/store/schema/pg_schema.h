@@ -29,6 +29,13 @@ bool addCounters(QSqlDatabase& db, QSqlError& err);
 int version(const QSqlDatabase& db, QSqlError* err);
 bool setVersion(QSqlDatabase& db, int version, QSqlError& err);
 
+// The step of the counters' own rows on a server: the accounts' totals a row of each counter and
+// block, and the notice numbers' counter of each kind and year, standing on the highest issued or
+// lost.
+bool addCounterRows(QSqlDatabase& db, QSqlError& err);
+// The statement that sets the notice counters from the notices and the numbers lost.
+QString noticeCountersFromRows();
+
 // Sets up a connection just opened: the counter's own schema on its search path (made, with
 // its selection's tables, when the database has the program's tables and the counter has none
 // yet). `head`: whether the database has the journal's head row.

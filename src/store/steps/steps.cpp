@@ -416,6 +416,40 @@ bool addStoreIds(QSqlDatabase& db, QSqlError& err)
                 err);
 }
 
+// 16: stores of several counters at once do not wait on each other for what they share. The
+// accounts' totals of a block are a row of each counter that stored in it (kaunter; the file,
+// which one counter uses, keeps the one row named by none), summed when read. On a server each
+// kind's notice numbers of a year have their counter row, as the receipts' have, taken as the
+// last step of a store.
+bool addCounterRows(QSqlDatabase& db, QSqlError& err)
+{
+    if (dialect::onServer(db))
+        return pg::addCounterRows(db, err);
+    QSqlQuery q(db);
+    QStringList sums;
+    for (const char16_t* p : {u"s", u"b"})
+        for (int i = 0; i < kept::kSums; ++i)
+            sums << u"%1%2"_s.arg(QString::fromUtf16(p)).arg(i);
+    QStringList columns;
+    for (const QString& c : sums)
+        columns << c + u" INTEGER NOT NULL DEFAULT 0"_s;
+    const QStringList sql{
+        // The key's columns first: SQLite's integrity check misreads a table without rowid whose
+        // key comes after other columns.
+        u"CREATE TABLE gerai_jumlah_baru (gerai TEXT NOT NULL, kaunter TEXT NOT NULL DEFAULT '', "
+        "bilangan INTEGER NOT NULL, %1, PRIMARY KEY (gerai, kaunter)) WITHOUT ROWID"_s.arg(
+            columns.join(u", ")),
+        u"INSERT INTO gerai_jumlah_baru (gerai, bilangan, %1, kaunter) SELECT gerai, bilangan, %1, "
+        "'' FROM gerai_jumlah"_s.arg(sums.join(u", ")),
+        u"DROP TABLE gerai_jumlah"_s,
+        u"ALTER TABLE gerai_jumlah_baru RENAME TO gerai_jumlah"_s,
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -440,6 +474,7 @@ const QList<Step>& steps()
         {addCounters, {}},
         {announceChanges, {}},
         {addStoreIds, {}},
+        {addCounterRows, {}},
     };
     // The versions the code below the steps knows by number (store/schema/versions.h) are the
     // versions these steps give: a step moved or put in between would make them lie.
@@ -456,7 +491,8 @@ const QList<Step>& steps()
                givenBy(addLostNotices) == kLostNoticesFromVersion &&
                givenBy(addCounters) == counterVersion() &&
                givenBy(announceChanges) == announceVersion() &&
-               givenBy(addStoreIds) == storeIdVersion();
+               givenBy(addStoreIds) == storeIdVersion() &&
+               givenBy(addCounterRows) == counterTotalsVersion();
     }();
     if (!matches)
         qFatal("The versions of store/schema/versions.h are not those the steps give.");

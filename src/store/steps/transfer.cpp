@@ -28,7 +28,8 @@ namespace {
 // The server's own bookkeeping, which its steps and triggers keep from the rows copied.
 const QStringList& serverOnly()
 {
-    static const QStringList t{u"versi_skema"_s, u"sejarah_kepala"_s, u"resit_kiraan"_s};
+    static const QStringList t{u"versi_skema"_s, u"sejarah_kepala"_s, u"resit_kiraan"_s,
+                               u"notis_kiraan"_s};
     return t;
 }
 
@@ -459,6 +460,11 @@ bool setCounters(QSqlDatabase& db, const QSqlDatabase& file, const QString& coun
             "MAX(bilangan) AS b FROM resit GROUP BY tahun UNION ALL SELECT tahun, MAX(bilangan) "
             "FROM "
             "resit_hilang GROUP BY tahun) m GROUP BY tahun"_s)) {
+        err = q.lastError();
+        return false;
+    }
+    // Each kind's notice counter of each year on its last number, issued or lost.
+    if (dialect::hasTable(db, u"notis_kiraan"_s) && !q.exec(pg::noticeCountersFromRows())) {
         err = q.lastError();
         return false;
     }
