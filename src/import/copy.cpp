@@ -2,13 +2,11 @@
 
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/import_rows.h"
 #include "store/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <mdbtools.h>
@@ -74,16 +72,6 @@ QByteArray jet3Charset(unsigned codePage)
     return name;
 }
 
-QString insertStatement(const store::Table& t)
-{
-    QStringList names, marks;
-    for (const auto& f : t.fields) {
-        names << u"\"%1\""_s.arg(f.name);
-        marks << u"?"_s;
-    }
-    return u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, names.join(u", "), marks.join(u", "));
-}
-
 void removeTarget(const QString& target)
 {
     for (const auto& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
@@ -147,8 +135,8 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
 }
 
 // Copies the rows of one table in the order the file holds them.
-QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done, qint64 total,
-                 const Progress& progress)
+QString copyRows(Source& s, const QString& path, store::ImportRows& insert, qint64& done,
+                 qint64 total, const Progress& progress)
 {
     const store::Table& t = *s.table;
     const size_t n = s.columns.size();
@@ -171,7 +159,7 @@ QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done
             const QString text = QString::fromUtf8(buffers[i].data(), length);
             if (t.fields[qsizetype(i)].kind == store::Kind::SmallInt) {
                 if (text.isEmpty()) {
-                    insert.addBindValue(QVariant(QMetaType(QMetaType::Int)));
+                    insert.bind(QVariant(QMetaType(QMetaType::Int)));
                     continue;
                 }
                 bool ok = false;
@@ -180,13 +168,13 @@ QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done
                     || value > std::numeric_limits<qint16>::max())
                     return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor bulat "
                            "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name, t.name);
-                insert.addBindValue(value);
+                insert.bind(value);
             } else {
-                insert.addBindValue(text);
+                insert.bind(text);
             }
         }
-        if (!insert.exec())
-            return u"Rekod jadual %1 tidak dapat disimpan: %2"_s.arg(t.name, store::storeFailure(insert.lastError()));
+        if (QString why; !insert.add(&why))
+            return u"Rekod jadual %1 tidak dapat disimpan: %2"_s.arg(t.name, why);
         ++done;
         if (progress && done % 100 == 0)
             progress(done, total);
@@ -201,36 +189,20 @@ QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done
 QString fill(std::vector<Source>& sources, const QString& path, const QString& target, qint64 total,
              const Progress& progress)
 {
-    const QString name = u"kelumbar-import"_s;
-    QString message;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(target);
-        QSqlError e;
-        if (!db.open() || !store::configure(db, &e) || !db.transaction()) {
-            message = u"Pangkalan data baharu tidak dapat dibuka: %1"_s.arg(
-                store::storeFailure(e.isValid() ? e : db.lastError()));
-        } else {
-            qint64 done = 0;
-            for (Source& s : sources) {
-                QSqlQuery insert(db);
-                if (!insert.prepare(insertStatement(*s.table))) {
-                    message = store::storeFailure(insert.lastError());
-                    break;
-                }
-                message = copyRows(s, path, insert, done, total, progress);
-                if (!message.isEmpty())
-                    break;
-            }
-            if (message.isEmpty() && !db.commit())
-                message = u"Pangkalan data baharu tidak dapat disimpan: %1"_s.arg(store::storeFailure(db.lastError()));
-            if (!message.isEmpty())
-                db.rollback();
-        }
-        db.close();
+    store::ImportRows rows(target);
+    QString why;
+    if (!rows.open(&why))
+        return u"Pangkalan data baharu tidak dapat dibuka: %1"_s.arg(why);
+    qint64 done = 0;
+    for (Source& s : sources) {
+        if (!rows.start(*s.table, &why))
+            return why;
+        if (QString message = copyRows(s, path, rows, done, total, progress); !message.isEmpty())
+            return message;
     }
-    QSqlDatabase::removeDatabase(name);
-    return message;
+    if (!rows.commit(&why))
+        return u"Pangkalan data baharu tidak dapat disimpan: %1"_s.arg(why);
+    return {};
 }
 
 } // namespace
