@@ -1078,6 +1078,8 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
             next.version = before->version + 1;
             if (!writeWith(st.write, next, err))
                 return false;
+            if (st.kept && !kept::changed(db, placedOf(*before), placedOf(next), err, m_renumbered))
+                return false;
             journal::Draft d = journal::accountEntry(journal::Kind::BatalBacaan, next.key,
                                                      rowOf(*before), rowOf(next));
             // The reading now current, and the usage and charge taken back.

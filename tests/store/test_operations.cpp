@@ -438,6 +438,27 @@ private Q_SLOTS:
         QCOMPARE(stored.drifted, std::optional(false));
     }
 
+    // "Batal bacaan" keeps the block's totals with the figures it puts back, in its transaction,
+    // as every other store of an account does.
+    void aReadingTakenBackKeepsTheTotals()
+    {
+        TestDb db;
+        threeAccounts(db);
+        store::Connection conn(db.path());
+        QVERIFY(conn.open(nullptr));
+        store::Accounts accounts(conn);
+        const OnDisk unread = onDisk(db.path());
+        const store::Stored r = accounts.reading(*accounts.read(1), u"150"_s, u"04/01/2027"_s);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(onDisk(db.path()).totals != unread.totals);
+
+        const store::Stored c = accounts.cancelReading(r.entry, u"Salah meter"_s);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        const OnDisk after = onDisk(db.path());
+        QCOMPARE(after.drifted, std::optional(false));
+        QCOMPARE(after.totals, unread.totals);
+    }
+
     void theSelectionWhoseWriteFails_data()
     {
         QTest::addColumn<Fault>("fault");
