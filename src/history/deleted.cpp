@@ -16,7 +16,7 @@ namespace kelumbar::history {
 
 namespace {
 
-// The restorations, by the deletion entry each names: journal::restoreDeleted writes its note
+// The restorations, by the deletion entry each names: Accounts::restoreDeleted writes its note
 // as "... (entri <deletion>, turutan <old key>)."
 bool restorations(const QSqlDatabase& db, QHash<qint64, journal::Entry>* out, QString* error)
 {

@@ -1,6 +1,7 @@
 #include "dipadam.h"
 
 #include "sejarah.h"
+#include "store/operations/accounts.h"
 #include "ui/controls.h"
 
 #include <QHBoxLayout>
@@ -111,9 +112,9 @@ void AkaunDipadam::Command2_Click()
     if (!m_ctx.dialogs->question(this, u"Pulihkan"_s, u"Pulihkan akaun %1?"_s.arg(nama),
                                  {ui::Icon::Question, false}))
         return;
-    QString error;
-    if (store::journal::restoreDeleted(m_conn, account.deletion.id, &error) == 0) {
-        ui::tellStoreFailure(*m_ctx.dialogs, this, error);
+    const store::Stored restored = store::Accounts(m_conn).restoreDeleted(account.deletion.id);
+    if (!restored.ok()) {
+        ui::tellStoreFailure(*m_ctx.dialogs, this, restored.error);
         return;
     }
     readList();

@@ -1,20 +1,20 @@
 #include "copy.h"
 
 #include "store/schema/connection.h"
-#include "store/schema/schema.h"
 #include "store/steps/database.h"
+#include "store/operations/import_rows.h"
+#include "store/schema/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
+
+#include <mdbtools.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
-#include <mdbtools.h>
 #include <memory>
 #include <vector>
 
@@ -47,10 +47,7 @@ struct Source
     std::vector<int> columns;
 };
 
-QString fromMdb(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+QString fromMdb(const char* text) { return QString::fromUtf8(text); }
 
 QString notAccess(const QString& path)
 {
@@ -64,8 +61,7 @@ QString broken(const QString& path, const QString& table)
 
 QByteArray jet3Charset(unsigned codePage)
 {
-    static const unsigned windows[] = {874,  932,  936,  949,  950,  1250, 1251,
-                                       1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    static const unsigned windows[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
     if (std::find(std::begin(windows), std::end(windows), codePage) == std::end(windows))
         return "CP1252";
     const QByteArray name = "CP" + QByteArray::number(codePage);
@@ -74,17 +70,6 @@ QByteArray jet3Charset(unsigned codePage)
         return "CP1252";
     iconv_close(probe);
     return name;
-}
-
-QString insertStatement(const store::Table& t)
-{
-    QStringList names, marks;
-    for (const auto& f : t.fields) {
-        names << u"\"%1\""_s.arg(f.name);
-        marks << u"?"_s;
-    }
-    return u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(t.name, names.join(u", "),
-                                                        marks.join(u", "));
 }
 
 void removeTarget(const QString& target)
@@ -103,8 +88,8 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
         MdbCatalogEntry* found = nullptr;
         for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry) &&
-                fromMdb(entry->object_name).compare(t.name, Qt::CaseInsensitive) == 0) {
+            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)
+                && fromMdb(entry->object_name).compare(t.name, Qt::CaseInsensitive) == 0) {
                 found = entry;
                 break;
             }
@@ -144,15 +129,14 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
         return u"Fail \"%1\" bukan pangkalan data bil air: %2."_s.arg(path, missing.join(u"; "));
     for (const Source& s : out) {
         if ((s.table == &store::password() || s.table == &store::harga()) && s.def->num_rows == 0)
-            return u"Fail \"%1\": jadual %2 tidak mempunyai sebarang rekod."_s.arg(path,
-                                                                                   s.table->name);
+            return u"Fail \"%1\": jadual %2 tidak mempunyai sebarang rekod."_s.arg(path, s.table->name);
     }
     return {};
 }
 
 // Copies the rows of one table in the order the file holds them.
-QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done, qint64 total,
-                 const Progress& progress)
+QString copyRows(Source& s, const QString& path, store::ImportRows& insert, qint64& done,
+                 qint64 total, const Progress& progress)
 {
     const store::Table& t = *s.table;
     const size_t n = s.columns.size();
@@ -175,25 +159,22 @@ QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done
             const QString text = QString::fromUtf8(buffers[i].data(), length);
             if (t.fields[qsizetype(i)].kind == store::Kind::SmallInt) {
                 if (text.isEmpty()) {
-                    insert.addBindValue(QVariant(QMetaType(QMetaType::Int)));
+                    insert.bind(QVariant(QMetaType(QMetaType::Int)));
                     continue;
                 }
                 bool ok = false;
                 const int value = text.trimmed().toInt(&ok);
-                if (!ok || value < std::numeric_limits<qint16>::min() ||
-                    value > std::numeric_limits<qint16>::max())
-                    return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor "
-                           u"bulat "
-                           "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name,
-                                                        t.name);
-                insert.addBindValue(value);
+                if (!ok || value < std::numeric_limits<qint16>::min()
+                    || value > std::numeric_limits<qint16>::max())
+                    return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor bulat "
+                           "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name, t.name);
+                insert.bind(value);
             } else {
-                insert.addBindValue(text);
+                insert.bind(text);
             }
         }
-        if (!insert.exec())
-            return u"Rekod jadual %1 tidak dapat disimpan: %2"_s.arg(
-                t.name, store::storeFailure(insert.lastError()));
+        if (QString why; !insert.add(&why))
+            return u"Rekod jadual %1 tidak dapat disimpan: %2"_s.arg(t.name, why);
         ++done;
         if (progress && done % 100 == 0)
             progress(done, total);
@@ -208,37 +189,20 @@ QString copyRows(Source& s, const QString& path, QSqlQuery& insert, qint64& done
 QString fill(std::vector<Source>& sources, const QString& path, const QString& target, qint64 total,
              const Progress& progress)
 {
-    const QString name = u"kelumbar-import"_s;
-    QString message;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(target);
-        QSqlError e;
-        if (!db.open() || !store::configure(db, &e) || !db.transaction()) {
-            message = u"Pangkalan data baharu tidak dapat dibuka: %1"_s.arg(
-                store::storeFailure(e.isValid() ? e : db.lastError()));
-        } else {
-            qint64 done = 0;
-            for (Source& s : sources) {
-                QSqlQuery insert(db);
-                if (!insert.prepare(insertStatement(*s.table))) {
-                    message = store::storeFailure(insert.lastError());
-                    break;
-                }
-                message = copyRows(s, path, insert, done, total, progress);
-                if (!message.isEmpty())
-                    break;
-            }
-            if (message.isEmpty() && !db.commit())
-                message = u"Pangkalan data baharu tidak dapat disimpan: %1"_s.arg(
-                    store::storeFailure(db.lastError()));
-            if (!message.isEmpty())
-                db.rollback();
-        }
-        db.close();
+    store::ImportRows rows(target);
+    QString why;
+    if (!rows.open(&why))
+        return u"Pangkalan data baharu tidak dapat dibuka: %1"_s.arg(why);
+    qint64 done = 0;
+    for (Source& s : sources) {
+        if (!rows.start(*s.table, &why))
+            return why;
+        if (QString message = copyRows(s, path, rows, done, total, progress); !message.isEmpty())
+            return message;
     }
-    QSqlDatabase::removeDatabase(name);
-    return message;
+    if (!rows.commit(&why))
+        return u"Pangkalan data baharu tidak dapat disimpan: %1"_s.arg(why);
+    return {};
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "receipt.h"
 
+#include "store/operations/accounts.h"
 #include "store/engine/dialect.h"
-#include "store/figures/numbers.h"
 #include "store/journal/journal.h"
+#include "store/figures/numbers.h"
 #include "store/operations/settings.h"
 
 #include <QSqlQuery>
@@ -53,11 +54,6 @@ bool readAll(QSqlQuery& q, QList<Receipt>* out, QString* error)
     while (q.next())
         out->append(fromQuery(q));
     return true;
-}
-
-QSqlError failure(const QString& text)
-{
-    return store::refusal(text);
 }
 
 } // namespace
@@ -111,54 +107,14 @@ bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<
     return readAll(q, out, error);
 }
 
-QString cancellationNote(const std::optional<Receipt>& receipt, const QString& reason)
-{
-    const QString what = receipt ? u"Resit %1 dibatalkan."_s.arg(receipt->number())
-                                 : u"Bayaran tanpa resit dibatalkan."_s;
-    return u"%1 Sebab: %2"_s.arg(what, reason);
-}
-
 qint64 cancel(store::Connection& conn, const Entry& payment, const QString& reason, QString* error,
               std::optional<qint64> shownVersion)
 {
-    const QString why = reason.trimmed();
-    if (why.isEmpty()) {
-        if (error)
-            *error = u"Sebab pembatalan tidak boleh kosong."_s;
-        return 0;
-    }
-    QString readError;
-    const auto receipt = ofEntry(conn.database(), payment.id, &readError);
-    if (!readError.isEmpty()) {
-        if (error)
-            *error = readError;
-        return 0;
-    }
-    const auto recordCancellation = [&](QSqlDatabase& db, qint64 entry, QSqlError& err) {
-        if (!receipt)
-            return true;
-        QString e;
-        const auto cancelled = store::journal::entry(db, entry, &e);
-        if (!cancelled) {
-            err = failure(e);
-            return false;
-        }
-        QSqlQuery q(db);
-        q.prepare(
-            u"INSERT INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) VALUES (?, ?, ?, ?, ?)"_s);
-        q.addBindValue(receipt->tahun);
-        q.addBindValue(receipt->bilangan);
-        q.addBindValue(entry);
-        q.addBindValue(cancelled->masa);
-        q.addBindValue(why);
-        if (!q.exec()) {
-            err = q.lastError();
-            return false;
-        }
-        return true;
-    };
-    return store::journal::cancelPayment(conn, payment.id, cancellationNote(receipt, why),
-                                         recordCancellation, error, shownVersion);
+    store::Accounts accounts(conn);
+    const store::Stored s = accounts.cancelPayment(payment.id, reason, shownVersion);
+    if (!s.ok() && error)
+        *error = s.error;
+    return s.ok() ? s.entry : 0;
 }
 
 } // namespace kelumbar::receipts

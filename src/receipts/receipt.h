@@ -52,12 +52,12 @@ bool issuedOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<
               QString* error = nullptr);
 
 // What the cancellation entry says: the receipt it cancels and the reason.
-QString cancellationNote(const std::optional<Receipt>& receipt, const QString& reason);
+using store::resit::cancellationNote;
 
 // Cancels a payment that is the last entry of its account: the account as it was before the
 // payment, the cancellation entry naming the receipt and the reason, and the receipt recorded
 // as cancelled, in one transaction. Its number stays used. The entry's key, or 0 (and a Malay
-// message) when refused or failed.
+// message) when refused or failed (store::Accounts::cancelPayment).
 qint64 cancel(store::Connection& conn, const store::journal::Entry& payment, const QString& reason,
               QString* error, std::optional<qint64> shownVersion = {});
 

@@ -197,10 +197,11 @@ private Q_SLOTS:
         Connection conn(db.path());
         QVERIFY(conn.open(nullptr));
         const auto gone = journal::deletions(conn.database()).value(0);
-        QString error;
-        QCOMPARE(journal::restoreDeleted(conn, gone.id - 1, &error), 0); // not a deletion... none
-        const qint64 key = journal::restoreDeleted(conn, gone.id, &error);
-        QVERIFY2(key > old, qPrintable(error));
+        Accounts accounts(conn);
+        QCOMPARE(accounts.restoreDeleted(gone.id - 1).account.key, 0); // not a deletion... none
+        const Stored restored = accounts.restoreDeleted(gone.id);
+        const qint64 key = restored.account.key;
+        QVERIFY2(key > old, qPrintable(restored.error));
         QStringList after;
         for (const auto& f : bilAir().fields)
             after << db.value(u"bil_air"_s, f.name);

@@ -179,7 +179,7 @@ private Q_SLOTS:
                                      u"Salah"_s, nullptr);
                 q.exec(u"SELECT id FROM sejarah WHERE jenis = 'Padam' ORDER BY id DESC LIMIT 1"_s);
                 if (q.next())
-                    store::journal::restoreDeleted(c, q.value(0).toLongLong(), nullptr);
+                    accounts.restoreDeleted(q.value(0).toLongLong());
                 did = u"cancel or restore"_s;
                 break;
             }

@@ -1,14 +1,12 @@
 #include "store/journal/journal.h"
 
+#include "store/schema/connection.h"
 #include "store/engine/dialect.h"
-#include "store/engine/server.h"
-#include "store/engine/sqlite_statement.h"
 #include "store/figures/money.h"
 #include "store/figures/numbers.h"
-#include "store/reads/kept.h"
-#include "store/reads/order.h"
-#include "store/schema/connection.h"
 #include "store/schema/schema.h"
+#include "store/engine/server.h"
+#include "store/engine/sqlite_statement.h"
 #include "store/schema/versions.h"
 
 #include <QHash>
@@ -531,16 +529,6 @@ Check verify(const QSqlDatabase& db, QString* error)
     return result;
 }
 
-namespace {
-QString shown(const QString& masa);
-}
-
-QString restoredNote(const Entry& deletion)
-{
-    return u"Dipulihkan daripada akaun yang dipadam pada %1 (entri %2, turutan %3)."_s.arg(
-        deletion.masa, QString::number(deletion.id), QString::number(deletion.account));
-}
-
 AccountsCheck verifyAccounts(const QSqlDatabase& db, QString* error)
 {
     AccountsCheck out;
@@ -644,87 +632,6 @@ bool holds(const QSqlDatabase& db, qint64 id, const QString& chain, QString* err
     return q.next() && !wanted.isEmpty() && q.value(0).toString().startsWith(wanted);
 }
 
-qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error)
-{
-    QString refusal;
-    qint64 key = 0;
-    const bool ok = conn.write(
-        [&](QSqlDatabase& db, QSqlError& err) {
-            QString why;
-            const auto gone = entry(db, deletionEntry, &why);
-            if (!gone || gone->kind() != Kind::Padam) {
-                refusal = why.isEmpty()
-                              ? u"Entri %1 bukan entri akaun yang dipadam."_s.arg(deletionEntry)
-                              : why;
-                return false;
-            }
-            // Restored already, by this window or another: once only.
-            QSqlQuery seen(db);
-            seen.prepare(
-                u"SELECT masa FROM sejarah WHERE jenis = ? AND catatan LIKE ? ORDER BY id LIMIT 1"_s);
-            seen.addBindValue(name(Kind::AkaunBaru));
-            seen.addBindValue(u"%(entri "_s + QString::number(deletionEntry) + u",%"_s);
-            if (!seen.exec()) {
-                err = seen.lastError();
-                return false;
-            }
-            if (seen.next()) {
-                refusal = u"Akaun %1 telah pun dipulihkan pada %2."_s.arg(
-                    gone->nama, shown(seen.value(0).toString()));
-                return false;
-            }
-            seen.finish();
-            const Table& t = bilAir();
-            Row row;
-            for (const Change& c : gone->changes())
-                if (t.indexOf(c.field) >= 0 && c.before)
-                    row << std::pair{t.fields[t.indexOf(c.field)].name, *c.before};
-            QStringList cols, marks;
-            for (const auto& [field, text] : row) {
-                cols << u"\"%1\""_s.arg(field);
-                marks << u"?"_s;
-            }
-            // After the last account of its block, as a new account goes.
-            std::optional<qint64> susunan;
-            if (order::kept(db, t)) {
-                QString block;
-                for (const auto& [field, text] : row)
-                    if (field == u"Gerai")
-                        block = text;
-                const auto at = order::placeInBlock(db, block, 0, err);
-                if (!at)
-                    return false;
-                susunan = at->susunan;
-                cols << u"\"%1\""_s.arg(order::kColumn);
-                marks << u"?"_s;
-            }
-            QSqlQuery q(db);
-            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(
-                t.name, cols.join(u','), marks.join(u','), dialect::returningKey(db)));
-            for (const auto& [field, text] : row)
-                q.addBindValue(text);
-            if (susunan)
-                q.addBindValue(*susunan);
-            if (!q.exec()) {
-                err = q.lastError();
-                return false;
-            }
-            key = dialect::insertedKey(q);
-            if (kept::available(db)) {
-                const auto now = kept::placedOf(db, key, err);
-                if (!now || !kept::added(db, *now, err))
-                    return false;
-            }
-            Draft d = accountEntry(Kind::AkaunBaru, key, {}, row);
-            d.catatan = restoredNote(*gone);
-            return append(db, d, err) != 0;
-        },
-        error);
-    if (!refusal.isEmpty() && error)
-        *error = refusal;
-    return ok ? key : 0;
-}
-
 namespace {
 
 // The account's fields as bil_air holds them now; empty when it has no such row.
@@ -796,75 +703,6 @@ QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment)
             return u"Akaun ini telah berubah sejak bayaran itu (%1); bayaran tidak boleh dibatalkan."_s
                 .arg(c.field);
     return {};
-}
-
-qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also,
-                     QString* error, std::optional<qint64> shownVersion)
-{
-    QString refusal;
-    qint64 id = 0;
-    const bool ok = conn.write(
-        [&](QSqlDatabase& db, QSqlError& err) {
-            const auto payment = entry(db, paymentEntry, &refusal);
-            if (!payment && refusal.isEmpty())
-                refusal = u"Entri %1 tiada dalam sejarah."_s.arg(paymentEntry);
-            if (payment)
-                refusal = whyNotCancellable(db, *payment);
-            if (refusal.isEmpty() && shownVersion) {
-                QSqlQuery v(db);
-                v.prepare(u"SELECT versi FROM bil_air WHERE turutan = ?"_s);
-                v.addBindValue(payment->account);
-                if (!v.exec()) {
-                    err = v.lastError();
-                    return false;
-                }
-                if (v.next() && v.value(0).toLongLong() != *shownVersion)
-                    refusal = u"Akaun ini di skrin akaun tidak sama dengan yang disimpan (ia telah "
-                              u"diubah di "
-                              "tetingkap lain sejak ia dipaparkan); bayaran tidak dibatalkan."_s;
-            }
-            if (!refusal.isEmpty())
-                return false;
-            const Row before = storedRow(db, payment->account, err);
-            Row after = before;
-            for (const Change& c : payment->changes())
-                for (auto& [field, text] : after)
-                    if (c.before && field.compare(c.field, Qt::CaseInsensitive) == 0)
-                        text = *c.before;
-            QStringList sets;
-            for (const auto& [field, text] : after)
-                sets << u"\"%1\" = ?"_s.arg(field);
-            const bool keeps = kept::available(db);
-            std::optional<kept::Placed> was;
-            if (keeps && !(was = kept::placedOf(db, payment->account, err)))
-                return false;
-            QSqlQuery q(db);
-            q.prepare(u"UPDATE \"%1\" SET %2, versi = versi + 1 WHERE \"%3\" = ?"_s.arg(
-                bilAir().name, sets.join(u','), kKey));
-            for (const auto& [field, text] : after)
-                q.addBindValue(text);
-            q.addBindValue(payment->account);
-            if (!q.exec()) {
-                err = q.lastError();
-                return false;
-            }
-            if (keeps) {
-                const auto now = kept::placedOf(db, payment->account, err);
-                if (!now || !kept::changed(db, *was, *now, err))
-                    return false;
-            }
-            Draft d = accountEntry(Kind::BatalBayaran, payment->account, before, after);
-            // The amount taken back, as a payment of the opposite sign.
-            if (const auto paid = money::stored(payment->bayaran); paid && paid->count() != 0)
-                d.bayaran = money::text(-*paid);
-            d.catatan = note;
-            id = append(db, d, err);
-            return id != 0 && (!also || also(db, id, err));
-        },
-        error);
-    if (!refusal.isEmpty() && error)
-        *error = refusal;
-    return ok ? id : 0;
 }
 
 } // namespace kelumbar::store::journal

@@ -115,26 +115,9 @@ class Connection;
 
 namespace kelumbar::store::journal {
 
-// Adds a deleted account again as a new account with the values it had when deleted, after
-// the last account of its block, with its "Akaun baru" entry naming the deleted one, in one
-// transaction; an account already restored is refused, as the transaction finds it. Its new key,
-// or 0 (and a Malay message) on failure.
-qint64 restoreDeleted(Connection& conn, qint64 deletionEntry, QString* error);
-
-// Further writes of a transaction, given the key of the entry it wrote.
-using Also = std::function<bool(QSqlDatabase&, qint64 entry, QSqlError&)>;
-
 // Why a payment cannot be taken back, in Malay: the entry is no payment, or the account has
 // entries after it, or its fields are no longer what the payment left. Empty when it can.
+// (Accounts::cancelPayment takes it back.)
 QString whyNotCancellable(const QSqlDatabase& db, const Entry& payment);
-
-// Takes back a payment that is still the last entry of its account (notices sent after it change
-// no field and do not count): the account's fields as
-// they were before it, with a "Batal bayaran" entry carrying the note, and `also` given that
-// entry's key, all in one transaction. The entry's key, or 0 (and a Malay message) when it was
-// refused or failed.
-// With `shownVersion`, the account must still be at that version (the figures a window shows).
-qint64 cancelPayment(Connection& conn, qint64 paymentEntry, const QString& note, const Also& also,
-                     QString* error, std::optional<qint64> shownVersion = {});
 
 } // namespace kelumbar::store::journal

@@ -1095,6 +1095,8 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
             next.version = before->version + 1;
             if (!writeWith(st.write, next, err))
                 return false;
+            if (st.kept && !kept::changed(db, placedOf(*before), placedOf(next), err, m_renumbered))
+                return false;
             journal::Draft d = journal::accountEntry(journal::Kind::BatalBacaan, next.key,
                                                      rowOf(*before), rowOf(next));
             // The reading now current, and the usage and charge taken back.
@@ -1125,6 +1127,218 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
         out.error = staleText();
     if (!done)
         out.entry = 0;
+    return out;
+}
+
+namespace {
+
+// The note of an account restored: the deletion it comes from, as the list of the deleted
+// accounts reads it back ("... (entri <deletion>, turutan <old key>).").
+QString restoredNote(const journal::Entry& deletion)
+{
+    return u"Dipulihkan daripada akaun yang dipadam pada %1 (entri %2, turutan %3)."_s.arg(
+        deletion.masa, QString::number(deletion.id), QString::number(deletion.account));
+}
+
+} // namespace
+
+Stored Accounts::cancelPayment(qint64 paymentEntry, const QString& reason,
+                               std::optional<qint64> shownVersion)
+{
+    Stored out;
+    const QString why = reason.trimmed();
+    if (why.isEmpty()) {
+        out.status = Stored::Status::Refused;
+        out.error = u"Sebab pembatalan tidak boleh kosong."_s;
+        return out;
+    }
+    QString refusal;
+    bool stale = false;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            Statements& st = statements();
+            st.journal.restart();
+            const auto payment = journal::entry(db, paymentEntry, &refusal);
+            if (!payment) {
+                if (refusal.isEmpty())
+                    refusal = u"Entri %1 tiada dalam sejarah."_s.arg(paymentEntry);
+                return false;
+            }
+            refusal = journal::whyNotCancellable(db, *payment);
+            if (!refusal.isEmpty())
+                return false;
+            QSqlError readErr;
+            const auto before = readWith(db, st.locked, payment->account, &readErr);
+            if (!before) {
+                if (readErr.isValid())
+                    err = readErr;
+                else
+                    refusal = u"Akaun bayaran ini tiada lagi."_s;
+                return false;
+            }
+            if (shownVersion && before->version != *shownVersion) {
+                stale = true;
+                out.account = *before;
+                refusal = u"Akaun ini di skrin akaun tidak sama dengan yang disimpan (ia telah "
+                          u"diubah di tetingkap lain sejak ia dipaparkan); bayaran tidak "
+                          u"dibatalkan."_s;
+                return false;
+            }
+            QString receiptWhy;
+            auto receipt = resit::ofEntry(db, payment->id, &receiptWhy);
+            if (!receiptWhy.isEmpty()) {
+                err = QSqlError(receiptWhy, receiptWhy);
+                return false;
+            }
+            // The fields of the account as the payment found them.
+            Account next = *before;
+            for (const journal::Change& c : payment->changes())
+                if (c.before && bilAir().indexOf(c.field) >= 0)
+                    next.set(c.field, *c.before);
+            next.version = before->version + 1;
+            if (!writeWith(st.write, next, err))
+                return false;
+            if (st.kept && !kept::changed(db, placedOf(*before), placedOf(next), err, m_renumbered))
+                return false;
+            journal::Draft d = journal::accountEntry(journal::Kind::BatalBayaran, next.key,
+                                                     rowOf(*before), rowOf(next));
+            // The amount taken back, as a payment of the opposite sign.
+            if (const auto paid = money::stored(payment->bayaran); paid && paid->count() != 0)
+                d.bayaran = money::text(-*paid);
+            d.catatan = resit::cancellationNote(receipt, why);
+            journal::Entry written;
+            if (!(out.entry = st.journal.append(d, err, &written)))
+                return false;
+            if (receipt && !resit::recordCancelled(db, *receipt, written, why, err))
+                return false;
+            out.receipt = receipt;
+            out.account = next;
+            return true;
+        },
+        &out.error);
+    bool done = ok;
+    settled(out, done, journal::Kind::BatalBayaran, 0);
+    if (!done) {
+        out.status = stale ? Stored::Status::Stale
+                           : (!refusal.isEmpty() ? Stored::Status::Refused : out.status);
+        if (!refusal.isEmpty())
+            out.error = refusal;
+        out.entry = 0;
+        out.receipt.reset();
+        if (!stale)
+            out.account = {};
+    } else {
+        out.status = Stored::Status::Stored;
+    }
+    return out;
+}
+
+Stored Accounts::restoreDeleted(qint64 deletionEntry)
+{
+    Stored out;
+    QString refusal;
+    const bool ok = m_conn.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QString why;
+            const auto gone = journal::entry(db, deletionEntry, &why);
+            if (!gone || gone->kind() != journal::Kind::Padam) {
+                refusal = why.isEmpty()
+                              ? u"Entri %1 bukan entri akaun yang dipadam."_s.arg(deletionEntry)
+                              : why;
+                return false;
+            }
+            // Restored already, by this window or another: once only.
+            QSqlQuery seen(db);
+            seen.prepare(
+                u"SELECT masa FROM sejarah WHERE jenis = ? AND catatan LIKE ? ORDER BY id LIMIT 1"_s);
+            seen.addBindValue(journal::name(journal::Kind::AkaunBaru));
+            seen.addBindValue(u"%(entri "_s + QString::number(deletionEntry) + u",%"_s);
+            if (!seen.exec()) {
+                err = seen.lastError();
+                return false;
+            }
+            if (seen.next()) {
+                refusal = u"Akaun %1 telah pun dipulihkan pada %2."_s.arg(
+                    gone->nama, shownTime(seen.value(0).toString()));
+                return false;
+            }
+            seen.finish();
+            // The fields of the account as its deletion holds them.
+            const Table& t = bilAir();
+            journal::Row row;
+            for (const journal::Change& c : gone->changes())
+                if (t.indexOf(c.field) >= 0 && c.before)
+                    row << std::pair{t.fields[t.indexOf(c.field)].name, *c.before};
+            QStringList cols, marks;
+            for (const auto& [field, text] : row) {
+                cols << u"\"%1\""_s.arg(field);
+                marks << u"?"_s;
+            }
+            // After the last account of its block, as a new account goes.
+            std::optional<qint64> susunan;
+            if (order::kept(db, t)) {
+                QString block;
+                for (const auto& [field, text] : row)
+                    if (field == u"Gerai")
+                        block = text;
+                const auto at = order::placeInBlock(db, block, 0, err);
+                if (!at)
+                    return false;
+                susunan = at->susunan;
+                out.follows = at->after;
+                cols << u"\"%1\""_s.arg(order::kColumn);
+                marks << u"?"_s;
+            }
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)%4"_s.arg(
+                t.name, cols.join(u','), marks.join(u','), dialect::returningKey(db)));
+            for (const auto& [field, text] : row)
+                q.addBindValue(text);
+            if (susunan)
+                q.addBindValue(*susunan);
+            if (!q.exec()) {
+                err = q.lastError();
+                return false;
+            }
+            const qint64 key = dialect::insertedKey(q);
+            if (kept::available(db)) {
+                const auto now = kept::placedOf(db, key, err);
+                if (!now || !kept::added(db, *now, err))
+                    return false;
+            }
+            journal::Draft d = journal::accountEntry(journal::Kind::AkaunBaru, key, {}, row);
+            d.catatan = restoredNote(*gone);
+            if (!(out.entry = journal::append(db, d, err)))
+                return false;
+            QSqlError readErr;
+            const auto stored = readAccount(db, key, &readErr);
+            if (!stored) {
+                err = readErr.isValid() ? readErr : failure(missingAccount(db, key));
+                return false;
+            }
+            out.account = *stored;
+            return true;
+        },
+        &out.error);
+    bool done = ok;
+    if (ok) {
+        settled(out, done, journal::Kind::AkaunBaru, 0);
+    } else {
+        // Told as the connection tells it: the outcome of a restore not known is a change's.
+        out.storeId = m_conn.storeId();
+        out.status = m_conn.outcome() == Connection::Outcome::Unknown ? Stored::Status::Unknown
+                                                                      : Stored::Status::Failed;
+    }
+    if (!refusal.isEmpty()) {
+        out.status = Stored::Status::Refused;
+        out.error = refusal;
+    }
+    out.status = done ? Stored::Status::Stored : out.status;
+    if (!done) {
+        out.entry = 0;
+        out.follows = -1;
+        out.account = {};
+    }
     return out;
 }
 

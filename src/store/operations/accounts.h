@@ -117,6 +117,21 @@ public:
     // still be at that version.
     Stored cancelReading(qint64 readingEntry, const QString& reason,
                          std::optional<qint64> shownVersion = {});
+    // "Batal bayaran": a payment that is still the last entry of its account (notices sent after
+    // it change no field and do not count) taken back for the reason typed: the account's fields
+    // as they were before it, its kept totals, a "Batal bayaran" entry naming the receipt and the
+    // reason, and its receipt, where it has one, recorded as cancelled (resit_batal), in one
+    // transaction; the receipt's number stays used. Refused (with why) when the payment is not
+    // the account's last entry or its fields changed since; with `shownVersion`, the account must
+    // still be at that version. Gives the account as stored, the entry and the receipt with its
+    // cancellation.
+    Stored cancelPayment(qint64 paymentEntry, const QString& reason,
+                         std::optional<qint64> shownVersion = {});
+    // A deleted account added again as a new account with the values it had when deleted, after
+    // the last account of its block, with its kept totals and its "Akaun baru" entry naming the
+    // deleted one, in one transaction; an account restored already is refused, as the
+    // transaction finds it. Gives the new account as stored and where it stands.
+    Stored restoreDeleted(qint64 deletionEntry);
     Stored fixedBill(const Account& shown, const QString& amount, const QString& note = {});
     // A payment with its receipt; `date` is the date of the last payment ("dd/MM/yyyy"). The
     // officer given is the receipt's collecting officer instead of the one set. A payment the bank

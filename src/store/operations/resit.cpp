@@ -138,6 +138,32 @@ bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err)
     return true;
 }
 
+bool recordCancelled(QSqlDatabase& db, Receipt& receipt, const journal::Entry& cancellation,
+                     const QString& reason, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.prepare(
+        u"INSERT INTO resit_batal (tahun, bilangan, sejarah, masa, sebab) VALUES (?, ?, ?, ?, ?)"_s);
+    q.addBindValue(receipt.tahun);
+    q.addBindValue(receipt.bilangan);
+    q.addBindValue(cancellation.id);
+    q.addBindValue(cancellation.masa);
+    q.addBindValue(reason);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    receipt.batal = Cancellation{cancellation.id, cancellation.masa, reason};
+    return true;
+}
+
+QString cancellationNote(const std::optional<Receipt>& receipt, const QString& reason)
+{
+    const QString what = receipt ? u"Resit %1 dibatalkan."_s.arg(receipt->number())
+                                 : u"Bayaran tanpa resit dibatalkan."_s;
+    return u"%1 Sebab: %2"_s.arg(what, reason);
+}
+
 qint64 highest(const QSqlDatabase& db, int year, QSqlError* err)
 {
     QSqlQuery q(db);

@@ -78,6 +78,16 @@ struct Lost
 // (table resit_hilang: never changed). False (with err) when one cannot be written.
 bool recordLost(QSqlDatabase& db, const QList<Lost>& lost, QSqlError& err);
 
+// The receipt recorded as cancelled by the "Batal bayaran" entry given, for the reason typed, in
+// the caller's transaction (table resit_batal: never changed); the receipt given carries its
+// cancellation after. False (with err) when it cannot be written.
+bool recordCancelled(QSqlDatabase& db, Receipt& receipt, const journal::Entry& cancellation,
+                     const QString& reason, QSqlError& err);
+
+// What the entry of a payment taken back says: the receipt it cancels (none: a payment from
+// before the receipts) and the reason.
+QString cancellationNote(const std::optional<Receipt>& receipt, const QString& reason);
+
 // The numbers lost in restores of receipts issued on the local dates from `from` to `to`, in
 // number order. False (with error) when they cannot be read.
 bool lostOn(const QSqlDatabase& db, const QDate& from, const QDate& to, QList<Lost>* out,
