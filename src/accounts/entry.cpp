@@ -484,6 +484,13 @@ bool Entries::mayClose()
     return true;
 }
 
+Entries::Enter Entries::enter(int box) const
+{
+    if (box == 7 && m_open == Open::Bacaan && m_boxes[9].isEmpty())
+        return Enter::ToReading;
+    return m_open == Open::None ? Enter::Nothing : Enter::Press;
+}
+
 bool Entries::cancelEntry()
 {
     switch (m_open) {

@@ -165,6 +165,16 @@ public:
     bool setGoesOn(bool on);
     bool goesOn() const { return m_goesOn; }
 
+    // What Enter in a box does: in the date of a reading while the reading is empty, the
+    // keyboard goes on to the reading (Text9); in a box of an open entry, the entry's button is
+    // pressed; else nothing.
+    enum class Enter
+    {
+        Nothing,
+        ToReading,
+        Press,
+    };
+    Enter enter(int box) const;
     // The entry that is open cancelled by its own way back; false when none is open.
     bool cancelEntry();
     // Closing the window: an open entry is cancelled after "Ya" to the question; false when the

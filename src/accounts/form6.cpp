@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using kelumbar::ui::button;
@@ -646,16 +647,20 @@ bool Form6::keyPressed(QObject* watched, int key)
         run([&] { cancelled = m_entries.cancelEntry(); });
         return cancelled;
     }
-    const Open open = m_entries.open();
-    // The date of a reading first: Enter there goes on to the reading while it is empty.
-    if (watched == Text7 && open == Open::Bacaan && Text9->text().isEmpty()) {
+    // The rules say what Enter does, on the texts as typed.
+    m_entries.setTexts(boxes());
+    const auto box = std::find(m_box.begin(), m_box.end(), watched) - m_box.begin();
+    switch (m_entries.enter(int(box))) {
+    case Entries::Enter::Nothing:
+        return false;
+    case Entries::Enter::ToReading:
         Text9->setFocus();
         return true;
+    case Entries::Enter::Press:
+        buttonOf(m_entries.open())->click();
+        return true;
     }
-    if (open == Open::None)
-        return false;
-    buttonOf(open)->click();
-    return true;
+    return false;
 }
 
 } // namespace kelumbar::accounts

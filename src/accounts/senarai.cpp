@@ -2,8 +2,8 @@
 
 #include "store/blocks.h"
 #include "store/kept.h"
-#include "store/schema.h"
 #include "store/order.h"
+#include "store/schema.h"
 
 namespace kelumbar::accounts {
 bool geraiRuns(store::Connection& connection, QStringList* gerai, QString* error)

@@ -260,6 +260,29 @@ private Q_SLOTS:
         }
     }
 
+    // Enter: in the date of a reading while the reading is empty, on to the reading; in any
+    // box of an open entry, its button; nothing while browsing.
+    void enterInABox()
+    {
+        using E = Entries::Enter;
+        Desk k;
+        k.db.addAccount(stall(u"Ali"_s));
+        QVERIFY(k.open());
+        QCOMPARE(k.e->enter(7), E::Nothing);
+        k.clerk.d.yes();
+        k.e->bacaanBaru();
+        QCOMPARE(k.e->enter(7), E::ToReading);
+        QCOMPARE(k.e->enter(9), E::Press);
+        k.type(9, u"154"_s);
+        QCOMPARE(k.e->enter(7), E::Press);
+        QVERIFY(k.e->cancelEntry());
+        k.e->kemaskini();
+        QCOMPARE(k.e->enter(7), E::Press);
+        QCOMPARE(k.e->enter(1), E::Press);
+        QVERIFY(k.e->cancelEntry());
+        QCOMPARE(k.e->enter(1), E::Nothing);
+    }
+
     // A reading: the date starts as today, the previous figures move over; stored, the boxes
     // show the account as stored, and the next reading starts with the date typed.
     void readingStoredAndShown()
