@@ -473,6 +473,32 @@ void Form6::render()
         return;
     const QScopedValueRollback<bool> displaying(m_displaying, true);
     apply(m_entries.texts());
+    const Open open = m_entries.open();
+    const bool editing = open == Open::Kemaskini;
+    // The buttons: all while browsing, else the open entry's alone; "Padam" while editing. A
+    // button's state is set only when it changes, so that the keyboard stays where it is.
+    const auto buttons = [&] {
+        QPushButton* own = buttonOf(open);
+        for (QWidget* w : {static_cast<QWidget*>(Command1),  static_cast<QWidget*>(Command2),
+                           static_cast<QWidget*>(Command3),  static_cast<QWidget*>(Command4),
+                           static_cast<QWidget*>(Command5),  static_cast<QWidget*>(Command6),
+                           static_cast<QWidget*>(Command7),  static_cast<QWidget*>(Command9),
+                           static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
+                           static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
+                           static_cast<QWidget*>(Command16), static_cast<QWidget*>(Command17),
+                           static_cast<QWidget*>(Combo1),    static_cast<QWidget*>(Command18),
+                           static_cast<QWidget*>(Command19), static_cast<QWidget*>(Command20),
+                           static_cast<QWidget*>(Command21), static_cast<QWidget*>(m_cari)})
+            w->setEnabled(open == Open::None || w == own);
+        Command10->setEnabled(editing);
+    };
+    // A two-click entry that closes gives the buttons back before its boxes close; "Kemaskini"
+    // and "Baru" close their boxes first: the keyboard leaving a box closed goes on as it did.
+    const bool buttonsFirst = open == Open::None && m_shownOpen != Open::None &&
+                              m_shownOpen != Open::Kemaskini && m_shownOpen != Open::Baru;
+    m_shownOpen = open;
+    if (buttonsFirst)
+        buttons();
     for (int n = 1; n <= 19; ++n) {
         QLineEdit* box = m_box[size_t(n)];
         box->setEnabled(m_entries.enabled(n));
@@ -482,15 +508,11 @@ void Form6::render()
                                : c == Colour::Green ? ui::kGreen
                                                     : ui::kWhite);
     }
-    const Open open = m_entries.open();
+    if (!buttonsFirst)
+        buttons();
     for (Open e :
          {Open::Kemaskini, Open::Baru, Open::Bacaan, Open::BilTetap, Open::Bayaran, Open::Harga})
         buttonOf(e)->setText(captionOf(e, e == open));
-    butang(open == Open::None);
-    if (open != Open::None)
-        buttonOf(open)->setEnabled(true);
-    const bool editing = open == Open::Kemaskini;
-    Command10->setEnabled(editing);
     Command22->setVisible(editing);
     const auto ticks = m_entries.ticks();
     const std::pair<QCheckBox*, bool> checks[] = {
@@ -508,21 +530,6 @@ void Form6::render()
     }
     Label26->setText(m_entries.notes());
     Label27->setText(m_entries.ref1());
-}
-
-void Form6::butang(bool flag)
-{
-    for (QWidget* w : {static_cast<QWidget*>(Command1),  static_cast<QWidget*>(Command2),
-                       static_cast<QWidget*>(Command3),  static_cast<QWidget*>(Command4),
-                       static_cast<QWidget*>(Command5),  static_cast<QWidget*>(Command6),
-                       static_cast<QWidget*>(Command7),  static_cast<QWidget*>(Command9),
-                       static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
-                       static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
-                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Command17),
-                       static_cast<QWidget*>(Combo1),    static_cast<QWidget*>(Command18),
-                       static_cast<QWidget*>(Command19), static_cast<QWidget*>(Command20),
-                       static_cast<QWidget*>(Command21), static_cast<QWidget*>(m_cari)})
-        w->setEnabled(flag);
 }
 
 QPushButton* Form6::buttonOf(Open entry) const

@@ -51,7 +51,6 @@ private:
     void render();
     Boxes boxes() const;
     void apply(const Boxes& b);
-    void butang(bool flag);
     QPushButton* buttonOf(Open entry) const;
     void focusInto(int box);
 
@@ -61,8 +60,9 @@ private:
     ui::Context m_ctx;
     std::unique_ptr<Talk> m_talk;
     Entries m_entries;
-    bool m_loaded = false;     // the rules have opened the database
-    bool m_displaying = false; // texts set by the screen, not typed
+    bool m_loaded = false;         // the rules have opened the database
+    bool m_displaying = false;     // texts set by the screen, not typed
+    Open m_shownOpen = Open::None; // the entry open as the widgets last showed it
 
     QLabel* Label22;                    // title band
     std::array<QLineEdit*, 20> m_box{}; // Text1..Text19 by number
