@@ -152,7 +152,7 @@ Entries::Entries(const QString& databasePath, Window& window)
 
 Entries::~Entries() = default;
 
-bool Entries::load(bool* goesOn)
+bool Entries::load()
 {
     QString error;
     // The block lists, the go-to and "Cari" read through the accounts' own connection.
@@ -162,8 +162,6 @@ bool Entries::load(bool* goesOn)
     }
     m_accounts = std::make_unique<store::Accounts>(m_data1.connection());
     m_goesOn = counter::goesOn(m_data1.connection().database());
-    if (goesOn)
-        *goesOn = m_goesOn;
     return true;
 }
 

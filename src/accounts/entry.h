@@ -89,10 +89,10 @@ public:
     Entries(const Entries&) = delete;
     Entries& operator=(const Entries&) = delete;
 
-    // Opens the accounts and the system values and shows the current account; false (with a
-    // notice) when the database cannot be read. `goesOn` receives the tick of "Terus ke akaun
-    // berikutnya" as stored.
-    bool load(bool* goesOn = nullptr);
+    // Opens the accounts and the system values, and reads the tick of "Terus ke akaun
+    // berikutnya"; false (with a notice) when the database cannot be read. reread() then shows
+    // the current account.
+    bool load();
     bool isOpen() const;
     // The accounts' connection: the stall-block list, the go-to and "Cari" read on it.
     store::Connection& connection();
