@@ -521,6 +521,122 @@ private Q_SLOTS:
         QCOMPARE(k.stored(u"Nama"_s), u"Ali"_s);
     }
 
+    // What a fixed bill's store ends in: refused by the database, the entry stays open as typed
+    // with the keyboard in its box and the failure said; stale, the notice names what was typed
+    // and the account as stored is shown, the entry closed.
+    void storeOutcomes()
+    {
+        {
+            Desk k;
+            k.db.addAccount(stall(u"Ali"_s));
+            k.db.failWhen(u"penuh"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, {}, u"cakera penuh"_s);
+            QVERIFY(k.open());
+            k.clerk.d.yes().yes();
+            k.e->bilTetap();
+            k.type(14, u"9"_s);
+            k.clerk.focused.clear();
+            k.e->bilTetap();
+            QVERIFY2(k.clerk.d.last().text.startsWith(u"Maklumat tidak dapat disimpan. "_s),
+                     qPrintable(k.clerk.d.last().text));
+            QVERIFY(k.clerk.d.last().text.endsWith(
+                u"\r\nMaklumat di skrin tidak diubah; sila cuba lagi."_s));
+            QCOMPARE(k.clerk.d.last().icon, ui::Icon::Critical);
+            QCOMPARE(k.e->open(), Open::BilTetap);
+            QCOMPARE(k.clerk.focused, QList<int>{14});
+            QCOMPARE(k.t(14), u"9"_s);
+            QCOMPARE(k.stored(u"Bil_semasa"_s), u"11.40"_s);
+            // Once the database takes it, "Ok" stores it.
+            k.db.dropFault(u"penuh"_s, u"bil_air"_s);
+            k.clerk.d.yes();
+            k.e->bilTetap();
+            QCOMPARE(k.e->open(), Open::None);
+            QCOMPARE(k.stored(u"Bil_semasa"_s), u"9.00"_s);
+        }
+        {
+            Desk k;
+            k.db.addAccount(stall(u"Ali"_s));
+            QVERIFY(k.open());
+            k.clerk.d.yes().yes();
+            k.e->bilTetap();
+            k.type(14, u"9"_s);
+            {
+                store::Connection c(k.db.path());
+                QVERIFY(c.open(nullptr));
+                store::Accounts other(c);
+                QVERIFY(other.price(*other.read(1), u"0.60"_s).ok());
+            }
+            k.e->bilTetap();
+            QCOMPARE(k.clerk.d.last().text,
+                     store::staleText() + u"\r\nYang ditaip tidak disimpan: Bil Semasa \"9\""_s);
+            QCOMPARE(k.e->open(), Open::None);
+            QCOMPARE(k.t(12), u"0.60"_s);
+            QCOMPARE(k.t(14), k.stored(u"Bil_semasa"_s));
+            int bills = 0;
+            for (const auto& e : k.journal(1))
+                bills += e.jenis == u"Bil tetap"_s;
+            QCOMPARE(bills, 0);
+        }
+    }
+
+    // A reading refused by a figure the clerk cannot mend in it (the stored minimum charge)
+    // closes the entry after saying why; nothing is stored.
+    void refusalOutsideTheEntryClosesIt()
+    {
+        Desk k;
+        k.db.addAccount(stall(u"Ali"_s));
+        k.db.setHarga(u"kadar_tetap"_s, u"abc"_s);
+        QVERIFY(k.open());
+        const QStringList before = k.all();
+        k.clerk.d.yes();
+        k.e->bacaanBaru();
+        k.type(9, u"154"_s);
+        k.e->bacaanBaru();
+        QCOMPARE(k.clerk.d.last().text, u"Nilai caj minimum dalam tetapan sistem bukan nombor."_s);
+        QCOMPARE(k.e->open(), Open::None);
+        QCOMPARE(k.all(), before);
+        QCOMPARE(k.stored(u"Bacaan_semasa"_s), u"120"_s);
+    }
+
+    // "Padam": "Tidak" keeps the account, said; "Ya" deletes it and shows the one after it, or
+    // the one before the last.
+    void deletion()
+    {
+        for (bool yes : {false, true}) {
+            Desk k;
+            k.db.addAccount(stall(u"Ali"_s));
+            k.db.addAccount(stall(u"Abu"_s));
+            QVERIFY(k.open());
+            k.e->navigate(Entries::Move::Last);
+            k.e->kemaskini();
+            yes ? k.clerk.d.yes() : k.clerk.d.no();
+            k.e->padam();
+            QCOMPARE(k.clerk.d.shown.value(0).text,
+                     u"Padam akaun Abu (Pasar 12), jumlah perlu bayar RM 25.00?"_s);
+            QCOMPARE(k.clerk.d.last().text, yes ? u"Rekod Dipadam"_s : u"Rekod Tidak Dipadam!"_s);
+            QCOMPARE(k.db.count(u"bil_air"_s), yes ? 1 : 2);
+            QCOMPARE(k.e->open(), yes ? Open::None : Open::Kemaskini);
+            QCOMPARE(k.e->shown().value(u"Nama"), yes ? u"Ali"_s : u"Abu"_s);
+        }
+    }
+
+    // "Kira Semula" of the charge alone: the charge worked out is shown beside the bill, which
+    // keeps its text; the ticks are cleared after.
+    void chargeWorkedOutIsShown()
+    {
+        Desk k;
+        k.db.addAccount(stall(u"Ali"_s));
+        QVERIFY(k.open());
+        k.e->kemaskini();
+        k.type(12, u"1.00"_s);
+        k.e->setTicks({false, true, false});
+        k.e->kemaskini();
+        QCOMPARE(k.e->open(), Open::None);
+        QCOMPARE(k.t(14), u"11.40"_s);
+        QCOMPARE(k.t(13), u"20.00"_s);
+        QCOMPARE(k.stored(u"harga"_s), u"1.00"_s);
+        QVERIFY(!k.e->ticks().charge);
+    }
+
     // "Baru": every box starts as "-" or 0, no notes nor Ref-1 of the account shown before; an
     // emptied box is said; the block typed in another spelling is offered the usual one; stored,
     // the new account is shown with its Ref-1.
