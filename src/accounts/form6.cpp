@@ -1,22 +1,12 @@
 #include "form6.h"
 
-#include "bank/bill_block.h"
-#include "bank/ref1.h"
 #include "blocks/cari.h"
 #include "blocks/harga_gerai.h"
-#include "checks/ask.h"
-#include "counter/round.h"
-#include "counter/spelling.h"
-#include "counter/texts.h"
 #include "history/sejarah.h"
-#include "printing/bill.h"
 #include "readings/actions.h"
 #include "readings/bacaan_blok.h"
 #include "readings/tukar_meter.h"
 #include "receipts/actions.h"
-#include "senarai.h"
-#include "store/figures/numbers.h"
-#include "store/operations/blocks.h"
 #include "store/schema/watch.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
@@ -26,7 +16,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,45 +36,6 @@ namespace kelumbar::accounts {
 namespace {
 
 const QString kOk = u"Ok"_s;
-const QString kSimpan = u"Simpan"_s;
-const QString kKemaskini = u"Kemaskini"_s;
-const QString kBaru = u"Baru"_s;
-const QString kBacaanBaru = u"Bacaan Baru"_s;
-const QString kBilTetap = u"Bil Tetap"_s;
-const QString kBayaran = u"Bayaran"_s;
-const QString kUbahHarga = u"Ubah Harga"_s;
-const QString kMesej = u"Mesej"_s;
-const QString kPasti = u"Anda pasti?"_s;
-const QString kPastiNilai = u"Anda pasti dengan nilai yang telah dimasukkan?"_s;
-
-// Field and label (its accessible name) of each box; Text13 has no field.
-struct BoxInfo
-{
-    const char16_t* field;
-    const char16_t* name;
-};
-constexpr std::array<BoxInfo, 20> kBoxes{{
-    {nullptr, nullptr},
-    {u"Nama", u"Nama"},
-    {u"No", u"No"},
-    {u"Gerai", u"Gerai"},
-    {u"BTRM", u"Bayaran Terakhir RM"},
-    {u"BTT", u"Bayaran Terakhir Tarikh"},
-    {u"Tarikh_bacaan_dahulu", u"Tarikh Bacaan Dahulu"},
-    {u"Tarikh_bacaan_semasa", u"Tarikh Bacaan Semasa"},
-    {u"Bacaan_dahulu", u"Bacaan Dahulu"},
-    {u"Bacaan_semasa", u"Bacaan Semasa"},
-    {u"kegunaan", u"Kegunaan"},
-    {u"Kegunaan", u"Caj Kadar"},
-    {u"harga", u"Caj Harga"},
-    {nullptr, u"Caj Jumlah"},
-    {u"Bil_semasa", u"Bil Semasa"},
-    {u"Tunggakan", u"Tunggakan"},
-    {u"lain_lain", u"Lain-lain"},
-    {u"Jumlah_perlu_bayar", u"Jumlah perlu bayar"},
-    {u"JD", u"Jumlah Dibayar"},
-    {u"b", u"Baki"},
-}};
 
 QLabel* label(const QString& name, const QString& caption, bool bold = false,
               bool underline = false)
@@ -136,9 +86,50 @@ void keepPlace(QWidget* w)
 
 } // namespace
 
+// The rules' questions and notices go to the program's dialogs over the screen, which first shows
+// the state they are asked in; so does the keyboard put into a box.
+class Form6::Talk : public Window
+{
+public:
+    explicit Talk(Form6& form) : m_form(form) {}
+    bool question(const QString& title, const QString& text, ui::Asking how) override
+    {
+        m_form.render();
+        return m_form.m_ctx.dialogs->question(&m_form, title, text, how);
+    }
+    void notice(const QString& title, const QString& text, ui::Icon icon) override
+    {
+        m_form.render();
+        m_form.m_ctx.dialogs->notice(&m_form, title, text, icon);
+    }
+    std::optional<QString> input(const QString& title, const QString& prompt) override
+    {
+        m_form.render();
+        return m_form.m_ctx.dialogs->input(&m_form, title, prompt);
+    }
+    int choice(const QString& title, const QString& text, const QStringList& buttons) override
+    {
+        m_form.render();
+        return m_form.m_ctx.dialogs->choice(&m_form, title, text, buttons);
+    }
+    void focus(int box) override
+    {
+        m_form.render();
+        m_form.focusInto(box);
+    }
+    bool print(const QString& what, const ui::Drawing& draw) override
+    {
+        m_form.render();
+        return ui::print(m_form.m_ctx, &m_form, what, draw);
+    }
+
+private:
+    Form6& m_form;
+};
+
 Form6::Form6(const ui::Context& context, QWidget* parent)
-    : QWidget(parent, ui::kFixedWindow), m_ctx(context),
-      Data1(context.databasePath, store::bilAir()), Data2(context.databasePath, store::harga())
+    : QWidget(parent, ui::kFixedWindow), m_ctx(context), m_talk(std::make_unique<Talk>(*this)),
+      m_entries(context.databasePath, *m_talk)
 {
     setObjectName(u"Form6"_s);
     setWindowTitle(u"Majlis Daerah Tembulor"_s);
@@ -156,7 +147,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     for (int n = 1; n <= 19; ++n) {
         auto* e = new QLineEdit;
         e->setObjectName(u"Text%1"_s.arg(n));
-        e->setAccessibleName(QString::fromUtf16(kBoxes[size_t(n)].name));
+        e->setAccessibleName(nameOf(n));
         ui::setBackground(e, ui::kWhite);
         ui::readableWhenDisabled(e);
         e->installEventFilter(this); // Enter and Escape in an open entry
@@ -179,17 +170,17 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Check2 = check(u"Check2"_s, u"Kira Semula Caj"_s);
     Check3 = check(u"Check3"_s, u"Kira Semula Jumlah"_s);
 
-    Command5 = button(u"Command5"_s, kKemaskini);
+    Command5 = button(u"Command5"_s, captionOf(Open::Kemaskini, false));
     Command22 = button(u"Command22"_s, u"Batal"_s); // the way back of "Kemaskini"
     Command22->setAccessibleName(Command22->text());
     Command22->hide();
     keepPlace(Command22);
     Command10 = button(u"Command10"_s, u"Padam"_s);
-    Command6 = button(u"Command6"_s, kBaru);
-    Command1 = button(u"Command1"_s, kBacaanBaru);
-    Command4 = button(u"Command4"_s, kBilTetap);
-    Command2 = button(u"Command2"_s, kBayaran);
-    Command12 = button(u"Command12"_s, kUbahHarga);
+    Command6 = button(u"Command6"_s, captionOf(Open::Baru, false));
+    Command1 = button(u"Command1"_s, captionOf(Open::Bacaan, false));
+    Command4 = button(u"Command4"_s, captionOf(Open::BilTetap, false));
+    Command2 = button(u"Command2"_s, captionOf(Open::Bayaran, false));
+    Command12 = button(u"Command12"_s, captionOf(Open::Harga, false));
     Command3 = button(u"Command3"_s, u"Cetak Bil"_s);
     Command9 = button(u"Command9"_s, u"Keluar"_s);
     Command17 = button(u"Command17"_s, u"Sejarah"_s);
@@ -207,7 +198,7 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     Check4->setAccessibleName(Check4->text());
     Check4->setToolTip(
         u"Selepas bacaan disimpan, akaun berikutnya dipaparkan dengan bacaannya terbuka."_s);
-    m_cari = new blocks::Cari(Data1.connection());
+    m_cari = new blocks::Cari(m_entries.connection());
     Combo1 = new QComboBox;
     Combo1->setObjectName(u"Combo1"_s);
     Combo1->setAccessibleName(u"Pergi Ke"_s);
@@ -341,68 +332,102 @@ Form6::Form6(const ui::Context& context, QWidget* parent)
     top->addWidget(cari);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(Command5, &QPushButton::clicked, this, &Form6::Command5_Click);
-    connect(Command22, &QPushButton::clicked, this, &Form6::cancelKemaskini);
-    connect(Check4, &QCheckBox::toggled, this, &Form6::Check4_Click);
-    connect(Command10, &QPushButton::clicked, this, &Form6::Command10_Click);
-    connect(Command6, &QPushButton::clicked, this, &Form6::Command6_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form6::Command4_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
-    connect(Command12, &QPushButton::clicked, this, &Form6::Command12_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
-    connect(Command7, &QPushButton::clicked, this, &Form6::Command7_Click);
-    connect(Command18, &QPushButton::clicked, this, &Form6::Command18_Click);
+    connect(Command5, &QPushButton::clicked, this,
+            [this] { run([this] { m_entries.kemaskini(); }); });
+    connect(Command22, &QPushButton::clicked, this,
+            [this] { run([this] { m_entries.batalKemaskini(); }); });
+    // "Terus ke akaun berikutnya": kept in the settings as soon as it is ticked or cleared.
+    connect(Check4, &QCheckBox::toggled, this,
+            [this](bool on) { run([this, on] { m_entries.setGoesOn(on); }); });
+    connect(Command10, &QPushButton::clicked, this, [this] { run([this] { m_entries.padam(); }); });
+    connect(Command6, &QPushButton::clicked, this, [this] { run([this] { m_entries.baru(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        Then then = Then::Nothing;
+        run([&] { then = m_entries.bacaanBaru(); });
+        if (then == Then::TukarMeter) // typed again on the new meter
+            Command20->click();
+    });
+    connect(Command4, &QPushButton::clicked, this,
+            [this] { run([this] { m_entries.bilTetap(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        std::optional<store::resit::Receipt> receipt;
+        run([&] { receipt = m_entries.bayaran(); });
+        if (receipt)
+            receipts::printReceipt(m_ctx, this, *receipt, false);
+    });
+    connect(Command12, &QPushButton::clicked, this,
+            [this] { run([this] { m_entries.ubahHarga(); }); });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { run([this] { m_entries.cetakBil(); }); });
+    connect(Command7, &QPushButton::clicked, this,
+            [this] { run([this] { m_entries.goTo(Combo1->currentText()); }); });
+    // "Harga Gerai": a new unit price for every account of a block; the account shown is read
+    // again, as its price may be one of them.
+    connect(Command18, &QPushButton::clicked, this, [this] {
+        if (blocks::hargaGerai(*m_ctx.dialogs, this, m_entries.connection()))
+            run([this] { m_entries.reread(); });
+    });
     // The readings of the block: the account shown is read again once the grid has closed.
     connect(Command19, &QPushButton::clicked, this, [this] {
-        const QString block = m_shown.isValid() ? m_shown.value(u"Gerai") : Combo1->currentText();
+        const store::Account& shown = m_entries.shown();
+        const QString block = shown.isValid() ? shown.value(u"Gerai") : Combo1->currentText();
         if (auto* w = readings::showBacaanBlok(m_ctx, block, this))
-            connect(w, &readings::BacaanBlok::closed, this, &Form6::reread);
+            connect(w, &readings::BacaanBlok::closed, this,
+                    [this] { run([this] { m_entries.reread(); }); });
     });
     connect(Command20, &QPushButton::clicked, this, [this] {
-        if (!needAccount())
+        bool shown = false;
+        run([&] { shown = m_entries.needAccount(); });
+        if (!shown)
             return;
-        auto* w = readings::showTukarMeter(m_ctx, *m_accounts, m_shown, this);
+        auto* w = readings::showTukarMeter(m_ctx, m_entries.accounts(), m_entries.shown(), this);
         connect(w, &readings::TukarMeter::stored, this,
-                [this](const store::Account& a) { display(a); });
+                [this](const store::Account& a) { run([this, a] { m_entries.display(a); }); });
     });
     connect(Command21, &QPushButton::clicked, this, [this] {
-        if (!needAccount())
+        bool shown = false;
+        run([&] { shown = m_entries.needAccount(); });
+        if (!shown)
             return;
-        if (const auto a = readings::anggaran(m_ctx, this, *m_accounts, m_shown))
-            display(*a);
+        if (const auto a = readings::anggaran(m_ctx, this, m_entries.accounts(), m_entries.shown()))
+            run([this, a] { m_entries.display(*a); });
     });
     // The account chosen in the search is shown as a move does, storing the one shown first.
-    connect(m_cari, &blocks::Cari::chosen, this, [this](qint64 key) { moved(Data1.MoveTo(key)); });
+    connect(m_cari, &blocks::Cari::chosen, this,
+            [this](qint64 key) { run([this, key] { m_entries.moveTo(key); }); });
     // Of the two boxes of the usage, the one typed into last is the one stored.
-    connect(Text10, &QLineEdit::textChanged, this, [this] {
-        if (!m_displaying)
-            m_usageBox = 10;
-    });
-    connect(Text11, &QLineEdit::textChanged, this, [this] {
-        if (!m_displaying)
-            m_usageBox = 11;
-    });
+    for (int n : {10, 11})
+        connect(m_box[size_t(n)], &QLineEdit::textChanged, this, [this, n] {
+            if (!m_displaying)
+                m_entries.typedInto(n);
+        });
     connect(Command9, &QPushButton::clicked, this, &QWidget::close);
     connect(Command17, &QPushButton::clicked, this, [this] {
-        if (!needAccount())
+        bool shown = false;
+        run([&] { shown = m_entries.needAccount(); });
+        if (!shown)
             return;
-        auto* w =
-            history::showStatement(m_ctx, m_shown.key, this, [this]() -> std::optional<qint64> {
-                // The account screen's figures are those stored only while no entry is open.
-                if (entryOpen())
-                    return std::nullopt;
-                return m_shown.version;
-            });
+        auto* w = history::showStatement(m_ctx, m_entries.shown().key, this,
+                                         [this]() -> std::optional<qint64> {
+                                             // The account screen's figures are those stored
+                                             // only while no entry is open.
+                                             if (m_entries.entryOpen())
+                                                 return std::nullopt;
+                                             return m_entries.shown().version;
+                                         });
         // The statement may cancel a payment or restore an account: the account is read again
         // once it has closed.
         if (w)
-            connect(w, &history::Sejarah::closed, this, &Form6::reread);
+            connect(w, &history::Sejarah::closed, this,
+                    [this] { run([this] { m_entries.reread(); }); });
     });
-    connect(Command13, &QPushButton::clicked, this, [this] { navigate(13); });
-    connect(Command14, &QPushButton::clicked, this, [this] { navigate(14); });
-    connect(Command15, &QPushButton::clicked, this, [this] { navigate(15); });
-    connect(Command16, &QPushButton::clicked, this, [this] { navigate(16); });
+    const std::pair<QPushButton*, Entries::Move> moves[] = {{Command13, Entries::Move::First},
+                                                            {Command14, Entries::Move::Previous},
+                                                            {Command15, Entries::Move::Next},
+                                                            {Command16, Entries::Move::Last}};
+    for (const auto& [b, move] : moves)
+        connect(b, &QPushButton::clicked, this,
+                [this, move] { run([this, move] { m_entries.navigate(move); }); });
 
     auto* watch = new ui::ActivationWatcher(this);
     connect(watch, &ui::ActivationWatcher::activated, this, &Form6::Form_Activate);
@@ -412,84 +437,120 @@ Form6::~Form6() = default;
 
 bool Form6::load()
 {
-    QString error;
-    // The block lists, the go-to and "Cari" read through the accounts' own connection.
-    if (!Data1.open(&error) || !Data2.open(&error)) {
-        m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
+    if (!m_entries.load())
         return false;
-    }
-    m_accounts = std::make_unique<store::Accounts>(Data1.connection());
+    m_loaded = true;
     // Another counter's store on a server: while browsing, the account shown and the go-to list
     // follow it at once, as they do at each activation; an entry open or a question asked waits.
-    auto* live = new store::Watch(m_ctx.databasePath, &Data1.connection(), this);
-    live->holdWhile([this] { return entryOpen() || QApplication::activeModalWidget(); });
+    auto* live = new store::Watch(m_ctx.databasePath, &m_entries.connection(), this);
+    live->holdWhile([this] { return m_entries.entryOpen() || QApplication::activeModalWidget(); });
     connect(live, &store::Watch::changed, this, [this](const store::Changes& c) {
-        if (c.blocks || c.touches(m_shown.key))
+        if (c.blocks || c.touches(m_entries.shown().key))
             Form_Activate();
     });
-    text(false);
-    Command10->setEnabled(false);
-    Check1->hide();
-    Check2->hide();
-    Check3->hide();
-    {
-        const QSignalBlocker quiet(Check4);
-        Check4->setChecked(counter::goesOn(Data1.connection().database()));
-    }
-    showCurrent();
+    run([this] { m_entries.reread(); }); // the current account: none is shown yet
     return true;
-}
-
-// "Terus ke akaun berikutnya": kept in the settings as soon as it is ticked or cleared.
-void Form6::Check4_Click(bool on)
-{
-    QString error;
-    if (counter::storeGoesOn(Data1.connection(), on, &error))
-        return;
-    const QSignalBlocker quiet(Check4);
-    Check4->setChecked(!on);
-    ui::tellStoreFailure(*m_ctx.dialogs, this, error);
 }
 
 void Form6::showAccount(qint64 key)
 {
-    if (entryOpen()) {
-        m_ctx.dialogs->notice(this, kMesej,
-                              u"Selesaikan atau batalkan kemasukan yang terbuka dahulu."_s,
-                              ui::Icon::Exclamation);
+    run([this, key] { m_entries.showAccount(key); });
+}
+
+// --- What the rules say, shown ------------------------------------------------------------
+
+void Form6::run(const std::function<void()>& step)
+{
+    m_entries.setTexts(boxes());
+    m_entries.setTicks({Check1->isChecked(), Check2->isChecked(), Check3->isChecked()});
+    step();
+    render();
+}
+
+void Form6::render()
+{
+    if (!m_loaded)
         return;
+    const QScopedValueRollback<bool> displaying(m_displaying, true);
+    apply(m_entries.texts());
+    const Open open = m_entries.open();
+    const bool editing = open == Open::Kemaskini;
+    // The buttons: all while browsing, else the open entry's alone; "Padam" while editing. A
+    // button's state is set only when it changes, so that the keyboard stays where it is.
+    const auto buttons = [&] {
+        QPushButton* own = buttonOf(open);
+        for (QWidget* w : {static_cast<QWidget*>(Command1),  static_cast<QWidget*>(Command2),
+                           static_cast<QWidget*>(Command3),  static_cast<QWidget*>(Command4),
+                           static_cast<QWidget*>(Command5),  static_cast<QWidget*>(Command6),
+                           static_cast<QWidget*>(Command7),  static_cast<QWidget*>(Command9),
+                           static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
+                           static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
+                           static_cast<QWidget*>(Command16), static_cast<QWidget*>(Command17),
+                           static_cast<QWidget*>(Combo1),    static_cast<QWidget*>(Command18),
+                           static_cast<QWidget*>(Command19), static_cast<QWidget*>(Command20),
+                           static_cast<QWidget*>(Command21), static_cast<QWidget*>(m_cari)})
+            w->setEnabled(open == Open::None || w == own);
+        Command10->setEnabled(editing);
+    };
+    // A two-click entry that closes gives the buttons back before its boxes close; "Kemaskini"
+    // and "Baru" close their boxes first: the keyboard leaving a box closed goes on as it did.
+    const bool buttonsFirst = open == Open::None && m_shownOpen != Open::None &&
+                              m_shownOpen != Open::Kemaskini && m_shownOpen != Open::Baru;
+    m_shownOpen = open;
+    if (buttonsFirst)
+        buttons();
+    for (int n = 1; n <= 19; ++n) {
+        QLineEdit* box = m_box[size_t(n)];
+        box->setEnabled(m_entries.enabled(n));
+        box->setReadOnly(m_entries.readOnly(n));
+        const Colour c = m_entries.colour(n);
+        ui::setBackground(box, c == Colour::Red     ? ui::kRed
+                               : c == Colour::Green ? ui::kGreen
+                                                    : ui::kWhite);
     }
-    moved(Data1.MoveTo(key));
+    if (!buttonsFirst)
+        buttons();
+    for (Open e :
+         {Open::Kemaskini, Open::Baru, Open::Bacaan, Open::BilTetap, Open::Bayaran, Open::Harga})
+        buttonOf(e)->setText(captionOf(e, e == open));
+    Command22->setVisible(editing);
+    const auto ticks = m_entries.ticks();
+    const std::pair<QCheckBox*, bool> checks[] = {
+        {Check1, ticks.usage}, {Check2, ticks.charge}, {Check3, ticks.total}};
+    for (const auto& [check, on] : checks) {
+        check->setVisible(editing);
+        check->setChecked(on);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Label20), static_cast<QWidget*>(Label21),
+                       static_cast<QWidget*>(Text18), static_cast<QWidget*>(Text19)})
+        w->setVisible(!editing);
+    {
+        const QSignalBlocker quiet(Check4);
+        Check4->setChecked(m_entries.goesOn());
+    }
+    Label26->setText(m_entries.notes());
+    Label27->setText(m_entries.ref1());
 }
 
-// --- The shared procedures --------------------------------------------------------------
-
-void Form6::text(bool flag)
+QPushButton* Form6::buttonOf(Open entry) const
 {
-    for (int n = 1; n <= 19; ++n)
-        m_box[size_t(n)]->setEnabled(flag);
-}
-
-void Form6::butang(bool flag)
-{
-    for (QWidget* w : {static_cast<QWidget*>(Command1),  static_cast<QWidget*>(Command2),
-                       static_cast<QWidget*>(Command3),  static_cast<QWidget*>(Command4),
-                       static_cast<QWidget*>(Command5),  static_cast<QWidget*>(Command6),
-                       static_cast<QWidget*>(Command7),  static_cast<QWidget*>(Command9),
-                       static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command13),
-                       static_cast<QWidget*>(Command14), static_cast<QWidget*>(Command15),
-                       static_cast<QWidget*>(Command16), static_cast<QWidget*>(Command17),
-                       static_cast<QWidget*>(Combo1),    static_cast<QWidget*>(Command18),
-                       static_cast<QWidget*>(Command19), static_cast<QWidget*>(Command20),
-                       static_cast<QWidget*>(Command21), static_cast<QWidget*>(m_cari)})
-        w->setEnabled(flag);
-}
-
-void Form6::bentuk(bool)
-{
-    Boxes b = boxes();
-    accounts::bentuk(b);
-    apply(b);
+    switch (entry) {
+    case Open::None:
+        break;
+    case Open::Kemaskini:
+        return Command5;
+    case Open::Baru:
+        return Command6;
+    case Open::Bacaan:
+        return Command1;
+    case Open::BilTetap:
+        return Command4;
+    case Open::Bayaran:
+        return Command2;
+    case Open::Harga:
+        return Command12;
+    }
+    return nullptr;
 }
 
 Boxes Form6::boxes() const
@@ -504,7 +565,7 @@ Boxes Form6::boxes() const
 
 void Form6::apply(const Boxes& b)
 {
-    // Formatting is no typing: the usage box typed last stays the one typed last.
+    // Showing is no typing: the usage box typed last stays the one typed last.
     const QScopedValueRollback<bool> formatting(m_displaying, true);
     // Text14 before Text13: writing the bill copies it into the charge box.
     for (int n = 1; n <= 19; ++n)
@@ -514,317 +575,53 @@ void Form6::apply(const Boxes& b)
         Text13->setText(b[13]);
 }
 
-// --- What is shown is what is stored ------------------------------------------------------
-
-void Form6::display(const store::Account& a)
+// The keyboard goes into the box to type into, its text selected; 0: onto the entry's button.
+void Form6::focusInto(int box)
 {
-    const QScopedValueRollback<bool> displaying(m_displaying, true);
-    m_shown = a;
-    for (int n = 1; n <= 19; ++n)
-        if (const char16_t* field = kBoxes[size_t(n)].field)
-            m_box[size_t(n)]->setText(a.isValid() ? a.value(QStringView(field)) : QString());
-    if (!a.isValid())
-        Text13->clear();
-    m_usageBox = 10;
-    QStringList notes;
-    if (!a.hargaBaru.isEmpty())
-        notes << u"Harga baru %1 mulai bacaan berikutnya"_s.arg(a.hargaBaru);
-    if (!a.anggaran.isEmpty())
-        notes << u"Bacaan semasa ialah ANGGARAN"_s;
-    Label26->setText(notes.join(u"; "));
-    Label27->setText(a.isValid() && a.key > 0 ? u"Ref-1 : %1"_s.arg(bank::ref1(a.key)) : QString());
-}
-
-bool Form6::showCurrent()
-{
-    if (!Data1.hasRow()) {
-        display({});
-        return true;
-    }
-    QString error;
-    auto a = m_accounts->read(Data1.currentKey(), &error);
-    if (!a) {
-        // Nothing is shown that could be stored back: the steps refuse until an account is read.
-        display({});
-        m_ctx.dialogs->notice(this, kMesej,
-                              error.isEmpty() ? u"Akaun ini tiada lagi dalam pangkalan data."_s
-                                              : u"Akaun ini tidak dapat dibaca. %1"_s.arg(error),
-                              ui::Icon::Critical);
-        return false;
-    }
-    display(*a);
-    return true;
-}
-
-void Form6::reread()
-{
-    if (entryOpen())
+    if (box == 0) {
+        if (QPushButton* b = buttonOf(m_entries.open()))
+            b->setFocus();
         return;
-    if (m_shown.isValid())
-        moved(Data1.MoveTo(m_shown.key));
-    else
-        showCurrent();
-}
-
-store::Account Form6::typed() const
-{
-    store::Account a = m_shown.isValid() ? m_shown : store::Account::blank();
-    for (int n = 1; n <= 19; ++n)
-        if (const char16_t* field = kBoxes[size_t(n)].field; field && n != 11)
-            a.set(QStringView(field), m_box[size_t(n)]->text());
-    a.set(u"kegunaan", m_box[size_t(m_usageBox)]->text());
-    return a;
-}
-
-// The end of a store: done (the account as stored is shown), or why not. A store refused as
-// stale shows the stored figures and names what was typed; `typedTexts` says it.
-Form6::Result Form6::stored(const store::Stored& s, const QString& typedTexts)
-{
-    using S = store::Stored::Status;
-    switch (s.status) {
-    case S::Stored:
-        display(s.account);
-        return Result::Done;
-    case S::Refused:
-        refuse(*s.refusal);
-        return Result::Refused;
-    case S::Stale:
-        m_ctx.dialogs->notice(this, kMesej,
-                              s.error +
-                                  (typedTexts.isEmpty()
-                                       ? QString()
-                                       : u"\r\nYang ditaip tidak disimpan: %1"_s.arg(typedTexts)),
-                              ui::Icon::Exclamation);
-        if (s.account.isValid())
-            display(s.account);
-        else
-            moved(Data1.MoveTo(m_shown.key)); // gone: the account that followed it
-        return Result::Stale;
-    case S::Unknown: // says itself that it may have been stored
-        m_ctx.dialogs->notice(this, kMesej, s.error, ui::Icon::Critical);
-        return Result::Failed;
-    case S::Failed:
-        break;
     }
-    ui::tellStoreFailure(*m_ctx.dialogs, this, s.error);
-    return Result::Failed;
+    m_box[size_t(box)]->setFocus(Qt::OtherFocusReason);
+    m_box[size_t(box)]->selectAll();
 }
 
-QString Form6::typedText(std::initializer_list<int> boxes) const
-{
-    QStringList out;
-    for (int n : boxes)
-        out << u"%1 \"%2\""_s.arg(m_box[size_t(n)]->accessibleName(), m_box[size_t(n)]->text());
-    return out.join(u", ");
-}
-
-bool Form6::entryOpen() const
-{
-    return Command5->text() == kSimpan || Command6->text() == kOk || Command1->text() == kOk ||
-           Command4->text() == kOk || Command2->text() == kOk || Command12->text() == kOk;
-}
-
-bool Form6::needAccount()
-{
-    if (m_shown.isValid() && Data1.hasRow())
-        return true;
-    m_ctx.dialogs->notice(this, kMesej, u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s,
-                          ui::Icon::Exclamation);
-    return false;
-}
-
-int Form6::boxOf(const QString& field) const
-{
-    if (field == store::figures::kKadarTetap)
-        return kKadarTetap;
-    // The spelling names the box: "Kegunaan" is the quantity charged (Text11), "kegunaan" the
-    // usage.
-    for (auto cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
-        for (int n = 1; n <= 19; ++n)
-            if (const char16_t* f = kBoxes[size_t(n)].field;
-                f && field.compare(QStringView(f), cs) == 0)
-                return n;
-    return 0;
-}
-
-void Form6::refuse(const store::figures::Refusal& r)
-{
-    const int box = boxOf(r.field);
-    m_ctx.dialogs->notice(
-        this, kMesej,
-        refusalText(r, box == kKadarTetap ? QString() : m_box[size_t(box)]->accessibleName()),
-        ui::Icon::Exclamation);
-}
-
-bool Form6::numbersAreNumbers(std::initializer_list<int> boxes)
-{
-    for (int n : boxes) {
-        const QString& t = m_box[size_t(n)]->text();
-        if (!t.isEmpty() && !numbers::readDouble(t)) {
-            refuse({numbers::tooLargeForDouble(t) ? money::Why::TooLarge : money::Why::NotANumber,
-                    QString::fromUtf16(kBoxes[size_t(n)].field ? kBoxes[size_t(n)].field : u"")});
-            return false;
-        }
-    }
-    return true;
-}
-
-void Form6::refuseIn(const store::figures::Refusal& r, std::initializer_list<QLineEdit*> entry,
-                     void (Form6::*cancel)())
-{
-    refuse(r);
-    const int box = boxOf(r.field);
-    const bool typedHere = box != kKadarTetap && box > 0 &&
-                           std::find(entry.begin(), entry.end(), m_box[size_t(box)]) != entry.end();
-    if (!typedHere)
-        (this->*cancel)(); // the clerk cannot mend that box here: the entry closes
-    else
-        focusInto(m_box[size_t(box)]);
-}
-
-bool Form6::moved(bool result)
-{
-    if (!result) {
-        // The screen leaves nothing for a move to store: what failed is the reading.
-        display({});
-        m_ctx.dialogs->notice(this, kMesej,
-                              u"Akaun ini tidak dapat dibaca. %1"_s.arg(Data1.lastError()),
-                              ui::Icon::Critical);
-        return false;
-    }
-    return showCurrent();
-}
-
-void Form6::browsingState()
-{
-    text(false);
-    butang(true);
-    Command10->setEnabled(false);
-    Command22->hide();
-    Check1->hide();
-    Check2->hide();
-    Check3->hide();
-    Label20->show();
-    Label21->show();
-    Text18->show();
-    Text19->show();
-}
-
-// --- Activation, navigation, go-to, closing ---------------------------------------------
+// --- Activation, closing, keys ------------------------------------------------------------
 
 void Form6::Form_Activate()
 {
-    if (!Data1.isOpen())
+    if (!m_entries.isOpen())
         return;
-    QStringList gerai;
-    QString error;
-    if (geraiRuns(Data1.connection(), &gerai, &error)) {
-        const QString typedBlock = Combo1->currentText();
-        Combo1->clear();
-        Combo1->addItems(blockList(gerai));
-        Combo1->setEditText(typedBlock);
-    } else {
-        m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
-    }
-    // An open entry stays on its own account; else the account shown is shown again as it is
-    // stored now, or the first when it is gone.
-    if (entryOpen())
-        return;
-    if (m_shown.isValid()) {
-        if (!Data1.MoveTo(m_shown.key)) {
-            ui::tellStoreFailure(*m_ctx.dialogs, this, Data1.lastError());
-            return;
+    run([this] {
+        if (const auto blocks = m_entries.readBlocks()) {
+            const QString typedBlock = Combo1->currentText();
+            Combo1->clear();
+            Combo1->addItems(*blocks);
+            Combo1->setEditText(typedBlock);
         }
-        if (Data1.hasRow()) {
-            showCurrent();
-            return;
-        }
-    }
-    moved(Data1.MoveFirst());
-}
-
-void Form6::navigate(int button)
-{
-    switch (button) {
-    case 13:
-        moved(Data1.MoveFirst());
-        break;
-    case 14:
-        if (!Data1.isBOF() && moved(Data1.MovePrevious()) && Data1.isBOF())
-            moved(Data1.MoveNext());
-        break;
-    case 15:
-        if (!Data1.isEOF() && moved(Data1.MoveNext()) && Data1.isEOF())
-            moved(Data1.MovePrevious());
-        break;
-    case 16:
-        moved(Data1.MoveLast());
-        break;
-    default:
-        break;
-    }
-}
-
-void Form6::Command7_Click()
-{
-    const QString block = store::blocks::key(Combo1->currentText());
-    if (block.isEmpty())
-        return;
-    std::optional<qint64> key;
-    QString error;
-    if (!firstOfBlock(Data1.connection(), block, &key, &error)) {
-        m_ctx.dialogs->notice(this, kMesej, error, ui::Icon::Critical);
-        return;
-    }
-    if (key) // no such block: the account shown stays
-        moved(Data1.MoveTo(*key));
-    else
-        m_ctx.dialogs->notice(this, kMesej, counter::noBlock(), ui::Icon::Exclamation);
-}
-
-// "Harga Gerai": a new unit price for every account of a block; the account shown is read
-// again, as its price may be one of them.
-void Form6::Command18_Click()
-{
-    if (blocks::hargaGerai(*m_ctx.dialogs, this, Data1.connection()))
-        reread();
+        m_entries.activated();
+    });
 }
 
 void Form6::closeEvent(QCloseEvent* event)
 {
-    if (Data1.isOpen() && entryOpen()) {
-        if (!m_ctx.dialogs->question(this, u"Keluar"_s,
-                                     u"Kemasukan belum selesai akan dibatalkan. Tutup juga?"_s)) {
-            event->ignore();
-            return;
-        }
-        // An open entry is cancelled as its own cancel does: nothing typed is stored.
-        cancelEntry();
+    bool closes = true;
+    run([&] { closes = m_entries.mayClose(); });
+    if (!closes) {
+        event->ignore();
+        return;
     }
     event->accept();
-}
-
-bool Form6::cancelEntry()
-{
-    const std::pair<bool, void (Form6::*)()> entries[] = {
-        {Command5->text() == kSimpan, &Form6::cancelKemaskini},
-        {Command1->text() == kOk, &Form6::cancelBacaan},
-        {Command4->text() == kOk, &Form6::cancelBilTetap},
-        {Command2->text() == kOk, &Form6::cancelBayaran},
-        {Command12->text() == kOk, &Form6::cancelHarga},
-        {Command6->text() == kOk, &Form6::cancelBaru}};
-    for (const auto& [open, cancel] : entries)
-        if (open) {
-            (this->*cancel)();
-            return true;
-        }
-    return false;
 }
 
 void Form6::keyPressEvent(QKeyEvent* event)
 {
     // Escape anywhere on the screen takes the way back of the entry that is open.
-    if (event->key() == Qt::Key_Escape && cancelEntry())
+    bool cancelled = false;
+    if (event->key() == Qt::Key_Escape)
+        run([&] { cancelled = m_entries.cancelEntry(); });
+    if (cancelled)
         return;
     QWidget::keyPressEvent(event);
 }
@@ -832,7 +629,7 @@ void Form6::keyPressEvent(QKeyEvent* event)
 bool Form6::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label12 && event->type() == QEvent::MouseButtonDblClick) {
-        Label12_DblClick();
+        run([this] { m_entries.cajMinimum(); }); // the minimum charge
         return true;
     }
     if (event->type() == QEvent::KeyPress)
@@ -852,594 +649,25 @@ bool Form6::keyPressed(QObject* watched, int key)
     }
     if (!enter && key != Qt::Key_Escape)
         return false;
-    if (key == Qt::Key_Escape)
-        return cancelEntry();
-    // The date of a reading first: Enter there goes on to the reading while it is empty.
-    if (watched == Text7 && Command1->text() == kOk && Text9->text().isEmpty()) {
+    if (key == Qt::Key_Escape) {
+        bool cancelled = false;
+        run([&] { cancelled = m_entries.cancelEntry(); });
+        return cancelled;
+    }
+    // The rules say what Enter does, on the texts as typed.
+    m_entries.setTexts(boxes());
+    const auto box = std::find(m_box.begin(), m_box.end(), watched) - m_box.begin();
+    switch (m_entries.enter(int(box))) {
+    case Entries::Enter::Nothing:
+        return false;
+    case Entries::Enter::ToReading:
         Text9->setFocus();
         return true;
-    }
-    for (QPushButton* b : {Command1, Command4, Command2, Command12, Command6}) {
-        if (b->text() == kOk) {
-            b->click();
-            return true;
-        }
-    }
-    if (Command5->text() == kSimpan) {
-        Command5->click();
+    case Entries::Enter::Press:
+        buttonOf(m_entries.open())->click();
         return true;
     }
     return false;
-}
-
-// --- Account maintenance ----------------------------------------------------------------
-
-void Form6::Command5_Click()
-{
-    if (Command5->text() != kSimpan) {
-        if (!needAccount())
-            return;
-        text(true);
-        butang(false);
-        Command10->setEnabled(true);
-        Command5->setEnabled(true);
-        Command5->setText(kSimpan);
-        Command22->show();
-        Check1->show();
-        Check2->show();
-        Check3->show();
-        Label20->hide();
-        Label21->hide();
-        Text18->hide();
-        Text19->hide();
-        bentuk(false);
-        focusInto(Text1);
-        return;
-    }
-    // Readings, usage, price and money: an empty box may stay, letters may not.
-    if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17}))
-        return;
-    if (Text3->text() != m_shown.value(u"Gerai")) // a block typed anew
-        offerSpelling(m_shown.key);
-    const bool charge = Check2->isChecked(), total = Check3->isChecked();
-    const store::Stored s =
-        m_accounts->edit(m_shown, typed(), {Check1->isChecked(), charge, total});
-    if (s.follows >= 0)
-        Data1.placed(s.account.key);
-    const Result r = stored(s, typedText({1, 2, 3}));
-    if (r == Result::Refused || r == Result::Failed)
-        return; // the edit stays open for the clerk to correct or try again
-    Command5->setText(kKemaskini);
-    browsingState();
-    Check1->setChecked(false);
-    Check2->setChecked(false);
-    Check3->setChecked(false);
-    if (r == Result::Done && charge && !total && s.charge) // worked out and shown, not billed
-        Text13->setText(money::text(*s.charge));
-}
-
-// A block typed that differs from the spelling of an existing block only in letter case or in
-// blanks at its ends: "Ya" takes that spelling, so that the accounts form one block.
-void Form6::offerSpelling(qint64 self)
-{
-    QStringList known;
-    for (int i = 0; i < Combo1->count(); ++i)
-        known << Combo1->itemText(i);
-    const auto usual =
-        counter::spellingToOffer(Data1.connection().database(), Text3->text(), self, known);
-    if (usual && m_ctx.dialogs->question(this, u"Gerai"_s, counter::spellingQuestion(*usual),
-                                         {ui::Icon::Question}))
-        Text3->setText(*usual);
-}
-
-void Form6::cancelKemaskini()
-{
-    display(m_shown); // the boxes show the account as stored
-    Command5->setText(kKemaskini);
-    browsingState();
-    Check1->setChecked(false);
-    Check2->setChecked(false);
-    Check3->setChecked(false);
-    bentuk(false);
-}
-
-void Form6::Command10_Click()
-{
-    if (!m_ctx.dialogs->question(this, u"Padam..."_s, counter::deleteQuestion(m_shown),
-                                 {ui::Icon::None, /*defaultNo=*/true})) {
-        m_ctx.dialogs->notice(this, kMesej, u"Rekod Tidak Dipadam!"_s, ui::Icon::Information);
-        return;
-    }
-    const store::Stored s = m_accounts->remove(m_shown);
-    if (!s.ok()) {
-        if (stored(s, {}) == Result::Stale) {
-            Command5->setText(kKemaskini);
-            browsingState();
-        }
-        return;
-    }
-    Data1.removed(m_shown.key);
-    if (moved(Data1.MoveNext()) && Data1.isEOF())
-        moved(Data1.MovePrevious());
-    Command5->setText(kKemaskini);
-    browsingState(); // the ticks stay for the next edit
-    m_ctx.dialogs->notice(this, kMesej, u"Rekod Dipadam"_s, ui::Icon::Information);
-}
-
-void Form6::Command6_Click()
-{
-    if (Command6->text() != kOk) {
-        text(true);
-        butang(false);
-        for (int n = 1; n <= 19; ++n)
-            m_box[size_t(n)]->setText(n <= 3 ? u"-"_s : u"0"_s);
-        m_usageBox = 10;
-        Label26->clear(); // nor the notes of the account shown before
-        Label27->clear(); // no Ref-1 until the new account is stored
-        Command6->setEnabled(true);
-        Command6->setText(kOk);
-        bentuk(false);
-        focusInto(Text1);
-        return;
-    }
-    for (int n = 1; n <= 19; ++n) {
-        if (m_box[size_t(n)]->text().isEmpty()) {
-            m_ctx.dialogs->notice(this, kMesej,
-                                  u"Ada ruangan yang kosong. Sila masukkan maklumat tersebut"_s,
-                                  ui::Icon::Question);
-            bentuk(false);
-            return;
-        }
-    }
-    if (!numbersAreNumbers({4, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19}))
-        return;
-    offerSpelling(0);
-    store::Account a = typed();
-    for (int n : {18, 19}) // hidden while editing, typed here
-        a.set(QStringView(kBoxes[size_t(n)].field), m_box[size_t(n)]->text());
-    // The new account takes its place in its block and is shown there; on failure the entry
-    // stays open with what was typed.
-    const store::Stored s = m_accounts->create(a);
-    if (!s.ok()) {
-        stored(s, {});
-        return;
-    }
-    Data1.placed(s.account.key);
-    m_shown = s.account;
-    cancelBaru(); // the entry closes showing the account stored, with its Ref-1
-}
-
-void Form6::cancelBaru()
-{
-    display(m_shown);
-    text(false);
-    butang(true);
-    Command6->setText(kBaru);
-    bentuk(false);
-}
-
-// --- Two-click entries ------------------------------------------------------------------
-
-// First click of an entry: its boxes turn red while "Anda pasti?" is open; Yes opens it.
-bool Form6::openEntry(QPushButton* button, const QString& title,
-                      std::initializer_list<QLineEdit*> entry)
-{
-    for (QLineEdit* box : entry)
-        ui::setBackground(box, ui::kRed);
-    if (!m_ctx.dialogs->question(this, title, kPasti)) {
-        for (QLineEdit* box : entry)
-            ui::setBackground(box, ui::kWhite);
-        return false;
-    }
-    beginEntry(button, entry);
-    return true;
-}
-
-// The other buttons are disabled and the boxes open in green, the button reading "Ok".
-void Form6::beginEntry(QPushButton* button, std::initializer_list<QLineEdit*> entry)
-{
-    butang(false);
-    button->setEnabled(true);
-    for (QLineEdit* box : entry) {
-        box->setEnabled(true);
-        ui::setBackground(box, ui::kGreen);
-    }
-    button->setText(kOk);
-    focusInto(*entry.begin());
-}
-
-// The keyboard goes into the box to type into, its text selected.
-void Form6::focusInto(QLineEdit* box)
-{
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-}
-
-// The end of an entry, taken or cancelled: the buttons come back, the boxes close.
-void Form6::closeEntry(QPushButton* button, const QString& caption,
-                       std::initializer_list<QLineEdit*> entry)
-{
-    butang(true);
-    m_unsettled.clear();
-    for (QLineEdit* box : entry) {
-        box->setReadOnly(false);
-        box->setEnabled(false);
-        ui::setBackground(box, ui::kWhite);
-    }
-    button->setText(caption);
-}
-
-// What an entry does with a store's outcome: done or stale close it (stale showing the stored
-// account), a refusal or failure keeps it open with what was typed.
-bool Form6::endEntry(const store::Stored& s, std::initializer_list<QLineEdit*> entry,
-                     QPushButton* button, const QString& caption, void (Form6::*cancel)(),
-                     std::initializer_list<int> typedBoxes)
-{
-    if (s.status == store::Stored::Status::Refused) {
-        refuseIn(*s.refusal, entry, cancel);
-        return false;
-    }
-    const QString typedTexts = typedText(typedBoxes);
-    if (s.status == store::Stored::Status::Failed) {
-        stored(s, typedTexts);
-        focusInto(*entry.begin());
-        return false;
-    }
-    // Not known whether it was stored: the entry stays open as typed, locked to its store's id,
-    // and "Ok" stores it again with that id, so that it can never be stored twice.
-    if (s.status == store::Stored::Status::Unknown) {
-        m_unsettled = s.storeId;
-        for (QLineEdit* box : entry)
-            box->setReadOnly(true);
-        stored(s, typedTexts);
-        button->setFocus();
-        return false;
-    }
-    closeEntry(button, caption, entry);
-    return stored(s, typedTexts) == Result::Done;
-}
-
-// --- Meter reading ----------------------------------------------------------------------
-
-void Form6::Command1_Click()
-{
-    if (Command1->text() != kOk) {
-        if (needAccount())
-            openReading(/*ask=*/true);
-        return;
-    }
-    if (Text9->text().isEmpty()) {
-        cancelBacaan();
-        return;
-    }
-    // More digits than a meter shows is no reading: refused, the entry open to correct it.
-    if (const auto f = checks::notMeterReading(Text9->text())) {
-        m_ctx.dialogs->notice(this, kMesej, f->reason, ui::Icon::Exclamation);
-        focusInto(Text9);
-        return;
-    }
-    // The figures the reading gives, worked out on the account shown: what is refused is said
-    // before any question.
-    QString unread;
-    const auto kadar = m_accounts->kadarTetap(&unread);
-    if (!kadar) {
-        ui::tellStoreFailure(*m_ctx.dialogs, this, unread);
-        focusInto(Text9);
-        return;
-    }
-    // Below the last reading: past its largest reading, a correction, or a new meter.
-    const auto way = readings::askReading(*m_ctx.dialogs, this, Data1.connection().database(),
-                                          m_shown, Text9->text(), Text7->text());
-    if (way.then == readings::Taking::Then::ChangeMeter) { // typed again on the new meter
-        cancelBacaan();
-        Command20->click();
-        return;
-    }
-    if (way.then != readings::Taking::Then::Store) {
-        focusInto(Text9);
-        return;
-    }
-    store::Account trial = way.before;
-    if (const auto r =
-            store::figures::reading(trial, Text9->text(), Text7->text(), *kadar, way.way)) {
-        refuseIn(*r, {Text7, Text9}, &Form6::cancelBacaan);
-        return;
-    }
-    // A warning not passed leaves the entry open with the reading typed, to be corrected.
-    const auto seen = checks::confirmReading(
-        *m_ctx.dialogs, this, Data1.connection().database(), m_shown.key,
-        {trial.value(u"Bacaan_dahulu"), trial.value(u"Bacaan_semasa"), trial.value(u"kegunaan"),
-         Text7->text(), trial.value(u"Tarikh_bacaan_dahulu"), m_shown.value(u"Gerai"),
-         way.way.rollover, !way.before.anggaran.isEmpty()});
-    if (!seen) {
-        focusInto(Text9);
-        return;
-    }
-    if (!m_ctx.dialogs->question(this, kBacaanBaru, kPastiNilai)) {
-        cancelBacaan();
-        return;
-    }
-    const QString date = Text7->text();
-    if (!m_unsettled.isEmpty())
-        m_accounts->reuseStoreId(m_unsettled);
-    const store::Stored s = m_accounts->reading(m_shown, Text9->text(), date, *seen, way.way);
-    if (!endEntry(s, {Text9, Text7}, Command1, kBacaanBaru, &Form6::cancelBacaan, {9, 7}))
-        return;
-    counter::readingStored(date);
-    if (Check4->isChecked())
-        nextReading();
-}
-
-// The first step of a reading: asked "Anda pasti?" first unless the round goes on by itself.
-// The date starts as the last one typed since the program started, or today, selected so that
-// typing replaces it.
-void Form6::openReading(bool ask)
-{
-    if (ask) {
-        if (!openEntry(Command1, kBacaanBaru, {Text7, Text9})) {
-            bentuk(false);
-            return;
-        }
-    } else {
-        beginEntry(Command1, {Text7, Text9});
-    }
-    m_bacaan6 = Text6->text();
-    m_bacaan8 = Text8->text();
-    m_bacaan10 = Text10->text();
-    m_bacaan11 = Text11->text();
-    m_bacaan13 = Text13->text();
-    Text6->setText(Text7->text());
-    Text7->setText(counter::readingDate(checks::today()));
-    Text8->setText(Text9->text());
-    Text9->clear();
-    Text10->clear();
-    Text11->clear();
-    Text13->clear();
-    bentuk(false);
-    focusInto(Text7);
-}
-
-// "Terus ke akaun berikutnya": the next account, its reading open at once; after the last
-// account the round ends there.
-void Form6::nextReading()
-{
-    if (!moved(Data1.MoveNext()))
-        return;
-    if (Data1.isEOF()) {
-        moved(Data1.MovePrevious());
-        m_ctx.dialogs->notice(this, kMesej,
-                              u"Tiada akaun berikutnya: bacaan akaun terakhir telah disimpan."_s,
-                              ui::Icon::Information);
-        return;
-    }
-    if (m_shown.isValid())
-        openReading(/*ask=*/false);
-}
-
-void Form6::cancelBacaan()
-{
-    Text7->setText(Text6->text());
-    Text6->setText(m_bacaan6);
-    Text9->setText(Text8->text());
-    Text8->setText(m_bacaan8);
-    Text10->setText(m_bacaan10);
-    Text11->setText(m_bacaan11);
-    Text13->setText(m_bacaan13);
-    closeEntry(Command1, kBacaanBaru, {Text7, Text9});
-    bentuk(false);
-}
-
-// --- Fixed bill -------------------------------------------------------------------------
-
-void Form6::Command4_Click()
-{
-    if (Command4->text() != kOk) {
-        if (!needAccount())
-            return;
-        // An account already billed this cycle: the earlier bill is named first.
-        const auto seen = checks::confirmFixedBill(*m_ctx.dialogs, this,
-                                                   Data1.connection().database(), m_shown.key);
-        if (!seen)
-            return;
-        m_bilTetapNote = *seen;
-        if (openEntry(Command4, kBilTetap, {Text14}))
-            m_bilTetap14 = Text14->text();
-        bentuk(false);
-        return;
-    }
-    if (Text14->text().isEmpty()) {
-        cancelBilTetap();
-        return;
-    }
-    store::Account trial = m_shown;
-    if (const auto r = store::figures::fixedBill(trial, Text14->text())) {
-        refuseIn(*r, {Text14}, &Form6::cancelBilTetap);
-        return;
-    }
-    if (!m_ctx.dialogs->question(this, kBilTetap, kPastiNilai)) {
-        cancelBilTetap();
-        return;
-    }
-    if (!m_unsettled.isEmpty())
-        m_accounts->reuseStoreId(m_unsettled);
-    const store::Stored s = m_accounts->fixedBill(m_shown, Text14->text(), m_bilTetapNote);
-    endEntry(s, {Text14}, Command4, kBilTetap, &Form6::cancelBilTetap, {14});
-}
-
-void Form6::cancelBilTetap()
-{
-    Text14->setText(m_bilTetap14);
-    closeEntry(Command4, kBilTetap, {Text14});
-    bentuk(false);
-}
-
-// --- Payment ----------------------------------------------------------------------------
-
-void Form6::Command2_Click()
-{
-    if (Command2->text() != kOk) {
-        if (!needAccount())
-            return;
-        if (openEntry(Command2, kBayaran, {Text18}))
-            m_bayaran18 = Text18->text();
-        bentuk(false);
-        return;
-    }
-    const QString amount = Text18->text();
-    const auto paid = money::typed(amount);
-    if (amount.isEmpty() || (paid && paid->count() == 0)) {
-        cancelBayaran();
-        return;
-    }
-    money::Sen left;
-    if (const auto r = store::figures::balance(m_shown, amount, &left)) {
-        refuseIn(*r, {Text18}, &Form6::cancelBayaran);
-        return;
-    }
-    const auto seen =
-        checks::confirmPayment(*m_ctx.dialogs, this, amount, m_shown.value(u"Jumlah_perlu_bayar"));
-    if (!seen) {
-        focusInto(Text18);
-        return;
-    }
-    if (!m_ctx.dialogs->question(this, kBayaran, kPastiNilai)) {
-        cancelBayaran();
-        return;
-    }
-    const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
-    if (!m_unsettled.isEmpty())
-        m_accounts->reuseStoreId(m_unsettled);
-    const store::Stored s = m_accounts->payment(m_shown, amount, today, *seen);
-    if (!s.ok()) {
-        endEntry(s, {Text18}, Command2, kBayaran, &Form6::cancelBayaran, {18});
-        return;
-    }
-    // Stored: the amount and the balance as the payment left them, then the new period.
-    Text19->setText(money::text(s.balance));
-    bentuk(false);
-    Text5->setText(today);
-    Text4->setText(Text18->text());
-    // The last of the payment's own messages, with the question of its receipt.
-    const QString said = counter::paid(s.receipt ? s.receipt->number() : QString());
-    bool print = false;
-    if (s.receipt)
-        print = m_ctx.dialogs->question(this, kMesej, said, {ui::Icon::Information});
-    else
-        m_ctx.dialogs->notice(this, kMesej, said, ui::Icon::Information);
-    closeEntry(Command2, kBayaran, {Text18});
-    display(s.account);
-    if (print)
-        receipts::printReceipt(m_ctx, this, *s.receipt, false);
-}
-
-void Form6::cancelBayaran()
-{
-    Text18->setText(m_bayaran18);
-    closeEntry(Command2, kBayaran, {Text18});
-    bentuk(false);
-}
-
-// --- Price and minimum charge -----------------------------------------------------------
-
-void Form6::Command12_Click()
-{
-    const bool opening = Command12->text() != kOk;
-    if (opening && !needAccount())
-        return;
-    const QString& price = Text12->text();
-    if (numbers::tooLargeForDouble(price)) {
-        refuse({money::Why::TooLarge, u"harga"_s});
-        return;
-    }
-    // A price of zero or no number neither opens nor closes the box: why, and the way on.
-    if (const QString why = counter::priceRefusal(price, opening, Text12->accessibleName());
-        !why.isEmpty()) {
-        bentuk(false);
-        m_ctx.dialogs->notice(this, kMesej, why, ui::Icon::Exclamation);
-        if (!opening)
-            focusInto(Text12);
-        return;
-    }
-    if (opening) { // no question: the box opens at once
-        beginEntry(Command12, {Text12});
-        m_harga12 = Text12->text();
-        bentuk(false);
-        return;
-    }
-    if (!m_unsettled.isEmpty())
-        m_accounts->reuseStoreId(m_unsettled);
-    const store::Stored s = m_accounts->price(m_shown, price);
-    endEntry(s, {Text12}, Command12, kUbahHarga, &Form6::cancelHarga, {12});
-}
-
-void Form6::cancelHarga()
-{
-    Text12->setText(m_harga12);
-    closeEntry(Command12, kUbahHarga, {Text12});
-    bentuk(false);
-}
-
-void Form6::Label12_DblClick()
-{
-    Data2.MoveFirst(); // the stored value, as the settings window may have left it
-    Data2.Edit();
-    const QString old = Data2.Fields(u"kadar_tetap"_s);
-    const auto answer =
-        m_ctx.dialogs->input(this, u"Caj Minimum"_s,
-                             u"Nilai caj minimum sebelum ini ialah : RM"_s + old +
-                                 u"\r\nMasukkan Nilai Minimun Caj terbaru dibawah"_s);
-    const QString value = answer.value_or(QString()).trimmed();
-    if (answer.value_or(QString()).isEmpty()) { // Cancel or an empty answer keeps the old minimum
-        Data2.CancelUpdate();
-        return;
-    }
-    const auto v = money::typed(value);
-    if (!v || v->count() < 0) {
-        Data2.CancelUpdate();
-        // Two decimals at most and twelve digits, as every amount typed; else a number of 0 or
-        // more.
-        const bool amountRule = !v && (v.why == money::Why::Decimals || numbers::readDouble(value));
-        m_ctx.dialogs->notice(this, kMesej,
-                              amountRule ? money::refusal(v.why)
-                                         : u"Nilai caj minimum mesti nombor, 0 atau lebih."_s,
-                              ui::Icon::Exclamation);
-        return;
-    }
-    Data2.setField(u"kadar_tetap"_s, value);
-    if (!Data2.Update()) {
-        const QString reason = Data2.lastError();
-        Data2.CancelUpdate();
-        ui::tellStoreFailure(*m_ctx.dialogs, this, reason);
-    }
-}
-
-// --- Single bill ------------------------------------------------------------------------
-
-void Form6::Command3_Click()
-{
-    if (!needAccount())
-        return;
-    if (!m_ctx.dialogs->question(this, u"Cetak Bil"_s, kPasti))
-        return;
-    reread(); // the bill prints the account as stored now
-    if (!m_shown.isValid())
-        return;
-    Data2.MoveFirst(); // the offsets as stored now
-    const int kiri = Data2.Fields(u"kiri"_s).toInt();
-    const int atas = Data2.Fields(u"atas"_s).toInt();
-    const int jenis = Data2.Fields(u"jenis_kedudukan"_s).toInt();
-    const store::Account a = m_shown;
-    const printing::FieldLookup shown = [&a](const QString& field) { return a.value(field); };
-    const bank::BillBlock block = bank::storedBlock(Data1.connection().database());
-    const bool printed = ui::print(m_ctx, this, u"bil"_s, [&](printing::Surface& surface) {
-        printing::beginBill(surface, jenis);
-        printing::printBillItems(surface, shown, kiri, atas);
-        bank::printBankBlock(surface, block, a.key, a.value(u"Jumlah_perlu_bayar"), kiri, atas);
-    });
-    if (!printed)
-        return;
-    m_ctx.dialogs->notice(this, kMesej, u"Bil untuk "_s + a.value(u"Nama") + u" dicetak"_s,
-                          ui::Icon::Information);
 }
 
 } // namespace kelumbar::accounts

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "kiraan.h"
-#include "store/operations/accounts.h"
-#include "store/operations/cursor.h"
-#include "store/schema/connection.h"
+#include "entry.h"
 #include "ui/context.h"
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +23,8 @@ namespace kelumbar::accounts {
 
 // The account screen: one stall account at a time, with its maintenance and billing actions.
 // The boxes show the account as stored; every step that changes it is one operation of the
-// store, and the screen then shows what the store returned. The Harga row is written explicitly.
+// store, and the screen then shows what the store returned. What each step asks, stores and
+// shows is the rules' (entry.h): the screen wires its widgets to them.
 class Form6 : public QWidget
 {
     Q_OBJECT
@@ -45,90 +43,26 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The procedures the actions share.
-    void text(bool flag);
-    void butang(bool flag);
-    void bentuk(bool flag);
-
-    void Form_Activate();
-    void Command5_Click();      // "Kemaskini" / "Simpan"
-    void Command10_Click();     // "Padam"
-    void Command6_Click();      // "Baru" / "Ok"
-    void Command1_Click();      // "Bacaan Baru" / "Ok"
-    void Command4_Click();      // "Bil Tetap" / "Ok"
-    void Command2_Click();      // "Bayaran" / "Ok"
-    void Command12_Click();     // "Ubah Harga" / "Ok"
-    void Command3_Click();      // "Cetak Bil"
-    void Command7_Click();      // go to a stall block
-    void Command18_Click();     // "Harga Gerai": a price for a whole block
-    void Label12_DblClick();    // minimum charge
-    void Check4_Click(bool on); // "Terus ke akaun berikutnya"
-    void openReading(bool ask);
-    void nextReading();
-    void offerSpelling(qint64 self);
-    void navigate(int button);
-
-    // The cancels of the open entries; closing the window uses them too.
-    bool openEntry(QPushButton* button, const QString& title,
-                   std::initializer_list<QLineEdit*> entry);
-    void beginEntry(QPushButton* button, std::initializer_list<QLineEdit*> entry);
-    void closeEntry(QPushButton* button, const QString& caption,
-                    std::initializer_list<QLineEdit*> entry);
-    void cancelBacaan();
-    void cancelBilTetap();
-    void cancelBayaran();
-    void cancelHarga();
-    void cancelBaru();
-    void cancelKemaskini();
-    // The entry that is open cancelled by its own way back; false when none is open.
-    bool cancelEntry();
-    bool entryOpen() const;
-    void focusInto(QLineEdit* box);
-    bool keyPressed(QObject* watched, int key);
-
-    // What is shown: the account as stored, and what the clerk typed over it.
-    void display(const store::Account& a);
-    // The current row of the cursor read from the store and shown; false (told) when it cannot
-    // be read, and then nothing is shown.
-    bool showCurrent();
-    // The account shown read again, unless an entry is open on it.
-    void reread();
-    store::Account typed() const;
-    enum class Result
-    {
-        Done,
-        Refused,
-        Stale,
-        Failed
-    };
-    Result stored(const store::Stored& s, const QString& typedTexts);
-    bool endEntry(const store::Stored& s, std::initializer_list<QLineEdit*> entry,
-                  QPushButton* button, const QString& caption, void (Form6::*cancel)(),
-                  std::initializer_list<int> typedBoxes);
-    QString typedText(std::initializer_list<int> boxes) const;
-
-    // Helpers of the actions.
-    bool needAccount();
-    int boxOf(const QString& field) const;
-    void refuse(const store::figures::Refusal& refusal);
-    // The boxes given hold numbers or nothing; else the notice naming the first that does not.
-    bool numbersAreNumbers(std::initializer_list<int> boxes);
-    // A refused step of an open entry; when the box named is not one the clerk can type
-    // into, the entry closes as its cancel does, after the notice.
-    void refuseIn(const store::figures::Refusal& r, std::initializer_list<QLineEdit*> entry,
-                  void (Form6::*cancel)());
-    bool moved(bool result);
+    class Talk;
+    // A step of the rules: the texts and ticks as the clerk left them go to the rules first,
+    // and the screen shows what the rules say after.
+    void run(const std::function<void()>& step);
+    // The widgets show the state of the rules: texts, boxes, buttons, captions, notes.
+    void render();
     Boxes boxes() const;
     void apply(const Boxes& b);
-    void browsingState();
+    QPushButton* buttonOf(Open entry) const;
+    void focusInto(int box);
+
+    void Form_Activate();
+    bool keyPressed(QObject* watched, int key);
 
     ui::Context m_ctx;
-    store::Cursor Data1;                         // bil_air: the accounts
-    store::Cursor Data2;                         // Harga: the system values
-    std::unique_ptr<store::Accounts> m_accounts; // the stores, on Data1's connection
-    store::Account m_shown;                      // the account shown, as stored
-    int m_usageBox = 10;                         // of Text10 and Text11, the one typed into last
-    bool m_displaying = false;                   // texts set by the screen, not typed
+    std::unique_ptr<Talk> m_talk;
+    Entries m_entries;
+    bool m_loaded = false;         // the rules have opened the database
+    bool m_displaying = false;     // texts set by the screen, not typed
+    Open m_shownOpen = Open::None; // the entry open as the widgets last showed it
 
     QLabel* Label22;                    // title band
     std::array<QLineEdit*, 20> m_box{}; // Text1..Text19 by number
@@ -183,14 +117,6 @@ private:
     QPushButton* Command20;             // "Tukar Meter": the meter of the account replaced
     QPushButton* Command21;             // "Anggaran": an estimated reading, the meter not read
     blocks::Cari* m_cari;               // "Cari": finding an account by name or stall number
-
-    // Saved texts that the cancels put back.
-    QString m_bacaan6, m_bacaan8, m_bacaan10, m_bacaan11, m_bacaan13; // "Bacaan Baru"
-    QString m_bilTetap14, m_bilTetapNote;                             // "Bil Tetap"
-    QString m_bayaran18;                                              // "Bayaran"
-    QString m_harga12;                                                // "Ubah Harga"
-    // The store id of the open entry whose outcome was not known: "Ok" stores it again with it.
-    QString m_unsettled;
 };
 
 } // namespace kelumbar::accounts
