@@ -673,11 +673,16 @@ int main(int argc, char** argv)
         csv = args[i + 1];
     const QString dir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
 
-    QTemporaryDir data;
+    // --data FOLDER: the files are made there and kept; a file that takes long to make (the
+    // arrears' journal) is made once and taken again by later runs.
+    QTemporaryDir temporary;
+    QString data = temporary.path();
+    if (const auto i = args.indexOf(u"--data"_s); i > 0 && i + 1 < args.size())
+        data = QDir(args[i + 1]).absolutePath();
     std::printf("%-40s %5s %7s %10s %9s %10s %7s\n", "operation", "order", "size", "median", "spread", "baseline", "ratio");
     bench::Generated smallest;
     for (int size : sizes) {
-        const auto g = bench::generate(data.path(), size);
+        const auto g = bench::generate(data, size);
         if (size == sizes.first())
             smallest = g;
         if (only.contains(u"account"_s))
@@ -711,7 +716,7 @@ int main(int argc, char** argv)
         // The same steps on a file whose kept order is far from the order of its keys.
         if (only.contains(u"account"_s) || only.contains(u"report"_s)) {
             currentOrder = u"susun"_s;
-            const auto s = bench::generate(data.path(), size, true);
+            const auto s = bench::generate(data, size, true);
             if (only.contains(u"account"_s))
                 benchAccountScreen(s, size);
             if (only.contains(u"report"_s))

@@ -180,7 +180,9 @@ void Tunggakan::reload()
         fail(error);
         return;
     }
+    m_accounts.beginChange();
     m_umur = std::move(u);
+    m_accounts.endChange();
     m_readVersion = dataVersion();
     m_readOn = today();
     {
@@ -193,7 +195,6 @@ void Tunggakan::reload()
         const int at = Combo1->findText(chosen, Qt::MatchExactly);
         Combo1->setCurrentIndex(std::max(at, 0));
     }
-    m_accounts.setTable(accountsTable(m_umur));
     m_totals.setTable(totalsTable(m_umur));
     DataGrid1->resizeColumnsToContents();
     DataGrid2->resizeColumnsToContents();
