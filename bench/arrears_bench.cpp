@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -236,7 +237,9 @@ void benchArrears(const Generated& g, int size)
             owing = u.all.accounts;
         },
         {}, [&] { bareRead(h, "SELECT id, masa, jenis, baki, perubahan, turutan FROM sejarah"); });
-    report(u"17 age every account (%1 entries)"_s.arg(entriesFor(size)), size, aged, bare);
+    report(u"17 age every account (%1 entries)"_s.arg(
+               QLocale(QLocale::English).toString(entriesFor(size))),
+           size, aged, bare);
     report(u"17 accounts aged"_s, size, Stat{double(owing), 0, 1}, std::nullopt, u"accounts"_s);
 
     // One block of 2,000 accounts, beside a bare read of its accounts and their entries.

@@ -11,6 +11,7 @@
 #include "store/accounts.h"
 #include "store/connection.h"
 #include "store/cursor.h"
+#include "store/kept.h"
 #include "store/schema.h"
 #include "store/sqlite_handle.h"
 #include "support/scripted_dialogs.h"
@@ -545,6 +546,13 @@ void benchMemory(const bench::Generated& g, int size)
 {
     execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
     execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(aktifColumns()));
+    // Written straight into the table: what the store keeps beside the selection (its count
+    // among it) made from the rows, as "Lihat" would have left it.
+    {
+        store::Connection c(g.path);
+        c.open(nullptr);
+        c.write([](QSqlDatabase& db, QSqlError& err) { return store::kept::rebuildSelection(db, err); }, nullptr);
+    }
     auto run = [&](const QString& which) {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(), {u"--rss"_s, which, g.path});
@@ -689,7 +697,7 @@ int main(int argc, char** argv)
             benchAccountScreen(g, size);
         if (only.contains(u"report"_s))
             benchReportWindow(g, size);
-        if (size == sizes.last() && only.contains(u"memory"_s))
+        if (only.contains(u"memory"_s))
             benchMemory(g, size);
         if (size == sizes.last() && only.contains(u"wal"_s))
             benchWal(g, size);
