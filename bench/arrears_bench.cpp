@@ -1,22 +1,24 @@
-// Arrears at `size` accounts in blocks of 2,000 with a journal of a million entries that tells
-// their story (opening balances, then readings and payments of every size, fortnight after
-// fortnight): the ageing of every account beside one bare read of those entries; "Umur Tunggakan"
-// opened on one block and on all; which notices a block is due.
+// Arrears at `size` accounts in blocks of 2,000 with a journal of ten entries an account (a
+// million at the least) that tells their story (opening balances, then readings and payments of
+// every size, fortnight after fortnight): the ageing of every account beside one bare read of those
+// entries; "Umur Tunggakan" opened on one block and on all; which notices a block is due.
 #include "arrears/notices.h"
 #include "arrears/tunggakan.h"
 #include "arrears/umur.h"
 #include "groups.h"
-#include "store/engine/sqlite_handle.h"
-#include "store/journal/journal.h"
 #include "store/schema/connection.h"
-#include "store/schema/schema.h"
 #include "store/steps/database.h"
+#include "store/journal/journal.h"
+#include "store/reads/kept.h"
+#include "store/schema/schema.h"
+#include "store/engine/sqlite_handle.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -30,7 +32,8 @@ namespace bench {
 
 namespace {
 
-constexpr qint64 kEntries = 1000000;
+constexpr qint64 kLeastEntries = 1000000;
+constexpr qint64 kEntriesPerAccount = 10;
 constexpr int kPerBlock = 2000;
 const QDate kFirst(2026, 8, 3);
 
@@ -44,14 +47,27 @@ QString sen(qint64 s)
     return money::text(money::Sen::of(s));
 }
 
+qint64 entriesFor(int size)
+{
+    return std::max(kLeastEntries, kEntriesPerAccount * size);
+}
+
 // The accounts, then their journal: an opening balance each, then in every round a reading for
 // every account or a payment (of all that is owed, of half, of a little, or none), the totals as
-// the write path leaves them; the stored totals at the end are what the journal says.
+// the write path leaves them; the stored totals at the end are what the journal says. Made under
+// another name and renamed when whole: a file of that name left by an earlier run (in a kept
+// data folder, see bench.cpp) is taken as it is.
 QString generateArrears(const QString& folder, int size)
 {
-    const QString path = folder + u"/bil air tunggakan %1.db"_s.arg(size);
-    for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s})
+    const QString done = folder + u"/bil air tunggakan %1.db"_s.arg(size);
+    if (QFile::exists(done))
+        return done;
+    const QString path = done + u".dibuat"_s;
+    for (const auto& s : {u""_s, u"-wal"_s, u"-shm"_s}) {
         QFile::remove(path + s);
+        QFile::remove(done + s);
+    }
+    const qint64 entries = entriesFor(size);
     QString error;
     store::createDatabase(path, u"rahsia"_s, &error);
     store::Connection c(path);
@@ -84,9 +100,9 @@ QString generateArrears(const QString& folder, int size)
                                     {u"Gerai"_s, block(int((key - 1) / kPerBlock))}};
             };
             qint64 written = 0;
-            for (int round = 0; written < kEntries; ++round) {
+            for (int round = 0; written < entries; ++round) {
                 now = QDateTime(kFirst.addDays(14 * round), QTime(8, 0), QTimeZone(8 * 3600));
-                for (qint64 key = 1; key <= size && written < kEntries; ++key, ++written) {
+                for (qint64 key = 1; key <= size && written < entries; ++key, ++written) {
                     now = now.addMSecs(20);
                     journal::Row before = who(key), after = who(key);
                     const qint64 was = total[size_t(key)];
@@ -145,13 +161,27 @@ QString generateArrears(const QString& folder, int size)
                     return false;
                 }
             }
-            return true;
+            // Written straight into the table: what the store keeps beside the accounts, made
+            // from them as the start's check would.
+            return store::kept::rebuild(db, err);
         },
         &error);
     journal::setClock({});
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         std::fprintf(stderr, "arrears: %s\n", qPrintable(error));
-    return path;
+        return path;
+    }
+    // Every page in the file, the WAL emptied: the file is whole without its WAL.
+    c.close();
+    {
+        store::Connection last(path);
+        last.open(nullptr);
+        QSqlQuery(last.database()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    }
+    for (const auto& s : {u"-wal"_s, u"-shm"_s})
+        QFile::remove(path + s);
+    QFile::rename(path, done);
+    return done;
 }
 
 // Reads every entry once, straight from SQLite: each column that the ageing reads, its bytes
@@ -207,7 +237,9 @@ void benchArrears(const Generated& g, int size)
             owing = u.all.accounts;
         },
         {}, [&] { bareRead(h, "SELECT id, masa, jenis, baki, perubahan, turutan FROM sejarah"); });
-    report(u"17 age every account (1M entries)"_s, size, aged, bare);
+    report(u"17 age every account (%1 entries)"_s.arg(
+               QLocale(QLocale::English).toString(entriesFor(size))),
+           size, aged, bare);
     report(u"17 accounts aged"_s, size, Stat{double(owing), 0, 1}, std::nullopt, u"accounts"_s);
 
     // One block of 2,000 accounts, beside a bare read of its accounts and their entries.
@@ -273,6 +305,7 @@ void benchArrears(const Generated& g, int size)
                Q_EMIT combo->activated(i);
                settle();
            }));
+    // The whole, beside the bare read of the journal.
     report(u"17 open Umur Tunggakan on Semua"_s, size,
            measure(
                5,
@@ -286,7 +319,7 @@ void benchArrears(const Generated& g, int size)
                    window->show();
                    settle();
                }),
-           aged);
+           bare);
     delete window;
 
     // Which notices the block is due, numbered.

@@ -107,6 +107,23 @@ bool fromDocument(QByteArrayView perubahan, std::optional<Sen>& before, std::opt
     return false;
 }
 
+// Where kKey begins in the changes, or nullptr: each 'J' found by memchr is compared in place,
+// quicker than a general search for so few of them.
+const char* find(QByteArrayView perubahan)
+{
+    const char* p = perubahan.data();
+    const char* const end = p + perubahan.size();
+    while (end - p >= kKeyLength) {
+        const char* j = static_cast<const char*>(memchr(p + 1, 'J', size_t(end - p - 1)));
+        if (!j || end - (j - 1) < kKeyLength)
+            return nullptr;
+        if (std::memcmp(j - 1, kKey, size_t(kKeyLength)) == 0)
+            return j - 1;
+        p = j;
+    }
+    return nullptr;
+}
+
 bool addTo(qint64& a, qint64 b)
 {
     return !__builtin_add_overflow(a, b, &a);
@@ -122,8 +139,7 @@ Movement movementOf(qint64 entry, QByteArrayView masa, QByteArrayView jenis, QBy
     m.date = dateOf(masa);
     m.kind = kindOf(jenis);
     // The journal writes its changes as compact JSON: the pair of the total is read on its bytes.
-    const char* found = static_cast<const char*>(
-        memmem(perubahan.data(), size_t(perubahan.size()), kKey, size_t(kKeyLength)));
+    const char* found = find(perubahan);
     bool named = false;
     if (found) {
         qsizetype i = (found - perubahan.data()) + kKeyLength;
@@ -245,7 +261,7 @@ Sen Ledger::total() const
     return Sen::of(m_tooLarge ? m_total : charged() - m_paid);
 }
 
-std::vector<Ledger::Charged>::const_iterator Ledger::firstOpen() const
+const Ledger::Charged* Ledger::firstOpen() const
 {
     return std::upper_bound(m_charges.cbegin(), m_charges.cend(), m_paid,
                             [](qint64 paid, const Charged& c) { return paid < c.upTo; });
@@ -333,9 +349,14 @@ Ages agesOf(const Ledger& ledger, const QDate& asOf)
 {
     Ages a;
     a.jumlah = ledger.total();
-    for (const Open& o : ledger.open()) {
-        Sen& b = a.buckets[size_t(bucketOf(int(o.date.daysTo(asOf))))];
-        b = Sen::of(b.count() + o.left.count());
+    if (ledger.m_tooLarge)
+        return a;
+    // What open() lists, added up where it stands.
+    const auto* first = ledger.m_charges.cbegin();
+    for (auto it = ledger.firstOpen(); it != ledger.m_charges.cend(); ++it) {
+        const qint64 before = it == first ? 0 : std::prev(it)->upTo;
+        Sen& b = a.buckets[size_t(bucketOf(int(it->date.daysTo(asOf))))];
+        b = Sen::of(b.count() + (it->upTo - std::max(before, ledger.m_paid)));
     }
     return a;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The age of an account's arrears, from its journal alone. Every bill (a reading's charge, a
@@ -48,6 +49,52 @@ struct Open
 
 // The key given to what an account's stored total holds beyond its journal: after every entry.
 inline constexpr qint64 kBeyondJournal = std::numeric_limits<qint64>::max();
+
+// A list held inside its owner while it is short, as an account's charges and payments mostly
+// are: the ages of a million accounts are then worked out without a memory block of each
+// account's own to reach and grow at every entry. Past N the list moves to the heap for good.
+template <typename T, size_t N> class ShortList
+{
+public:
+    bool empty() const { return size() == 0; }
+    size_t size() const { return onHeap() ? m_heap.size() : m_size; }
+    const T* cbegin() const { return onHeap() ? m_heap.data() : m_inline.data(); }
+    const T* cend() const { return cbegin() + size(); }
+    const T& operator[](size_t i) const { return cbegin()[i]; }
+    const T& back() const { return cbegin()[size() - 1]; }
+    T& back() { return (onHeap() ? m_heap.data() : m_inline.data())[size() - 1]; }
+    void push_back(const T& v)
+    {
+        if (onHeap()) {
+            m_heap.push_back(v);
+        } else if (m_size < N) {
+            m_inline[m_size++] = v;
+        } else {
+            m_heap.reserve(2 * N);
+            m_heap.assign(m_inline.cbegin(), m_inline.cend());
+            m_heap.push_back(v);
+            m_size = 0;
+        }
+    }
+    template <typename... A> void emplace_back(A&&... a) { push_back(T{std::forward<A>(a)...}); }
+    void pop_back()
+    {
+        if (onHeap())
+            m_heap.pop_back();
+        else
+            --m_size;
+    }
+
+private:
+    // Once on the heap the list stays there (a copy of an emptied one starts again inside).
+    bool onHeap() const { return m_heap.capacity() != 0; }
+
+    std::array<T, N> m_inline{};
+    std::vector<T> m_heap;
+    quint32 m_size = 0; // inside
+};
+
+struct Ages;
 
 // The charges of one account and what has been paid against them, oldest first.
 class Ledger
@@ -91,14 +138,15 @@ private:
     void lowerNewest(qint64 sen);
     qint64 charged() const { return m_charges.empty() ? 0 : m_charges.back().upTo; }
     // The first charge not wholly paid.
-    std::vector<Charged>::const_iterator firstOpen() const;
+    const Charged* firstOpen() const;
+    friend Ages agesOf(const Ledger& ledger, const QDate& asOf);
 
-    std::vector<Charged> m_charges;
+    ShortList<Charged, 8> m_charges;
     qint64 m_paid = 0; // the sen paid or credited against the charges, oldest first
     qint64 m_total = 0;
     bool m_seen = false;
     bool m_tooLarge = false;
-    std::vector<std::pair<qint64, QDate>> m_payments;
+    ShortList<std::pair<qint64, QDate>, 4> m_payments;
 };
 
 // The ledger of an account's entries (oldest first) up to the end of local date `asOf`; an entry

@@ -181,7 +181,9 @@ void Tunggakan::reload()
         fail(error);
         return;
     }
+    m_accounts.beginChange();
     m_umur = std::move(u);
+    m_accounts.endChange();
     m_readVersion = dataVersion();
     m_readOn = today();
     {
@@ -194,7 +196,6 @@ void Tunggakan::reload()
         const int at = Combo1->findText(chosen, Qt::MatchExactly);
         Combo1->setCurrentIndex(std::max(at, 0));
     }
-    m_accounts.setTable(accountsTable(m_umur));
     m_totals.setTable(totalsTable(m_umur));
     DataGrid1->resizeColumnsToContents();
     DataGrid2->resizeColumnsToContents();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts_model.h"
 #include "store/schema/connection.h"
 #include "ui/context.h"
 #include "ui/table_model.h"
@@ -54,7 +55,8 @@ private:
     Sen m_minimum;
     qint64 m_readVersion = -1; // the file's change count when the ages were last read
     QDate m_readOn;            // and the day then
-    ui::TableModel m_accounts, m_totals;
+    AccountsModel m_accounts{m_umur};
+    ui::TableModel m_totals;
 
     QDateEdit* DTPicker1;  // "Pada"
     QComboBox* Combo1;     // "Gerai": "Semua" and every block

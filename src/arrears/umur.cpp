@@ -1,12 +1,14 @@
 #include "umur.h"
 
-#include "store/engine/dialect.h"
-#include "store/reads/order.h"
 #include "store/schema/connection.h"
+#include "store/engine/dialect.h"
+#include "store/reads/kept.h"
+#include "store/reads/order.h"
 #include "store/schema/schema.h"
 #include "umur_read.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
@@ -17,6 +19,36 @@ using kelumbar::store::notis::Jenis;
 using kelumbar::store::notis::Notice;
 
 namespace kelumbar::arrears {
+
+namespace read {
+
+bool keptBlocks(const QSqlDatabase& db, QStringList* blocks, qint64* all)
+{
+    if (!store::kept::available(db) || !store::order::kept(db, store::bilAir()))
+        return false;
+    const auto runs = store::kept::runs(db);
+    if (!runs)
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT COALESCE(SUM(bilangan), 0) FROM gerai_jumlah"_s) || !q.next())
+        return false;
+    *all = q.value(0).toLongLong();
+    QSet<QString> seen;
+    for (const QString& g : *runs)
+        if (!seen.contains(g)) {
+            seen.insert(g);
+            *blocks << g;
+        }
+    return true;
+}
+
+QString ofBlock(bool empty)
+{
+    return empty ? u"(\"Gerai\" = ?1 OR \"Gerai\" IS NULL)"_s : u"\"Gerai\" = ?1"_s;
+}
+
+} // namespace read
 
 namespace {
 
@@ -83,27 +115,33 @@ bool readServer(const QSqlDatabase& db, const Query& query, Rows* out, QString* 
         store::order::kept(db, store::bilAir()) ? store::order::kColumn : store::kKey;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec((query.gerai ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
-                             : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", "
-                               "\"Jumlah_perlu_bayar\" FROM bil_air"_s)
-                    .arg(place)))
-        return fail(q);
     Gathering gathering;
-    while (q.next()) {
-        ++out->all;
-        const qint64 key = q.value(0).toLongLong();
-        const QString gerai = q.value(1).toString();
-        const Place at = placeOf(q, 2, key);
-        gathering.block(gerai.toUtf8(), at);
-        if (!query.gerai)
-            gathering.shown(at, readingOf(q, key, gerai, 3, 4, 5));
+    // For one block the blocks come from what the store keeps: no walk of every account.
+    QStringList fromKept;
+    const bool kept = query.gerai && read::keptBlocks(db, &fromKept, &out->all);
+    if (!kept) {
+        if (!q.exec((query.gerai ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
+                                 : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", "
+                                   "\"Jumlah_perlu_bayar\" FROM bil_air"_s)
+                        .arg(place)))
+            return fail(q);
+        while (q.next()) {
+            ++out->all;
+            const qint64 key = q.value(0).toLongLong();
+            const QString gerai = q.value(1).toString();
+            const Place at = placeOf(q, 2, key);
+            gathering.block(gerai.toUtf8(), at);
+            if (!query.gerai)
+                gathering.shown(at, readingOf(q, key, gerai, 3, 4, 5));
+        }
+        if (q.lastError().isValid())
+            return fail(q);
     }
-    if (q.lastError().isValid())
-        return fail(q);
     // The block's own accounts, its name compared byte for byte, and their journal.
-    const QString ofBlock = u" FROM bil_air WHERE COALESCE(\"Gerai\", '') = ?"_s;
     // "(tiada gerai)" is the empty text, which QtSql would bind as a null.
     const QString wanted = query.gerai ? (query.gerai->isNull() ? u""_s : *query.gerai) : QString();
+    const QString ofBlock =
+        u" FROM bil_air WHERE "_s + read::ofBlock(wanted.isEmpty()).replace(u"?1"_s, u"?"_s);
     if (query.gerai) {
         q.prepare(u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1"_s.arg(place) +
                   ofBlock);
@@ -118,6 +156,8 @@ bool readServer(const QSqlDatabase& db, const Query& query, Rows* out, QString* 
             return fail(q);
     }
     gathering.finish(&out->blocks, &out->shown);
+    if (kept)
+        out->blocks = std::move(fromKept);
     const read::Index& index = out->index.emplace(out->shown);
     if (out->shown.empty())
         return true;
@@ -221,6 +261,7 @@ bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* 
 
     QHash<QString, int> totalOf;
     u.all.gerai.clear();
+    u.accounts.reserve(qsizetype(shown.size()));
     for (Reading& r : shown) {
         if (u.settled)
             r.account.ledger.settle(*r.stored, r.lastDate.isValid() ? r.lastDate : q.pada);
@@ -248,14 +289,42 @@ QString noticeText(const Notice* n)
     return n ? u"%1 %2"_s.arg(n->number(), n->date().toString(u"dd/MM/yyyy"_s)) : QString();
 }
 
+QStringList accountHeadings()
+{
+    QStringList h{u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s};
+    h << bucketHeadings() << u"Notis Terakhir"_s;
+    return h;
+}
+
+Cell accountCell(const Account& a, int column)
+{
+    switch (column) {
+    case 0:
+        return Cell::of(a.no);
+    case 1:
+        return Cell::of(a.gerai);
+    case 2:
+        return Cell::of(a.nama);
+    case 3:
+        return Cell::money(money::text(a.ages.jumlah));
+    case kAccountColumns - 1:
+        return Cell::of(noticeText(a.lastNotice()));
+    default:
+        return column > 3 && column < kAccountColumns - 1
+                   ? amountCell(a.ages.buckets[size_t(column - 4)], true)
+                   : Cell{};
+    }
+}
+
 exporting::Table accountsTable(const Umur& u)
 {
-    exporting::Table t{
-        titleOf(u), {u"No"_s, u"Gerai"_s, u"Nama"_s, u"Jumlah"_s}, {}, u"Umur Tunggakan"_s};
-    t.headings << bucketHeadings() << u"Notis Terakhir"_s;
+    exporting::Table t{titleOf(u), accountHeadings(), {}, u"Umur Tunggakan"_s};
+    t.rows.reserve(u.accounts.size());
     for (const Account& a : u.accounts) {
-        exporting::Row r{Cell::of(a.no), Cell::of(a.gerai), Cell::of(a.nama)};
-        r << agesCells(a.ages, true) << Cell::of(noticeText(a.lastNotice()));
+        exporting::Row r;
+        r.reserve(kAccountColumns);
+        for (int c = 0; c < kAccountColumns; ++c)
+            r << accountCell(a, c);
         t.rows << r;
     }
     return t;

@@ -76,6 +76,10 @@ bool readUmur(const QSqlDatabase& db, const Query& q, const QDate& today, Umur* 
 // The accounts as the grid shows them: No, Gerai, Nama, Jumlah, the five ages (a column with
 // nothing in it is empty), Notis Terakhir.
 exporting::Table accountsTable(const Umur& u);
+// Its headings, and one cell of an account's row (column 0 to kAccountColumns - 1).
+QStringList accountHeadings();
+inline constexpr int kAccountColumns = 4 + kBuckets + 1;
+exporting::Cell accountCell(const Account& a, int column);
 // The totals: Gerai, Akaun, Jumlah, the five ages; the blocks, then "Semua".
 exporting::Table totalsTable(const Umur& u);
 // The title line of the printout and the sheets: "Umur Tunggakan pada 22/12/2026, Gerai: Semua".

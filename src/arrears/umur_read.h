@@ -72,10 +72,22 @@ public:
         if (at < *m_previousFirst)
             *m_previousFirst = at;
     }
+    // Room for about n accounts shown.
+    void reserve(size_t n)
+    {
+        m_order.reserve(n);
+        m_read.reserve(n);
+    }
     void shown(const Place& at, Reading&& r)
     {
         m_order.push_back({at, m_read.size()});
         m_read.push_back(std::move(r));
+    }
+    // The same, the reading filled in where it is kept.
+    Reading& shown(const Place& at)
+    {
+        m_order.push_back({at, m_read.size()});
+        return m_read.emplace_back();
     }
 
     // Every block in the kept order of its first account; the accounts shown in kept order.
@@ -88,8 +100,13 @@ public:
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [at, name] : named)
             *blocks << QString::fromUtf8(name);
-        std::sort(m_order.begin(), m_order.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+        // Rows that came in kept order, as a file's rows mostly do, stay where they are.
+        if (std::is_sorted(m_order.begin(), m_order.end(), before) && shown->empty()) {
+            *shown = std::move(m_read);
+            return;
+        }
+        std::sort(m_order.begin(), m_order.end(), before);
         shown->reserve(m_order.size());
         for (const auto& [at, i] : m_order)
             shown->push_back(std::move(m_read[i]));
@@ -144,6 +161,15 @@ struct Rows
     qint64 all = 0;
     std::optional<Index> index; // of the accounts shown, once they are in order
 };
+
+// Every block in the kept order of its first account, and how many accounts the database has,
+// from what the store keeps beside the accounts (store/kept.h) rather than a walk of them. False
+// where the database keeps no order or none of that, or it cannot be read: the walk tells then.
+bool keptBlocks(const QSqlDatabase& db, QStringList* blocks, qint64* all);
+
+// The block's accounts by the index on Gerai: the condition on "Gerai" that equals
+// COALESCE("Gerai", '') = <the bound value>, given whether that value is empty.
+QString ofBlock(bool empty);
 
 // The journal is walked once for many accounts, read account by account for a few.
 inline bool walkWhole(const Rows& rows)

@@ -51,16 +51,15 @@ Place placeAt(sqlite3_stmt* st, int column, qint64 key)
             key};
 }
 
-Reading readingAt(sqlite3_stmt* st, qint64 key, QByteArrayView gerai, int no, int nama, int jumlah)
+void readingAt(Reading& r, sqlite3_stmt* st, qint64 key, const QString& gerai, int no, int nama,
+               int jumlah)
 {
-    Reading r;
     r.account.key = key;
     r.account.no = text(st, no);
-    r.account.gerai = QString::fromUtf8(gerai);
+    r.account.gerai = gerai;
     r.account.nama = text(st, nama);
     // A total that is no amount counts as none, as the report window's totals count it.
     r.stored = money::stored(bytes(st, jumlah)).sen.value_or(Sen());
-    return r;
 }
 
 // The accounts of the block asked for (every one for none) in their kept order, every block in
@@ -70,47 +69,68 @@ bool readAccounts(sqlite3* h, const QSqlDatabase& db, const Query& q, Rows* out)
 {
     const QString place =
         store::order::kept(db, store::bilAir()) ? store::order::kColumn : store::kKey;
-    const Statement rows = prepare(
-        h,
-        (q.gerai
-             ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
-             : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", \"Jumlah_perlu_bayar\" FROM bil_air"_s)
-            .arg(place)
-            .toUtf8());
-    if (!rows)
-        return false;
     Gathering gathering;
     int rc;
-    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-        ++out->all;
-        const qint64 key = sqlite3_column_int64(rows.get(), 0);
-        const QByteArrayView gerai = bytes(rows.get(), 1);
-        const Place at = placeAt(rows.get(), 2, key);
-        gathering.block(gerai, at);
-        if (!q.gerai)
-            gathering.shown(at, readingAt(rows.get(), key, gerai, 3, 4, 5));
+    // For one block the blocks come from what the store keeps: no walk of every account.
+    QStringList fromKept;
+    const bool kept = q.gerai && keptBlocks(db, &fromKept, &out->all);
+    if (!q.gerai) {
+        // Room for every account at once, when the file says how many it has.
+        qint64 all = 0;
+        if (keptBlocks(db, &fromKept, &all))
+            gathering.reserve(size_t(all));
     }
-    if (rc != SQLITE_DONE)
-        return false;
+    if (!kept) {
+        const Statement rows =
+            prepare(h, (q.gerai ? u"SELECT turutan, \"Gerai\", %1 FROM bil_air"_s
+                                : u"SELECT turutan, \"Gerai\", %1, \"No\", \"Nama\", "
+                                  "\"Jumlah_perlu_bayar\" FROM bil_air"_s)
+                           .arg(place)
+                           .toUtf8());
+        if (!rows)
+            return false;
+        // A run of accounts of one block shares the text of its name.
+        QByteArray previous;
+        QString name;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            ++out->all;
+            const qint64 key = sqlite3_column_int64(rows.get(), 0);
+            const QByteArrayView gerai = bytes(rows.get(), 1);
+            const Place at = placeAt(rows.get(), 2, key);
+            gathering.block(gerai, at);
+            if (!q.gerai) {
+                if (out->all == 1 || gerai != previous) {
+                    previous = gerai.toByteArray();
+                    name = QString::fromUtf8(gerai);
+                }
+                readingAt(gathering.shown(at), rows.get(), key, name, 3, 4, 5);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+    }
 
     if (q.gerai) {
         // The block's own accounts, its name compared byte for byte.
+        const QByteArray wanted = q.gerai->toUtf8();
+        const QString name = QString::fromUtf8(wanted);
         const Statement one =
             prepare(h, u"SELECT turutan, \"No\", \"Nama\", \"Jumlah_perlu_bayar\", %1 FROM bil_air "
-                       "WHERE COALESCE(\"Gerai\", '') = ?1"_s.arg(place)
+                       "WHERE %2"_s.arg(place, ofBlock(wanted.isEmpty()))
                            .toUtf8());
-        const QByteArray wanted = q.gerai->toUtf8();
         if (!one || sqlite3_bind_text(one.get(), 1, wanted.constData(), int(wanted.size()),
                                       SQLITE_STATIC) != SQLITE_OK)
             return false;
         while ((rc = sqlite3_step(one.get())) == SQLITE_ROW) {
             const qint64 key = sqlite3_column_int64(one.get(), 0);
-            gathering.shown(placeAt(one.get(), 4, key), readingAt(one.get(), key, wanted, 1, 2, 3));
+            readingAt(gathering.shown(placeAt(one.get(), 4, key)), one.get(), key, name, 1, 2, 3);
         }
         if (rc != SQLITE_DONE)
             return false;
     }
     gathering.finish(&out->blocks, &out->shown);
+    if (kept)
+        out->blocks = std::move(fromKept);
     return true;
 }
 

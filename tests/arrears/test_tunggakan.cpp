@@ -93,6 +93,16 @@ private Q_SLOTS:
                  {}},
                 {u"2"_s, u"Pasar Besar"_s, u"Chong"_s, u"-30.00"_s, {}, {}, {}, {}, {}, {}},
                 {u"1"_s, u"Gerai Tamu"_s, u"Bala"_s, u"7.50"_s, {}, {}, u"7.50"_s, {}, {}, {}}}));
+        // Amounts stand to the right (an empty column too), texts to the left; a screen reader
+        // is told what is shown.
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                const QModelIndex cell = grid->model()->index(r, c);
+                const bool amount = c >= 3 && c <= 8;
+                QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt(),
+                         int(Qt::AlignVCenter | (amount ? Qt::AlignRight : Qt::AlignLeft)));
+                QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), cell.data().toString());
+            }
         QCOMPARE(w.rows(2), (QList<QStringList>{{u"Pasar Besar"_s, u"2"_s, u"110.00"_s, u"40.00"_s,
                                                  u"0.00"_s, u"100.00"_s, u"0.00"_s, u"0.00"_s},
                                                 {u"Gerai Tamu"_s, u"1"_s, u"7.50"_s, u"0.00"_s,

@@ -5,8 +5,10 @@
 #include "arrears.h"
 #include "reports/selection.h"
 #include "reports/totals.h"
+#include "store/engine/sqlite_handle.h"
 
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -237,6 +239,65 @@ private Q_SLOTS:
         QCOMPARE(keysOf(none), QList<qint64>{e});
         QCOMPARE(arrears::blockText(none.query), u"(tiada gerai)"_s);
         QCOMPARE(o.umur().blocks, (QStringList{u"Pasar Besar"_s, u"Gerai Tamu"_s, QString()}));
+    }
+
+    // One block is read by the index on its name, its blocks list from the runs the store keeps:
+    // no statement walks every account or every entry of the file (on the SQLite file, whose
+    // statements say how many rows of a table they stepped through whole).
+    void oneBlockReadsNoWholeTable()
+    {
+        Office o(QDate(2026, 1, 5));
+        QList<qint64> pasar;
+        for (int i = 0; i < 120; ++i) {
+            const QString gerai = i % 40 == 0 ? u"Pasar Besar"_s : kBlocks[1 + i % 4];
+            const qint64 k = o.open(gerai, u"Pemilik %1"_s.arg(i), QString::number(i), u"10.00"_s);
+            if (gerai == u"Pasar Besar"_s)
+                pasar << k;
+        }
+        o.on(QDate(2026, 2, 5));
+        for (qint64 k : std::as_const(pasar))
+            o.bill(k, u"5"_s);
+        const auto walked = [&](const std::optional<QString>& gerai, arrears::Umur* u) {
+            qint64 steps = -1;
+            sqlite3* h = store::sqliteHandle(o.conn.database());
+            if (h) {
+                steps = 0;
+                sqlite3_trace_v2(
+                    h, SQLITE_TRACE_PROFILE,
+                    [](unsigned, void* total, void* p, void*) {
+                        // The statements on the accounts and the journal (the schema's own
+                        // lookups walk the schema).
+                        auto* st = static_cast<sqlite3_stmt*>(p);
+                        const QByteArray sql(sqlite3_sql(st));
+                        if (sql.contains("bil_air") || sql.contains("sejarah"))
+                            *static_cast<qint64*>(total) +=
+                                sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+                        return 0;
+                    },
+                    &steps);
+            }
+            *u = o.umur({}, gerai);
+            if (h)
+                sqlite3_trace_v2(h, 0, nullptr, nullptr);
+            return steps;
+        };
+        arrears::Umur one, all;
+        const qint64 blockSteps = walked(u"Pasar Besar"_s, &one);
+        const qint64 allSteps = walked(std::nullopt, &all);
+        // Each block in the order of its first account.
+        QCOMPARE(one.blocks,
+                 (QStringList{u"Pasar Besar"_s, kBlocks[2], kBlocks[3], kBlocks[4], kBlocks[1]}));
+        QCOMPARE(one.blocks, all.blocks);
+        QList<qint64> keys;
+        for (const auto& a : one.accounts)
+            keys << a.key;
+        QCOMPARE(keys, pasar);
+        QCOMPARE(shown(one.all.ages.jumlah), u"45.00"_s);
+        if (blockSteps >= 0) {
+            // All of them is one walk of the accounts and one of the journal.
+            QVERIFY2(allSteps >= 120, qPrintable(QString::number(allSteps)));
+            QVERIFY2(blockSteps < 20, qPrintable(QString::number(blockSteps)));
+        }
     }
 
     // The grid's and the totals' tables: the columns the window shows, a column with nothing in it
