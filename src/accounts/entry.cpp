@@ -1,5 +1,7 @@
 #include "entry.h"
 
+#include "checks/ask.h"
+
 #include "bank/bill_block.h"
 #include "bank/ref1.h"
 #include "checks/past.h"
@@ -28,12 +30,6 @@ const QString kBayaran = u"Bayaran"_s;
 const QString kMesej = u"Mesej"_s;
 const QString kPasti = u"Anda pasti?"_s;
 const QString kPastiNilai = u"Anda pasti dengan nilai yang telah dimasukkan?"_s;
-// The titles of the checks' questions, as every step of the program asks them.
-const QString kSemakanBacaan = u"Semakan Bacaan"_s;
-const QString kSemakanBayaran = u"Semakan Bayaran"_s;
-const QString kSemakanBilTetap = u"Semakan Bil Tetap"_s;
-const QString kTerusjuga = u"\n\nTeruskan juga?"_s;
-const QString kDilihat = u"Amaran dilihat dan diteruskan: "_s;
 
 // Field and name of each box; Text13 has no field.
 struct BoxInfo
@@ -287,16 +283,14 @@ store::Account Entries::typed() const
 
 void Entries::tellStoreFailure(const QString& reason)
 {
-    // A store whose outcome is not known may be stored: it is never called not stored.
-    if (reason.startsWith(u"Tidak dapat dipastikan sama ada"_s)) {
-        m_window.notice(kMesej, reason, ui::Icon::Critical);
-        return;
-    }
-    m_window.notice(
-        kMesej,
-        u"Maklumat tidak dapat disimpan. %1\r\nMaklumat di skrin tidak diubah; sila cuba lagi."_s
-            .arg(reason),
-        ui::Icon::Critical);
+    m_window.notice(kMesej, store::failureNotice(reason), ui::Icon::Critical);
+}
+
+checks::Ask Entries::asking()
+{
+    return [this](const QString& title, const QString& text, const ui::Asking& how) {
+        return m_window.question(title, text, how);
+    };
 }
 
 // The end of a store: done (the account as stored is shown), or why not. A store refused as
@@ -689,16 +683,6 @@ bool Entries::endEntry(const store::Stored& s, Open entry, void (Entries::*cance
     return stored(s, typedTexts) == Result::Done;
 }
 
-std::optional<QString> Entries::askToGoOn(const QString& title, const checks::Findings& found)
-{
-    if (found.isEmpty())
-        return QString();
-    const QString text = checks::reasons(found, u"\n") + kTerusjuga;
-    if (!m_window.question(title, text, {ui::Icon::Exclamation, /*defaultNo=*/true}))
-        return std::nullopt;
-    return kDilihat + checks::reasons(found);
-}
-
 // --- Meter reading ----------------------------------------------------------------------
 
 Then Entries::bacaanBaru()
@@ -765,14 +749,7 @@ Then Entries::bacaanBaru()
                                       m_shown.value(u"Gerai"),
                                       way.way.rollover,
                                       !way.before.anggaran.isEmpty()};
-    const QList<double> past = checks::pastUsages(db, m_shown.key).value_or(QList<double>());
-    const QList<double> block =
-        past.size() < checks::kPastNeeded
-            ? checks::blockUsages(db, seenReading.gerai, m_shown.key).value_or(QList<double>())
-            : QList<double>();
-    const auto seen =
-        askToGoOn(kSemakanBacaan, checks::atReading(seenReading, past, checks::storedLimits(db),
-                                                    checks::today(), block));
+    const auto seen = checks::confirmReading(asking(), db, m_shown.key, seenReading);
     if (!seen) {
         m_window.focus(9);
         return Then::Nothing;
@@ -860,15 +837,10 @@ void Entries::bilTetap()
         // An account already billed this cycle (a reading or a fixed bill within the checks' day
         // limit): the earlier bill is named first. A journal that cannot be read asks nothing.
         const QSqlDatabase db = m_data1.connection().database();
-        QString note;
-        if (const auto bill = checks::billedThisCycle(
-                db, m_shown.key, checks::storedLimits(db).hari, checks::today())) {
-            if (!m_window.question(kSemakanBilTetap, checks::earlierBillText(*bill) + kTerusjuga,
-                                   {ui::Icon::Exclamation, /*defaultNo=*/true}))
-                return;
-            note = kDilihat + checks::earlierBillText(*bill);
-        }
-        m_bilTetapNote = note;
+        const auto note = checks::confirmFixedBill(asking(), db, m_shown.key);
+        if (!note)
+            return;
+        m_bilTetapNote = *note;
         if (openEntry(Open::BilTetap, kBilTetap))
             m_bilTetap14 = m_boxes[14];
         bentuk();
@@ -925,10 +897,8 @@ std::optional<store::resit::Receipt> Entries::bayaran()
         return std::nullopt;
     }
     // The check of the amount paid against the total payable.
-    checks::Findings found;
-    if (auto f = checks::payment(amount, m_shown.value(u"Jumlah_perlu_bayar")))
-        found << *f;
-    const auto seen = askToGoOn(kSemakanBayaran, found);
+    const auto seen =
+        checks::confirmPayment(asking(), amount, m_shown.value(u"Jumlah_perlu_bayar"));
     if (!seen) {
         m_window.focus(18);
         return std::nullopt;

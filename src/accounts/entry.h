@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checks/ask.h"
+
 #include "checks/rules.h"
 #include "kiraan.h"
 #include "store/operations/accounts.h"
@@ -208,7 +210,8 @@ private:
     void closeEntry();
     void openReading(bool ask);
     void nextReading();
-    std::optional<QString> askToGoOn(const QString& title, const checks::Findings& found);
+    // The checks' questions put through the window.
+    checks::Ask asking();
     void cancelBacaan();
     void cancelBilTetap();
     void cancelBayaran();

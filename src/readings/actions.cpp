@@ -84,23 +84,6 @@ bool cancelReading(const ui::Context& context, QWidget* parent, store::Connectio
     return true;
 }
 
-Taking askReading(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
-                  const store::Account& shown, const QString& typed, const QString& date)
-{
-    const QString title = u"Bacaan Baru"_s;
-    const Taking t = takeReading(
-        db, shown, shown, false, typed, date, title,
-        [&](const QString& head, const QString& text) {
-            return dialogs.question(parent, head, text, {ui::Icon::Question, false});
-        },
-        [&](const QString& head, const QString& text, const QStringList& buttons) {
-            return dialogs.choice(parent, head, text, buttons);
-        });
-    if (t.then == Taking::Then::Refused)
-        dialogs.notice(parent, kMesej, t.said, ui::Icon::Exclamation);
-    return t;
-}
-
 std::optional<store::Account> anggaran(const ui::Context& context, QWidget* parent,
                                        store::Accounts& accounts, const store::Account& shown)
 {

@@ -26,14 +26,6 @@ using ShownVersion = std::function<std::optional<qint64>()>;
 bool cancelReading(const ui::Context& context, QWidget* parent, store::Connection& conn,
                    const store::journal::Entry& entry, const ShownVersion& shown = {});
 
-// Before "Bacaan Baru" on the account screen: how the reading typed is taken, as takeReading()
-// says, its questions put under "Bacaan Baru": for a reading below the previous one "Meter
-// berpusing? Kegunaan 15 (9990 ke 0005)" on a meter whose digits are known, else (or on "Tidak")
-// "Pembetulan bacaan", "Tukar Meter" or "Batal". One that cannot be stored in any way offered
-// is said in a notice.
-Taking askReading(ui::Dialogs& dialogs, QWidget* parent, const QSqlDatabase& db,
-                  const store::Account& shown, const QString& typed, const QString& date);
-
 // "Anggaran" on the account screen: the estimate of today named and asked, then stored. The
 // account to show (as stored, or as another window left it); none when nothing changed.
 std::optional<store::Account> anggaran(const ui::Context& context, QWidget* parent,

@@ -1,5 +1,7 @@
 #include "context.h"
 
+#include "store/engine/link.h"
+
 #include <QPalette>
 #include <QWidget>
 
@@ -60,15 +62,7 @@ bool tellPrintResult(Dialogs& dialogs, QWidget* parent, const printing::PrintRes
 
 void tellStoreFailure(Dialogs& dialogs, QWidget* parent, const QString& reason)
 {
-    // A store whose outcome is not known may be stored: it is never called not stored.
-    if (reason.startsWith(u"Tidak dapat dipastikan sama ada"_s)) {
-        dialogs.notice(parent, u"Mesej"_s, reason, Icon::Critical);
-        return;
-    }
-    dialogs.notice(parent, u"Mesej"_s,
-                   u"Maklumat tidak dapat disimpan. %1\r\nMaklumat di skrin tidak diubah; sila cuba lagi."_s
-                       .arg(reason),
-                   Icon::Critical);
+    dialogs.notice(parent, u"Mesej"_s, store::failureNotice(reason), Icon::Critical);
 }
 
 } // namespace kelumbar::ui

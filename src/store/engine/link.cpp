@@ -247,6 +247,14 @@ QString unknownOutcome(const QString& what, bool onServer)
                                                          : u"fail dapat dibaca"_s);
 }
 
+QString failureNotice(const QString& reason)
+{
+    if (reason.startsWith(u"Tidak dapat dipastikan sama ada"_s))
+        return reason;
+    return u"Maklumat tidak dapat disimpan. %1\r\nMaklumat di skrin tidak diubah; sila cuba lagi."_s
+        .arg(reason);
+}
+
 QSqlError refusal(const QString& text)
 {
     return QSqlError(text, {}, QSqlError::UnknownError);

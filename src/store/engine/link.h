@@ -78,6 +78,11 @@ QSqlError refusal(const QString& text);
 // Malay text for a failed store: why the database did not take it.
 QString storeFailure(const QSqlError& error);
 
+// What the clerk is told of a store that failed for `reason` (storeFailure's text): that nothing
+// was stored and the screen is unchanged; a store whose outcome is not known (unknownOutcome) is
+// told as it is, never as not stored.
+QString failureNotice(const QString& reason);
+
 // The name under which SQLite reads a file without changing it or making any file beside it:
 // as immutable when nothing lies beside it (no WAL, no rollback journal, so no store can be
 // under way), else as it is. A connection opened on it needs QSQLITE_OPEN_URI.
