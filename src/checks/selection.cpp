@@ -3,6 +3,7 @@
 #include "selection_rows.h"
 #include "store/connection.h"
 #include "store/dialect.h"
+#include "store/money.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -232,7 +233,7 @@ bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
 }
 
 // A row as QtSql reads it from a server, handed to the pieces that read the SQLite file's rows:
-// the texts in UTF-8, as SQLite holds them.
+// the texts in UTF-8, as SQLite hands them over (money::storedText).
 class Fields
 {
 public:
@@ -240,7 +241,7 @@ public:
     void read()
     {
         for (size_t i = 0; i < m_bytes.size(); ++i)
-            m_bytes[i] = m_q.value(int(i)).toString().toUtf8();
+            m_bytes[i] = money::storedText(m_q.value(int(i))).toUtf8();
     }
     QByteArrayView bytes(int i) const { return m_bytes[size_t(i)]; }
     QString text(int i) const { return QString::fromUtf8(m_bytes[size_t(i)]); }
