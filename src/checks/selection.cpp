@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <cstring>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -36,12 +38,6 @@ QString pastColumns()
 QString pastReadings()
 {
     return u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
-}
-
-QString namesSql(const QSqlDatabase& db)
-{
-    return u"SELECT \"No\", \"Gerai\", \"Nama\" FROM %1 WHERE turutan = ?"_s.arg(
-        selectionTable(db));
 }
 
 std::vector<int> Spellings::usual() const
@@ -137,13 +133,64 @@ std::optional<double> medianWithout(const std::vector<double>& sorted, double ow
     return n % 2 ? at(n / 2) : (at(n / 2 - 1) + at(n / 2)) / 2;
 }
 
-// What was found beyond each row's own figures: its usage against its past, or, with fewer than
-// three past usages of its own, against the other rows of its block; a block spelt otherwise
-// than the usual spelling of the same block.
-std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& past,
-                                    const Spellings& spellings, const Limits& limits)
+// A block's finding against the median of its other rows, by what it is worked out from: rows
+// of one block mostly give the same few, so that each is worked out (and its reason written)
+// once.
+class BlockFindings
 {
-    std::vector<Findings> out(rows.size());
+public:
+    BlockFindings(const Spellings& spellings, int kali) : m_texts(spellings.texts()), m_kali(kali)
+    {
+    }
+    const std::optional<Finding>& of(int block, double usage, double median, qsizetype accounts)
+    {
+        const Key key{block, usage, median, accounts};
+        auto at = m_found.find(key);
+        if (at == m_found.end())
+            at = m_found
+                     .emplace(key, unusualForBlock(usage, median, accounts, m_kali,
+                                                   m_texts[size_t(block)]))
+                     .first;
+        return at->second;
+    }
+    const QString& text(int block) const { return m_texts[size_t(block)]; }
+
+private:
+    struct Key
+    {
+        int block;
+        double usage, median;
+        qsizetype accounts;
+        bool operator==(const Key& o) const
+        {
+            return block == o.block && accounts == o.accounts &&
+                   std::memcmp(&usage, &o.usage, sizeof usage) == 0 &&
+                   std::memcmp(&median, &o.median, sizeof median) == 0;
+        }
+    };
+    struct Hash
+    {
+        size_t operator()(const Key& k) const
+        {
+            quint64 u, m;
+            std::memcpy(&u, &k.usage, sizeof u);
+            std::memcpy(&m, &k.median, sizeof m);
+            return std::hash<quint64>()(u * 0x9E3779B97F4A7C15ull ^ m) ^
+                   std::hash<qint64>()(k.block * 1000003ll + k.accounts);
+        }
+    };
+    std::vector<QString> m_texts;
+    int m_kali;
+    std::unordered_map<Key, std::optional<Finding>, Hash> m_found;
+};
+
+// What was found beyond each row's own figures, added to the list in its place among each row's
+// findings, the rows listed for it alone named from the walk: its usage against its past, or,
+// with fewer than three past usages of its own, against the other rows of its block; a block
+// spelt otherwise than the usual spelling of the same block.
+void addBeyond(const std::vector<Row>& rows, const Past& past, const Spellings& spellings,
+               const Names& names, const Limits& limits, QList<Listed>& listed)
+{
     std::vector<std::vector<double>> usages(spellings.size());
     for (const Row& r : rows)
         if (r.usage && *r.usage > 0)
@@ -151,43 +198,39 @@ std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& pa
     for (auto& u : usages)
         std::sort(u.begin(), u.end());
     const std::vector<int> usual = spellings.usual();
+    BlockFindings byBlock(spellings, limits.kali);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        if (const auto& f = past.found(i))
-            out[i] << *f;
+        const std::optional<Finding>* found[3] = {};
+        int n = 0;
+        if (past.found(i))
+            found[n++] = &past.found(i);
         if (r.usage && past.own(i) < kPastNeeded) {
             const auto& block = usages[size_t(r.block)];
             const bool counts = *r.usage > 0;
             if (const auto m = medianWithout(block, *r.usage, counts))
-                if (auto f = unusualForBlock(*r.usage, *m, qsizetype(block.size()) - counts,
-                                             limits.kali, spellings.text(r.block)))
-                    out[i] << *f;
+                if (const auto& f =
+                        byBlock.of(r.block, *r.usage, *m, qsizetype(block.size()) - counts))
+                    found[n++] = &f;
         }
+        std::optional<Finding> spelling;
         if (usual[size_t(r.block)] != r.block)
-            if (auto f =
-                    otherSpelling(spellings.text(r.block), spellings.text(usual[size_t(r.block)])))
-                out[i] << *f;
-    }
-    return out;
-}
-
-// What was found beyond the figures, added to the list in its place among each row's findings.
-void addBeyond(const std::vector<Row>& rows, const std::vector<Findings>& beyond,
-               QList<Listed>& listed)
-{
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (beyond[i].isEmpty())
+            if ((spelling =
+                     otherSpelling(byBlock.text(r.block), byBlock.text(usual[size_t(r.block)]))))
+                found[n++] = &spelling;
+        if (n == 0)
             continue;
-        const Row& r = rows[i];
-        Findings* found = nullptr;
+        Findings* to = nullptr;
         if (r.found < 0) {
-            listed.append({r.key, {}, {}, {}, {}, r.asal});
-            found = &listed.last().found;
+            auto [no, nama] = names.of(r.names);
+            listed.append(
+                {r.key, std::move(no), byBlock.text(r.block), std::move(nama), {}, r.asal});
+            to = &listed.last().found;
         } else {
-            found = &listed[r.found].found;
+            to = &listed[r.found].found;
         }
-        for (const Finding& f : beyond[i])
-            add(*found, f);
+        for (int k = 0; k < n; ++k)
+            add(*to, **found[k]);
     }
 }
 
@@ -308,26 +351,6 @@ bool readPast(const QSqlDatabase& db, Past& past, QString* error)
     return true;
 }
 
-bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QString* error)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(namesSql(db));
-    for (qsizetype i = from; ok && i < listed.size(); ++i) {
-        Listed& l = listed[i];
-        q.addBindValue(l.row);
-        ok = q.exec();
-        if (ok && q.next()) {
-            l.no = q.value(0).toString();
-            l.gerai = q.value(1).toString();
-            l.nama = q.value(2).toString();
-        }
-    }
-    if (!ok && error)
-        *error = store::storeFailure(q.lastError());
-    return ok;
-}
-
 } // namespace
 
 std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits& limits,
@@ -343,11 +366,8 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
     if (!(onServer ? readPast(db, past, error) : pieces::sqlite::readPast(db, past, error)))
         return std::nullopt;
     QList<Listed>& listed = s.listed;
-    const qsizetype byFigures = listed.size();
-    addBeyond(s.rows, beyondFigures(s.rows, past, s.spellings, limits), listed);
-    if (!(onServer ? readNames(db, listed, byFigures, error)
-                   : pieces::sqlite::readNames(db, listed, byFigures, error)) ||
-        !addChanged(db, listed, error))
+    addBeyond(s.rows, past, s.spellings, s.names, limits, listed);
+    if (!addChanged(db, listed, error))
         return std::nullopt;
     // In the selection's order.
     std::sort(listed.begin(), listed.end(),

@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,47 @@ struct Row
     std::optional<double> usage, current;
     qsizetype found = -1; // its place in the list of what was found
     int block = -1;       // its Gerai, among the selection's spellings of blocks
+    size_t names = 0;     // where its No and Nama stand in the selection's names
+};
+
+// The No and Nama of every row as the walk met them, one after the other in one buffer: a row
+// named only by what its past or its block shows is named from here, with no read of its own
+// and no allocation per row.
+class Names
+{
+public:
+    size_t add(QByteArrayView no, QByteArrayView nama)
+    {
+        const size_t at = m_bytes.size();
+        put(no);
+        put(nama);
+        return at;
+    }
+    // The No and Nama of the row whose names stand at `at`.
+    std::pair<QString, QString> of(size_t at) const
+    {
+        const QByteArrayView no = get(at);
+        const QByteArrayView nama = get(at);
+        return {QString::fromUtf8(no), QString::fromUtf8(nama)};
+    }
+
+private:
+    void put(QByteArrayView b)
+    {
+        const auto n = quint32(b.size());
+        const char* len = reinterpret_cast<const char*>(&n);
+        m_bytes.insert(m_bytes.end(), len, len + sizeof n);
+        m_bytes.insert(m_bytes.end(), b.data(), b.data() + b.size());
+    }
+    QByteArrayView get(size_t& at) const
+    {
+        quint32 n = 0;
+        std::memcpy(&n, m_bytes.data() + at, sizeof n);
+        const QByteArrayView b(m_bytes.data() + at + sizeof n, qsizetype(n));
+        at += sizeof n + n;
+        return b;
+    }
+    std::vector<char> m_bytes;
 };
 
 // The Gerai texts of the selection, each once, as the rows' bytes give them: a row's block is
@@ -59,6 +101,15 @@ public:
     }
     size_t size() const { return m_texts.size(); }
     QString text(int i) const { return QString::fromUtf8(m_texts[size_t(i)]); }
+    // Every spelling's text, in the order of their numbers.
+    std::vector<QString> texts() const
+    {
+        std::vector<QString> out;
+        out.reserve(m_texts.size());
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            out.push_back(text(int(i)));
+        return out;
+    }
     // Of each spelling, the spelling most rows of the same block (in upper case, blanks at the
     // ends ignored) use, the one of the first row on a tie; itself when it is the only one.
     std::vector<int> usual() const;
@@ -75,6 +126,7 @@ struct Selection
 {
     std::vector<Row> rows;
     Spellings spellings;
+    Names names;
     QList<Listed> listed;
 };
 
@@ -98,6 +150,7 @@ void takeRow(const Values& v, const Limits& limits, const QDate& today, Selectio
     r.usage = bytes::number(f.kegunaan);
     r.current = bytes::number(f.bacaanSemasa);
     r.block = s.spellings.of(v.bytes(3), r.key);
+    r.names = s.names.add(v.bytes(2), v.bytes(4));
     if (mayHold(f, r.usage, r.current, limits, today)) {
         const Account a{v.text(5),
                         v.text(6),
@@ -124,9 +177,6 @@ template <typename Values> PastReading readingOf(const Values& v)
     return {bytes::number(v.bytes(3)), countedUsage(v.bytes(2), v.bytes(4)),
             store::meter::stepOf(v.bytes(2))};
 }
-
-// The names of a row of the selection, by its key (bound).
-QString namesSql(const QSqlDatabase& db);
 
 // Checks 3 and 4 of the rows that copy an account, against its readings in the journal, oldest
 // first: what they find, by row.
@@ -215,8 +265,6 @@ namespace sqlite {
 bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, const QDate& today,
                    Selection& s, QString* error);
 bool readPast(const QSqlDatabase& db, Past& past, QString* error);
-// The names of the rows listed from `from` on, those that only their past named.
-bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QString* error);
 } // namespace sqlite
 
 } // namespace kelumbar::checks::pieces

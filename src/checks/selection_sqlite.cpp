@@ -206,37 +206,6 @@ bool readPast(const QSqlDatabase& db, Past& past, QString* error)
     return true;
 }
 
-// The names of the accounts listed from `from` on, those that only their past named, each read
-// by its key.
-bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QString* error)
-{
-    sqlite3* h = store::sqliteHandle(db);
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = namesSql(db).toUtf8();
-    bool ok =
-        h && sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
-    const auto text = [&](int c) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                 sqlite3_column_bytes(st, c));
-    };
-    for (qsizetype i = from; ok && i < listed.size(); ++i) {
-        Listed& l = listed[i];
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, l.row);
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            l.no = text(0);
-            l.gerai = text(1);
-            l.nama = text(2);
-        }
-        ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-    }
-    if (!ok && error)
-        *error = sqliteFailure(h);
-    sqlite3_finalize(st);
-    return ok;
-}
-
 } // namespace sqlite
 
 } // namespace kelumbar::checks::pieces
