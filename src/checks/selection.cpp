@@ -40,6 +40,21 @@ QString pastReadings()
     return u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
 }
 
+int& rowsPerWalk()
+{
+    static int rows = 50000;
+    return rows;
+}
+
+QString changedSql(const QSqlDatabase& db)
+{
+    return u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal "
+           "FROM %1 a LEFT JOIN bil_air b ON b.turutan = a.asal "
+           "WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
+           "AND (b.turutan IS NULL OR b.versi IS DISTINCT FROM a.versi_asal)"_s.arg(
+               selectionTable(db));
+}
+
 std::vector<int> Spellings::usual() const
 {
     std::vector<int> out(m_texts.size());
@@ -234,45 +249,63 @@ void addBeyond(const std::vector<Row>& rows, const Past& past, const Spellings& 
     }
 }
 
-// The rows whose account changed or went after "Lihat" copied it: the batch prints the copy, so
-// the clerk is told before it is printed.
-bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
+// The rows whose account changed or went after "Lihat" copied it, added to the list, which is
+// in the order of the rows: the batch prints the copy, so the clerk is told before it is printed.
+void addChanged(std::vector<Changed>& changed, QList<Listed>& listed)
+{
+    std::sort(changed.begin(), changed.end(),
+              [](const Changed& a, const Changed& b) { return a.row < b.row; });
+    const qsizetype before = listed.size();
+    for (Changed& c : changed) {
+        const Finding f{
+            Rule::BerubahSelepasLihat,
+            c.gone
+                ? u"Berubah selepas Lihat: akaun ini telah dipadam selepas senarai dibuat."_s
+                : u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya "
+                  u"akan "
+                  "dicetak dengan angka semasa Lihat."_s};
+        const auto end = listed.begin() + before;
+        const auto at = std::lower_bound(listed.begin(), end, c.row,
+                                         [](const Listed& l, qint64 row) { return l.row < row; });
+        if (at != end && at->row == c.row)
+            add(at->found, f);
+        else
+            listed.append(
+                {c.row, std::move(c.no), std::move(c.gerai), std::move(c.nama), {f}, c.asal});
+    }
+    std::inplace_merge(listed.begin(), listed.begin() + before, listed.end(),
+                       [](const Listed& a, const Listed& b) { return a.row < b.row; });
+}
+
+// The changed rows through QtSql, on a server.
+bool readChanged(const QSqlDatabase& db, std::vector<Changed>& out, QString* error)
 {
     if (store::versionOf(db) < store::kWritePathFromVersion)
         return true;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal "
-                "FROM %1 a LEFT JOIN bil_air b ON b.turutan = a.asal "
-                "WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
-                "AND (b.turutan IS NULL OR b.versi IS DISTINCT FROM a.versi_asal)"_s.arg(
-                    selectionTable(db)))) {
+    if (!q.exec(changedSql(db))) {
         if (error)
             *error = store::storeFailure(q.lastError());
         return false;
     }
-    while (q.next()) {
-        const qint64 row = q.value(0).toLongLong();
-        const Finding f{
-            Rule::BerubahSelepasLihat,
-            q.value(4).toBool()
-                ? u"Berubah selepas Lihat: akaun ini telah dipadam selepas senarai dibuat."_s
-                : u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya "
-                  u"akan "
-                  "dicetak dengan angka semasa Lihat."_s};
-        const auto at = std::find_if(listed.begin(), listed.end(),
-                                     [&](const Listed& l) { return l.row == row; });
-        if (at != listed.end())
-            add(at->found, f);
-        else
-            listed.append({row,
-                           q.value(1).toString(),
-                           q.value(2).toString(),
-                           q.value(3).toString(),
-                           {f},
-                           q.value(5).toLongLong()});
-    }
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       q.value(3).toString(), q.value(4).toBool(), q.value(5).toLongLong()});
     return true;
+}
+
+// The rows in the order of their keys: those of each run (as the walk met the rows) kept in
+// their order.
+void inOrderOfRows(QList<Listed>& listed, qsizetype runs)
+{
+    const auto byRow = [](const Listed& a, const Listed& b) { return a.row < b.row; };
+    const auto middle = listed.begin() + runs;
+    if (std::is_sorted(listed.begin(), middle, byRow) &&
+        std::is_sorted(middle, listed.end(), byRow))
+        std::inplace_merge(listed.begin(), middle, listed.end(), byRow);
+    else
+        std::sort(listed.begin(), listed.end(), byRow);
 }
 
 // A row as QtSql reads it from a server, handed to the pieces that read the SQLite file's rows:
@@ -357,6 +390,10 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
                                             const QDate& today, QString* error)
 {
     const bool onServer = store::dialect::onServer(db);
+    // On the file, the changed rows are read beside the walks from the start.
+    std::optional<pieces::sqlite::ChangedRows> changedBeside;
+    if (!onServer)
+        changedBeside.emplace(db);
     pieces::Selection s;
     const bool copies = store::keepsCopySource(db);
     if (!(onServer ? readSelection(db, copies, limits, today, s, error)
@@ -366,12 +403,14 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
     if (!(onServer ? readPast(db, past, error) : pieces::sqlite::readPast(db, past, error)))
         return std::nullopt;
     QList<Listed>& listed = s.listed;
+    const qsizetype byFigures = listed.size();
     addBeyond(s.rows, past, s.spellings, s.names, limits, listed);
-    if (!addChanged(db, listed, error))
-        return std::nullopt;
     // In the selection's order.
-    std::sort(listed.begin(), listed.end(),
-              [](const Listed& a, const Listed& b) { return a.row < b.row; });
+    inOrderOfRows(listed, byFigures);
+    std::vector<Changed> changed;
+    if (!(onServer ? readChanged(db, changed, error) : changedBeside->take(changed, error)))
+        return std::nullopt;
+    addChanged(changed, listed);
     return listed;
 }
 

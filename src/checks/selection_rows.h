@@ -16,6 +16,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,6 +41,13 @@ struct Row
 class Names
 {
 public:
+    // Those of another walk after these: where they start.
+    size_t append(const Names& other)
+    {
+        const size_t at = m_bytes.size();
+        m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end());
+        return at;
+    }
     size_t add(QByteArrayView no, QByteArrayView nama)
     {
         const size_t at = m_bytes.size();
@@ -113,6 +121,28 @@ public:
     // Of each spelling, the spelling most rows of the same block (in upper case, blanks at the
     // ends ignored) use, the one of the first row on a tie; itself when it is the only one.
     std::vector<int> usual() const;
+    // The spellings of another walk (of rows after these) taken in: the number each of its
+    // spellings has here.
+    std::vector<int> merge(const Spellings& other)
+    {
+        std::vector<int> out(other.m_texts.size());
+        for (size_t i = 0; i < other.m_texts.size(); ++i) {
+            const auto at = m_index.constFind(other.m_texts[i]);
+            if (at != m_index.cend()) {
+                out[i] = *at;
+                m_rows[size_t(*at)] += other.m_rows[i];
+                m_first[size_t(*at)] = std::min(m_first[size_t(*at)], other.m_first[i]);
+            } else {
+                out[i] = int(m_texts.size());
+                m_index.insert(other.m_texts[i], out[i]);
+                m_texts.push_back(other.m_texts[i]);
+                m_rows.push_back(other.m_rows[i]);
+                m_first.push_back(other.m_first[i]);
+            }
+        }
+        m_last = -1;
+        return out;
+    }
 
 private:
     std::vector<QByteArray> m_texts;
@@ -128,7 +158,41 @@ struct Selection
     Spellings spellings;
     Names names;
     QList<Listed> listed;
+
+    // What a walk of the rows after these gathered, taken in after them: as one walk of both
+    // would have gathered it.
+    void append(Selection&& part)
+    {
+        const std::vector<int> block = spellings.merge(part.spellings);
+        const size_t namesAt = names.append(part.names);
+        const qsizetype listedAt = listed.size();
+        rows.reserve(rows.size() + part.rows.size());
+        for (Row r : part.rows) {
+            r.block = block[size_t(r.block)];
+            r.names += namesAt;
+            if (r.found >= 0)
+                r.found += listedAt;
+            rows.push_back(r);
+        }
+        listed.append(std::move(part.listed));
+    }
 };
+
+// The fewest rows of the selection that a walk of its own is worth: a larger selection is walked
+// in ranges of its keys at once, each on a connection of its own. Tests may set their own.
+int& rowsPerWalk();
+
+// A row of the selection whose account changed, or went, after "Lihat" copied it.
+struct Changed
+{
+    qint64 row = 0;
+    QString no, gerai, nama;
+    bool gone = false;
+    qint64 asal = 0;
+};
+// The SQL that reads them, its columns in the order of Changed: for a file whose selection keeps
+// the version of the account each row copies (versionOf() from kWritePathFromVersion on).
+QString changedSql(const QSqlDatabase& db);
 
 // The selection's table: this counter's own.
 QString selectionTable(const QSqlDatabase& db);
@@ -265,6 +329,22 @@ namespace sqlite {
 bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, const QDate& today,
                    Selection& s, QString* error);
 bool readPast(const QSqlDatabase& db, Past& past, QString* error);
+// The changed rows (changedSql), read on a connection of their own beside the caller's from the
+// moment it is made, while the caller walks the selection and the journal; on the caller's
+// connection at take() when none can be opened.
+class ChangedRows
+{
+public:
+    explicit ChangedRows(const QSqlDatabase& db);
+    ~ChangedRows();
+    ChangedRows(const ChangedRows&) = delete;
+    ChangedRows& operator=(const ChangedRows&) = delete;
+    bool take(std::vector<Changed>& out, QString* error);
+
+private:
+    struct Read;
+    std::unique_ptr<Read> m_read;
+};
 } // namespace sqlite
 
 } // namespace kelumbar::checks::pieces

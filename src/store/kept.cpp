@@ -223,7 +223,7 @@ bool sumsOnServer(const QSqlDatabase& db, const QString& select, QHash<QString, 
         Sums& at = sums[g];
         ++at.count;
         for (int i = 0; i < kSums; ++i) {
-            const auto r = money::stored(rows.value(1 + i));
+            const auto r = money::storedValue(rows.value(1 + i));
             if (r)
                 at.sen[i] += r->count();
             else if (r.why == money::Why::TooLarge)

@@ -187,7 +187,7 @@ Read stored(QByteArrayView utf8)
     return readAmount(utf8.data(), utf8.size(), kStoredDigits, false);
 }
 
-Read stored(const QVariant& value)
+Read storedValue(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString)
         return stored(QStringView(value.toString()));

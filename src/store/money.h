@@ -63,15 +63,7 @@ Read stored(QStringView text);
 Read stored(QByteArrayView utf8);
 // A stored value as QtSql hands it over (a server's row, a QSqlQuery on the file): read as the
 // text storedText() gives, the text SQLite's fast paths read from sqlite3_column_text.
-Read stored(const QVariant& value);
-inline Read stored(const QString& text)
-{
-    return stored(QStringView(text));
-}
-inline Read stored(const QByteArray& utf8)
-{
-    return stored(QByteArrayView(utf8));
-}
+Read storedValue(const QVariant& value);
 // The text of a stored value: a text as it is, no value the empty text, a whole number its
 // digits ("25"), a real number as SQLite writes it as text ("%!.15g": "1234.5", "100.0",
 // "1.0e+15"). The accounts' columns are TEXT on both engines, so that a number written into

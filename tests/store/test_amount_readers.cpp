@@ -163,8 +163,8 @@ private Q_SLOTS:
         const QString text = money::storedText(value);
         const QByteArray utf8 = text.toUtf8();
 
-        for (const money::Read& r :
-             {money::stored(value), money::stored(QStringView(text)), money::stored(utf8)}) {
+        for (const money::Read& r : {money::storedValue(value), money::stored(QStringView(text)),
+                                     money::stored(QByteArrayView(utf8))}) {
             QCOMPARE(bool(r), isAmount);
             if (isAmount)
                 QCOMPARE(r->count(), sen);
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(copied.exec(u"SELECT \"Tunggakan\", \"BTRM\" FROM %1"_s.arg(selection)));
         QVERIFY(copied.next());
         for (int i = 0; i < 2; ++i) {
-            const money::Read r = money::stored(copied.value(i));
+            const money::Read r = money::storedValue(copied.value(i));
             QCOMPARE(r.sen, isAmount ? std::optional(money::Sen::of(sen)) : std::nullopt);
             if (!isAmount)
                 QCOMPARE(r.why, why);
