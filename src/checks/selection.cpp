@@ -97,13 +97,21 @@ std::vector<qint64> Past::splits(int parts) const
 
 void Past::check(qint64 account, const std::vector<PastReading>& readings)
 {
-    auto at =
-        std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
-    for (; at != m_byAccount.end() && at->first == account; ++at) {
+    checkAt(find(account, 0), account, readings);
+}
+
+void Past::checkAt(size_t from, qint64 account, const std::vector<PastReading>& readings)
+{
+    for (auto at = m_byAccount.begin() + qsizetype(from);
+         at != m_byAccount.end() && at->first == account; ++at) {
         const Row& r = m_rows[at->second];
-        const QList<double> past = lastUsages(readings, r.current);
-        m_own[at->second] = int(past.size());
-        m_found[at->second] = unusualUsage(*r.usage, past, m_limits.kali);
+        double last[kLastUsages];
+        const int n = lastUsages(readings, r.current, last);
+        m_own[at->second] = n;
+        // Fewer than three past usages find nothing: no list is made of them.
+        m_found[at->second] =
+            n < kPastNeeded ? std::nullopt
+                            : unusualUsage(*r.usage, QList<double>(last, last + n), m_limits.kali);
     }
 }
 
@@ -223,7 +231,8 @@ void addBeyond(const std::vector<Row>& rows, const Past& past, const Spellings& 
         if (r.usage && past.own(i) < kPastNeeded) {
             const auto& block = usages[size_t(r.block)];
             const bool counts = *r.usage > 0;
-            if (const auto m = medianWithout(block, *r.usage, counts))
+            if (const auto m = medianWithout(block, *r.usage, counts);
+                m && farFromMedian(*r.usage, *m, limits.kali))
                 if (const auto& f =
                         byBlock.of(r.block, *r.usage, *m, qsizetype(block.size()) - counts))
                     found[n++] = &f;

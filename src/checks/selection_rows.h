@@ -255,11 +255,29 @@ public:
             std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
         return at != m_byAccount.end() && at->first == account;
     }
+    // Where the rows of `account` stand among those wanted, looked for from `from` on: a walk
+    // in the order of the accounts finds each next one a few steps on.
+    size_t find(qint64 account, size_t from) const
+    {
+        size_t i = from;
+        for (int k = 0; k < 8 && i < m_byAccount.size(); ++k, ++i)
+            if (m_byAccount[i].first >= account)
+                return i;
+        return size_t(std::lower_bound(m_byAccount.begin() + qsizetype(i), m_byAccount.end(),
+                                       std::pair(account, size_t(0))) -
+                      m_byAccount.begin());
+    }
+    bool wantsAt(size_t at, qint64 account) const
+    {
+        return at < m_byAccount.size() && m_byAccount[at].first == account;
+    }
     bool empty() const { return m_byAccount.empty(); }
     // The accounts split into `parts` ranges of about as many rows: the last account of each
     // range but the last.
     std::vector<qint64> splits(int parts) const;
     void check(qint64 account, const std::vector<PastReading>& readings);
+    // The same, the account's rows standing at `at` (find()).
+    void checkAt(size_t at, qint64 account, const std::vector<PastReading>& readings);
     void clear();
     const std::optional<Finding>& found(size_t row) const { return m_found[row]; }
     // How many past usages of its own the row's account has (0 when it keeps no account).
@@ -300,7 +318,8 @@ public:
         if (a != m_account) {
             finish();
             m_account = a;
-            m_wanted = m_past->wants(a);
+            m_at = m_past->find(a, m_at);
+            m_wanted = m_past->wantsAt(m_at, a);
         }
         m_id = i;
         if (m_wanted)
@@ -310,7 +329,7 @@ public:
     bool finish()
     {
         if (m_ordered && m_wanted)
-            m_past->check(m_account, m_readings);
+            m_past->checkAt(m_at, m_account, m_readings);
         m_readings.clear();
         m_wanted = false;
         return m_ordered;
@@ -319,6 +338,7 @@ public:
 private:
     Past* m_past;
     qint64 m_account = 0, m_id = 0;
+    size_t m_at = 0; // where m_account's rows stand among those wanted
     bool m_ordered = true, m_wanted = false;
     std::vector<PastReading> m_readings;
 };

@@ -167,7 +167,10 @@ bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, co
     qint64 low = 0, high = -1;
     {
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = u"SELECT min(turutan), max(turutan) FROM %1"_s.arg(table).toUtf8();
+        // Each on its own, so that SQLite takes either from an end of the table's tree.
+        const QByteArray sql =
+            u"SELECT (SELECT min(turutan) FROM %1), (SELECT max(turutan) FROM %1)"_s.arg(table)
+                .toUtf8();
         if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
             low = sqlite3_column_int64(st, 0);
