@@ -711,7 +711,8 @@ int main(int argc, char** argv)
             bench::benchReceipts(g, size);
         if (size == sizes.last() && only.contains(u"bank"_s))
             bench::benchBank(g, size);
-        if (size == sizes.last() && only.contains(u"checks"_s))
+        // The checks at every size: how they grow with the accounts beside their bare reads.
+        if (only.contains(u"checks"_s))
             bench::benchChecks(g, size);
         if (size == sizes.last() && only.contains(u"readings"_s))
             bench::benchReadings(g, size);

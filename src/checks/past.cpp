@@ -63,16 +63,17 @@ std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan
     return entry == Entry::Other ? std::nullopt : counted(entry, bytes::number(kegunaan));
 }
 
-QList<double> lastUsages(const std::vector<PastReading>& all, std::optional<double> current)
+static_assert(kLastUsages == kPastReadings);
+
+int lastUsages(const std::vector<PastReading>& all, std::optional<double> current,
+               double (&out)[kLastUsages])
 {
     // Only the readings that stand; every entry stands while none replaces or takes one back.
-    std::vector<const PastReading*> readings;
-    readings.reserve(all.size());
-    if (std::all_of(all.begin(), all.end(),
-                    [](const PastReading& r) { return r.step == store::meter::Step::Reading; })) {
-        for (const PastReading& r : all)
-            readings.push_back(&r);
-    } else {
+    const bool allStand = std::all_of(all.begin(), all.end(), [](const PastReading& r) {
+        return r.step == store::meter::Step::Reading;
+    });
+    std::vector<const PastReading*> standing;
+    if (!allStand) {
         std::vector<store::meter::Step> steps;
         steps.reserve(all.size());
         for (const PastReading& r : all)
@@ -80,22 +81,32 @@ QList<double> lastUsages(const std::vector<PastReading>& all, std::optional<doub
         const std::vector<bool> stands = store::meter::live(steps);
         for (size_t i = 0; i < all.size(); ++i)
             if (stands[i])
-                readings.push_back(&all[i]);
+                standing.push_back(&all[i]);
     }
-    size_t end = readings.size();
+    const size_t count = allStand ? all.size() : standing.size();
+    const auto reading = [&](size_t i) -> const PastReading& {
+        return allStand ? all[i] : *standing[i];
+    };
+    size_t end = count;
     if (current)
-        for (size_t i = readings.size(); i-- > 0;)
-            if (readings[i]->bacaan == current) {
+        for (size_t i = count; i-- > 0;)
+            if (reading(i).bacaan == current) {
                 end = i;
                 break;
             }
-    QList<double> out;
-    out.reserve(kPastReadings);
-    for (size_t i = end; i-- > 0 && out.size() < kPastReadings;)
-        if (readings[i]->usage)
-            out.append(*readings[i]->usage);
-    std::reverse(out.begin(), out.end());
-    return out;
+    int n = 0;
+    for (size_t i = end; i-- > 0 && n < kPastReadings;)
+        if (reading(i).usage)
+            out[n++] = *reading(i).usage;
+    std::reverse(out, out + n);
+    return n;
+}
+
+QList<double> lastUsages(const std::vector<PastReading>& all, std::optional<double> current)
+{
+    double last[kLastUsages];
+    const int n = lastUsages(all, current, last);
+    return QList<double>(last, last + n);
 }
 
 std::optional<QList<double>> pastUsages(const QSqlDatabase& db, qint64 account, QString* error)

@@ -35,6 +35,10 @@ std::optional<double> countedUsage(QByteArrayView jenis, QByteArrayView kegunaan
 // the last entry of that reading: the reading being checked, when the journal has it.
 QList<double> lastUsages(const std::vector<PastReading>& readings,
                          std::optional<double> current = std::nullopt);
+// The same into `out`, with no allocation while every entry stands: how many there are.
+inline constexpr int kLastUsages = 6;
+int lastUsages(const std::vector<PastReading>& readings, std::optional<double> current,
+               double (&out)[kLastUsages]);
 
 // The usages of the last six readings of one account in the journal, oldest first. None (and
 // the reason) when the journal cannot be read.

@@ -253,13 +253,18 @@ std::optional<Finding> zeroUsage(QStringView usage, QStringView previous, QStrin
                                                                                 current.trimmed()));
 }
 
+bool farFromMedian(double usage, double median, int kali)
+{
+    return usage > kali * median || (usage > 0 && usage * kali < median);
+}
+
 std::optional<Finding> unusualUsage(double usage, const QList<double>& past, int kali)
 {
     if (past.size() < kPastNeeded)
         return std::nullopt;
     const double m = median(past);
     const bool high = usage > kali * m;
-    if (!high && !(usage > 0 && usage * kali < m))
+    if (!farFromMedian(usage, m, kali))
         return std::nullopt;
     const QString figures =
         u"median %1 bagi %2 bacaan terakhir"_s.arg(numbers::money(m)).arg(past.size());
@@ -322,7 +327,7 @@ std::optional<Finding> unusualForBlock(double usage, double m, qsizetype account
     if (accounts < kPastNeeded)
         return std::nullopt;
     const bool high = usage > kali * m;
-    if (!high && !(usage > 0 && usage * kali < m))
+    if (!farFromMedian(usage, m, kali))
         return std::nullopt;
     const QString figures =
         u"median %1 bagi %2 akaun lain gerai %3 (akaun ini belum ada %4 bacaan)"_s

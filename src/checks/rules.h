@@ -90,6 +90,9 @@ double median(QList<double> values);
 std::optional<Finding> readingBelow(QStringView previous, QStringView current);
 // 2. A usage of zero.
 std::optional<Finding> zeroUsage(QStringView usage, QStringView previous, QStringView current);
+// Whether a usage is more than `kali` times `median`, or above zero and less than one `kali`-th
+// of it: what 3 and 4 find.
+bool farFromMedian(double usage, double median, int kali);
 // 3 and 4. A usage more than `kali` times the median of the past usages, or less than one
 // `kali`-th of it but not zero; nothing with fewer than three past usages.
 std::optional<Finding> unusualUsage(double usage, const QList<double>& past, int kali);

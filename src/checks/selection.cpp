@@ -1,12 +1,15 @@
 #include "selection.h"
 
 #include "selection_rows.h"
-#include "store/engine/dialect.h"
 #include "store/schema/connection.h"
+#include "store/engine/dialect.h"
+#include "store/figures/money.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <cstring>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -37,10 +40,19 @@ QString pastReadings()
     return u"sejarah WHERE %1"_s.arg(store::journal::readingKinds());
 }
 
-QString namesSql(const QSqlDatabase& db)
+int& rowsPerWalk()
 {
-    return u"SELECT \"No\", \"Gerai\", \"Nama\" FROM %1 WHERE turutan = ?"_s.arg(
-        selectionTable(db));
+    static int rows = 50000;
+    return rows;
+}
+
+QString changedSql(const QSqlDatabase& db)
+{
+    return u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal "
+           "FROM %1 a LEFT JOIN bil_air b ON b.turutan = a.asal "
+           "WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
+           "AND (b.turutan IS NULL OR b.versi IS DISTINCT FROM a.versi_asal)"_s.arg(
+               selectionTable(db));
 }
 
 std::vector<int> Spellings::usual() const
@@ -85,13 +97,21 @@ std::vector<qint64> Past::splits(int parts) const
 
 void Past::check(qint64 account, const std::vector<PastReading>& readings)
 {
-    auto at =
-        std::lower_bound(m_byAccount.begin(), m_byAccount.end(), std::pair(account, size_t(0)));
-    for (; at != m_byAccount.end() && at->first == account; ++at) {
+    checkAt(find(account, 0), account, readings);
+}
+
+void Past::checkAt(size_t from, qint64 account, const std::vector<PastReading>& readings)
+{
+    for (auto at = m_byAccount.begin() + qsizetype(from);
+         at != m_byAccount.end() && at->first == account; ++at) {
         const Row& r = m_rows[at->second];
-        const QList<double> past = lastUsages(readings, r.current);
-        m_own[at->second] = int(past.size());
-        m_found[at->second] = unusualUsage(*r.usage, past, m_limits.kali);
+        double last[kLastUsages];
+        const int n = lastUsages(readings, r.current, last);
+        m_own[at->second] = n;
+        // Fewer than three past usages find nothing: no list is made of them.
+        m_found[at->second] =
+            n < kPastNeeded ? std::nullopt
+                            : unusualUsage(*r.usage, QList<double>(last, last + n), m_limits.kali);
     }
 }
 
@@ -136,13 +156,64 @@ std::optional<double> medianWithout(const std::vector<double>& sorted, double ow
     return n % 2 ? at(n / 2) : (at(n / 2 - 1) + at(n / 2)) / 2;
 }
 
-// What was found beyond each row's own figures: its usage against its past, or, with fewer than
-// three past usages of its own, against the other rows of its block; a block spelt otherwise
-// than the usual spelling of the same block.
-std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& past,
-                                    const Spellings& spellings, const Limits& limits)
+// A block's finding against the median of its other rows, by what it is worked out from: rows
+// of one block mostly give the same few, so that each is worked out (and its reason written)
+// once.
+class BlockFindings
 {
-    std::vector<Findings> out(rows.size());
+public:
+    BlockFindings(const Spellings& spellings, int kali) : m_texts(spellings.texts()), m_kali(kali)
+    {
+    }
+    const std::optional<Finding>& of(int block, double usage, double median, qsizetype accounts)
+    {
+        const Key key{block, usage, median, accounts};
+        auto at = m_found.find(key);
+        if (at == m_found.end())
+            at = m_found
+                     .emplace(key, unusualForBlock(usage, median, accounts, m_kali,
+                                                   m_texts[size_t(block)]))
+                     .first;
+        return at->second;
+    }
+    const QString& text(int block) const { return m_texts[size_t(block)]; }
+
+private:
+    struct Key
+    {
+        int block;
+        double usage, median;
+        qsizetype accounts;
+        bool operator==(const Key& o) const
+        {
+            return block == o.block && accounts == o.accounts &&
+                   std::memcmp(&usage, &o.usage, sizeof usage) == 0 &&
+                   std::memcmp(&median, &o.median, sizeof median) == 0;
+        }
+    };
+    struct Hash
+    {
+        size_t operator()(const Key& k) const
+        {
+            quint64 u, m;
+            std::memcpy(&u, &k.usage, sizeof u);
+            std::memcpy(&m, &k.median, sizeof m);
+            return std::hash<quint64>()(u * 0x9E3779B97F4A7C15ull ^ m) ^
+                   std::hash<qint64>()(k.block * 1000003ll + k.accounts);
+        }
+    };
+    std::vector<QString> m_texts;
+    int m_kali;
+    std::unordered_map<Key, std::optional<Finding>, Hash> m_found;
+};
+
+// What was found beyond each row's own figures, added to the list in its place among each row's
+// findings, the rows listed for it alone named from the walk: its usage against its past, or,
+// with fewer than three past usages of its own, against the other rows of its block; a block
+// spelt otherwise than the usual spelling of the same block.
+void addBeyond(const std::vector<Row>& rows, const Past& past, const Spellings& spellings,
+               const Names& names, const Limits& limits, QList<Listed>& listed)
+{
     std::vector<std::vector<double>> usages(spellings.size());
     for (const Row& r : rows)
         if (r.usage && *r.usage > 0)
@@ -150,89 +221,104 @@ std::vector<Findings> beyondFigures(const std::vector<Row>& rows, const Past& pa
     for (auto& u : usages)
         std::sort(u.begin(), u.end());
     const std::vector<int> usual = spellings.usual();
+    BlockFindings byBlock(spellings, limits.kali);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        if (const auto& f = past.found(i))
-            out[i] << *f;
+        const std::optional<Finding>* found[3] = {};
+        int n = 0;
+        if (past.found(i))
+            found[n++] = &past.found(i);
         if (r.usage && past.own(i) < kPastNeeded) {
             const auto& block = usages[size_t(r.block)];
             const bool counts = *r.usage > 0;
-            if (const auto m = medianWithout(block, *r.usage, counts))
-                if (auto f = unusualForBlock(*r.usage, *m, qsizetype(block.size()) - counts,
-                                             limits.kali, spellings.text(r.block)))
-                    out[i] << *f;
+            if (const auto m = medianWithout(block, *r.usage, counts);
+                m && farFromMedian(*r.usage, *m, limits.kali))
+                if (const auto& f =
+                        byBlock.of(r.block, *r.usage, *m, qsizetype(block.size()) - counts))
+                    found[n++] = &f;
         }
+        std::optional<Finding> spelling;
         if (usual[size_t(r.block)] != r.block)
-            if (auto f =
-                    otherSpelling(spellings.text(r.block), spellings.text(usual[size_t(r.block)])))
-                out[i] << *f;
-    }
-    return out;
-}
-
-// What was found beyond the figures, added to the list in its place among each row's findings.
-void addBeyond(const std::vector<Row>& rows, const std::vector<Findings>& beyond,
-               QList<Listed>& listed)
-{
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (beyond[i].isEmpty())
+            if ((spelling =
+                     otherSpelling(byBlock.text(r.block), byBlock.text(usual[size_t(r.block)]))))
+                found[n++] = &spelling;
+        if (n == 0)
             continue;
-        const Row& r = rows[i];
-        Findings* found = nullptr;
+        Findings* to = nullptr;
         if (r.found < 0) {
-            listed.append({r.key, {}, {}, {}, {}, r.asal});
-            found = &listed.last().found;
+            auto [no, nama] = names.of(r.names);
+            listed.append(
+                {r.key, std::move(no), byBlock.text(r.block), std::move(nama), {}, r.asal});
+            to = &listed.last().found;
         } else {
-            found = &listed[r.found].found;
+            to = &listed[r.found].found;
         }
-        for (const Finding& f : beyond[i])
-            add(*found, f);
+        for (int k = 0; k < n; ++k)
+            add(*to, **found[k]);
     }
 }
 
-// The rows whose account changed or went after "Lihat" copied it: the batch prints the copy, so
-// the clerk is told before it is printed.
-bool addChanged(const QSqlDatabase& db, QList<Listed>& listed, QString* error)
+// The rows whose account changed or went after "Lihat" copied it, added to the list, which is
+// in the order of the rows: the batch prints the copy, so the clerk is told before it is printed.
+void addChanged(std::vector<Changed>& changed, QList<Listed>& listed)
+{
+    std::sort(changed.begin(), changed.end(),
+              [](const Changed& a, const Changed& b) { return a.row < b.row; });
+    const qsizetype before = listed.size();
+    for (Changed& c : changed) {
+        const Finding f{
+            Rule::BerubahSelepasLihat,
+            c.gone
+                ? u"Berubah selepas Lihat: akaun ini telah dipadam selepas senarai dibuat."_s
+                : u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya "
+                  u"akan "
+                  "dicetak dengan angka semasa Lihat."_s};
+        const auto end = listed.begin() + before;
+        const auto at = std::lower_bound(listed.begin(), end, c.row,
+                                         [](const Listed& l, qint64 row) { return l.row < row; });
+        if (at != end && at->row == c.row)
+            add(at->found, f);
+        else
+            listed.append(
+                {c.row, std::move(c.no), std::move(c.gerai), std::move(c.nama), {f}, c.asal});
+    }
+    std::inplace_merge(listed.begin(), listed.begin() + before, listed.end(),
+                       [](const Listed& a, const Listed& b) { return a.row < b.row; });
+}
+
+// The changed rows through QtSql, on a server.
+bool readChanged(const QSqlDatabase& db, std::vector<Changed>& out, QString* error)
 {
     if (store::versionOf(db) < store::kWritePathFromVersion)
         return true;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"SELECT a.turutan, a.\"No\", a.\"Gerai\", a.\"Nama\", b.turutan IS NULL, a.asal "
-                "FROM %1 a LEFT JOIN bil_air b ON b.turutan = a.asal "
-                "WHERE a.asal IS NOT NULL AND a.versi_asal IS NOT NULL "
-                "AND (b.turutan IS NULL OR b.versi IS DISTINCT FROM a.versi_asal)"_s.arg(
-                    selectionTable(db)))) {
+    if (!q.exec(changedSql(db))) {
         if (error)
             *error = store::storeFailure(q.lastError());
         return false;
     }
-    while (q.next()) {
-        const qint64 row = q.value(0).toLongLong();
-        const Finding f{
-            Rule::BerubahSelepasLihat,
-            q.value(4).toBool()
-                ? u"Berubah selepas Lihat: akaun ini telah dipadam selepas senarai dibuat."_s
-                : u"Berubah selepas Lihat: akaun ini telah diubah selepas senarai dibuat; bilnya "
-                  u"akan "
-                  "dicetak dengan angka semasa Lihat."_s};
-        const auto at = std::find_if(listed.begin(), listed.end(),
-                                     [&](const Listed& l) { return l.row == row; });
-        if (at != listed.end())
-            add(at->found, f);
-        else
-            listed.append({row,
-                           q.value(1).toString(),
-                           q.value(2).toString(),
-                           q.value(3).toString(),
-                           {f},
-                           q.value(5).toLongLong()});
-    }
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       q.value(3).toString(), q.value(4).toBool(), q.value(5).toLongLong()});
     return true;
 }
 
+// The rows in the order of their keys: those of each run (as the walk met the rows) kept in
+// their order.
+void inOrderOfRows(QList<Listed>& listed, qsizetype runs)
+{
+    const auto byRow = [](const Listed& a, const Listed& b) { return a.row < b.row; };
+    const auto middle = listed.begin() + runs;
+    if (std::is_sorted(listed.begin(), middle, byRow) &&
+        std::is_sorted(middle, listed.end(), byRow))
+        std::inplace_merge(listed.begin(), middle, listed.end(), byRow);
+    else
+        std::sort(listed.begin(), listed.end(), byRow);
+}
+
 // A row as QtSql reads it from a server, handed to the pieces that read the SQLite file's rows:
-// the texts in UTF-8, as SQLite holds them.
+// the texts in UTF-8, as SQLite hands them over (money::storedText).
 class Fields
 {
 public:
@@ -240,7 +326,7 @@ public:
     void read()
     {
         for (size_t i = 0; i < m_bytes.size(); ++i)
-            m_bytes[i] = m_q.value(int(i)).toString().toUtf8();
+            m_bytes[i] = money::storedText(m_q.value(int(i))).toUtf8();
     }
     QByteArrayView bytes(int i) const { return m_bytes[size_t(i)]; }
     QString text(int i) const { return QString::fromUtf8(m_bytes[size_t(i)]); }
@@ -307,32 +393,16 @@ bool readPast(const QSqlDatabase& db, Past& past, QString* error)
     return true;
 }
 
-bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QString* error)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(namesSql(db));
-    for (qsizetype i = from; ok && i < listed.size(); ++i) {
-        Listed& l = listed[i];
-        q.addBindValue(l.row);
-        ok = q.exec();
-        if (ok && q.next()) {
-            l.no = q.value(0).toString();
-            l.gerai = q.value(1).toString();
-            l.nama = q.value(2).toString();
-        }
-    }
-    if (!ok && error)
-        *error = store::storeFailure(q.lastError());
-    return ok;
-}
-
 } // namespace
 
 std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits& limits,
                                             const QDate& today, QString* error)
 {
     const bool onServer = store::dialect::onServer(db);
+    // On the file, the changed rows are read beside the walks from the start.
+    std::optional<pieces::sqlite::ChangedRows> changedBeside;
+    if (!onServer)
+        changedBeside.emplace(db);
     pieces::Selection s;
     const bool copies = store::keepsCopySource(db);
     if (!(onServer ? readSelection(db, copies, limits, today, s, error)
@@ -343,14 +413,13 @@ std::optional<QList<Listed>> checkSelection(const QSqlDatabase& db, const Limits
         return std::nullopt;
     QList<Listed>& listed = s.listed;
     const qsizetype byFigures = listed.size();
-    addBeyond(s.rows, beyondFigures(s.rows, past, s.spellings, limits), listed);
-    if (!(onServer ? readNames(db, listed, byFigures, error)
-                   : pieces::sqlite::readNames(db, listed, byFigures, error)) ||
-        !addChanged(db, listed, error))
-        return std::nullopt;
+    addBeyond(s.rows, past, s.spellings, s.names, limits, listed);
     // In the selection's order.
-    std::sort(listed.begin(), listed.end(),
-              [](const Listed& a, const Listed& b) { return a.row < b.row; });
+    inOrderOfRows(listed, byFigures);
+    std::vector<Changed> changed;
+    if (!(onServer ? readChanged(db, changed, error) : changedBeside->take(changed, error)))
+        return std::nullopt;
+    addChanged(changed, listed);
     return listed;
 }
 

@@ -1,10 +1,12 @@
 // The checks' reads on the SQLite file, through SQLite's C interface: the rows walked from inside
 // SQLite, the journal's readings in ranges of accounts on connections of their own at once.
 #include "selection_rows.h"
-#include "store/engine/sqlite_handle.h"
 #include "store/schema/connection.h"
+#include "store/engine/sqlite_handle.h"
+#include "store/schema/versions.h"
 
 #include <QSqlError>
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
@@ -148,6 +150,9 @@ QString range(const QString& column, const std::vector<qint64>& splits, size_t k
 namespace sqlite {
 
 // The selection, each row's own figures checked; its texts read only when something may hold.
+// A large selection is walked in ranges of its keys at once, each range on a connection of its
+// own, and what each gathered taken in in the order of the ranges: the rows in the order of
+// their keys, as one walk gives them.
 bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, const QDate& today,
                    Selection& s, QString* error)
 {
@@ -157,8 +162,50 @@ bool readSelection(const QSqlDatabase& db, bool copies, const Limits& limits, co
             *error = u"Pangkalan data tidak dibuka."_s;
         return false;
     }
-    auto each = [&](const Values& v) { takeRow(v, limits, today, s); };
-    return walk(h, selectionColumns(copies), selectionTable(db), each, error);
+    const QString table = selectionTable(db);
+    const QString columns = selectionColumns(copies);
+    qint64 low = 0, high = -1;
+    {
+        sqlite3_stmt* st = nullptr;
+        // Each on its own, so that SQLite takes either from an end of the table's tree.
+        const QByteArray sql =
+            u"SELECT (SELECT min(turutan) FROM %1), (SELECT max(turutan) FROM %1)"_s.arg(table)
+                .toUtf8();
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            low = sqlite3_column_int64(st, 0);
+            high = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
+    const qint64 keys = high - low + 1;
+    const size_t parts = size_t(std::clamp<qint64>(keys / std::max(1, rowsPerWalk()), 1, kWalkers));
+    if (parts <= 1) {
+        auto each = [&](const Values& v) { takeRow(v, limits, today, s); };
+        return walk(h, columns, table, each, error);
+    }
+    std::vector<qint64> splits;
+    for (size_t k = 1; k < parts; ++k)
+        splits.push_back(low - 1 + keys * qint64(k) / qint64(parts));
+    std::vector<Selection> gathered(parts);
+    std::vector<char> walked(parts, 0);
+    std::vector<QString> why(parts);
+    inParallel(h, parts, [&](size_t k, sqlite3* c) {
+        auto each = [&](const Values& v) { takeRow(v, limits, today, gathered[k]); };
+        walked[k] = walk(c, columns, table + u" WHERE true"_s + range(u"turutan"_s, splits, k),
+                         each, &why[k]);
+    });
+    for (size_t k = 0; k < parts; ++k) {
+        if (!walked[k]) {
+            if (error)
+                *error = why[k];
+            return false;
+        }
+    }
+    s = std::move(gathered[0]);
+    for (size_t k = 1; k < parts; ++k)
+        s.append(std::move(gathered[k]));
+    return true;
 }
 
 // The journal's readings of the accounts that the selection copies. They are walked in ranges of
@@ -206,35 +253,76 @@ bool readPast(const QSqlDatabase& db, Past& past, QString* error)
     return true;
 }
 
-// The names of the accounts listed from `from` on, those that only their past named, each read
-// by its key.
-bool readNames(const QSqlDatabase& db, QList<Listed>& listed, qsizetype from, QString* error)
+namespace {
+
+bool readChanged(sqlite3* h, const QByteArray& sql, std::vector<Changed>& out, QString* why)
 {
-    sqlite3* h = store::sqliteHandle(db);
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = namesSql(db).toUtf8();
-    bool ok =
-        h && sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
     const auto text = [&](int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                  sqlite3_column_bytes(st, c));
     };
-    for (qsizetype i = from; ok && i < listed.size(); ++i) {
-        Listed& l = listed[i];
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, l.row);
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            l.no = text(0);
-            l.gerai = text(1);
-            l.nama = text(2);
-        }
-        ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-    }
-    if (!ok && error)
-        *error = sqliteFailure(h);
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        out.push_back({sqlite3_column_int64(st, 0), text(1), text(2), text(3),
+                       sqlite3_column_int64(st, 4) != 0, sqlite3_column_int64(st, 5)});
+    ok = ok && rc == SQLITE_DONE;
+    if (!ok)
+        *why = sqliteFailure(h);
     sqlite3_finalize(st);
     return ok;
+}
+
+} // namespace
+
+struct ChangedRows::Read
+{
+    sqlite3* h = nullptr;
+    sqlite3* beside = nullptr;
+    QByteArray sql;
+    std::vector<Changed> rows;
+    QString why;
+    bool ok = true, wanted = false;
+    std::thread thread;
+};
+
+ChangedRows::ChangedRows(const QSqlDatabase& db) : m_read(std::make_unique<Read>())
+{
+    Read& r = *m_read;
+    r.h = store::sqliteHandle(db);
+    r.wanted = r.h && store::versionOf(db) >= store::kWritePathFromVersion;
+    if (!r.wanted)
+        return;
+    r.sql = changedSql(db).toUtf8();
+    r.beside = openBeside(r.h, lastChain(r.h));
+    if (r.beside)
+        r.thread = std::thread([&r] { r.ok = readChanged(r.beside, r.sql, r.rows, &r.why); });
+}
+
+ChangedRows::~ChangedRows()
+{
+    if (m_read->thread.joinable())
+        m_read->thread.join();
+    sqlite3_close(m_read->beside);
+}
+
+bool ChangedRows::take(std::vector<Changed>& out, QString* error)
+{
+    Read& r = *m_read;
+    if (!r.wanted)
+        return true;
+    if (r.thread.joinable())
+        r.thread.join();
+    else
+        r.ok = readChanged(r.h, r.sql, r.rows, &r.why);
+    if (!r.ok) {
+        if (error)
+            *error = r.why;
+        return false;
+    }
+    out = std::move(r.rows);
+    return true;
 }
 
 } // namespace sqlite

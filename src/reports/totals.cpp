@@ -85,8 +85,7 @@ bool sumSelectionOnServer(const QSqlDatabase& db, const QString& name, BlockTota
     while (q.next()) {
         const bool inBlock = block && q.value(n).toBool();
         for (int c = 0; c < n; ++c) {
-            const QVariant v = q.value(c);
-            const money::Read amount = money::stored(v.isNull() ? QString() : v.toString());
+            const money::Read amount = money::storedValue(q.value(c));
             if (inBlock)
                 block->add(size_t(c), amount);
             if (whole)

@@ -2,6 +2,9 @@
 
 #include "store/figures/numbers.h"
 
+#include <cmath>
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace kelumbar::money {
@@ -182,6 +185,39 @@ Read stored(QByteArrayView utf8)
 {
     // On the bytes SQLite holds, nothing copied.
     return readAmount(utf8.data(), utf8.size(), kStoredDigits, false);
+}
+
+Read storedValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return stored(QStringView(value.toString()));
+    return stored(QStringView(storedText(value)));
+}
+
+QString storedText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const int type = value.typeId();
+    if (type != QMetaType::Double && type != QMetaType::Float)
+        return value.toString();
+    // SQLite's "%!.15g": C's "%.15g" with ".0" where no point would be shown; no "-" on a zero;
+    // infinities "Inf" and "-Inf" (a NaN is held as no value).
+    const double d = value.toDouble();
+    if (std::isnan(d))
+        return QString();
+    if (std::isinf(d))
+        return d < 0 ? u"-Inf"_s : u"Inf"_s;
+    if (d == 0)
+        return u"0.0"_s;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    QString out = QString::fromLatin1(buf);
+    if (!out.contains(u'.')) {
+        const qsizetype e = out.indexOf(u'e');
+        out.insert(e < 0 ? out.size() : e, u".0"_s);
+    }
+    return out;
 }
 
 Read typed(QStringView text)

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <compare>
 #include <optional>
 
@@ -54,11 +55,21 @@ struct Read
 
 // A stored amount: any number of decimals, rounded to the sen halves away from zero (what the
 // money format shows of it), up to 15 digits before the point, and no amount that rounds past
-// the largest (999,999,999,999,999.995 is too large). The one reading of a stored amount: its
-// text and its UTF-8 bytes (as SQLite holds them, read without a copy) give the same, and every
-// other reader of an amount's text (the checks, the totals, the receipts) calls these.
+// the largest (999,999,999,999,999.995 is too large). The one reading of a stored amount, one
+// rule on the text's UTF-16 units or its UTF-8 bytes: the engines' fast paths hand it the bytes
+// SQLite holds (sqlite3_column_text, read without a copy) or a server's value as QtSql gives it,
+// and every other reader of an amount (the checks, the totals, the receipts) calls these.
 Read stored(QStringView text);
 Read stored(QByteArrayView utf8);
+// A stored value as QtSql hands it over (a server's row, a QSqlQuery on the file): read as the
+// text storedText() gives, the text SQLite's fast paths read from sqlite3_column_text.
+Read storedValue(const QVariant& value);
+// The text of a stored value: a text as it is, no value the empty text, a whole number its
+// digits ("25"), a real number as SQLite writes it as text ("%!.15g": "1234.5", "100.0",
+// "1.0e+15"). The accounts' columns are TEXT on both engines, so that a number written into
+// one is held as its text already; a file written by another program may hold numbers of its
+// own type, which every reader then reads alike.
+QString storedText(const QVariant& value);
 // An amount the clerk typed: at most two decimals and at most 12 digits before the point.
 Read typed(QStringView text);
 inline constexpr int kTypedDigits = 12;

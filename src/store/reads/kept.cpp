@@ -314,8 +314,7 @@ bool sumsOnServer(const QSqlDatabase& db, const QString& select, QHash<QString, 
         Sums& at = sums[g];
         ++at.count;
         for (int i = 0; i < kSums; ++i) {
-            const QVariant v = rows.value(1 + i);
-            const auto r = money::stored(v.isNull() ? QString() : v.toString());
+            const auto r = money::storedValue(rows.value(1 + i));
             if (r)
                 at.sen[i] += r->count();
             else if (r.why == money::Why::TooLarge)
@@ -650,7 +649,7 @@ std::optional<Placed> placedOf(const QSqlDatabase& db, qint64 key, QSqlError& er
         return std::nullopt;
     Placed p{key, q.value(0).toLongLong(), q.value(1).toString(), {}};
     for (int i = 0; i < kSums; ++i)
-        p.sums << q.value(2 + i).toString();
+        p.sums << money::storedText(q.value(2 + i));
     return p;
 }
 
