@@ -382,8 +382,9 @@ bool Writer::start(QSqlError& err)
         m_headed = m_server && m_withCounter;
         m_prepared =
             m_head.prepare(
-                m_headed ? u"SELECT id, rantai, floor(extract(epoch FROM clock_timestamp()))::bigint "
-                           "FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s
+                m_headed
+                    ? u"SELECT id, rantai, floor(extract(epoch FROM clock_timestamp()))::bigint "
+                      "FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s
                 : m_server
                     ? u"SELECT COALESCE(MAX(id), 0), (SELECT rantai FROM sejarah ORDER BY id DESC "
                       "LIMIT 1), floor(extract(epoch FROM clock_timestamp()))::bigint FROM sejarah"_s

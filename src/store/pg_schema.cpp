@@ -338,17 +338,18 @@ bool addCounterRows(QSqlDatabase& db, QSqlError& err)
 {
     // Named in the shared schema: a database upgraded has its counters' schemas, and the first on
     // the search path would take a table made without one.
-    return run(db,
-               {
-                   u"ALTER TABLE public.gerai_jumlah ADD COLUMN kaunter %1 NOT NULL DEFAULT ''"_s.arg(
-                       text()),
-                   u"ALTER TABLE public.gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
-                   u"ALTER TABLE public.gerai_jumlah ADD PRIMARY KEY (gerai, kaunter)"_s,
-                   u"CREATE TABLE public.notis_kiraan (jenis %1 NOT NULL, tahun integer NOT NULL, "
-                   "bilangan bigint NOT NULL, PRIMARY KEY (jenis, tahun))"_s.arg(text()),
-                   noticeCountersFromRows(),
-               },
-               err);
+    return run(
+        db,
+        {
+            u"ALTER TABLE public.gerai_jumlah ADD COLUMN kaunter %1 NOT NULL DEFAULT ''"_s.arg(
+                text()),
+            u"ALTER TABLE public.gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
+            u"ALTER TABLE public.gerai_jumlah ADD PRIMARY KEY (gerai, kaunter)"_s,
+            u"CREATE TABLE public.notis_kiraan (jenis %1 NOT NULL, tahun integer NOT NULL, "
+            "bilangan bigint NOT NULL, PRIMARY KEY (jenis, tahun))"_s.arg(text()),
+            noticeCountersFromRows(),
+        },
+        err);
 }
 
 QMap<QString, QString> expectedTriggers(int version)

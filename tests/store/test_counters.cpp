@@ -9,9 +9,9 @@
 #include "store/kept.h"
 #include "store/money.h"
 #include "store/notis.h"
+#include "store/server.h"
 #include "store/transfer.h"
 #include "store/versions.h"
-#include "store/server.h"
 #include "support/pg_server.h"
 #include "support/scripted_dialogs.h"
 #include "support/testdb.h"
@@ -406,9 +406,10 @@ private Q_SLOTS:
                 if (runs++ == 0) {
                     QSqlQuery waiting(one.database());
                     for (int i = 0; i < 500; ++i) {
-                        if (paying && waiting.exec(u"SELECT COUNT(*) FROM pg_stat_activity WHERE "
-                                                   "wait_event_type = 'Lock' AND datname = "
-                                                   "current_database()"_s) &&
+                        if (paying &&
+                            waiting.exec(u"SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                         "wait_event_type = 'Lock' AND datname = "
+                                         "current_database()"_s) &&
                             waiting.next() && waiting.value(0).toInt() > 0)
                             break;
                         QThread::msleep(10);
@@ -451,8 +452,7 @@ private Q_SLOTS:
             QVERIFY(c.open(nullptr));
             x = addAccount(c, u"Ali"_s, u"50.00"_s);
             y = addAccount(c, u"Abu"_s, u"60.00"_s);
-            QVERIFY(c.write([](QSqlDatabase& db,
-                               QSqlError& err) { return kept::rebuild(db, err); },
+            QVERIFY(c.write([](QSqlDatabase& db, QSqlError& err) { return kept::rebuild(db, err); },
                             nullptr));
         }
         Connection one(at(u"Kaunter 1"_s)), two(at(u"Kaunter 2"_s));
@@ -461,8 +461,8 @@ private Q_SLOTS:
         QVERIFY(a.payment(*a.read(x), u"5.00"_s, u"01/12/2026"_s).ok());
         QVERIFY(b.payment(*b.read(y), u"7.00"_s, u"01/12/2026"_s).ok());
         QVERIFY(b.payment(*b.read(x), u"1.00"_s, u"01/12/2026"_s).ok());
-        QCOMPARE(count(one, u"SELECT COUNT(DISTINCT kaunter) FROM gerai_jumlah WHERE gerai = 'A'"_s),
-                 3);
+        QCOMPARE(
+            count(one, u"SELECT COUNT(DISTINCT kaunter) FROM gerai_jumlah WHERE gerai = 'A'"_s), 3);
         const auto totals = kept::totalsOf(one.database(), u"A"_s);
         QVERIFY(totals);
         QCOMPARE(totals->count, 2);
@@ -509,8 +509,9 @@ private Q_SLOTS:
                  2 * kEach);
         QCOMPARE(count(c, u"SELECT MAX(bilangan) FROM notis WHERE jenis = 'NP' AND tahun = 2026"_s),
                  2 * kEach);
-        QCOMPARE(count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2026"_s),
-                 2 * kEach);
+        QCOMPARE(
+            count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2026"_s),
+            2 * kEach);
         QString why;
         QVERIFY2(journal::verify(c.database(), &why).whole, qPrintable(why));
     }
@@ -522,8 +523,8 @@ private Q_SLOTS:
     {
         TestDb file(u"rahsia"_s, {}, counterTotalsVersion() - 1);
         QVERIFY(file.ok());
-        file.addAccount({{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"A"_s},
-                         {u"Jumlah_perlu_bayar"_s, u"10.00"_s}});
+        file.addAccount(
+            {{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"A"_s}, {u"Jumlah_perlu_bayar"_s, u"10.00"_s}});
         const qint64 key = 1;
         {
             Connection c(file.path());
@@ -533,10 +534,10 @@ private Q_SLOTS:
             QVERIFY2(notis::recordAll(c, two, &error), qPrintable(error));
             QVERIFY(c.write(
                 [](QSqlDatabase& db, QSqlError& err) {
-                    return notis::recordLost(
-                        db, {{notis::Jenis::Peringatan, 2026, 3, u"2026-12-01"_s, u"x.zip"_s,
-                              u"2026-12-02"_s}},
-                        err);
+                    return notis::recordLost(db,
+                                             {{notis::Jenis::Peringatan, 2026, 3, u"2026-12-01"_s,
+                                               u"x.zip"_s, u"2026-12-02"_s}},
+                                             err);
                 },
                 nullptr));
         }
@@ -546,8 +547,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(copyFileToServer(file.path(), location, &error), qPrintable(error));
         {
-            Connection one(location),
-                two(locationOf(m_server->server(server, u"Kaunter 2"_s)));
+            Connection one(location), two(locationOf(m_server->server(server, u"Kaunter 2"_s)));
             QVERIFY(one.open(nullptr) && two.open(nullptr));
             QCOMPARE(count(one, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = "
                                 "2026"_s),
@@ -598,10 +598,12 @@ private Q_SLOTS:
         Connection c(at(u"Kaunter 2"_s));
         QVERIFY(c.open(nullptr));
         QCOMPARE(versionOf(c.database()), latestVersion());
-        QCOMPARE(count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2026"_s),
-                 2);
-        QCOMPARE(count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2025"_s),
-                 1);
+        QCOMPARE(
+            count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2026"_s),
+            2);
+        QCOMPARE(
+            count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2025"_s),
+            1);
         QCOMPARE(recordNextReminder(c, key, 2026), 3);
         QCOMPARE(recordNextReminder(c, key, 2025), 2);
         // A kind or year with none yet starts its series at one.
