@@ -362,16 +362,14 @@ QString chain(const QString& previous, const Entry& entry)
     return QString::fromLatin1(h.hex());
 }
 
-Writer::Writer(const QSqlDatabase& db) : m_db(db), m_head(db), m_insert(db), m_chained(db) {}
+Writer::Writer(const QSqlDatabase& db) : m_db(db), m_head(db), m_insert(db) {}
 
-bool Writer::prepare(QSqlError& err)
+bool Writer::start(QSqlError& err)
 {
     if (!m_prepared) {
         m_server = dialect::onServer(m_db);
-        const int version = versionOf(m_db);
-        m_withCounter = version >= counterVersion();
-        m_withStoreId = version >= storeIdVersion();
-        m_serverChains = m_server && version >= counterTotalsVersion();
+        m_withCounter = hasCounter(m_db);
+        m_withStoreId = hasStoreIds(m_db);
         m_kaunter = counterOf(m_db);
         const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withStoreId ? 1 : 0);
         QStringList marks;
@@ -399,13 +397,6 @@ bool Writer::prepare(QSqlError& err)
             return false;
         }
     }
-    return true;
-}
-
-bool Writer::start(QSqlError& err)
-{
-    if (!prepare(err))
-        return false;
     // The writer holds the database: the next key and the last chain value cannot move.
     if (!m_head.exec() || !m_head.next()) {
         err = m_head.lastError().isValid()
@@ -424,88 +415,10 @@ bool Writer::start(QSqlError& err)
     return true;
 }
 
-qint64 Writer::appendChained(Entry& e, QSqlError& err, bool timeGiven)
-{
-    if (!m_chainedPrepared) {
-        // The head's next key, its chain value and the time as it is taken; the entry's fields;
-        // the chain value of the entry computed by the server as chain() computes it.
-        QStringList values{u"?::bigint AS turutan"_s};
-        for (int i = 3; i < kContentColumns; ++i)
-            values << u"?::text AS c%1"_s.arg(i);
-        values << u"?::text AS kaunter"_s << u"?::text AS simpanan"_s;
-        QStringList fields{u"v.id::text"_s, u"v.masa"_s, u"COALESCE(v.turutan::text, '')"_s};
-        for (int i = 3; i < kContentColumns; ++i)
-            fields << u"COALESCE(v.c%1, '')"_s.arg(i);
-        QStringList inserted{u"v.id"_s, u"v.masa"_s, u"v.turutan"_s};
-        for (int i = 3; i < kContentColumns; ++i)
-            inserted << u"v.c%1"_s.arg(i);
-        inserted << u"public.kelumbar_rantai(v.sebelum, ARRAY[%1] || CASE WHEN COALESCE(v.kaunter, "
-                    "'') <> '' THEN ARRAY[v.kaunter] ELSE ARRAY[]::text[] END)"_s.arg(
-                        fields.join(u", "));
-        if (m_withCounter)
-            inserted << u"v.kaunter"_s;
-        if (m_withStoreId)
-            inserted << u"v.simpanan"_s;
-        const QString sql =
-            u"WITH h AS (SELECT id + 1 AS id, rantai AS sebelum, COALESCE(?::text, "
-            "to_char(to_timestamp(floor(extract(epoch FROM clock_timestamp())) + ?::integer) AT "
-            "TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS') || ?::text) AS masa FROM sejarah_kepala "
-            "WHERE satu = 1 FOR UPDATE), v AS (SELECT h.*, %1 FROM h) INSERT INTO sejarah (%2%3) "
-            "SELECT %4 FROM v RETURNING id, masa, rantai"_s.arg(
-                values.join(u", "), selectList(m_db), m_withStoreId ? u",simpanan"_s : QString(),
-                inserted.join(u", "));
-        if (!m_chained.prepare(sql)) {
-            err = m_chained.lastError();
-            return 0;
-        }
-        m_chainedPrepared = true;
-    }
-    // The time as this computer writes it: its own offset from UTC.
-    const QString local = isoTime(QDateTime::currentDateTime());
-    int i = 0;
-    m_chained.bindValue(i++,
-                        timeGiven ? QVariant(e.masa) : QVariant(QMetaType::fromType<QString>()));
-    m_chained.bindValue(i++, QDateTime::currentDateTime().offsetFromUtc());
-    m_chained.bindValue(i++, local.right(6));
-    m_chained.bindValue(i++,
-                        e.account ? QVariant(e.account) : QVariant(QMetaType::fromType<qint64>()));
-    const QStringList content = contentOf(e);
-    for (int c = 3; c < kContentColumns; ++c)
-        m_chained.bindValue(i++, content[c]);
-    m_chained.bindValue(i++, e.kaunter);
-    const QString store = m_withStoreId ? storeIdOf(m_db) : QString();
-    m_chained.bindValue(i++, store.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                             : QVariant(store));
-    if (!m_chained.exec() || !m_chained.next()) {
-        err = m_chained.lastError().isValid()
-                  ? m_chained.lastError()
-                  : store::refusal(u"Hujung sejarah tidak dapat dibaca."_s);
-        return 0;
-    }
-    e.id = m_chained.value(0).toLongLong();
-    e.masa = m_chained.value(1).toString();
-    e.rantai = m_chained.value(2).toString();
-    m_chained.finish();
-    // The transaction holds the head from here: the entries after it are chained here, at the
-    // first entry's time.
-    m_next = e.id;
-    m_previous = e.rantai;
-    m_time = timeGiven ? QDateTime() : QDateTime::fromString(e.masa, Qt::ISODate);
-    m_started = true;
-    return e.id;
-}
-
 qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
 {
-    if (!m_prepared && !prepare(err))
+    if (!m_started && !start(err))
         return 0;
-    // On a server the first entry takes the head as it is appended: one statement.
-    const bool chained = !m_started && m_serverChains && m_headed && !clockSlot();
-    if (!chained && !m_started && !start(err))
-        return 0;
-    // An entry of the server's time after a first one whose time was given: the time now.
-    if (!chained && m_server && !clockSlot() && !d.masa.isValid() && !m_time.isValid())
-        m_time = dialect::serverTime(m_db);
     Entry e;
     e.id = m_next;
     e.masa = isoTime(d.masa.isValid() ? d.masa : (m_time.isValid() ? m_time : now()));
@@ -523,19 +436,6 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
     e.catatan = d.catatan;
     if (m_withCounter)
         e.kaunter = m_kaunter;
-    if (chained) {
-        if (!appendChained(e, err, d.masa.isValid()))
-            return 0;
-        if (const QString store = m_withStoreId ? storeIdOf(m_db) : QString(); !store.isEmpty()) {
-            const QMutexLocker lock(&storesGuard());
-            auto it = stores().find(m_db.connectionName());
-            if (it != stores().end() && it->id == store)
-                it->written = true;
-        }
-        if (written)
-            *written = e;
-        return m_next++;
-    }
     e.rantai = chain(m_previous, e);
 
     const QStringList content = contentOf(e);

@@ -130,17 +130,11 @@ public:
     bool lockHead(QSqlError& err) { return m_started || start(err); }
 
 private:
-    bool prepare(QSqlError& err);
     bool start(QSqlError& err);
-    // On a server whose head is not yet taken: the head taken, the entry chained by the server
-    // and appended, in one statement.
-    qint64 appendChained(Entry& e, QSqlError& err, bool timeGiven);
 
     QSqlDatabase m_db;
-    QSqlQuery m_head, m_insert, m_chained;
+    QSqlQuery m_head, m_insert;
     bool m_prepared = false;
-    bool m_chainedPrepared = false;
-    bool m_serverChains = false; // the server has the function that chains an entry
     bool m_started = false;
     bool m_server = false;
     bool m_headed = false; // the server's journal has its head row

@@ -348,15 +348,6 @@ bool addCounterRows(QSqlDatabase& db, QSqlError& err)
             u"CREATE TABLE public.notis_kiraan (jenis %1 NOT NULL, tahun integer NOT NULL, "
             "bilangan bigint NOT NULL, PRIMARY KEY (jenis, tahun))"_s.arg(text()),
             noticeCountersFromRows(),
-            // The chain value of an entry following `sebelum`, as the program computes it
-            // (journal::chain): SHA-256 of the previous value, then of each field its length in
-            // bytes, a colon and its UTF-8 bytes. The first entry a store appends is chained by the
-            // server in the statement that takes the head.
-            u"CREATE FUNCTION public.kelumbar_rantai(sebelum text, medan text[]) RETURNS text "
-            "LANGUAGE sql IMMUTABLE AS $$ SELECT encode(sha256(convert_to(sebelum, 'UTF8') || "
-            "COALESCE((SELECT string_agg(convert_to(octet_length(convert_to(f, 'UTF8'))::text || "
-            "':', 'UTF8') || convert_to(f, 'UTF8'), ''::bytea ORDER BY i) FROM unnest(medan) WITH "
-            "ORDINALITY AS u(f, i)), ''::bytea)), 'hex') $$"_s,
         },
         err);
 }
@@ -465,8 +456,7 @@ QStringList functionNames()
             u"kelumbar_notis_bersiri"_s,
             u"kelumbar_notis_entri"_s,
             u"kelumbar_notis_hilang_bukan_notis"_s,
-            u"kelumbar_umum"_s,
-            u"kelumbar_rantai"_s};
+            u"kelumbar_umum"_s};
 }
 
 QMap<QString, QString> triggersIn(const QSqlDatabase& db)

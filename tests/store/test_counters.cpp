@@ -364,9 +364,7 @@ private Q_SLOTS:
             t.join();
         QVERIFY(results[0].ok);
         QVERIFY(results[1].ok);
-        // At least one was broken off (which, and whether the server broke off both, is the
-        // server's choice).
-        QVERIFY(results[0].retries + results[1].retries >= 1);
+        QCOMPARE(results[0].retries + results[1].retries, 1);
         QVERIFY(results[0].id != results[1].id);
         Connection c(at(u"Kaunter 1"_s));
         QVERIFY(c.open(nullptr));
@@ -434,7 +432,7 @@ private Q_SLOTS:
         payment.join();
         QVERIFY2(edited, qPrintable(error));
         QVERIFY2(paid.ok(), qPrintable(paid.error));
-        QVERIFY(paymentRetries + two.retries() >= 1);
+        QCOMPARE(paymentRetries + two.retries(), 1);
         QCOMPARE(count(one, u"SELECT COUNT(*) FROM resit"_s), 1);
         QCOMPARE(count(one, u"SELECT COUNT(*) FROM sejarah"_s), 2);
         Accounts a(one);
@@ -442,53 +440,6 @@ private Q_SLOTS:
         QCOMPARE(entriesOfStore(one, paid.storeId), 1);
         QString why;
         QVERIFY2(journal::verify(one.database(), &why).whole, qPrintable(why));
-    }
-
-    // The first entry of a store is chained by the server as it takes the head: the same chain
-    // value as the program's own, whatever the texts (letters of more than one byte, a quote, an
-    // entry of no account), and the entries after it in the same store chained on from it.
-    void theServerChainsAsTheProgramDoes()
-    {
-        Connection c(at(u"Kaunter 1"_s));
-        QVERIFY(c.open(nullptr));
-        const qint64 key = addAccount(c, u"Siti Nur'ain \u00c9lo\u00efse \u4e2d"_s, u"50.00"_s);
-        Accounts a(c);
-        const Stored paid =
-            a.payment(*a.read(key), u"1.50"_s, u"01/12/2026"_s, u"catatan \u2014 \u00e9"_s);
-        QVERIFY2(paid.ok(), qPrintable(paid.error));
-        QString error;
-        const bool two = c.write(
-            [](QSqlDatabase& db, QSqlError& err) {
-                journal::Writer w(db);
-                journal::Draft none;
-                none.kind = journal::Kind::Tetapan;
-                none.changes = {{u"kiri"_s, u"1"_s, u"2"_s}};
-                journal::Draft more = none;
-                more.catatan = u"\u00e0 la"_s;
-                return w.append(none, err) && w.append(more, err);
-            },
-            &error, Connection::Head::AtJournal);
-        QVERIFY2(two, qPrintable(error));
-        QSqlQuery q(c.database());
-        QVERIFY(q.exec(u"SELECT id, rantai FROM sejarah ORDER BY id"_s));
-        QStringList chains;
-        while (q.next())
-            chains << q.value(1).toString();
-        QCOMPARE(chains.size(), 3);
-        QString previous;
-        for (qint64 id = 1; id <= 3; ++id) {
-            const auto e = journal::entry(c.database(), id);
-            QVERIFY(e);
-            QCOMPARE(journal::chain(previous, *e), e->rantai);
-            previous = e->rantai;
-        }
-        const journal::Check chain = journal::verify(c.database(), &error);
-        QVERIFY2(chain.whole, qPrintable(chain.why + error));
-        // The entries of one store carry one time.
-        const auto second = journal::entry(c.database(), 2),
-                   third = journal::entry(c.database(), 3);
-        QCOMPARE(second->masa, third->masa);
-        QCOMPARE(paid.entry, 1);
     }
 
     // Two counters storing in one block at once each keep their own row of the block's totals;
@@ -629,7 +580,6 @@ private Q_SLOTS:
                     QSqlQuery q(db);
                     for (const QString& sql :
                          {u"DROP TABLE notis_kiraan"_s,
-                          u"DROP FUNCTION kelumbar_rantai(text, text[])"_s,
                           u"DELETE FROM gerai_jumlah WHERE kaunter <> ''"_s,
                           u"ALTER TABLE gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
                           u"ALTER TABLE gerai_jumlah DROP COLUMN kaunter"_s,
