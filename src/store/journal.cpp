@@ -368,8 +368,9 @@ bool Writer::start(QSqlError& err)
 {
     if (!m_prepared) {
         m_server = dialect::onServer(m_db);
-        m_withCounter = hasCounter(m_db);
-        m_withStoreId = hasStoreIds(m_db);
+        const int version = versionOf(m_db);
+        m_withCounter = version >= counterVersion();
+        m_withStoreId = version >= storeIdVersion();
         m_kaunter = counterOf(m_db);
         const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withStoreId ? 1 : 0);
         QStringList marks;

@@ -364,7 +364,9 @@ private Q_SLOTS:
             t.join();
         QVERIFY(results[0].ok);
         QVERIFY(results[1].ok);
-        QCOMPARE(results[0].retries + results[1].retries, 1);
+        // At least one was broken off (which, and whether the server broke off both, is the
+        // server's choice).
+        QVERIFY(results[0].retries + results[1].retries >= 1);
         QVERIFY(results[0].id != results[1].id);
         Connection c(at(u"Kaunter 1"_s));
         QVERIFY(c.open(nullptr));
@@ -432,7 +434,7 @@ private Q_SLOTS:
         payment.join();
         QVERIFY2(edited, qPrintable(error));
         QVERIFY2(paid.ok(), qPrintable(paid.error));
-        QCOMPARE(paymentRetries + two.retries(), 1);
+        QVERIFY(paymentRetries + two.retries() >= 1);
         QCOMPARE(count(one, u"SELECT COUNT(*) FROM resit"_s), 1);
         QCOMPARE(count(one, u"SELECT COUNT(*) FROM sejarah"_s), 2);
         Accounts a(one);
