@@ -350,9 +350,7 @@ double benchLoad(PgServer& server, const QString& database, int counters, int si
     const qint64 receiptsBefore = count(db, u"SELECT COUNT(*) FROM resit"_s);
 
     const Load load = runLoad(
-        [&](int n) {
-            return store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n)));
-        },
+        [&](int n) { return store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n))); },
         counters, size, spread);
     const Counter& all = load.all;
     const QString what = u"pg load, %1 counter%2, %3"_s.arg(counters)
@@ -423,9 +421,7 @@ double benchLoad(PgServer& server, const QString& database, int counters, int si
 void benchOneCounter(PgServer& server, const QString& database, const QString& file, int size)
 {
     const Load onServer = runLoad(
-        [&](int n) {
-            return store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n)));
-        },
+        [&](int n) { return store::locationOf(server.server(database, u"Kaunter %1"_s.arg(n))); },
         1, size, Spread::OneBlock);
     const Load onFile = runLoad([&](int) { return file; }, 1, size, Spread::OneBlock);
     report(u"pg load, 1 counter: latency, median (postgresql; baseline sqlite)"_s, size,

@@ -17,9 +17,11 @@ GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO kelumbar_kaunter;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO kelumbar_kaunter;
 
 -- Changing the rows that change: the accounts, the settings, Harga, the password, the kept runs
--- and totals, the selection's tables, the journal's head row and the receipt counter of each year.
+-- and totals, the selection's tables, the journal's head row, the receipt counter of each year and
+-- the notice counter of each kind and year.
 GRANT UPDATE, DELETE ON bil_air, bil_air_aktif, "Harga", password, tetapan, gerai_larian,
-    gerai_jumlah, pilihan_larian, pilihan_jumlah, sejarah_kepala, resit_kiraan TO kelumbar_kaunter;
+    gerai_jumlah, pilihan_larian, pilihan_jumlah, sejarah_kepala, resit_kiraan, notis_kiraan
+    TO kelumbar_kaunter;
 
 -- The journal, the receipts, their cancellations, the bank's payments, the notices and the numbers
 -- lost in a restore are only ever added to.

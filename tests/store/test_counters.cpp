@@ -3,13 +3,18 @@
 #include "printing/recording_surface.h"
 #include "receipts/collection.h"
 #include "receipts/kutipan.h"
-#include "store/engine/server.h"
-#include "store/figures/money.h"
-#include "store/journal/journal.h"
 #include "store/operations/accounts.h"
 #include "store/schema/connection.h"
+#include "store/journal/journal.h"
+#include "store/reads/kept.h"
+#include "store/figures/money.h"
+#include "store/operations/notis.h"
+#include "store/engine/server.h"
+#include "store/steps/transfer.h"
+#include "store/steps/steps.h"
 #include "support/pg_server.h"
 #include "support/scripted_dialogs.h"
+#include "support/testdb.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,6 +83,80 @@ int payForever(const QString& location, qint64 key)
             return 3;
         accounts.payment(*shown, u"1.00"_s, u"01/12/2026"_s);
     }
+}
+
+// The entries a store wrote, by its id.
+qint64 entriesOfStore(Connection& c, const QString& id)
+{
+    QSqlQuery q(c.database());
+    q.prepare(u"SELECT COUNT(*) FROM sejarah WHERE simpanan = ?"_s);
+    q.addBindValue(id);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// A store that takes one account's row, then (after `between`) another's, and writes an entry for
+// the first: the journal's head is taken at the entry.
+bool takeBoth(Connection& c, qint64 first, qint64 second, const std::function<void()>& between)
+{
+    int runs = 0;
+    QString error;
+    const bool ok = c.write(
+        [&](QSqlDatabase& db, QSqlError& err) {
+            QSqlQuery q(db);
+            q.prepare(u"SELECT turutan FROM bil_air WHERE turutan = ? FOR UPDATE"_s);
+            for (const qint64 key : {first, second}) {
+                q.bindValue(0, key);
+                if (!q.exec()) {
+                    err = q.lastError();
+                    return false;
+                }
+                q.finish();
+                if (key == first && runs++ == 0)
+                    between();
+            }
+            journal::Draft d;
+            d.kind = journal::Kind::Kemaskini;
+            d.account = first;
+            d.catatan = u"ujian"_s;
+            return journal::append(db, d, err) != 0;
+        },
+        &error, Connection::Head::AtJournal);
+    if (!ok)
+        qWarning("takeBoth: %s", qPrintable(error));
+    return ok;
+}
+
+// A reminder of `year` numbered `number` for the account, as the arrears window records it.
+notis::Notice reminder(qint64 account, int year, qint64 number)
+{
+    notis::Notice n;
+    n.jenis = notis::Jenis::Peringatan;
+    n.tahun = year;
+    n.bilangan = number;
+    n.account = account;
+    n.umur = {u"10.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s};
+    n.jumlah = u"10.00"_s;
+    n.tarikhBayar = QDate(year, 12, 31);
+    n.pegawai = u"Pegawai"_s;
+    return n;
+}
+
+// Records the next reminder of the year on the account, as the window numbers it (the highest
+// read, then one more), reading again when another counter's came first. Its number, or 0.
+qint64 recordNextReminder(Connection& c, qint64 account, int year)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const qint64 high = notis::highest(c.database(), notis::Jenis::Peringatan, year);
+        QList<notis::Notice> one{reminder(account, year, high + 1)};
+        QString error;
+        if (notis::recordAll(c, one, &error))
+            return one.first().bilangan;
+        if (!error.contains(u"telah digunakan"_s)) {
+            qWarning("notice: %s", qPrintable(error));
+            return 0;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -244,6 +323,293 @@ private Q_SLOTS:
             const auto v = journal::verifyAccounts(c.database(), &why);
             QVERIFY2(v.differ == 0, qPrintable(v.first.join(u" / ") + why));
         }
+    }
+
+    // Two stores that took two accounts' rows in the opposite orders wait on each other in a
+    // circle; the server breaks one off, and the write runs it again with the same store id: both
+    // are stored, each once, in one whole chain.
+    void aStoreBrokenOffByADeadlockIsRunAgainOnce()
+    {
+        qint64 x = 0, y = 0;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            x = addAccount(c, u"Ali"_s, u"50.00"_s);
+            y = addAccount(c, u"Abu"_s, u"60.00"_s);
+        }
+        std::barrier bothHoldOne(2);
+        struct Result
+        {
+            bool ok = false;
+            int retries = -1;
+            QString id;
+        };
+        Result results[2];
+        std::vector<std::thread> counters;
+        for (int i = 0; i < 2; ++i)
+            counters.emplace_back([&, i] {
+                Connection c(at(u"Kaunter %1"_s.arg(i + 1)));
+                if (!c.open(nullptr)) {
+                    bothHoldOne.arrive_and_wait();
+                    return;
+                }
+                // The first counter takes x then y, the second y then x; each goes for its second
+                // row once both hold their first.
+                results[i].ok = takeBoth(c, i == 0 ? x : y, i == 0 ? y : x,
+                                         [&] { bothHoldOne.arrive_and_wait(); });
+                results[i].retries = c.retries();
+                results[i].id = c.storeId();
+            });
+        for (auto& t : counters)
+            t.join();
+        QVERIFY(results[0].ok);
+        QVERIFY(results[1].ok);
+        // At least one was broken off (which, and whether the server broke off both, is the
+        // server's choice).
+        QVERIFY(results[0].retries + results[1].retries >= 1);
+        QVERIFY(results[0].id != results[1].id);
+        Connection c(at(u"Kaunter 1"_s));
+        QVERIFY(c.open(nullptr));
+        for (const Result& r : results)
+            QCOMPARE(entriesOfStore(c, r.id), 1);
+        QString why;
+        const journal::Check chain = journal::verify(c.database(), &why);
+        QVERIFY2(chain.whole, qPrintable(chain.why + why));
+        QCOMPARE(chain.entries, 2);
+    }
+
+    // A payment broken off in the same way (an edit of the account, which follows every store
+    // from its start, asks for the account the payment holds): paid once, one receipt.
+    void aPaymentBrokenOffIsPaidOnce()
+    {
+        Connection one(at(u"Kaunter 1"_s)), two(at(u"Kaunter 2"_s));
+        QVERIFY(one.open(nullptr) && two.open(nullptr));
+        const qint64 key = addAccount(one, u"Ali"_s, u"50.00"_s);
+        std::atomic<bool> paying = false;
+        Stored paid;
+        int paymentRetries = -1;
+        std::thread payment([&] {
+            Connection c(at(u"Kaunter 3"_s));
+            if (!c.open(nullptr))
+                return;
+            Accounts a(c);
+            const auto shown = a.read(key);
+            paying = true;
+            if (shown)
+                paid = a.payment(*shown, u"10.00"_s, u"01/12/2026"_s);
+            paymentRetries = c.retries();
+        });
+        // The head first, then, once the payment holds the account and waits for the head, the
+        // account.
+        QString error;
+        int runs = 0;
+        const bool edited = two.write(
+            [&](QSqlDatabase& db, QSqlError& err) {
+                if (runs++ == 0) {
+                    QSqlQuery waiting(one.database());
+                    for (int i = 0; i < 500; ++i) {
+                        if (paying &&
+                            waiting.exec(u"SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                         "wait_event_type = 'Lock' AND datname = "
+                                         "current_database()"_s) &&
+                            waiting.next() && waiting.value(0).toInt() > 0)
+                            break;
+                        QThread::msleep(10);
+                    }
+                }
+                QSqlQuery q(db);
+                q.prepare(u"SELECT turutan FROM bil_air WHERE turutan = ? FOR UPDATE"_s);
+                q.addBindValue(key);
+                if (!q.exec()) {
+                    err = q.lastError();
+                    return false;
+                }
+                journal::Draft d;
+                d.kind = journal::Kind::Kemaskini;
+                d.account = key;
+                d.catatan = u"ujian"_s;
+                return journal::append(db, d, err) != 0;
+            },
+            &error, Connection::Head::First);
+        payment.join();
+        QVERIFY2(edited, qPrintable(error));
+        QVERIFY2(paid.ok(), qPrintable(paid.error));
+        QVERIFY(paymentRetries + two.retries() >= 1);
+        QCOMPARE(count(one, u"SELECT COUNT(*) FROM resit"_s), 1);
+        QCOMPARE(count(one, u"SELECT COUNT(*) FROM sejarah"_s), 2);
+        Accounts a(one);
+        QCOMPARE(sen(a.read(key)->value(u"Jumlah_perlu_bayar")), 4000);
+        QCOMPARE(entriesOfStore(one, paid.storeId), 1);
+        QString why;
+        QVERIFY2(journal::verify(one.database(), &why).whole, qPrintable(why));
+    }
+
+    // Two counters storing in one block at once each keep their own row of the block's totals;
+    // read, the rows add up to what the accounts hold.
+    void blockTotalsAreSummedOverTheCounters()
+    {
+        qint64 x = 0, y = 0;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            x = addAccount(c, u"Ali"_s, u"50.00"_s);
+            y = addAccount(c, u"Abu"_s, u"60.00"_s);
+            QVERIFY(c.write([](QSqlDatabase& db, QSqlError& err) { return kept::rebuild(db, err); },
+                            nullptr));
+        }
+        Connection one(at(u"Kaunter 1"_s)), two(at(u"Kaunter 2"_s));
+        QVERIFY(one.open(nullptr) && two.open(nullptr));
+        Accounts a(one), b(two);
+        QVERIFY(a.payment(*a.read(x), u"5.00"_s, u"01/12/2026"_s).ok());
+        QVERIFY(b.payment(*b.read(y), u"7.00"_s, u"01/12/2026"_s).ok());
+        QVERIFY(b.payment(*b.read(x), u"1.00"_s, u"01/12/2026"_s).ok());
+        QCOMPARE(
+            count(one, u"SELECT COUNT(DISTINCT kaunter) FROM gerai_jumlah WHERE gerai = 'A'"_s), 3);
+        const auto totals = kept::totalsOf(one.database(), u"A"_s);
+        QVERIFY(totals);
+        QCOMPARE(totals->count, 2);
+        // Jumlah_perlu_bayar, the fourth of the sums: 110.00 less 13.00 paid.
+        QCOMPARE(totals->sums[3].count(), 9700);
+        QSqlDatabase db = one.database();
+        QSqlError err;
+        const auto drifted = kept::drifted(db, err);
+        QVERIFY2(drifted && !*drifted, qPrintable(err.text()));
+    }
+
+    // Notice numbers come from their own counter row on the server: one series without a gap
+    // when two counters record at once, the row standing on the last.
+    void noticeNumbersStayOneSeriesAtTwoCounters()
+    {
+        std::vector<qint64> keys;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            for (int i = 0; i < 4; ++i)
+                keys.push_back(addAccount(c, u"Akaun %1"_s.arg(i), u"10.00"_s));
+        }
+        constexpr int kEach = 8;
+        std::barrier start(2);
+        std::atomic<int> failed = 0;
+        std::vector<std::thread> counters;
+        for (int i = 0; i < 2; ++i)
+            counters.emplace_back([&, i] {
+                Connection c(at(u"Kaunter %1"_s.arg(i + 1)));
+                const bool open = c.open(nullptr);
+                start.arrive_and_wait();
+                for (int n = 0; open && n < kEach; ++n)
+                    if (!recordNextReminder(c, keys[std::size_t(n + i) % keys.size()], 2026))
+                        ++failed;
+                if (!open)
+                    ++failed;
+            });
+        for (auto& t : counters)
+            t.join();
+        QCOMPARE(failed.load(), 0);
+        Connection c(at(u"Kaunter 1"_s));
+        QVERIFY(c.open(nullptr));
+        QCOMPARE(count(c, u"SELECT COUNT(*) FROM notis WHERE jenis = 'NP' AND tahun = 2026"_s),
+                 2 * kEach);
+        QCOMPARE(count(c, u"SELECT MAX(bilangan) FROM notis WHERE jenis = 'NP' AND tahun = 2026"_s),
+                 2 * kEach);
+        QCOMPARE(
+            count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2026"_s),
+            2 * kEach);
+        QString why;
+        QVERIFY2(journal::verify(c.database(), &why).whole, qPrintable(why));
+    }
+
+    // A file of the version before the notice counters, with reminders and a number a restore
+    // took out, copied onto the server: the counter stands on the highest, and the next reminder
+    // at either counter is the number after it; one numbered as the file would go on is refused.
+    void aCopiedFileGoesOnWithItsNoticeSeries()
+    {
+        TestDb file(u"rahsia"_s, {}, counterTotalsVersion() - 1);
+        QVERIFY(file.ok());
+        file.addAccount(
+            {{u"Nama"_s, u"Ali"_s}, {u"Gerai"_s, u"A"_s}, {u"Jumlah_perlu_bayar"_s, u"10.00"_s}});
+        const qint64 key = 1;
+        {
+            Connection c(file.path());
+            QVERIFY(c.open(nullptr));
+            QList<notis::Notice> two{reminder(key, 2026, 1), reminder(key, 2026, 2)};
+            QString error;
+            QVERIFY2(notis::recordAll(c, two, &error), qPrintable(error));
+            QVERIFY(c.write(
+                [](QSqlDatabase& db, QSqlError& err) {
+                    return notis::recordLost(db,
+                                             {{notis::Jenis::Peringatan, 2026, 3, u"2026-12-01"_s,
+                                               u"x.zip"_s, u"2026-12-02"_s}},
+                                             err);
+                },
+                nullptr));
+        }
+        const QString server = m_server->newDatabase(false);
+        QVERIFY(!server.isEmpty());
+        const QString location = locationOf(m_server->server(server, u"Kaunter 1"_s));
+        QString error;
+        QVERIFY2(copyFileToServer(file.path(), location, &error), qPrintable(error));
+        {
+            Connection one(location), two(locationOf(m_server->server(server, u"Kaunter 2"_s)));
+            QVERIFY(one.open(nullptr) && two.open(nullptr));
+            QCOMPARE(count(one, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = "
+                                "2026"_s),
+                     3);
+            QCOMPARE(recordNextReminder(two, key, 2026), 4);
+            QList<notis::Notice> stale{reminder(key, 2026, 4)};
+            QVERIFY(!notis::recordAll(one, stale, &error));
+            QVERIFY2(error.contains(u"NP/2026/000005"_s), qPrintable(error));
+            QCOMPARE(recordNextReminder(one, key, 2026), 5);
+        }
+        m_server->dropDatabase(server);
+    }
+
+    // A server's database of the version before them, upgraded: each kind's counter of each year
+    // stands on the highest number issued or lost, and the series goes on from it.
+    void anUpgradedDatabaseGoesOnWithItsNoticeSeries()
+    {
+        qint64 key = 0;
+        {
+            Connection c(at(u"Kaunter 1"_s));
+            QVERIFY(c.open(nullptr));
+            key = addAccount(c, u"Ali"_s, u"10.00"_s);
+            QList<notis::Notice> three{reminder(key, 2025, 1), reminder(key, 2026, 1),
+                                       reminder(key, 2026, 2)};
+            QString error;
+            QVERIFY2(notis::recordAll(c, three, &error), qPrintable(error));
+            // Back to the version before: the counters' own rows gone.
+            QVERIFY(c.write(
+                [](QSqlDatabase& db, QSqlError& err) {
+                    QSqlQuery q(db);
+                    for (const QString& sql :
+                         {u"DROP TABLE notis_kiraan"_s,
+                          u"DELETE FROM gerai_jumlah WHERE kaunter <> ''"_s,
+                          u"ALTER TABLE gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
+                          u"ALTER TABLE gerai_jumlah DROP COLUMN kaunter"_s,
+                          u"ALTER TABLE gerai_jumlah ADD PRIMARY KEY (gerai)"_s,
+                          u"UPDATE versi_skema SET versi = %1"_s.arg(counterTotalsVersion() - 1)})
+                        if (!q.exec(sql)) {
+                            err = q.lastError();
+                            return false;
+                        }
+                    return true;
+                },
+                &error, false));
+        }
+        QString error;
+        QVERIFY2(upgrade(at(u"Kaunter 1"_s), &error), qPrintable(error));
+        Connection c(at(u"Kaunter 2"_s));
+        QVERIFY(c.open(nullptr));
+        QCOMPARE(versionOf(c.database()), latestVersion());
+        QCOMPARE(
+            count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2026"_s),
+            2);
+        QCOMPARE(
+            count(c, u"SELECT bilangan FROM notis_kiraan WHERE jenis = 'NP' AND tahun = 2025"_s),
+            1);
+        QCOMPARE(recordNextReminder(c, key, 2026), 3);
+        QCOMPARE(recordNextReminder(c, key, 2025), 2);
+        // A kind or year with none yet starts its series at one.
+        QCOMPARE(recordNextReminder(c, key, 2027), 1);
     }
 
     // Each counter has its own selection: one counter's rows are not another's.

@@ -4,6 +4,8 @@
 #include "store/operations/accounts.h"
 #include "store/operations/settings.h"
 #include "store/schema/connection.h"
+#include "store/steps/steps.h"
+#include "store/operations/notis.h"
 #include "store/steps/transfer.h"
 #include "support/pg_server.h"
 
@@ -20,7 +22,7 @@ class TestRole : public QObject
     Q_OBJECT
 
     PgServer* m_server = nullptr;
-    QString m_location;
+    QString m_name, m_location;
 
 private Q_SLOTS:
     // The README shows the very SQL this test runs.
@@ -42,7 +44,7 @@ private Q_SLOTS:
         const QString sql = QString::fromUtf8(f.readAll());
         // The file holds no password: one is given afterwards, as the file says.
         QVERIFY(!sql.contains(u"PASSWORD"_s));
-        const QString name = m_server->newDatabase(true);
+        const QString name = m_name = m_server->newDatabase(true);
         QVERIFY(!name.isEmpty());
         QVERIFY(m_server->sql(
             name, u"INSERT INTO bil_air (\"Nama\", \"Gerai\", \"No\", \"Jumlah_perlu_bayar\") "
@@ -144,6 +146,55 @@ private Q_SLOTS:
         QVERIFY(!q.exec(sql));
         QVERIFY2(q.lastError().databaseText().contains(u"permission denied"_s),
                  qPrintable(q.lastError().databaseText()));
+    }
+
+    // A database whose role was given its rights before the notices had a counter of their own:
+    // brought up to date by its owner, the counters issue notices as they did before, with no
+    // SQL run again by hand.
+    void aRoleGivenItsRightsBeforeTheNoticeCountersIssuesNotices()
+    {
+        const QString owner = locationOf(m_server->server(m_name, u"Kaunter 1"_s));
+        QString error;
+        {
+            Connection c(owner);
+            QVERIFY2(c.open(&error), qPrintable(error));
+            // Back to the version before, as such a database was.
+            QVERIFY2(c.write(
+                         [](QSqlDatabase& db, QSqlError& err) {
+                             QSqlQuery q(db);
+                             for (const QString& sql :
+                                  {u"DROP TABLE notis_kiraan"_s,
+                                   u"DELETE FROM gerai_jumlah WHERE kaunter <> ''"_s,
+                                   u"ALTER TABLE gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
+                                   u"ALTER TABLE gerai_jumlah DROP COLUMN kaunter"_s,
+                                   u"ALTER TABLE gerai_jumlah ADD PRIMARY KEY (gerai)"_s,
+                                   u"UPDATE versi_skema SET versi = %1"_s.arg(
+                                       counterTotalsVersion() - 1)})
+                                 if (!q.exec(sql)) {
+                                     err = q.lastError();
+                                     return false;
+                                 }
+                             return true;
+                         },
+                         &error, false),
+                     qPrintable(error));
+        }
+        QVERIFY2(upgrade(owner, &error), qPrintable(error));
+        Connection c(m_location);
+        QVERIFY2(c.open(&error), qPrintable(error));
+        QCOMPARE(versionOf(c.database()), latestVersion());
+        notis::Notice n;
+        n.jenis = notis::Jenis::Peringatan;
+        n.tahun = 2026;
+        n.bilangan = notis::highest(c.database(), notis::Jenis::Peringatan, 2026) + 1;
+        n.account = 1;
+        n.umur = {u"10.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s};
+        n.jumlah = u"10.00"_s;
+        n.tarikhBayar = QDate(2026, 12, 31);
+        n.pegawai = u"Pegawai"_s;
+        QList<notis::Notice> one{n};
+        QVERIFY2(notis::recordAll(c, one, &error), qPrintable(error));
+        QCOMPARE(notis::highest(c.database(), notis::Jenis::Peringatan, 2026), n.bilangan);
     }
 };
 

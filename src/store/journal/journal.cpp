@@ -209,8 +209,9 @@ bool Writer::start(QSqlError& err)
 {
     if (!m_prepared) {
         m_server = dialect::onServer(m_db);
-        m_withCounter = hasCounter(m_db);
-        m_withStoreId = hasStoreIds(m_db);
+        const int version = versionOf(m_db);
+        m_withCounter = version >= counterVersion();
+        m_withStoreId = version >= storeIdVersion();
         m_kaunter = counterOf(m_db);
         const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withStoreId ? 1 : 0);
         QStringList marks;
@@ -223,8 +224,9 @@ bool Writer::start(QSqlError& err)
         m_headed = m_server && m_withCounter;
         m_prepared =
             m_head.prepare(
-                m_headed ? u"SELECT id, rantai, floor(extract(epoch FROM clock_timestamp()))::bigint "
-                           "FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s
+                m_headed
+                    ? u"SELECT id, rantai, floor(extract(epoch FROM clock_timestamp()))::bigint "
+                      "FROM sejarah_kepala WHERE satu = 1 FOR UPDATE"_s
                 : m_server
                     ? u"SELECT COALESCE(MAX(id), 0), (SELECT rantai FROM sejarah ORDER BY id DESC "
                       "LIMIT 1), floor(extract(epoch FROM clock_timestamp()))::bigint FROM sejarah"_s

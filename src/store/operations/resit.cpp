@@ -230,8 +230,9 @@ bool Issuer::prepare(QSqlError& err)
                    : u"SELECT MAX(bilangan), ? FROM resit WHERE tahun = ?"_s) &&
         (!m_counter ||
          m_firstOfYear.prepare(u"INSERT INTO resit_kiraan (tahun, bilangan) VALUES (?, ?)"_s)) &&
-        m_insert.prepare(u"INSERT INTO resit (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
-                             .arg(columns));
+        m_insert.prepare(
+            u"INSERT INTO resit (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                columns));
     if (!m_prepared)
         err =
             m_setting.lastError().isValid()
@@ -282,11 +283,11 @@ std::optional<Receipt> Issuer::issue(const journal::Entry& e, QSqlError& err,
     r.kodHasil = m_kodHasil;
     r.pegawai = pegawai.isEmpty() ? m_pegawai : pegawai;
     // The receipt's columns after its number, as bound.
-    const QVariantList rest{QVariant(r.entry),       QVariant(text(r.masa)), QVariant(r.account),
-                            QVariant(text(r.no)),    QVariant(text(r.gerai)),
-                            QVariant(text(r.nama)),  QVariant(text(r.amaun)),
-                            QVariant(text(r.sebelum)), QVariant(text(r.baki)),
-                            QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))};
+    const QVariantList rest{
+        QVariant(r.entry),          QVariant(text(r.masa)),    QVariant(r.account),
+        QVariant(text(r.no)),       QVariant(text(r.gerai)),   QVariant(text(r.nama)),
+        QVariant(text(r.amaun)),    QVariant(text(r.sebelum)), QVariant(text(r.baki)),
+        QVariant(text(r.kodHasil)), QVariant(text(r.pegawai))};
     const auto insert = [&] {
         int i = 0;
         m_insert.bindValue(i++, r.tahun);

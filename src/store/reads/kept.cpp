@@ -151,7 +151,8 @@ std::optional<Totals> readTotals(const QSqlDatabase& db, const QString& table, c
     q.setForwardOnly(true);
     // The accounts' totals are a row for each counter that stored in the block, summed here.
     q.prepare(table == u"gerai_jumlah" && rowPerCounter(db)
-                  ? u"SELECT CAST(SUM(bilangan) AS BIGINT), %1, %2 FROM gerai_jumlah WHERE gerai = ? HAVING "
+                  ? u"SELECT CAST(SUM(bilangan) AS BIGINT), %1, %2 FROM gerai_jumlah WHERE gerai = "
+                    u"? HAVING "
                     "SUM(bilangan) > 0"_s.arg(summed(u"s"_s), summed(u"b"_s))
                   : u"SELECT bilangan, %1, %2 FROM %3 WHERE gerai = ?"_s.arg(
                         sumColumns(u"s"_s), sumColumns(u"b"_s), table));
@@ -209,11 +210,10 @@ QString addSql(const QString& table, bool perCounter)
     for (int i = 0; i < kSums; ++i)
         sets << u"s%1 = %2.s%1 + excluded.s%1, b%1 = %2.b%1 + excluded.b%1"_s.arg(i).arg(table);
     return u"INSERT INTO %1 (gerai, %6bilangan, %2, %3) VALUES (?, %7?%4) ON CONFLICT (gerai%8) DO "
-           "UPDATE SET %5"_s.arg(table, sumColumns(u"s"_s), sumColumns(u"b"_s),
-                                 QString(u", ?"_s).repeated(2 * kSums), sets.join(u", "),
-                                 perCounter ? u"kaunter, "_s : QString(),
-                                 perCounter ? u"?, "_s : QString(),
-                                 perCounter ? u", kaunter"_s : QString());
+           "UPDATE SET %5"_s.arg(
+               table, sumColumns(u"s"_s), sumColumns(u"b"_s), QString(u", ?"_s).repeated(2 * kSums),
+               sets.join(u", "), perCounter ? u"kaunter, "_s : QString(),
+               perCounter ? u"?, "_s : QString(), perCounter ? u", kaunter"_s : QString());
 }
 
 // A block's row left with nothing in it goes (on the accounts' totals: this counter's row, which
@@ -811,9 +811,9 @@ bool selectionCopied(QSqlDatabase& db, const std::optional<QString>& block, QSql
                    .arg(i);
     const QString cols = u"gerai, bilangan, %1, %2"_s.arg(sumColumns(u"s"_s), sumColumns(u"b"_s));
     add.prepare(u"INSERT INTO pilihan_jumlah (%1) SELECT %1 FROM %4 WHERE %2 true "
-                "ON CONFLICT (gerai) DO UPDATE SET %3"_s.arg(
-                    cols, block ? u"gerai = ? AND"_s : QString(), sets.join(u", "),
-                    blockTotals(db)));
+                "ON CONFLICT (gerai) DO UPDATE SET %3"_s.arg(cols,
+                                                             block ? u"gerai = ? AND"_s : QString(),
+                                                             sets.join(u", "), blockTotals(db)));
     if (block)
         add.addBindValue(name(*block));
     return exec(add, err);

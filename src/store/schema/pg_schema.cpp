@@ -335,16 +335,28 @@ QString noticeCountersFromRows()
 
 bool addCounterRows(QSqlDatabase& db, QSqlError& err)
 {
-    return run(db,
-               {
-                   u"ALTER TABLE gerai_jumlah ADD COLUMN kaunter %1 NOT NULL DEFAULT ''"_s.arg(text()),
-                   u"ALTER TABLE gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
-                   u"ALTER TABLE gerai_jumlah ADD PRIMARY KEY (gerai, kaunter)"_s,
-                   u"CREATE TABLE notis_kiraan (jenis %1 NOT NULL, tahun integer NOT NULL, "
-                   "bilangan bigint NOT NULL, PRIMARY KEY (jenis, tahun))"_s.arg(text()),
-                   noticeCountersFromRows(),
-               },
-               err);
+    // Named in the shared schema: a database upgraded has its counters' schemas, and the first on
+    // the search path would take a table made without one.
+    return run(
+        db,
+        {
+            u"ALTER TABLE public.gerai_jumlah ADD COLUMN kaunter %1 NOT NULL DEFAULT ''"_s.arg(
+                text()),
+            u"ALTER TABLE public.gerai_jumlah DROP CONSTRAINT gerai_jumlah_pkey"_s,
+            u"ALTER TABLE public.gerai_jumlah ADD PRIMARY KEY (gerai, kaunter)"_s,
+            u"CREATE TABLE public.notis_kiraan (jenis %1 NOT NULL, tahun integer NOT NULL, "
+            "bilangan bigint NOT NULL, PRIMARY KEY (jenis, tahun))"_s.arg(text()),
+            noticeCountersFromRows(),
+            // The roles the counters connect as were given their rights on the tables there
+            // were (docs/role.sql): each gets the same on the notices' counters as it has on the
+            // receipts', so that a counter issues notices after the upgrade as it did before.
+            u"DO $$ DECLARE g record; BEGIN FOR g IN SELECT r.rolname, a.privilege_type FROM "
+            "pg_class c, aclexplode(c.relacl) a JOIN pg_roles r ON r.oid = a.grantee WHERE "
+            "c.oid = 'public.resit_kiraan'::regclass AND a.grantee <> c.relowner LOOP EXECUTE "
+            "format('GRANT %s ON public.notis_kiraan TO %I', g.privilege_type, g.rolname); "
+            "END LOOP; END $$"_s,
+        },
+        err);
 }
 
 QMap<QString, QString> expectedTriggers(int version)
