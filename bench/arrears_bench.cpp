@@ -6,12 +6,12 @@
 #include "arrears/tunggakan.h"
 #include "arrears/umur.h"
 #include "groups.h"
-#include "store/schema/connection.h"
-#include "store/steps/database.h"
+#include "store/engine/sqlite_handle.h"
 #include "store/journal/journal.h"
 #include "store/reads/kept.h"
+#include "store/schema/connection.h"
 #include "store/schema/schema.h"
-#include "store/engine/sqlite_handle.h"
+#include "store/steps/database.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>

@@ -1,19 +1,18 @@
 // The benchmarks: every step a clerk waits on, beside its bare baseline, at 1,000 to 100,000
 // accounts. Prints one table and writes the same as CSV. Asserts nothing about time.
+#include "accounts/form6.h"
 #include "datagen.h"
 #include "groups.h"
-#include "stats.h"
-
-#include "accounts/form6.h"
 #include "printing/qt_surface.h"
 #include "printing/recording_surface.h"
 #include "reports/form2.h"
+#include "stats.h"
+#include "store/engine/sqlite_handle.h"
 #include "store/operations/accounts.h"
-#include "store/schema/connection.h"
 #include "store/operations/cursor.h"
 #include "store/reads/kept.h"
+#include "store/schema/connection.h"
 #include "store/schema/schema.h"
-#include "store/engine/sqlite_handle.h"
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
@@ -35,14 +34,11 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
-
-#include <sqlite3.h>
-#include <xcb/xcb.h>
-
-#include <poll.h>
-
 #include <cstdio>
 #include <optional>
+#include <poll.h>
+#include <sqlite3.h>
+#include <xcb/xcb.h>
 
 using namespace Qt::StringLiterals;
 using namespace kelumbar;
@@ -62,11 +58,14 @@ struct Result
 QList<Result> results;
 QString currentOrder = u"kunci"_s;
 
-void reportRow(const QString& op, int size, bench::Stat s, std::optional<bench::Stat> base, const QString& unit)
+void reportRow(const QString& op, int size, bench::Stat s, std::optional<bench::Stat> base,
+               const QString& unit)
 {
     results.append({op, currentOrder, size, s, base, unit});
-    const QString ratio = base && base->median > 0 ? QString::number(s.median / base->median, 'f', 2) : u"-"_s;
-    std::printf("%-40s %5s %7d %10.2f %9.2f %10s %7s %s\n", qPrintable(op), qPrintable(currentOrder), size, s.median, s.spread,
+    const QString ratio =
+        base && base->median > 0 ? QString::number(s.median / base->median, 'f', 2) : u"-"_s;
+    std::printf("%-40s %5s %7d %10.2f %9.2f %10s %7s %s\n", qPrintable(op),
+                qPrintable(currentOrder), size, s.median, s.spread,
                 base ? qPrintable(QString::number(base->median, 'f', 2)) : "-", qPrintable(ratio),
                 qPrintable(unit));
     std::fflush(stdout);
@@ -79,11 +78,15 @@ void settle()
         QApplication::processEvents();
 }
 
-template <typename T> T* child(QWidget* w, const QString& name) { return w->findChild<T*>(name); }
+template <typename T> T* child(QWidget* w, const QString& name)
+{
+    return w->findChild<T*>(name);
+}
 
 // One SQL scan, read straight from SQLite as cheaply as it can be: the bare cost of reading
 // the rows once. Each row's first column is read as text.
-bench::Stat scanBaseline(const QString& path, const QString& sql, const QStringList& binds, int runs)
+bench::Stat scanBaseline(const QString& path, const QString& sql, const QStringList& binds,
+                         int runs)
 {
     store::Connection c(path);
     c.open(nullptr);
@@ -96,7 +99,8 @@ bench::Stat scanBaseline(const QString& path, const QString& sql, const QStringL
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
         for (int i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()),
+                              SQLITE_STATIC);
         qint64 n = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
             n += sqlite3_column_text(st, 0) != nullptr && sqlite3_column_bytes(st, 0) > 0;
@@ -115,15 +119,17 @@ void execSql(const QString& path, const QString& sql)
 
 QString aktifColumns()
 {
-    return u"Nama, No, Gerai, BTRM, BTT, Tarikh_bacaan_dahulu, Tarikh_bacaan_semasa, Bacaan_dahulu, "
+    return u"Nama, No, Gerai, BTRM, BTT, Tarikh_bacaan_dahulu, Tarikh_bacaan_semasa, "
+           u"Bacaan_dahulu, "
            "Bacaan_semasa, kegunaan, harga, Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, b"_s;
 }
 
 ui::Context contextFor(const QString& path, ScriptedDialogs& dialogs, const QString& pdfFolder)
 {
-    return ui::Context{path, &dialogs, [pdfFolder](const QString& what) -> std::unique_ptr<printing::Surface> {
-                           return std::make_unique<printing::QtSurface>(what, pdfFolder,
-                                                                         pdfFolder + u"/"_s + what + u".pdf"_s);
+    return ui::Context{path, &dialogs,
+                       [pdfFolder](const QString& what) -> std::unique_ptr<printing::Surface> {
+                           return std::make_unique<printing::QtSurface>(
+                               what, pdfFolder, pdfFolder + u"/"_s + what + u".pdf"_s);
                        }};
 }
 
@@ -137,7 +143,11 @@ void benchAccountScreen(const bench::Generated& g, int size)
     // 1. Opening up to the first account shown.
     accounts::Form6* form = nullptr;
     const auto open = bench::measure(
-        runs, [&] { delete form; form = nullptr; },
+        runs,
+        [&] {
+            delete form;
+            form = nullptr;
+        },
         [&] {
             form = new accounts::Form6(ctx);
             form->load();
@@ -203,8 +213,10 @@ void benchAccountScreen(const bench::Generated& g, int size)
                    combo->setEditText(g.lastBlock);
                },
                click(go)),
-           scanBaseline(g.path, u"SELECT turutan FROM bil_air WHERE UPPER(Gerai) = ? ORDER BY turutan LIMIT 1"_s,
-                        {g.lastBlock.toUpper()}, runs));
+           scanBaseline(
+               g.path,
+               u"SELECT turutan FROM bil_air WHERE UPPER(Gerai) = ? ORDER BY turutan LIMIT 1"_s,
+               {g.lastBlock.toUpper()}, runs));
 
     // 4. Storing an edit: "Kemaskini", a name typed, then "Simpan" up to the screen showing
     // what was stored.
@@ -221,7 +233,8 @@ void benchAccountScreen(const bench::Generated& g, int size)
                },
                click(kemaskini)));
 
-    // "Baru", a block near the start typed, then "Ok": the account placed after the last of its block.
+    // "Baru", a block near the start typed, then "Ok": the account placed after the last of its
+    // block.
     auto* baru = child<QPushButton>(form, u"Command6"_s);
     auto* gerai = child<QLineEdit>(form, u"Text3"_s);
     report(u"4 Baru then Ok"_s, size,
@@ -236,13 +249,15 @@ void benchAccountScreen(const bench::Generated& g, int size)
     // "Cari": a part of a name of one, three and eight letters typed into the box at once.
     auto* cari = child<QLineEdit>(form, u"TextCari"_s);
     for (const QString& typed : {u"a"_s, u"bin"_s, u"binti ha"_s})
-        report(u"6 Cari, %1 letter%2"_s.arg(typed.size()).arg(typed.size() > 1 ? u"s"_s : QString()), size,
-               bench::measure(
-                   runs, [&] { cari->clear(); },
-                   [&] {
-                       cari->setText(typed);
-                       settle();
-                   }));
+        report(
+            u"6 Cari, %1 letter%2"_s.arg(typed.size()).arg(typed.size() > 1 ? u"s"_s : QString()),
+            size,
+            bench::measure(
+                runs, [&] { cari->clear(); },
+                [&] {
+                    cari->setText(typed);
+                    settle();
+                }));
     cari->clear();
     delete form;
 }
@@ -286,7 +301,8 @@ void benchReportWindow(const bench::Generated& g, int size)
                     q.exec(u"PRAGMA secure_delete = FAST"_s);
                     q.exec(u"DELETE FROM bil_air_aktif"_s);
                     return q.exec(
-                        u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(cols));
+                        u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s
+                            .arg(cols));
                 },
                 nullptr);
         });
@@ -299,26 +315,37 @@ void benchReportWindow(const bench::Generated& g, int size)
     // 6. Totals of the largest block.
     auto* combo2 = child<QComboBox>(form, u"Combo2"_s);
     const int idx = combo2->findText(g.largestBlock);
-    report(u"6 totals of the largest block"_s, size, bench::measure(runs * 2, {}, [&] {
-               combo2->setCurrentIndex(idx);
-               Q_EMIT combo2->activated(idx);
-               settle();
-           }),
-           scanBaseline(g.path,
-                        u"SELECT Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM bil_air_aktif "
-                        "WHERE Gerai = ? ORDER BY turutan"_s,
-                        {g.largestBlock}, runs * 2));
+    report(
+        u"6 totals of the largest block"_s, size,
+        bench::measure(runs * 2, {},
+                       [&] {
+                           combo2->setCurrentIndex(idx);
+                           Q_EMIT combo2->activated(idx);
+                           settle();
+                       }),
+        scanBaseline(
+            g.path,
+            u"SELECT Bil_semasa, Tunggakan, lain_lain, Jumlah_perlu_bayar, BTRM FROM bil_air_aktif "
+            "WHERE Gerai = ? ORDER BY turutan"_s,
+            {g.largestBlock}, runs * 2));
     delete form;
 
     // 7. Opening the report window with the whole selection in the grid.
     reports::Form2* w = nullptr;
-    report(u"7 open report window, whole selection"_s, size, bench::measure(runs, [&] { delete w; w = nullptr; }, [&] {
-               w = new reports::Form2(ctx);
-               w->load();
-               w->show();
-               w->activateWindow();
-               settle();
-           }));
+    report(u"7 open report window, whole selection"_s, size,
+           bench::measure(
+               runs,
+               [&] {
+                   delete w;
+                   w = nullptr;
+               },
+               [&] {
+                   w = new reports::Form2(ctx);
+                   w->load();
+                   w->show();
+                   w->activateWindow();
+                   settle();
+               }));
     delete w;
 }
 
@@ -340,15 +367,20 @@ void benchPrinting(const bench::Generated& g)
     ScriptedDialogs dialogs;
     QTemporaryDir pdf;
     execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
-    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan LIMIT 1000"_s.arg(aktifColumns()));
+    execSql(
+        g.path,
+        u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan LIMIT 1000"_s.arg(
+            aktifColumns()));
 
-    for (const auto& [name, button, what] : {std::tuple{u"8 summary report, 1,000 accounts, PDF"_s, u"Command2"_s, u"laporan"_s},
-                                             std::tuple{u"8 batch bills, 1,000 accounts, PDF"_s, u"Command5"_s, u"bil"_s}}) {
+    for (const auto& [name, button, what] :
+         {std::tuple{u"8 summary report, 1,000 accounts, PDF"_s, u"Command2"_s, u"laporan"_s},
+          std::tuple{u"8 batch bills, 1,000 accounts, PDF"_s, u"Command5"_s, u"bil"_s}}) {
         // What the window draws, recorded once, is what the bare loop draws.
         printing::RecordingSurface recorder(16000, 11200);
         {
             ScriptedDialogs d;
-            ui::Context rec{g.path, &d, [&recorder](const QString& what) { return recorder.job(what); }};
+            ui::Context rec{g.path, &d,
+                            [&recorder](const QString& what) { return recorder.job(what); }};
             auto* w = new reports::Form2(rec);
             w->load();
             d.yes();
@@ -365,7 +397,8 @@ void benchPrinting(const bench::Generated& g)
             printer.setPageSize(QPageSize(QPageSize::A4));
             printer.setFullPage(false);
             const auto orientationOf = [&](int page) {
-                return doc.orientations.value(page - 1) == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+                return doc.orientations.value(page - 1) == 2 ? QPageLayout::Landscape
+                                                             : QPageLayout::Portrait;
             };
             printer.setPageOrientation(orientationOf(1));
             QPainter p(&printer);
@@ -381,7 +414,8 @@ void benchPrinting(const bench::Generated& g)
                 // Lines go out with the texts of their page, before the page is left.
                 for (; line < doc.lines.size() && doc.lines[line].page == page; ++line) {
                     const auto& l = doc.lines[line];
-                    p.drawLine(QPointF(l.x * scale, l.y * scale), QPointF((l.x + l.dx) * scale, (l.y + l.dy) * scale));
+                    p.drawLine(QPointF(l.x * scale, l.y * scale),
+                               QPointF((l.x + l.dx) * scale, (l.y + l.dy) * scale));
                 }
                 while (page < next) {
                     ++page;
@@ -450,7 +484,8 @@ void benchStart(const QString& kelumbar, const QString& bare, const bench::Gener
 {
     const int display = 97;
     QProcess xvfb;
-    xvfb.start(u"Xvfb"_s, {u":%1"_s.arg(display), u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+    xvfb.start(u"Xvfb"_s, {u":%1"_s.arg(display), u"-screen"_s, u"0"_s, u"1280x1024x24"_s,
+                           u"-nolisten"_s, u"tcp"_s});
     if (!xvfb.waitForStarted(5000)) {
         std::printf("9 program start: skipped, Xvfb could not be started\n");
         return;
@@ -491,9 +526,11 @@ void benchStart(const QString& kelumbar, const QString& bare, const bench::Gener
         base << msToFirstWindow(conn, bare, {}, env);
         text << msToFirstWindow(conn, bare, {u"--text"_s}, env);
     }
-    report(u"9 program start to the login window"_s, size, bench::summarise(prog), bench::summarise(base));
+    report(u"9 program start to the login window"_s, size, bench::summarise(prog),
+           bench::summarise(base));
     // For reading the row above: what showing any text at all adds to the bare window.
-    report(u"9 bare window with one line of text"_s, size, bench::summarise(text), bench::summarise(base));
+    report(u"9 bare window with one line of text"_s, size, bench::summarise(text),
+           bench::summarise(base));
     xcb_disconnect(conn);
     xvfb.terminate();
     xvfb.waitForFinished();
@@ -545,13 +582,16 @@ int rssChild(const QString& which, const QString& path)
 void benchMemory(const bench::Generated& g, int size)
 {
     execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
-    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(aktifColumns()));
+    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(
+                        aktifColumns()));
     // Written straight into the table: what the store keeps beside the selection (its count
     // among it) made from the rows, as "Lihat" would have left it.
     {
         store::Connection c(g.path);
         c.open(nullptr);
-        c.write([](QSqlDatabase& db, QSqlError& err) { return store::kept::rebuildSelection(db, err); }, nullptr);
+        c.write(
+            [](QSqlDatabase& db, QSqlError& err) { return store::kept::rebuildSelection(db, err); },
+            nullptr);
     }
     auto run = [&](const QString& which) {
         QProcess p;
@@ -578,7 +618,8 @@ void benchMemory(const bench::Generated& g, int size)
 void benchWal(const bench::Generated& g, int size)
 {
     execSql(g.path, u"DELETE FROM bil_air_aktif"_s);
-    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(aktifColumns()));
+    execSql(g.path, u"INSERT INTO bil_air_aktif (%1) SELECT %1 FROM bil_air ORDER BY turutan"_s.arg(
+                        aktifColumns()));
     execSql(g.path, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
     const QString wal = g.path + u"-wal"_s;
     const auto kib = [&] { return double(QFileInfo(wal).size()) / 1024.0; };
@@ -606,8 +647,8 @@ void benchWal(const bench::Generated& g, int size)
                 accounts.MoveFirst();
             settle(); // the report window's own events, as when it stays open on the screen
         }
-        report(u"11 WAL after %1 stores, report open"_s.arg(target), size, bench::summarise({kib()}), std::nullopt,
-               u"KiB"_s);
+        report(u"11 WAL after %1 stores, report open"_s.arg(target), size,
+               bench::summarise({kib()}), std::nullopt, u"KiB"_s);
     }
     report(u"11 one account store, report open"_s, size, bench::summarise(ms));
     delete form;
@@ -620,11 +661,13 @@ void writeCsv(const QString& file)
     QTextStream out(&f);
     out << "operation,order,size,median,spread,baseline,ratio,unit\n";
     for (const auto& r : std::as_const(results)) {
-        out << '"' << r.operation << "\"," << r.order << ',' << r.size << ',' << QString::number(r.stat.median, 'f', 3) << ','
+        out << '"' << r.operation << "\"," << r.order << ',' << r.size << ','
+            << QString::number(r.stat.median, 'f', 3) << ','
             << QString::number(r.stat.spread, 'f', 3) << ','
             << (r.baseline ? QString::number(r.baseline->median, 'f', 3) : QString()) << ','
-            << (r.baseline && r.baseline->median > 0 ? QString::number(r.stat.median / r.baseline->median, 'f', 3)
-                                                     : QString())
+            << (r.baseline && r.baseline->median > 0
+                    ? QString::number(r.stat.median / r.baseline->median, 'f', 3)
+                    : QString())
             << ',' << r.unit << '\n';
     }
 }
@@ -638,7 +681,8 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
 
 } // namespace
 
-void bench::report(const QString& op, int size, Stat s, std::optional<Stat> base, const QString& unit)
+void bench::report(const QString& op, int size, Stat s, std::optional<Stat> base,
+                   const QString& unit)
 {
     reportRow(op, size, s, base, unit);
 }
@@ -658,7 +702,9 @@ int main(int argc, char** argv)
         return bench::pgCounter(app.arguments().mid(2));
     // --generate FOLDER N: only writes the database of N accounts, for profiling by hand.
     if (argc >= 4 && qstrcmp(argv[1], "--generate") == 0) {
-        std::printf("%s\n", qPrintable(bench::generate(QString::fromLocal8Bit(argv[2]), atoi(argv[3])).path));
+        std::printf(
+            "%s\n",
+            qPrintable(bench::generate(QString::fromLocal8Bit(argv[2]), atoi(argv[3])).path));
         return 0;
     }
     QList<int> sizes{1000, 10000, 100000};
@@ -670,10 +716,10 @@ int main(int argc, char** argv)
     }
     // --only account,report,printing,start,memory,wal,journal,blocks,backup,receipts,checks,bank,
     // arrears,readings,pg,startchecks runs those groups alone.
-    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,  u"memory"_s,
-                     u"wal"_s,     u"journal"_s,  u"blocks"_s,   u"backup"_s, u"receipts"_s,
-                     u"checks"_s,  u"bank"_s,     u"arrears"_s,
-                     u"readings"_s, u"pg"_s,     u"startchecks"_s};
+    QStringList only{u"account"_s, u"report"_s,   u"printing"_s, u"start"_s,
+                     u"memory"_s,  u"wal"_s,      u"journal"_s,  u"blocks"_s,
+                     u"backup"_s,  u"receipts"_s, u"checks"_s,   u"bank"_s,
+                     u"arrears"_s, u"readings"_s, u"pg"_s,       u"startchecks"_s};
     if (const auto i = args.indexOf(u"--only"_s); i > 0 && i + 1 < args.size())
         only = args[i + 1].split(u',');
     QString csv = u"bench-results.csv"_s;
@@ -687,7 +733,8 @@ int main(int argc, char** argv)
     QString data = temporary.path();
     if (const auto i = args.indexOf(u"--data"_s); i > 0 && i + 1 < args.size())
         data = QDir(args[i + 1]).absolutePath();
-    std::printf("%-40s %5s %7s %10s %9s %10s %7s\n", "operation", "order", "size", "median", "spread", "baseline", "ratio");
+    std::printf("%-40s %5s %7s %10s %9s %10s %7s\n", "operation", "order", "size", "median",
+                "spread", "baseline", "ratio");
     bench::Generated smallest;
     for (int size : sizes) {
         const auto g = bench::generate(data, size);
@@ -736,7 +783,8 @@ int main(int argc, char** argv)
     if (only.contains(u"printing"_s))
         benchPrinting(smallest);
     if (only.contains(u"start"_s))
-        benchStart(dir + u"/../src/app/kelumbar"_s, dir + u"/bare_window"_s, smallest, sizes.first());
+        benchStart(dir + u"/../src/app/kelumbar"_s, dir + u"/bare_window"_s, smallest,
+                   sizes.first());
     writeCsv(csv);
     std::printf("CSV: %s\n", qPrintable(QFileInfo(csv).absoluteFilePath()));
     return 0;

@@ -1,9 +1,8 @@
 #include "entry.h"
 
-#include "checks/ask.h"
-
 #include "bank/bill_block.h"
 #include "bank/ref1.h"
+#include "checks/ask.h"
 #include "checks/past.h"
 #include "counter/round.h"
 #include "counter/spelling.h"
@@ -11,8 +10,8 @@
 #include "printing/bill.h"
 #include "readings/block.h"
 #include "senarai.h"
-#include "store/operations/blocks.h"
 #include "store/figures/numbers.h"
+#include "store/operations/blocks.h"
 
 #include <QDate>
 #include <array>

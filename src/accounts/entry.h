@@ -1,12 +1,11 @@
 #pragma once
 
 #include "checks/ask.h"
-
 #include "checks/rules.h"
 #include "kiraan.h"
 #include "store/operations/accounts.h"
-#include "store/schema/connection.h"
 #include "store/operations/cursor.h"
+#include "store/schema/connection.h"
 #include "ui/dialogs.h"
 
 #include <QList>

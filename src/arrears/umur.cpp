@@ -1,9 +1,9 @@
 #include "umur.h"
 
-#include "store/schema/connection.h"
 #include "store/engine/dialect.h"
 #include "store/reads/kept.h"
 #include "store/reads/order.h"
+#include "store/schema/connection.h"
 #include "store/schema/schema.h"
 #include "umur_read.h"
 

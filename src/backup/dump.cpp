@@ -4,8 +4,8 @@
 #include "dump_readback.h"
 #include "snapshot.h"
 #include "store/engine/files.h"
-#include "store/journal/journal.h"
 #include "store/engine/server.h"
+#include "store/journal/journal.h"
 
 #include <QDir>
 #include <QFile>

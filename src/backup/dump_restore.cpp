@@ -6,9 +6,9 @@
 #include "dump_readback.h"
 #include "restore.h"
 #include "snapshot.h"
-#include "store/schema/connection.h"
-#include "store/journal/journal.h"
 #include "store/engine/server.h"
+#include "store/journal/journal.h"
+#include "store/schema/connection.h"
 #include "store/steps/steps.h"
 
 #include <QDateTime>

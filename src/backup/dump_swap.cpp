@@ -2,8 +2,8 @@
 
 #include "dump_link.h"
 #include "dump_presence.h"
-#include "store/schema/connection.h"
 #include "store/engine/server.h"
+#include "store/schema/connection.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,9 +1,9 @@
 #include "selection.h"
 
 #include "selection_rows.h"
-#include "store/schema/connection.h"
 #include "store/engine/dialect.h"
 #include "store/figures/money.h"
+#include "store/schema/connection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 // The checks' reads on the SQLite file, through SQLite's C interface: the rows walked from inside
 // SQLite, the journal's readings in ranges of accounts on connections of their own at once.
 #include "selection_rows.h"
-#include "store/schema/connection.h"
 #include "store/engine/sqlite_handle.h"
+#include "store/schema/connection.h"
 #include "store/schema/versions.h"
 
 #include <QSqlError>

@@ -1,20 +1,18 @@
 #include "copy.h"
 
-#include "store/schema/connection.h"
-#include "store/steps/database.h"
 #include "store/operations/import_rows.h"
+#include "store/schema/connection.h"
 #include "store/schema/schema.h"
+#include "store/steps/database.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
-
-#include <mdbtools.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <mdbtools.h>
 #include <memory>
 #include <vector>
 
@@ -47,7 +45,10 @@ struct Source
     std::vector<int> columns;
 };
 
-QString fromMdb(const char* text) { return QString::fromUtf8(text); }
+QString fromMdb(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 QString notAccess(const QString& path)
 {
@@ -61,7 +62,8 @@ QString broken(const QString& path, const QString& table)
 
 QByteArray jet3Charset(unsigned codePage)
 {
-    static const unsigned windows[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    static const unsigned windows[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                       1252, 1253, 1254, 1255, 1256, 1257, 1258};
     if (std::find(std::begin(windows), std::end(windows), codePage) == std::end(windows))
         return "CP1252";
     const QByteArray name = "CP" + QByteArray::number(codePage);
@@ -88,8 +90,8 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
         MdbCatalogEntry* found = nullptr;
         for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)
-                && fromMdb(entry->object_name).compare(t.name, Qt::CaseInsensitive) == 0) {
+            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry) &&
+                fromMdb(entry->object_name).compare(t.name, Qt::CaseInsensitive) == 0) {
                 found = entry;
                 break;
             }
@@ -129,7 +131,8 @@ QString findSources(MdbHandle* mdb, const QString& path, std::vector<Source>& ou
         return u"Fail \"%1\" bukan pangkalan data bil air: %2."_s.arg(path, missing.join(u"; "));
     for (const Source& s : out) {
         if ((s.table == &store::password() || s.table == &store::harga()) && s.def->num_rows == 0)
-            return u"Fail \"%1\": jadual %2 tidak mempunyai sebarang rekod."_s.arg(path, s.table->name);
+            return u"Fail \"%1\": jadual %2 tidak mempunyai sebarang rekod."_s.arg(path,
+                                                                                   s.table->name);
     }
     return {};
 }
@@ -164,10 +167,12 @@ QString copyRows(Source& s, const QString& path, store::ImportRows& insert, qint
                 }
                 bool ok = false;
                 const int value = text.trimmed().toInt(&ok);
-                if (!ok || value < std::numeric_limits<qint16>::min()
-                    || value > std::numeric_limits<qint16>::max())
-                    return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor bulat "
-                           "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name, t.name);
+                if (!ok || value < std::numeric_limits<qint16>::min() ||
+                    value > std::numeric_limits<qint16>::max())
+                    return u"Fail \"%1\": nilai \"%2\" dalam ruangan %3 jadual %4 bukan nombor "
+                           u"bulat "
+                           "yang dapat disimpan."_s.arg(path, text, t.fields[qsizetype(i)].name,
+                                                        t.name);
                 insert.bind(value);
             } else {
                 insert.bind(text);

@@ -1,9 +1,9 @@
 #include "receipt.h"
 
-#include "store/operations/accounts.h"
 #include "store/engine/dialect.h"
-#include "store/journal/journal.h"
 #include "store/figures/numbers.h"
+#include "store/journal/journal.h"
+#include "store/operations/accounts.h"
 #include "store/operations/settings.h"
 
 #include <QSqlQuery>

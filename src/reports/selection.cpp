@@ -3,9 +3,9 @@
 #include "blocks.h"
 #include "money_sql.h"
 #include "store/operations/blocks.h"
+#include "store/operations/selection.h"
 #include "store/reads/kept.h"
 #include "store/schema/schema.h"
-#include "store/operations/selection.h"
 
 #include <QSqlQuery>
 #include <algorithm>

@@ -45,13 +45,15 @@ bool tellPrintResult(Dialogs& dialogs, QWidget* parent, const printing::PrintRes
     using O = printing::PrintResult::Outcome;
     switch (result.outcome) {
     case O::SavedAsPdf:
-        dialogs.notice(parent, u"Mesej"_s,
-                       u"Tiada pencetak dalam sistem ini. Cetakan telah disimpan sebagai fail PDF:\r\n%1"_s
-                           .arg(result.file),
-                       Icon::Information);
+        dialogs.notice(
+            parent, u"Mesej"_s,
+            u"Tiada pencetak dalam sistem ini. Cetakan telah disimpan sebagai fail PDF:\r\n%1"_s
+                .arg(result.file),
+            Icon::Information);
         return true;
     case O::Failed:
-        dialogs.notice(parent, u"Mesej"_s, u"Cetakan gagal: %1"_s.arg(result.error), Icon::Critical);
+        dialogs.notice(parent, u"Mesej"_s, u"Cetakan gagal: %1"_s.arg(result.error),
+                       Icon::Critical);
         return false;
     case O::Printed:
     case O::Nothing:

@@ -3,9 +3,9 @@
 #include "checks/selection.h"
 #include "checks/selection_rows.h"
 #include "reports/selection.h"
-#include "store/schema/connection.h"
 #include "store/journal/journal.h"
 #include "store/reads/kept.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>

@@ -7,11 +7,11 @@
 #include "checks/selection.h"
 #include "reports/selection.h"
 #include "reports/totals.h"
-#include "store/schema/connection.h"
 #include "store/engine/dialect.h"
-#include "store/reads/kept.h"
-#include "store/figures/money.h"
 #include "store/engine/sqlite_handle.h"
+#include "store/figures/money.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
 #include "support/testdb.h"
 
 #include <QSqlError>

@@ -4,11 +4,11 @@
 // What is on disk is read afterwards on a connection of its own.
 #include "reports/blocks.h"
 #include "reports/selection.h"
-#include "store/operations/accounts.h"
-#include "store/schema/connection.h"
 #include "store/journal/journal.h"
-#include "store/reads/kept.h"
+#include "store/operations/accounts.h"
 #include "store/operations/resit.h"
+#include "store/reads/kept.h"
+#include "store/schema/connection.h"
 #include "support/failing_vfs.h"
 #include "support/testdb.h"
 

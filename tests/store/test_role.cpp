@@ -2,10 +2,10 @@
 // UPDATE, DELETE or TRUNCATE of what is only ever added to.
 #include "store/engine/server.h"
 #include "store/operations/accounts.h"
+#include "store/operations/notis.h"
 #include "store/operations/settings.h"
 #include "store/schema/connection.h"
 #include "store/steps/steps.h"
-#include "store/operations/notis.h"
 #include "store/steps/transfer.h"
 #include "support/pg_server.h"
 

@@ -1,12 +1,12 @@
 #include "store/journal/journal.h"
 
-#include "store/schema/connection.h"
 #include "store/engine/dialect.h"
-#include "store/figures/money.h"
-#include "store/figures/numbers.h"
-#include "store/schema/schema.h"
 #include "store/engine/server.h"
 #include "store/engine/sqlite_statement.h"
+#include "store/figures/money.h"
+#include "store/figures/numbers.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "store/schema/versions.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "store/operations/selection.h"
 
-#include "store/operations/blocks.h"
 #include "store/engine/dialect.h"
+#include "store/operations/blocks.h"
 #include "store/reads/kept.h"
 #include "store/reads/order.h"
 #include "store/schema/schema.h"

@@ -1,10 +1,10 @@
 #include "store/reads/kept.h"
 
-#include "store/schema/connection.h"
 #include "store/engine/dialect.h"
-#include "store/schema/schema.h"
 #include "store/engine/server.h"
 #include "store/engine/sqlite_statement.h"
+#include "store/schema/connection.h"
+#include "store/schema/schema.h"
 #include "store/schema/versions.h"
 
 #include <QSqlQuery>

@@ -41,7 +41,10 @@ constexpr int storeIdVersion()
 }
 // From this version on the accounts' totals of a block are a row of each counter (kept.h), and a
 // server's notice numbers of each kind and year have their counter row (notis_kiraan).
-constexpr int counterTotalsVersion() { return 16; }
+constexpr int counterTotalsVersion()
+{
+    return 16;
+}
 // Whether the journal names the store of each entry.
 bool hasStoreIds(const QSqlDatabase& db);
 
