@@ -16,6 +16,8 @@
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -562,6 +564,10 @@ int rssChild(const QString& which, const QString& path)
         w = f;
     } else {
         w = new QWidget;
+        // The bare window that shows one line of text: Qt's font database loaded, as every
+        // window of the program loads it.
+        if (which == u"text")
+            (new QVBoxLayout(w))->addWidget(new QLabel(u"Katalaluan"_s));
     }
     w->show();
     w->activateWindow();
@@ -606,9 +612,15 @@ void benchMemory(const bench::Generated& g, int size)
             mib << run(which);
         return bench::summarise(mib);
     };
-    const auto base = peak(u"bare"_s);
-    report(u"10 peak memory, account screen"_s, size, peak(u"account"_s), base, u"MiB"_s);
-    report(u"10 peak memory, report window"_s, size, peak(u"report"_s), base, u"MiB"_s);
+    const auto base = peak(u"bare"_s), text = peak(u"text"_s);
+    const auto account = peak(u"account"_s), reportWindow = peak(u"report"_s);
+    report(u"10 peak memory, account screen"_s, size, account, base, u"MiB"_s);
+    report(u"10 peak memory, report window"_s, size, reportWindow, base, u"MiB"_s);
+    // Beside a bare window that shows a line of text: what each window costs beyond Qt's fonts.
+    report(u"10 peak memory, account screen (baseline: a window with text)"_s, size, account, text,
+           u"MiB"_s);
+    report(u"10 peak memory, report window (baseline: a window with text)"_s, size, reportWindow,
+           text, u"MiB"_s);
 }
 
 // 11. The WAL file while the report window stays open on the whole selection and another
