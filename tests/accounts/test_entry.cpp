@@ -1,5 +1,6 @@
 // The account screen's rules without a window: the entries, what they ask, store and show, on a
 // database of the test's own.
+#include "account.h"
 #include "accounts/entry.h"
 #include "checks/rules.h"
 #include "counter/round.h"
@@ -23,34 +24,6 @@ using accounts::Open;
 Q_DECLARE_METATYPE(kelumbar::accounts::Open)
 
 namespace {
-
-// An account with every figure in the form the screen shows.
-QMap<QString, QString> stall(const QString& nama, const QString& gerai = u"Pasar"_s,
-                             const QMap<QString, QString>& over = {})
-{
-    QMap<QString, QString> a{
-        {u"Nama"_s, nama},
-        {u"No"_s, u"12"_s},
-        {u"Gerai"_s, gerai},
-        {u"BTRM"_s, u"10.00"_s},
-        {u"BTT"_s, u"05/10/2026"_s},
-        {u"Tarikh_bacaan_dahulu"_s, u"01/10/2026"_s},
-        {u"Tarikh_bacaan_semasa"_s, u"01/11/2026"_s},
-        {u"Bacaan_dahulu"_s, u"100"_s},
-        {u"Bacaan_semasa"_s, u"120"_s},
-        {u"kegunaan"_s, u"20.00"_s},
-        {u"harga"_s, u"0.57"_s},
-        {u"Bil_semasa"_s, u"11.40"_s},
-        {u"Tunggakan"_s, u"13.60"_s},
-        {u"lain_lain"_s, u"0.00"_s},
-        {u"Jumlah_perlu_bayar"_s, u"25.00"_s},
-        {u"JD"_s, u"0.00"_s},
-        {u"b"_s, u"0.00"_s},
-    };
-    for (auto it = over.cbegin(); it != over.cend(); ++it)
-        a[it.key()] = it.value();
-    return a;
-}
 
 // The window the rules talk to: scripted dialogs, the boxes the keyboard was put into, the
 // printouts drawn. `atDialog` looks at the state as each dialog is shown.
@@ -211,7 +184,7 @@ private Q_SLOTS:
         };
         for (bool yes : {false, true}) {
             Desk k;
-            k.db.addAccount(stall(u"Ali"_s));
+            k.db.addAccount(account(u"Ali"_s));
             QVERIFY(k.open());
             const QStringList before = k.all();
             QList<Colour> asked;
@@ -266,7 +239,7 @@ private Q_SLOTS:
     {
         using E = Entries::Enter;
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         QCOMPARE(k.e->enter(7), E::Nothing);
         k.clerk.d.yes();
@@ -288,8 +261,8 @@ private Q_SLOTS:
     void readingStoredAndShown()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
-        k.db.addAccount(stall(u"Abu"_s));
+        k.db.addAccount(account(u"Ali"_s));
+        k.db.addAccount(account(u"Abu"_s));
         QVERIFY(k.open());
         k.clerk.d.yes();
         k.e->bacaanBaru();
@@ -347,7 +320,7 @@ private Q_SLOTS:
         QFETCH(QString, said);
         QFETCH(bool, stayOpen);
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         const QStringList before = k.all();
         k.clerk.d.yes();
@@ -376,7 +349,7 @@ private Q_SLOTS:
     void readingBelowOffersTheWays()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         k.clerk.d.yes();
         k.e->bacaanBaru();
@@ -395,8 +368,8 @@ private Q_SLOTS:
     void roundGoesOn()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
-        k.db.addAccount(stall(u"Abu"_s));
+        k.db.addAccount(account(u"Ali"_s));
+        k.db.addAccount(account(u"Abu"_s));
         QVERIFY(k.open());
         QVERIFY(k.e->setGoesOn(true));
         {
@@ -441,7 +414,7 @@ private Q_SLOTS:
         QFETCH(bool, print);
         QFETCH(bool, stored);
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         k.clerk.d.yes();
         QVERIFY(!k.e->bayaran());
@@ -478,7 +451,7 @@ private Q_SLOTS:
     void editSteps()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         k.e->kemaskini();
         QCOMPARE(k.e->open(), Open::Kemaskini);
@@ -528,7 +501,7 @@ private Q_SLOTS:
     {
         {
             Desk k;
-            k.db.addAccount(stall(u"Ali"_s));
+            k.db.addAccount(account(u"Ali"_s));
             k.db.failWhen(u"penuh"_s, u"BEFORE UPDATE"_s, u"bil_air"_s, {}, u"cakera penuh"_s);
             QVERIFY(k.open());
             k.clerk.d.yes().yes();
@@ -554,7 +527,7 @@ private Q_SLOTS:
         }
         {
             Desk k;
-            k.db.addAccount(stall(u"Ali"_s));
+            k.db.addAccount(account(u"Ali"_s));
             QVERIFY(k.open());
             k.clerk.d.yes().yes();
             k.e->bilTetap();
@@ -583,7 +556,7 @@ private Q_SLOTS:
     void refusalOutsideTheEntryClosesIt()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         k.db.setHarga(u"kadar_tetap"_s, u"abc"_s);
         QVERIFY(k.open());
         const QStringList before = k.all();
@@ -603,8 +576,8 @@ private Q_SLOTS:
     {
         for (bool yes : {false, true}) {
             Desk k;
-            k.db.addAccount(stall(u"Ali"_s));
-            k.db.addAccount(stall(u"Abu"_s));
+            k.db.addAccount(account(u"Ali"_s));
+            k.db.addAccount(account(u"Abu"_s));
             QVERIFY(k.open());
             k.e->navigate(Entries::Move::Last);
             k.e->kemaskini();
@@ -624,7 +597,7 @@ private Q_SLOTS:
     void chargeWorkedOutIsShown()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         k.e->kemaskini();
         k.type(12, u"1.00"_s);
@@ -643,7 +616,7 @@ private Q_SLOTS:
     void newAccount()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s, u"Pasar Ikan"_s));
+        k.db.addAccount(account(u"Ali"_s, u"Pasar Ikan"_s));
         QVERIFY(k.open());
         QVERIFY(!k.e->ref1().isEmpty());
         k.e->baru();
@@ -676,9 +649,9 @@ private Q_SLOTS:
     void moves()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
-        k.db.addAccount(stall(u"Abu"_s, u"Pasar Ikan"_s));
-        k.db.addAccount(stall(u"Chong"_s, u"Pasar Ikan"_s));
+        k.db.addAccount(account(u"Ali"_s));
+        k.db.addAccount(account(u"Abu"_s, u"Pasar Ikan"_s));
+        k.db.addAccount(account(u"Chong"_s, u"Pasar Ikan"_s));
         QVERIFY(k.open());
         QCOMPARE(k.e->blocks(), (QStringList{QString(), u"Pasar"_s, u"Pasar Ikan"_s}));
         const auto at = [&] { return k.e->shown().value(u"Nama"); };
@@ -733,7 +706,7 @@ private Q_SLOTS:
         QFETCH(QString, said);
         QFETCH(QString, kept);
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         answer.isValid() ? k.clerk.d.type(answer.toString()) : k.clerk.d.cancel();
         k.e->cajMinimum();
@@ -751,7 +724,7 @@ private Q_SLOTS:
     void closing()
     {
         Desk k;
-        k.db.addAccount(stall(u"Ali"_s));
+        k.db.addAccount(account(u"Ali"_s));
         QVERIFY(k.open());
         QVERIFY(k.e->mayClose());
         QCOMPARE(k.clerk.d.shown.size(), 0);
@@ -777,7 +750,7 @@ private Q_SLOTS:
     {
         for (bool fails : {false, true}) {
             Desk k;
-            k.db.addAccount(stall(u"Ali"_s));
+            k.db.addAccount(account(u"Ali"_s));
             QVERIFY(k.open());
             k.db.exec(u"UPDATE bil_air SET \"Nama\" = 'Ali bin Abu'"_s);
             k.clerk.printFails = fails;
@@ -807,7 +780,7 @@ private Q_SLOTS:
         // The Nth sync of the store is its commit's, N by whether the WAL starts afresh.
         for (int n = 1; n <= 3 && !seen; ++n) {
             Desk k;
-            k.db.addAccount(stall(u"Ali"_s));
+            k.db.addAccount(account(u"Ali"_s));
             QVERIFY(k.open());
             k.clerk.d.yes();
             k.e->bilTetap();

@@ -68,3 +68,28 @@ inline void fillAccounts(const QString& path, int accounts, const QString& field
                  &error),
              qPrintable(error));
 }
+
+// Accounts added in one store (on the file or a server), each named, in stall 1 of "Pasar".
+inline void addAccounts(const QString& location, const QStringList& names)
+{
+    using namespace Qt::StringLiterals;
+    kelumbar::store::Connection c(location);
+    QString error;
+    QVERIFY2(c.open(&error), qPrintable(error));
+    QVERIFY2(c.write(
+                 [&](QSqlDatabase& db, QSqlError& err) {
+                     QSqlQuery q(db);
+                     q.prepare(u"INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\") VALUES (?, "
+                               "'1', 'Pasar')"_s);
+                     for (const QString& n : names) {
+                         q.addBindValue(n);
+                         if (!q.exec()) {
+                             err = q.lastError();
+                             return false;
+                         }
+                     }
+                     return true;
+                 },
+                 &error),
+             qPrintable(error));
+}

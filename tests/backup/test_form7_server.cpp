@@ -37,29 +37,6 @@ std::optional<backup::Contents> onServer(const store::Server& server)
     return out;
 }
 
-void addAccounts(const QString& location, const QStringList& names)
-{
-    store::Connection c(location);
-    QString error;
-    QVERIFY2(c.open(&error), qPrintable(error));
-    QVERIFY2(c.write(
-                 [&](QSqlDatabase& db, QSqlError& err) {
-                     QSqlQuery q(db);
-                     q.prepare(u"INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\") VALUES (?, "
-                               "'1', 'Pasar')"_s);
-                     for (const QString& n : names) {
-                         q.addBindValue(n);
-                         if (!q.exec()) {
-                             err = q.lastError();
-                             return false;
-                         }
-                     }
-                     return true;
-                 },
-                 &error),
-             qPrintable(error));
-}
-
 } // namespace
 
 class TestForm7Server : public QObject

@@ -96,30 +96,6 @@ const QString kFirstQuestion =
 const QString kSecondQuestion = u"Anda pasti? Pangkalan data semasa (4 akaun) akan digantikan "
                                 "dengan sandaran bertarikh 21/12/2026 09:15:00 (3 akaun)."_s;
 
-// Accounts added on the server in one store.
-void addAccounts(const QString& location, const QStringList& names)
-{
-    store::Connection c(location);
-    QString error;
-    QVERIFY2(c.open(&error), qPrintable(error));
-    QVERIFY2(c.write(
-                 [&](QSqlDatabase& db, QSqlError& err) {
-                     QSqlQuery q(db);
-                     q.prepare(u"INSERT INTO bil_air (\"Nama\", \"No\", \"Gerai\") VALUES (?, "
-                               "'1', 'Pasar')"_s);
-                     for (const QString& n : names) {
-                         q.addBindValue(n);
-                         if (!q.exec()) {
-                             err = q.lastError();
-                             return false;
-                         }
-                     }
-                     return true;
-                 },
-                 &error),
-             qPrintable(error));
-}
-
 qint64 accountsOn(const store::Server& server)
 {
     const QString name = u"ujian-akaun"_s;

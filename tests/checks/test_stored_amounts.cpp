@@ -6,6 +6,7 @@
 #include "reports/money_sql.h"
 #include "store/figures/money.h"
 #include "store/reads/kept.h"
+#include "support/amount_findings.h"
 
 #include <QtTest>
 
@@ -18,24 +19,6 @@ Q_DECLARE_METATYPE(kelumbar::money::Why)
 namespace {
 
 constexpr qint64 kNone = std::numeric_limits<qint64>::min();
-
-// The reason the checks give for a field that holds no amount, when any.
-bool saysNoAmount(const checks::Findings& found, QStringView field)
-{
-    for (const checks::Finding& f : found)
-        if (f.rule == checks::Rule::JumlahTakSepadan &&
-            f.reason.startsWith(u"Ruangan "_s + field.toString()))
-            return true;
-    return false;
-}
-
-bool saysSumWrong(const checks::Findings& found)
-{
-    for (const checks::Finding& f : found)
-        if (f.rule == checks::Rule::JumlahTakSepadan && f.reason.startsWith(u"Jumlah perlu bayar"))
-            return true;
-    return false;
-}
 
 } // namespace
 

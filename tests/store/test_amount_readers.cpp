@@ -12,6 +12,7 @@
 #include "store/figures/money.h"
 #include "store/reads/kept.h"
 #include "store/schema/connection.h"
+#include "support/amount_findings.h"
 #include "support/testdb.h"
 
 #include <QSqlError>
@@ -29,24 +30,6 @@ namespace {
 
 constexpr qint64 kNone = std::numeric_limits<qint64>::min();
 const QDate kToday(2026, 12, 22);
-
-// The checks' reason that a field holds no amount, and that the total does not add up.
-bool saysNoAmount(const checks::Findings& found, QStringView field)
-{
-    for (const checks::Finding& f : found)
-        if (f.rule == checks::Rule::JumlahTakSepadan &&
-            f.reason.startsWith(u"Ruangan "_s + field.toString()))
-            return true;
-    return false;
-}
-
-bool saysSumWrong(const checks::Findings& found)
-{
-    for (const checks::Finding& f : found)
-        if (f.rule == checks::Rule::JumlahTakSepadan && f.reason.startsWith(u"Jumlah perlu bayar"))
-            return true;
-    return false;
-}
 
 // An account in order but for its money fields: a reading of this cycle above the last one.
 QMap<QString, QVariant> inOrder(const QString& nama)
