@@ -113,8 +113,12 @@ QStringList contentOf(const Entry& e)
                     e.perubahan,
                     e.catatan};
     // The counter is part of an entry that names one; an entry of the file, which names none, is
-    // chained as before the counters were kept.
-    if (!e.kaunter.isEmpty())
+    // chained as before the counters were kept. An entry that names its user has the counter
+    // (empty or not) and the user after it; one that names none is chained as before the users
+    // were kept.
+    if (!e.pengguna.isEmpty())
+        out << e.kaunter << e.pengguna;
+    else if (!e.kaunter.isEmpty())
         out << e.kaunter;
     return out;
 }
@@ -139,6 +143,8 @@ Entry fromQuery(const QSqlQuery& q)
     e.rantai = q.value(14).toString();
     if (q.record().count() > 15)
         e.kaunter = q.value(15).toString();
+    if (q.record().count() > 16)
+        e.pengguna = q.value(16).toString();
     return e;
 }
 
@@ -150,6 +156,8 @@ QString selectList(const QSqlDatabase& db)
     cols << u"rantai"_s;
     if (hasCounter(db))
         cols << u"kaunter"_s;
+    if (hasUsers(db))
+        cols << u"pengguna"_s;
     return cols.join(u',');
 }
 
@@ -212,8 +220,10 @@ bool Writer::start(QSqlError& err)
         const int version = versionOf(m_db);
         m_withCounter = version >= counterVersion();
         m_withStoreId = version >= storeIdVersion();
+        m_withUser = version >= usersVersion();
         m_kaunter = counterOf(m_db);
-        const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withStoreId ? 1 : 0);
+        const int columns = kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withUser ? 1 : 0) +
+                            (m_withStoreId ? 1 : 0);
         QStringList marks;
         for (int i = 0; i < columns; ++i)
             marks << u"?"_s;
@@ -278,6 +288,8 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
     e.catatan = d.catatan;
     if (m_withCounter)
         e.kaunter = m_kaunter;
+    if (m_withUser)
+        e.pengguna = d.pengguna.isEmpty() ? storeUserOf(m_db) : d.pengguna;
     e.rantai = chain(m_previous, e);
 
     const QStringList content = contentOf(e);
@@ -290,10 +302,14 @@ qint64 Writer::append(const Draft& d, QSqlError& err, Entry* written)
     m_insert.bindValue(kContentColumns, e.rantai);
     if (m_withCounter)
         m_insert.bindValue(kContentColumns + 1, e.kaunter);
+    if (m_withUser)
+        m_insert.bindValue(kContentColumns + 2, e.pengguna.isEmpty()
+                                                    ? QVariant(QMetaType::fromType<QString>())
+                                                    : QVariant(e.pengguna));
     QString store;
     if (m_withStoreId) {
         store = storeIdOf(m_db);
-        m_insert.bindValue(kContentColumns + 1 + (m_withCounter ? 1 : 0),
+        m_insert.bindValue(kContentColumns + 1 + (m_withCounter ? 1 : 0) + (m_withUser ? 1 : 0),
                            store.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                            : QVariant(store));
     }
@@ -432,6 +448,7 @@ Check verifyOnServer(const QSqlDatabase& db, QString* error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool withCounter = hasCounter(db);
+    const bool withUser = hasUsers(db);
     if (!q.exec(u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList(db)))) {
         if (error)
             *error = storeFailure(q.lastError());
@@ -453,8 +470,13 @@ Check verifyOnServer(const QSqlDatabase& db, QString* error)
         // driver's null of a number reads as "0".
         for (int c = 0; c < kContentColumns; ++c)
             hash.field(q.isNull(c) ? QByteArray() : q.value(c).toString().toUtf8());
-        if (withCounter && !q.value(kContentColumns + 1).toString().isEmpty())
+        const QString user = withUser ? q.value(kContentColumns + 2).toString() : QString();
+        if (!user.isEmpty()) {
             hash.field(q.value(kContentColumns + 1).toString().toUtf8());
+            hash.field(user.toUtf8());
+        } else if (withCounter && !q.value(kContentColumns + 1).toString().isEmpty()) {
+            hash.field(q.value(kContentColumns + 1).toString().toUtf8());
+        }
         const QByteArray expected = hash.hex();
         if (q.value(kContentColumns).toString().toLatin1() != expected) {
             result = {
@@ -484,6 +506,7 @@ Check verify(const QSqlDatabase& db, QString* error)
         return verifyOnServer(db, error);
     Check result;
     const bool withCounter = hasCounter(db);
+    const bool withUser = hasUsers(db);
     // Straight from SQLite, on the bytes as stored: one pass, nothing copied.
     sqlite::Statement st(db, u"SELECT %1 FROM sejarah ORDER BY id"_s.arg(selectList(db)).toUtf8());
     QByteArray previous;
@@ -499,8 +522,12 @@ Check verify(const QSqlDatabase& db, QString* error)
         Hasher hash(previous);
         for (int c = 0; c < kContentColumns; ++c)
             hash.field(st.bytes(c));
-        if (withCounter && !st.bytes(kContentColumns + 1).isEmpty())
+        if (withUser && !st.bytes(kContentColumns + 2).isEmpty()) {
             hash.field(st.bytes(kContentColumns + 1));
+            hash.field(st.bytes(kContentColumns + 2));
+        } else if (withCounter && !st.bytes(kContentColumns + 1).isEmpty()) {
+            hash.field(st.bytes(kContentColumns + 1));
+        }
         const QByteArray expected = hash.hex();
         if (st.bytes(kContentColumns) != expected) {
             result = {

@@ -49,6 +49,7 @@ private:
     bool m_headed = false; // the server's journal has its head row
     bool m_withCounter = false;
     bool m_withStoreId = false;
+    bool m_withUser = false;
     QString m_kaunter;
     QDateTime m_time; // the server's time at the transaction's first entry
     qint64 m_next = 0;

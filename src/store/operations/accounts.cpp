@@ -3,6 +3,7 @@
 #include "store/engine/dialect.h"
 #include "store/engine/server.h"
 #include "store/operations/bayaran_bank.h"
+#include "store/operations/rights.h"
 #include "store/reads/kept.h"
 #include "store/reads/order.h"
 #include "store/schema/schema.h"
@@ -357,6 +358,23 @@ std::optional<QString> Accounts::kadarTetap(QString* error) const
     return v;
 }
 
+namespace {
+
+// The refusal of a step the connection's user may not take; none when the user may, or when no
+// user is set.
+std::optional<Stored> notAllowed(const Connection& conn, rights::Step step)
+{
+    const QString why = rights::refused(conn, step);
+    if (why.isEmpty())
+        return std::nullopt;
+    Stored s;
+    s.status = Stored::Status::Refused;
+    s.error = why;
+    return s;
+}
+
+} // namespace
+
 Stored Accounts::change(const Account& shown, journal::Kind kind, const QString& note,
                         const Work& work, const After& after, const QDateTime& masa,
                         const std::function<QString()>& noteOf)
@@ -529,6 +547,8 @@ void Accounts::settled(Stored& out, bool& ok, journal::Kind kind, qint64 key)
 Stored Accounts::reading(const Account& shown, const QString& reading, const QString& date,
                          const QString& note, figures::ReadingWay way)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::Bacaan))
+        return *refused;
     if (way.correction)
         return correctReading(shown, reading, date, note, way);
     return change(shown, journal::Kind::BacaanBaru, note,
@@ -542,6 +562,8 @@ Stored Accounts::reading(const Account& shown, const QString& reading, const QSt
 
 Stored Accounts::fixedBill(const Account& shown, const QString& amount, const QString& note)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::BilTetap))
+        return *refused;
     return change(shown, journal::Kind::BilTetap, note,
                   [&](Account& next, Stored&, QSqlDatabase&, QSqlError&) {
                       return figures::fixedBill(next, amount);
@@ -552,6 +574,8 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
                          const QString& note, const QString& pegawai,
                          const std::optional<BankPayment>& bank)
 {
+    if (auto refused = notAllowed(m_conn, bank ? rights::Step::PosBank : rights::Step::Bayaran))
+        return *refused;
     bool posted = false;
     Stored s = change(
         shown, journal::Kind::Bayaran, note,
@@ -581,6 +605,8 @@ Stored Accounts::payment(const Account& shown, const QString& amount, const QStr
 
 Stored Accounts::price(const Account& shown, const QString& price)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::UbahHarga))
+        return *refused;
     return change(shown, journal::Kind::UbahHarga, {},
                   [&](Account& next, Stored&, QSqlDatabase&, QSqlError& err) -> figures::Outcome {
                       const QString minimum = minimumWith(statements().minimum, err);
@@ -592,6 +618,12 @@ Stored Accounts::price(const Account& shown, const QString& price)
 
 Stored Accounts::edit(const Account& shown, const Account& typed, figures::Recompute ticks)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::Akaun))
+        return *refused;
+    // A price typed in an edit is a price change.
+    if (typed.value(u"harga") != shown.value(u"harga"))
+        if (auto refused = notAllowed(m_conn, rights::Step::UbahHarga))
+            return *refused;
     bool moved = false;
     qint64 follows = -1;
     Stored s = change(
@@ -638,6 +670,8 @@ Stored Accounts::edit(const Account& shown, const Account& typed, figures::Recom
 
 Stored Accounts::create(const Account& typed)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::Akaun))
+        return *refused;
     Stored out;
     bool refused = false;
     const bool ok = m_conn.write(
@@ -693,6 +727,8 @@ Stored Accounts::create(const Account& typed)
 
 Stored Accounts::remove(const Account& shown)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::PadamAkaun))
+        return *refused;
     Stored out;
     if (!shown.isValid() || !shown.key) {
         out.error = u"Tiada akaun dipaparkan. Sila pilih akaun dahulu."_s;
@@ -877,6 +913,8 @@ QString whyNotCancellableReading(const QSqlDatabase& db, const journal::Entry& r
 Stored Accounts::correctReading(const Account& shown, const QString& reading, const QString& date,
                                 const QString& note, figures::ReadingWay way)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::Bacaan))
+        return *refused;
     QString why, replaced;
     return reasoned(
         change(
@@ -927,6 +965,8 @@ meter::Estimate Accounts::estimateOf(const Account& shown, const QString& date)
 
 Stored Accounts::estimate(const Account& shown, const QString& date, const QString& note)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::Bacaan))
+        return *refused;
     QString why;
     meter::Estimate worked;
     return reasoned(
@@ -983,6 +1023,8 @@ Stored Accounts::estimate(const Account& shown, const QString& date, const QStri
 Stored Accounts::changeMeter(const Account& shown, const QString& oldLast, const QString& newFirst,
                              const QString& digits)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::PeristiwaMeter))
+        return *refused;
     QString why, worked;
     return reasoned(
         change(
@@ -1038,6 +1080,8 @@ Stored Accounts::changeMeter(const Account& shown, const QString& oldLast, const
 
 Stored Accounts::setDigits(const Account& shown, const QString& digits)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::PeristiwaMeter))
+        return *refused;
     QString why;
     return reasoned(
         change(shown, journal::Kind::Kemaskini, {},
@@ -1058,6 +1102,8 @@ Stored Accounts::setDigits(const Account& shown, const QString& digits)
 Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
                                std::optional<qint64> shownVersion)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::Bacaan))
+        return *refused;
     Stored out;
     QString refusal;
     bool stale = false;
@@ -1145,6 +1191,8 @@ QString restoredNote(const journal::Entry& deletion)
 Stored Accounts::cancelPayment(qint64 paymentEntry, const QString& reason,
                                std::optional<qint64> shownVersion)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::BatalBayaran))
+        return *refused;
     Stored out;
     const QString why = reason.trimmed();
     if (why.isEmpty()) {
@@ -1167,6 +1215,12 @@ Stored Accounts::cancelPayment(qint64 paymentEntry, const QString& reason,
             refusal = journal::whyNotCancellable(db, *payment);
             if (!refusal.isEmpty())
                 return false;
+            // Never by the user whose login took the payment.
+            if (m_conn.hasUser() && !payment->pengguna.isEmpty() &&
+                payment->pengguna.compare(m_conn.user(), Qt::CaseInsensitive) == 0) {
+                refusal = rights::ownReceiptRefusal();
+                return false;
+            }
             QSqlError readErr;
             const auto before = readWith(db, st.locked, payment->account, &readErr);
             if (!before) {
@@ -1235,6 +1289,8 @@ Stored Accounts::cancelPayment(qint64 paymentEntry, const QString& reason,
 
 Stored Accounts::restoreDeleted(qint64 deletionEntry)
 {
+    if (auto refused = notAllowed(m_conn, rights::Step::PulihAkaun))
+        return *refused;
     Stored out;
     QString refusal;
     const bool ok = m_conn.write(

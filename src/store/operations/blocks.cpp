@@ -4,6 +4,7 @@
 #include "store/engine/sqlite_statement.h"
 #include "store/journal/journal.h"
 #include "store/operations/accounts.h"
+#include "store/operations/rights.h"
 #include "store/reads/kept.h"
 #include "store/reads/order.h"
 #include "store/schema/connection.h"
@@ -360,6 +361,11 @@ int count(const QSqlDatabase& db, const QString& block, QString* error)
 int setPrice(Connection& conn, const QString& block, const QString& price, bool recompute,
              QString* error)
 {
+    if (const QString why = rights::refused(conn, rights::Step::HargaGerai); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return -1;
+    }
     int changed = -1;
     QString refusal;
     const bool ok = conn.write(

@@ -2,6 +2,7 @@
 
 #include "store/engine/dialect.h"
 #include "store/figures/numbers.h"
+#include "store/operations/rights.h"
 #include "store/schema/connection.h"
 
 #include <QSqlQuery>
@@ -321,6 +322,11 @@ bool record(QSqlDatabase& db, journal::Writer& journal, Notice& n, QSqlError& er
 
 bool recordAll(Connection& conn, QList<Notice>& notices, QString* error)
 {
+    if (const QString why = rights::refused(conn, rights::Step::Notis); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     QList<Notice> out = notices;
     const bool ok = conn.write(
         [&](QSqlDatabase& db, QSqlError& err) {

@@ -1,6 +1,7 @@
 #include "store/operations/settings.h"
 
 #include "store/journal/journal.h"
+#include "store/operations/rights.h"
 #include "store/schema/connection.h"
 
 #include <QSqlQuery>
@@ -53,6 +54,11 @@ bool setValue(QSqlDatabase& db, const QString& key, const QString& value, const 
 bool store(Connection& conn, const QString& key, const QString& value, const QString& byDefault,
            QString* error)
 {
+    if (const QString why = rights::refused(conn, rights::Step::Tetapan); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     return conn.write(
         [&](QSqlDatabase& db, QSqlError& err) { return setValue(db, key, value, byDefault, err); },
         error);

@@ -24,6 +24,7 @@ struct StoreUnderWay
 {
     QString id;
     bool written = false;
+    QString user;
 };
 
 QMutex& storesGuard()
@@ -47,13 +48,27 @@ void setStoreId(const QSqlDatabase& db, const QString& id)
     if (id.isEmpty())
         stores().remove(db.connectionName());
     else
-        stores().insert(db.connectionName(), {id, false});
+        stores().insert(db.connectionName(), {id, false, {}});
 }
 
 QString storeIdOf(const QSqlDatabase& db)
 {
     const QMutexLocker lock(&storesGuard());
     return stores().value(db.connectionName()).id;
+}
+
+void setStoreUser(const QSqlDatabase& db, const QString& user)
+{
+    const QMutexLocker lock(&storesGuard());
+    auto it = stores().find(db.connectionName());
+    if (it != stores().end())
+        it->user = user;
+}
+
+QString storeUserOf(const QSqlDatabase& db)
+{
+    const QMutexLocker lock(&storesGuard());
+    return stores().value(db.connectionName()).user;
 }
 
 void storeEntryWritten(const QSqlDatabase& db, const QString& id)
@@ -291,6 +306,7 @@ Connection::Try Connection::tryWrite(const std::function<bool(QSqlDatabase&, QSq
         }
     }
     setStoreId(db, m_storeId);
+    setStoreUser(db, m_user);
     const bool worked = work(db, e);
     const bool wrote = storeWroteEntry(db);
     const bool committed = worked && db.commit();

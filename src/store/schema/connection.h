@@ -71,6 +71,19 @@ public:
     // The last write found its id stored already and did nothing.
     bool foundStored() const { return m_foundStored; }
 
+    // The user logged in on this connection, by login name, and the names of their roles
+    // (store/operations/rights.h): every journal entry its writes append names the user, and the
+    // operations refuse what the roles do not allow. None set (empty): the entries name no user
+    // and nothing is refused for want of a right.
+    void setUser(const QString& name, const QStringList& roles)
+    {
+        m_user = name;
+        m_roles = roles;
+    }
+    const QString& user() const { return m_user; }
+    const QStringList& roles() const { return m_roles; }
+    bool hasUser() const { return !m_user.isEmpty(); }
+
 private:
     bool prepareSession(QSqlDatabase& db, const QString& counter, QSqlError& err) override;
     // After a failed commit: the connection ended and opened again, the store looked up.
@@ -89,6 +102,8 @@ private:
     bool m_hasHead = false; // the server's database has the journal's head row
     Outcome m_outcome = Outcome::NotStored;
     QString m_storeId, m_reuse;
+    QString m_user;
+    QStringList m_roles;
     bool m_foundStored = false;
     int m_retries = 0;
 };
@@ -98,6 +113,10 @@ private:
 // failed can be looked up afterwards. Empty: the connection has no store under way.
 void setStoreId(const QSqlDatabase& db, const QString& id);
 QString storeIdOf(const QSqlDatabase& db);
+// The user of the store under way on the connection (Connection::setUser), which the journal's
+// writer names in each entry; empty: none.
+void setStoreUser(const QSqlDatabase& db, const QString& user);
+QString storeUserOf(const QSqlDatabase& db);
 // The journal's writer wrote an entry with the id of the store under way.
 void storeEntryWritten(const QSqlDatabase& db, const QString& id);
 // Whether the store under way on the connection has appended an entry with its id.

@@ -12,7 +12,7 @@ namespace kelumbar::store::journal {
 
 namespace {
 
-constexpr std::array<std::pair<Kind, const char16_t*>, 20> kNames{{
+constexpr std::array<std::pair<Kind, const char16_t*>, 25> kNames{{
     {Kind::BakiAwal, u"Baki awal"},
     {Kind::AkaunBaru, u"Akaun baru"},
     {Kind::Kemaskini, u"Kemaskini"},
@@ -33,6 +33,11 @@ constexpr std::array<std::pair<Kind, const char16_t*>, 20> kNames{{
     {Kind::BatalBacaan, u"Batal bacaan"},
     {Kind::TukarMeter, u"Tukar meter"},
     {Kind::BacaanAnggaran, u"Bacaan anggaran"},
+    {Kind::PenggunaBaru, u"Pengguna baru"},
+    {Kind::UbahPengguna, u"Ubah pengguna"},
+    {Kind::SetKataLaluan, u"Set kata laluan"},
+    {Kind::LogMasuk, u"Log masuk"},
+    {Kind::LogMasukGagal, u"Log masuk gagal"},
 }};
 
 Clock& clockSlot()

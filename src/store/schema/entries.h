@@ -40,6 +40,16 @@ enum class Kind
     TukarMeter,
     // "Bacaan anggaran": a reading estimated from the account's own past
     BacaanAnggaran,
+    // "Pengguna baru": a user added (store/operations/users.h); never a password or its hash
+    PenggunaBaru,
+    // "Ubah pengguna": a user's name, full name or roles changed, or made inactive or active
+    UbahPengguna,
+    // "Set kata laluan": a user's password set, by the user or by a Pentadbir; no value of it
+    SetKataLaluan,
+    // "Log masuk": a user logged in
+    LogMasuk,
+    // "Log masuk gagal": a login refused, with why
+    LogMasukGagal,
 };
 
 // The Malay name of a kind, as stored and as the screens show it.
@@ -69,6 +79,9 @@ struct Draft
     // When it happened, where that is not the moment it is written (a payment the bank received
     // earlier); invalid: now.
     QDateTime masa;
+    // The user the entry names, where it is not the connection's (a login); empty: the
+    // connection's (Connection::setUser), or none.
+    QString pengguna;
 };
 
 // An entry as it is read back.
@@ -83,7 +96,8 @@ struct Entry
     QString perubahan; // {"field": [before, after]} as stored
     QString catatan;
     QString rantai;
-    QString kaunter; // the counter that wrote it, on a server; empty on the file
+    QString kaunter;  // the counter that wrote it, on a server; empty on the file
+    QString pengguna; // the user logged in who wrote it; empty where none was
 
     std::optional<Kind> kind() const { return kindNamed(jenis); }
     QList<Change> changes() const;

@@ -33,6 +33,11 @@ bool hasStoreIds(const QSqlDatabase& db)
     return versionOf(db) >= storeIdVersion();
 }
 
+bool hasUsers(const QSqlDatabase& db)
+{
+    return versionOf(db) >= usersVersion();
+}
+
 qint64 dataVersion(const QSqlDatabase& db)
 {
     QSqlQuery q(db);

@@ -45,6 +45,14 @@ constexpr int counterTotalsVersion()
 {
     return 16;
 }
+// From this version on the users are kept (pengguna), each with their roles, and every journal
+// entry names the user who wrote it (sejarah.pengguna; empty where none was logged in).
+constexpr int usersVersion()
+{
+    return 17;
+}
+// Whether the database keeps its users.
+bool hasUsers(const QSqlDatabase& db);
 // Whether the journal names the store of each entry.
 bool hasStoreIds(const QSqlDatabase& db);
 

@@ -35,6 +35,12 @@ bool figuresOnly(const QString& kind)
     case K::BatalBacaan:
     case K::TukarMeter:
     case K::BacaanAnggaran:
+    // The users change no account.
+    case K::PenggunaBaru:
+    case K::UbahPengguna:
+    case K::SetKataLaluan:
+    case K::LogMasuk:
+    case K::LogMasukGagal:
         return true;
     default:
         return false;

@@ -450,6 +450,35 @@ bool addCounterRows(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// 17: the users, each with a login name unique whatever its letter case, a full name, roles
+// (their names, comma-separated, store/operations/rights.h), the hash of a password, whether
+// active, whether the password must be changed at the next login, when it was last changed, the
+// last login, and the wrong tries in a row and the end of a lockout. The file's one password
+// becomes the user "pentadbir", a Pentadbir with no full name; the table password stays as it
+// was. Every journal entry names the user who wrote it (pengguna; none before this step, nor
+// where no user is set: their chain values stay as they were).
+bool addUsers(QSqlDatabase& db, QSqlError& err)
+{
+    if (dialect::onServer(db))
+        return pg::addUsers(db, err);
+    QSqlQuery q(db);
+    const QStringList sql{
+        u"CREATE TABLE pengguna (id INTEGER PRIMARY KEY AUTOINCREMENT, nama_pengguna TEXT NOT "
+        "NULL CHECK (trim(nama_pengguna) <> ''), nama_penuh TEXT NOT NULL DEFAULT '', peranan "
+        "TEXT NOT NULL, kata_laluan TEXT NOT NULL, aktif INTEGER NOT NULL DEFAULT 1 CHECK (aktif "
+        "IN (0, 1)), tukar_kata_laluan INTEGER NOT NULL DEFAULT 0 CHECK (tukar_kata_laluan IN "
+        "(0, 1)), kata_laluan_diubah TEXT, log_masuk_akhir TEXT, salah_berturut INTEGER NOT "
+        "NULL DEFAULT 0, dikunci_hingga TEXT)"_s,
+        u"CREATE UNIQUE INDEX pengguna_nama ON pengguna (lower(nama_pengguna))"_s,
+        pg::firstUserFromPassword(),
+        u"ALTER TABLE sejarah ADD COLUMN pengguna TEXT"_s,
+    };
+    for (const QString& s : sql)
+        if (!exec(q, s, err))
+            return false;
+    return true;
+}
+
 struct Step
 {
     bool (*run)(QSqlDatabase&, QSqlError&);
@@ -475,6 +504,7 @@ const QList<Step>& steps()
         {announceChanges, {}},
         {addStoreIds, {}},
         {addCounterRows, {}},
+        {addUsers, {u"pengguna"_s}},
     };
     // The versions the code below the steps knows by number (store/schema/versions.h) are the
     // versions these steps give: a step moved or put in between would make them lie.
@@ -492,7 +522,8 @@ const QList<Step>& steps()
                givenBy(addCounters) == counterVersion() &&
                givenBy(announceChanges) == announceVersion() &&
                givenBy(addStoreIds) == storeIdVersion() &&
-               givenBy(addCounterRows) == counterTotalsVersion();
+               givenBy(addCounterRows) == counterTotalsVersion() &&
+               givenBy(addUsers) == usersVersion();
     }();
     if (!matches)
         qFatal("The versions of store/schema/versions.h are not those the steps give.");
