@@ -16,10 +16,10 @@ GRANT USAGE ON SCHEMA public TO kelumbar_kaunter;
 GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO kelumbar_kaunter;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO kelumbar_kaunter;
 
--- Changing the rows that change: the accounts, the settings, Harga, the password, the kept runs
--- and totals, the selection's tables, the journal's head row, the receipt counter of each year and
--- the notice counter of each kind and year.
-GRANT UPDATE, DELETE ON bil_air, bil_air_aktif, "Harga", password, tetapan, gerai_larian,
+-- Changing the rows that change: the accounts, the settings, Harga, the password, the users, the
+-- kept runs and totals, the selection's tables, the journal's head row, the receipt counter of each
+-- year and the notice counter of each kind and year.
+GRANT UPDATE, DELETE ON bil_air, bil_air_aktif, "Harga", password, pengguna, tetapan, gerai_larian,
     gerai_jumlah, pilihan_larian, pilihan_jumlah, sejarah_kepala, resit_kiraan, notis_kiraan
     TO kelumbar_kaunter;
 

@@ -120,6 +120,12 @@ QString checkPasswords(const QString& password, const QString& again)
     return {};
 }
 
+// An empty text, never NULL: the full name is "" when none.
+QString notNull(const QString& s)
+{
+    return s.isNull() ? u""_s : s;
+}
+
 bool update(QSqlDatabase& db, const User& u, const QString* hash, QSqlError& err)
 {
     QSqlQuery q(db);
@@ -131,7 +137,7 @@ bool update(QSqlDatabase& db, const User& u, const QString* hash, QSqlError& err
         return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
     };
     q.addBindValue(u.name);
-    q.addBindValue(u.fullName);
+    q.addBindValue(notNull(u.fullName));
     q.addBindValue(rights::keptText(u.roles));
     q.addBindValue(u.active ? 1 : 0);
     q.addBindValue(u.mustChange ? 1 : 0);
@@ -275,9 +281,9 @@ Done add(Connection& conn, const QString& name, const QString& fullName,
             QSqlQuery q(db);
             q.prepare(u"INSERT INTO pengguna (nama_pengguna, nama_penuh, peranan, "
                       "kata_laluan, kata_laluan_diubah) VALUES (?, ?, ?, ?, ?)%1"_s.arg(
-                          dialect::returningKey(db)));
+                          dialect::onServer(db) ? u" RETURNING id"_s : QString()));
             q.addBindValue(u.name);
-            q.addBindValue(u.fullName);
+            q.addBindValue(notNull(u.fullName));
             q.addBindValue(rights::keptText(u.roles));
             q.addBindValue(hash);
             q.addBindValue(u.passwordChanged);
