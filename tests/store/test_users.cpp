@@ -105,10 +105,13 @@ private Q_SLOTS:
         QVERIFY(u.active);
         QVERIFY(!u.mustChange);
         QSqlQuery q(c.database());
-        QVERIFY(q.exec(u"SELECT peranan, aktif, tukar_kata_laluan FROM pengguna"_s) && q.next());
+        QVERIFY(q.exec(u"SELECT peranan, aktif, tukar_kata_laluan, kata_laluan FROM pengguna"_s) &&
+                q.next());
         QCOMPARE(q.value(0).toString(), u"Pentadbir"_s);
         QCOMPARE(q.value(1).toInt(), 1);
         QCOMPARE(q.value(2).toInt(), 0);
+        // The first password, given plain, is kept hashed.
+        QVERIFY(isHashed(q.value(3).toString()));
         q.finish();
         const users::Login in = users::logIn(c, u"PentadBIR"_s, u"rahsia"_s);
         QVERIFY2(in.ok(), qPrintable(in.error));
@@ -168,6 +171,11 @@ private Q_SLOTS:
             QCOMPARE(versionOf(c.database()), latestVersion());
             QCOMPARE(checkDatabase(old.path()), QString());
             QCOMPARE(old.value(u"password"_s, u"password"_s), hashed);
+            {
+                QSqlQuery q(c.database());
+                QVERIFY(q.exec(u"SELECT kata_laluan FROM pengguna"_s) && q.next());
+                QCOMPARE(q.value(0).toString(), hashed);
+            }
             const auto all = users::list(c);
             QVERIFY(all && all->size() == 1);
             QCOMPARE(all->first().name, u"pentadbir"_s);

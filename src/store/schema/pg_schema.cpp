@@ -359,30 +359,23 @@ bool addCounterRows(QSqlDatabase& db, QSqlError& err)
         err);
 }
 
-QString firstUserFromPassword()
-{
-    return u"INSERT INTO pengguna (nama_pengguna, nama_penuh, peranan, kata_laluan) SELECT "
-           "'pentadbir', '', 'Pentadbir', password FROM (SELECT password FROM password WHERE "
-           "password IS NOT NULL ORDER BY turutan LIMIT 1) p"_s;
-}
-
 bool addUsers(QSqlDatabase& db, QSqlError& err)
 {
     const QString t = text();
     return run(
         db,
         {
-            u"CREATE TABLE public.pengguna (id %1, nama_pengguna %2 NOT NULL CHECK "
+            // A database an older program's tests took back to an earlier version by its number
+            // alone keeps what this step made: it is made again only where it is not.
+            u"CREATE TABLE IF NOT EXISTS public.pengguna (id %1, nama_pengguna %2 NOT NULL CHECK "
             "(trim(nama_pengguna) <> ''), nama_penuh %2 NOT NULL DEFAULT '', peranan %2 NOT NULL, "
             "kata_laluan %2 NOT NULL, aktif integer NOT NULL DEFAULT 1 CHECK (aktif IN (0, 1)), "
             "tukar_kata_laluan integer NOT NULL DEFAULT 0 CHECK (tukar_kata_laluan IN (0, 1)), "
             "kata_laluan_diubah %2, log_masuk_akhir %2, salah_berturut integer NOT NULL DEFAULT "
             "0, dikunci_hingga %2)"_s.arg(QString::fromUtf16(kKeyColumn), t),
-            u"CREATE UNIQUE INDEX pengguna_nama ON public.pengguna (lower(nama_pengguna))"_s,
-            u"INSERT INTO public.pengguna (nama_pengguna, nama_penuh, peranan, kata_laluan) SELECT "
-            "'pentadbir', '', 'Pentadbir', password FROM (SELECT password FROM public.password "
-            "WHERE password IS NOT NULL ORDER BY turutan LIMIT 1) p"_s,
-            u"ALTER TABLE public.sejarah ADD COLUMN pengguna %1"_s.arg(t),
+            u"CREATE UNIQUE INDEX IF NOT EXISTS pengguna_nama ON public.pengguna "
+            "(lower(nama_pengguna))"_s,
+            u"ALTER TABLE public.sejarah ADD COLUMN IF NOT EXISTS pengguna %1"_s.arg(t),
             // The counters' roles (docs/role.sql) have on the users what they have on the
             // password, and on the users' key what they have on the password's: a login counts
             // its tries after the upgrade as the password was checked before.

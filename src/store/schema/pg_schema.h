@@ -36,12 +36,9 @@ bool addCounterRows(QSqlDatabase& db, QSqlError& err);
 // The statement that sets the notice counters from the notices and the numbers lost.
 QString noticeCountersFromRows();
 // The step of the users on a server: the table pengguna (its name unique whatever its letter
-// case), the file's one password brought over as the user "pentadbir", the journal's column of
-// the user; the counters' roles get on it the rights they have on the password.
+// case) and the journal's column of the user; the counters' roles get on the table the rights
+// they have on the password. (The step brings the password over as "pentadbir" on either engine.)
 bool addUsers(QSqlDatabase& db, QSqlError& err);
-// The statement, on either engine, that makes the first password the user "pentadbir", a
-// Pentadbir with no full name; nothing when the table password has no row.
-QString firstUserFromPassword();
 
 // Sets up a connection just opened: the counter's own schema on its search path (made, with
 // its selection's tables, when the database has the program's tables and the counter has none

@@ -4,6 +4,7 @@
 #include "store/journal/journal.h"
 #include "store/operations/bayaran_bank.h"
 #include "store/operations/blocks.h"
+#include "store/operations/password.h"
 #include "store/operations/settings.h"
 #include "store/reads/kept.h"
 #include "store/reads/order.h"
@@ -450,17 +451,51 @@ bool addCounterRows(QSqlDatabase& db, QSqlError& err)
     return true;
 }
 
+// The file's one password as the user "pentadbir", a Pentadbir with no full name, hashed when
+// the file kept it plain; nothing when the file has no password, or has its users already.
+bool firstUser(QSqlDatabase& db, QSqlError& err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!exec(q, u"SELECT COUNT(*) FROM pengguna"_s, err) || !q.next())
+        return false;
+    if (q.value(0).toLongLong() > 0)
+        return true;
+    if (!exec(q,
+              u"SELECT password FROM password WHERE password IS NOT NULL ORDER BY turutan "
+              "LIMIT 1"_s,
+              err))
+        return false;
+    if (!q.next())
+        return true;
+    const QString kept = q.value(0).toString();
+    q.finish();
+    const QString hash = isHashed(kept) ? kept : hashPassword(kept);
+    if (hash.isEmpty()) {
+        err = refusal(u"Kata laluan tidak dapat disulitkan."_s);
+        return false;
+    }
+    q.prepare(u"INSERT INTO pengguna (nama_pengguna, nama_penuh, peranan, kata_laluan) VALUES "
+              "('pentadbir', '', 'Pentadbir', ?)"_s);
+    q.addBindValue(hash);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    return true;
+}
+
 // 17: the users, each with a login name unique whatever its letter case, a full name, roles
 // (their names, comma-separated, store/operations/rights.h), the hash of a password, whether
 // active, whether the password must be changed at the next login, when it was last changed, the
 // last login, and the wrong tries in a row and the end of a lockout. The file's one password
-// becomes the user "pentadbir", a Pentadbir with no full name; the table password stays as it
-// was. Every journal entry names the user who wrote it (pengguna; none before this step, nor
-// where no user is set: their chain values stay as they were).
+// becomes the user "pentadbir" (firstUser); the table password stays as it was, and the users
+// do not follow a change of it. Every journal entry names the user who wrote it (pengguna; none
+// before this step, nor where no user is set: their chain values stay as they were).
 bool addUsers(QSqlDatabase& db, QSqlError& err)
 {
     if (dialect::onServer(db))
-        return pg::addUsers(db, err);
+        return pg::addUsers(db, err) && firstUser(db, err);
     QSqlQuery q(db);
     const QStringList sql{
         u"CREATE TABLE pengguna (id INTEGER PRIMARY KEY AUTOINCREMENT, nama_pengguna TEXT NOT "
@@ -470,13 +505,12 @@ bool addUsers(QSqlDatabase& db, QSqlError& err)
         "(0, 1)), kata_laluan_diubah TEXT, log_masuk_akhir TEXT, salah_berturut INTEGER NOT "
         "NULL DEFAULT 0, dikunci_hingga TEXT)"_s,
         u"CREATE UNIQUE INDEX pengguna_nama ON pengguna (lower(nama_pengguna))"_s,
-        pg::firstUserFromPassword(),
         u"ALTER TABLE sejarah ADD COLUMN pengguna TEXT"_s,
     };
     for (const QString& s : sql)
         if (!exec(q, s, err))
             return false;
-    return true;
+    return firstUser(db, err);
 }
 
 struct Step
