@@ -11,6 +11,7 @@
 #include "store/figures/numbers.h"
 #include "store/operations/password.h"
 #include "store/operations/settings.h"
+#include "store/operations/users.h"
 #include "ui/controls.h"
 #include "ui/print.h"
 
@@ -498,7 +499,11 @@ bool Form4::storePassword(const QString& typed)
     }
     Data2.Edit();
     Data2.setField(u"password"_s, hashed);
-    if (!Data2.Update()) {
+    store::Event changed;
+    changed.also = [hashed](QSqlDatabase& db, qint64, QSqlError& err) {
+        return store::users::followOnePassword(db, hashed, err);
+    };
+    if (!Data2.Update(changed)) {
         Data2.CancelUpdate();
         ui::tellStoreFailure(*m_ctx.dialogs, this, Data2.lastError());
         return false;

@@ -5,6 +5,7 @@
 #include "store/operations/cursor.h"
 #include "store/operations/password.h"
 #include "store/operations/settings.h"
+#include "store/operations/users.h"
 #include "store/schema/connection.h"
 #include "store/schema/schema.h"
 #include "support/scripted_dialogs.h"
@@ -246,6 +247,11 @@ private Q_SLOTS:
         w.press(u"Command3"_s);
         QCOMPARE(w.dialogs.last().text, u"Kata Laluan Baru Di Set"_s);
         QVERIFY(store::checkPassword(u"Ketiga"_s, w.db.value(u"password"_s, u"password"_s)));
+        // The first user logs in with the password the office set, in a fresh connection.
+        store::Connection fresh(w.db.path());
+        QVERIFY(fresh.open(nullptr));
+        QVERIFY(store::users::logIn(fresh, u"pentadbir"_s, u"Ketiga"_s).ok());
+        QVERIFY(!store::users::logIn(fresh, u"pentadbir"_s, u"Rahsia"_s).ok());
     }
 
     // A new password is never empty and is typed a second time in a masked box; it is stored

@@ -5,6 +5,7 @@
 #include "store/journal/journal.h"
 #include "store/operations/password.h"
 #include "store/schema/connection.h"
+#include "store/schema/versions.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -493,6 +494,23 @@ Login logIn(Connection& conn, const QString& name, const QString& password)
 void use(Connection& conn, const User& user)
 {
     conn.setUser(user.name, rights::names(user.roles));
+}
+
+bool followOnePassword(QSqlDatabase& db, const QString& hash, QSqlError& err)
+{
+    if (!hasUsers(db))
+        return true;
+    QSqlQuery q(db);
+    q.prepare(u"UPDATE pengguna SET kata_laluan = ?, kata_laluan_diubah = ? WHERE "
+              "lower(nama_pengguna) = lower(?)"_s);
+    q.addBindValue(hash);
+    q.addBindValue(journal::isoTime(journal::now()));
+    q.addBindValue(kFirst);
+    if (!q.exec()) {
+        err = q.lastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kelumbar::store::users

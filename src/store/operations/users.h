@@ -3,6 +3,8 @@
 #include "store/operations/rights.h"
 
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <optional>
 
@@ -90,6 +92,11 @@ struct Login
 Login logIn(Connection& conn, const QString& name, const QString& password);
 // The connection's user from here on (Connection::setUser).
 void use(Connection& conn, const User& user);
+
+// The one password of the program (table password), changed while the login still reads it,
+// given to the first user too, in the same transaction: `pentadbir` logs in with the password
+// the office uses. A file without users is left as it is.
+bool followOnePassword(QSqlDatabase& db, const QString& hash, QSqlError& err);
 
 // The texts of the refusals.
 QString wrongText();  // "Nama pengguna atau kata laluan salah."
