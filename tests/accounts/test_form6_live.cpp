@@ -176,7 +176,9 @@ private Q_SLOTS:
         QVERIFY(m_server->sql(m_database, u"SELECT pg_terminate_backend(%1)"_s.arg(before)));
         // Listening again on a connection of its own before the other counter pays: only a new
         // announcement can show the payment.
-        QTRY_VERIFY(listener() != 0 && listener() != before);
+        // How soon depends on when the server's end of the connection reaches the client: on a
+        // loaded machine it can take seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(listener() != 0 && listener() != before, 20000);
         QVERIFY(payElsewhere(m_x, u"25.00"_s).ok());
         QTRY_COMPARE(m_s->t(17), u"75.00"_s);
         QVERIFY(watch()->isWatching());

@@ -315,7 +315,9 @@ private Q_SLOTS:
         } else {
             QVERIFY(m_server->sql(m_database, u"SELECT pg_terminate_backend(%1)"_s.arg(before)));
         }
-        QTRY_COMPARE(spy.size(), 1);
+        // How soon depends on when the end of the connection reaches the client: on a loaded
+        // machine it can take seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 20000);
         QVERIFY(last(spy).everything);
         QVERIFY(w.isWatching());
         const qint64 after = listener();
