@@ -807,6 +807,18 @@ QString changedSince(const Account& now, const journal::Entry& e)
 }
 
 // The account with every field the entry changed put back as it was before it.
+// The entry a cancellation takes back; none (and why in `refusal`) when the journal does not
+// hold it or cannot be read.
+std::optional<journal::Entry> entryToTakeBack(const QSqlDatabase& db, qint64 id, QString* refusal)
+{
+    auto e = journal::entry(db, id, refusal);
+    if (!e && refusal->isEmpty())
+        *refusal = u"Entri %1 tiada dalam sejarah."_s.arg(id);
+    return e;
+}
+
+const QString kNoReason = u"Sebab pembatalan tidak boleh kosong."_s;
+
 Account putBack(Account a, const journal::Entry& e)
 {
     for (const journal::Change& c : e.changes())
@@ -1111,14 +1123,11 @@ Stored Accounts::cancelReading(qint64 readingEntry, const QString& reason,
         [&](QSqlDatabase& db, QSqlError& err) {
             Statements& st = statements();
             st.journal.restart();
-            const auto reading = journal::entry(db, readingEntry, &refusal);
-            if (!reading) {
-                if (refusal.isEmpty())
-                    refusal = u"Entri %1 tiada dalam sejarah."_s.arg(readingEntry);
+            const auto reading = entryToTakeBack(db, readingEntry, &refusal);
+            if (!reading)
                 return false;
-            }
             if (reason.trimmed().isEmpty()) {
-                refusal = u"Sebab pembatalan tidak boleh kosong."_s;
+                refusal = kNoReason;
                 return false;
             }
             refusal = whyNotCancellableReading(db, *reading);
@@ -1197,7 +1206,7 @@ Stored Accounts::cancelPayment(qint64 paymentEntry, const QString& reason,
     const QString why = reason.trimmed();
     if (why.isEmpty()) {
         out.status = Stored::Status::Refused;
-        out.error = u"Sebab pembatalan tidak boleh kosong."_s;
+        out.error = kNoReason;
         return out;
     }
     QString refusal;
@@ -1206,12 +1215,9 @@ Stored Accounts::cancelPayment(qint64 paymentEntry, const QString& reason,
         [&](QSqlDatabase& db, QSqlError& err) {
             Statements& st = statements();
             st.journal.restart();
-            const auto payment = journal::entry(db, paymentEntry, &refusal);
-            if (!payment) {
-                if (refusal.isEmpty())
-                    refusal = u"Entri %1 tiada dalam sejarah."_s.arg(paymentEntry);
+            const auto payment = entryToTakeBack(db, paymentEntry, &refusal);
+            if (!payment)
                 return false;
-            }
             refusal = journal::whyNotCancellable(db, *payment);
             if (!refusal.isEmpty())
                 return false;
